@@ -1,0 +1,9 @@
+#pragma once
+
+#include "lib/registry.hpp"
+
+namespace marovent::commands {
+
+// Each command family adds its rows to the table here.
+
+}  // namespace marovent::commands

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent {
+
+class AppState;
+
+// What the core sees of the running application: its directories, the event channel to the
+// page and the registered state. The web-view shell implements it; tests use a headless one.
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  // The per-user data directory of this application (created by start-up).
+  virtual Result<std::filesystem::path> app_data_dir() const = 0;
+  // Where bundled helper programs are looked for.
+  virtual std::filesystem::path resource_dir() const = 0;
+  // Delivers {event, payload} to the page. Safe from any thread.
+  virtual void emit(const std::string& event, const Json& payload) = 0;
+  // The registered state, or null before start-up registered it.
+  virtual AppState* state() const = 0;
+};
+
+}  // namespace marovent

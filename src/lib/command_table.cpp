@@ -1,0 +1,16 @@
+#include "lib/command_table.hpp"
+
+#include "commands/registrations.hpp"
+#include "lib/command_builder.hpp"
+#include "lib/greet.hpp"
+
+namespace marovent {
+
+Registry build_command_table() {
+  Registry registry;
+  registry.add(make_command<Inject::None>("greet", Mode::Sync, greet, arg<std::string>("name")));
+  // One line per command family; each family registers its own rows.
+  return registry;
+}
+
+}  // namespace marovent

@@ -1,0 +1,41 @@
+#include "lib/dispatch.hpp"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+namespace marovent {
+
+std::string command_not_found_text(std::string_view name) {
+  return fmt::format("Command {} not found", name);
+}
+
+Result<std::string> run_command(const Command& command, const CommandContext& ctx,
+                                const Json& args) {
+  try {
+    auto value = command.body(ctx, args);
+    if (!value) return fail(std::move(value.error()));
+    // Invalid UTF-8 from a driver must not abort the reply: replace it.
+    return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return fail(fmt::format("internal error in {}: {}", command.name, e.what()));
+  } catch (...) {
+    return fail(fmt::format("internal error in {}", command.name));
+  }
+}
+
+bool dispatch_command(const Registry& registry, const CommandContext& ctx, Invocation invocation,
+                      ReplyFn reply, runtime::Executor& executor) {
+  const Command* command = registry.find(invocation.name);
+  if (!command) return false;
+  if (command->mode == Mode::Sync) {
+    reply(run_command(*command, ctx, invocation.args));
+    return true;
+  }
+  executor.spawn([command, ctx, args = std::move(invocation.args), reply = std::move(reply)] {
+    reply(run_command(*command, ctx, args));
+  });
+  return true;
+}
+
+}  // namespace marovent

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "lib/registry.hpp"
+
+namespace marovent {
+
+Result<Json> greet(const std::string& name);
+
+}  // namespace marovent

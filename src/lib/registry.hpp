@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent {
+
+class AppState;
+class AppHandle;
+
+enum class Mode { Sync, Async };
+
+// What a command may be given besides its arguments.
+struct CommandContext {
+  AppState* state = nullptr;
+  AppHandle* handle = nullptr;
+};
+
+// Runs a command on an argument object: extraction and the handler in one.
+using CommandBody = std::function<Result<Json>(const CommandContext&, const Json& args)>;
+
+struct Command {
+  std::string name;
+  Mode mode = Mode::Sync;
+  CommandBody body;
+};
+
+// The fixed table of the program's commands, matched by exact, case-sensitive name.
+class Registry {
+ public:
+  void add(Command command);
+  const Command* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::unordered_map<std::string, Command> commands_;
+  std::vector<std::string> order_;
+};
+
+}  // namespace marovent
