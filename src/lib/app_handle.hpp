@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "util/json.hpp"
@@ -24,6 +25,8 @@ class AppHandle {
   virtual void emit(const std::string& event, const Json& payload) = 0;
   // The registered state, or null before start-up registered it.
   virtual AppState* state() const = 0;
+  // Start-up hands the application state over once; it lives until the process ends.
+  virtual void register_state(std::shared_ptr<AppState> state) = 0;
 };
 
 }  // namespace marovent
