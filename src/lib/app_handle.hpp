@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "keychain/password_store.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -27,6 +28,8 @@ class AppHandle {
   virtual AppState* state() const = 0;
   // Start-up hands the application state over once; it lives until the process ends.
   virtual void register_state(std::shared_ptr<AppState> state) = 0;
+  // The desktop password store, shared by the whole process.
+  virtual keychain::PasswordStore& passwords() { return keychain::shared_password_store(); }
 };
 
 }  // namespace marovent
