@@ -1,0 +1,8 @@
+import { invoke } from "../shell/invoke";
+import type { ImportResult } from "./types";
+
+/** The export document as JSON text. */
+export const exportConnections = () => invoke<string>("export_connections");
+
+export const importConnections = (json: string) =>
+  invoke<ImportResult>("import_connections", { json });

@@ -1,0 +1,21 @@
+// One function per backend command the interface uses, grouped by family.
+export * from "./connections";
+export * from "./folders";
+export * from "./tags";
+export * from "./settings";
+export * from "./importExport";
+export * from "./keychain";
+export * from "./demo";
+export * from "./testConnection";
+export * from "./liveConnection";
+export * from "./schemaBrowser";
+export * from "./tableData";
+export * from "./queryRun";
+export * from "./queryHistory";
+export * from "./savedQueries";
+export * from "./objectBuilder";
+export * from "./objects";
+export * from "./maintenance";
+export * from "./schemaDiff";
+export * from "./backup";
+export type * from "./types";

@@ -1,0 +1,34 @@
+import { invoke } from "../shell/invoke";
+import type { Change, FilterRule, QueryResult, SortRule } from "./types";
+
+export const getTableData = (
+  connectionId: string,
+  schema: string,
+  table: string,
+  page?: number | null,
+  pageSize?: number | null,
+  filters?: FilterRule[] | null,
+  sorts?: SortRule[] | null,
+) =>
+  invoke<QueryResult>("get_table_data", {
+    connectionId,
+    schema,
+    table,
+    page,
+    pageSize,
+    filters,
+    sorts,
+  });
+
+/** The row that value references through column's foreign key. */
+export const getFkPreview = (
+  connectionId: string,
+  schema: string,
+  table: string,
+  column: string,
+  value: string,
+) => invoke<QueryResult>("get_fk_preview", { connectionId, schema, table, column, value });
+
+/** Applies one staged change; a row edit must touch exactly one row. */
+export const executeChange = (connectionId: string, change: Change) =>
+  invoke<null>("execute_change", { connectionId, change });

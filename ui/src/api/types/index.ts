@@ -1,0 +1,10 @@
+export type * from "./connection";
+export type * from "./folder";
+export type * from "./tag";
+export type * from "./settings";
+export type * from "./dbConfig";
+export type * from "./importExport";
+export type * from "./dbViewer";
+export type * from "./query";
+export type * from "./objects";
+export type * from "./backup";

@@ -1,0 +1,35 @@
+import { errorText } from "./errorText";
+import { currentTransport } from "./transport";
+
+export type CommandArgs = Record<string, unknown>;
+
+// An optional argument left undefined must reach the backend as absent, the
+// same as the JSON the shell would build from it.
+function withoutUndefined(args: CommandArgs): CommandArgs {
+  const sent: CommandArgs = {};
+  for (const [key, value] of Object.entries(args)) {
+    if (value !== undefined) sent[key] = value;
+  }
+  return sent;
+}
+
+/**
+ * Sends one command (or "plugin:<group>|<operation>") and resolves with its
+ * parsed value. Rejects with the plain error string, never an Error object.
+ */
+export async function invoke<T>(cmd: string, args: CommandArgs = {}): Promise<T> {
+  let reply: unknown;
+  try {
+    reply = await currentTransport()(cmd, withoutUndefined(args));
+  } catch (reason) {
+    throw errorText(reason);
+  }
+  if (typeof reply !== "string") {
+    throw `Malformed reply to ${cmd}: expected JSON text, got ${typeof reply}`;
+  }
+  try {
+    return JSON.parse(reply) as T;
+  } catch (reason) {
+    throw `Malformed reply to ${cmd}: ${errorText(reason)}`;
+  }
+}
