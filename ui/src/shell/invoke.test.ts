@@ -1,0 +1,82 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { invoke } from "./invoke";
+import { NO_SHELL_ERROR } from "./transport";
+
+type PostMessage = (message: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>;
+
+// Plays WebKit's "ipc" handler so the real shell transport is exercised.
+function installWebkitIpc(postMessage: PostMessage) {
+  const sent: { cmd: string; args: Record<string, unknown> }[] = [];
+  window.webkit = {
+    messageHandlers: {
+      ipc: {
+        postMessage: (message) => {
+          sent.push(message);
+          return postMessage(message);
+        },
+      },
+    },
+  };
+  return sent;
+}
+
+afterEach(() => {
+  delete window.webkit;
+});
+
+describe("invoke through the shell's ipc handler", () => {
+  it("rejects with a plain string outside the shell", async () => {
+    await expect(invoke("get_settings")).rejects.toBe(NO_SHELL_ERROR);
+  });
+
+  it("sends {cmd, args} and resolves with the parsed JSON text", async () => {
+    const sent = installWebkitIpc(async () => '{"theme":"dark","tag_ids":["a"]}');
+    await expect(invoke("get_tags", { limit: 3 })).resolves.toEqual({
+      theme: "dark",
+      tag_ids: ["a"],
+    });
+    expect(sent).toEqual([{ cmd: "get_tags", args: { limit: 3 } }]);
+  });
+
+  it("sends an empty object for a command without arguments", async () => {
+    const sent = installWebkitIpc(async () => "null");
+    await expect(invoke("get_folders")).resolves.toBeNull();
+    expect(sent[0]?.args).toEqual({});
+  });
+
+  it("leaves out undefined arguments but keeps null ones", async () => {
+    const sent = installWebkitIpc(async () => "null");
+    await invoke("plugin:window|set_theme", { theme: null, extra: undefined });
+    expect(sent[0]?.args).toEqual({ theme: null });
+    expect("extra" in (sent[0]?.args ?? {})).toBe(false);
+  });
+
+  it.each([
+    ["an Error", () => Promise.reject(new Error("Connection not found")), "Connection not found"],
+    ["a string", () => Promise.reject("Connection not found"), "Connection not found"],
+    ["an object with a message", () => Promise.reject({ message: "denied" }), "denied"],
+    [
+      "a synchronous throw",
+      () => {
+        throw new Error("DataCloneError");
+      },
+      "DataCloneError",
+    ],
+    ["a reply that is not text", () => Promise.resolve(42), "Malformed reply to cmd: expected JSON text, got number"],
+  ])("rejects with the plain error string when the shell gives %s", async (_case, reply, text) => {
+    installWebkitIpc(reply as PostMessage);
+    const failure = await invoke("cmd").then(
+      () => "resolved",
+      (reason: unknown) => reason,
+    );
+    expect(failure).toBe(text);
+    expect(typeof failure).toBe("string");
+  });
+
+  it("rejects with a string when the reply is not valid JSON", async () => {
+    installWebkitIpc(async () => "{oops");
+    const failure = await invoke("cmd").catch((reason: unknown) => reason);
+    expect(typeof failure).toBe("string");
+    expect(failure).toMatch(/^Malformed reply to cmd: /);
+  });
+});
