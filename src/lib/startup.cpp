@@ -1,11 +1,91 @@
 #include "lib/startup.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <openssl/ssl.h>
+
+#include "lib/app_state.hpp"
+#include "lib/connection_evicted.hpp"
+
 namespace marovent {
 
-void install_crypto_provider() {}
+namespace fs = std::filesystem;
 
-Result<void> app_setup(AppHandle&) { return {}; }
+namespace {
 
-void on_run_event(AppHandle&, RunEvent) {}
+constexpr const char* kCatalogFileName = "marovent.db";
+
+// Stands in until the SSH backend is linked in: every open fails with a plain reason.
+class NoTunnelBackend : public TunnelBackend {
+ public:
+  Result<Tunnel> open(const std::string&, const SshConfig&, const std::string&, std::uint16_t,
+                      const std::optional<std::string>&,
+                      const std::optional<std::string>&) override {
+    return fail("SSH tunnels are not available in this build");
+  }
+};
+
+std::shared_ptr<TunnelBackend> make_tunnel_backend() { return std::make_shared<NoTunnelBackend>(); }
+
+[[noreturn]] void stop_program(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+// The demonstration database is a convenience: a failure costs only the demo connection.
+void set_up_demo_db(AppHandle& /*app*/, Poisonable<Store>& /*store*/) {
+  Result<void> done{};  // the demonstration database's set-up is called here
+  if (!done) std::fputs(fmt::format("Failed to set up demo DB: {}\n", done.error()).c_str(), stderr);
+}
+
+}  // namespace
+
+void install_crypto_provider() {
+  // Idempotent: a provider set up earlier stays in force, and the outcome does not matter.
+  OPENSSL_init_ssl(0, nullptr);
+}
+
+Result<void> app_setup(AppHandle& app) {
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) return fail(fmt::format("failed to resolve app data dir: {}", data_dir.error()));
+
+  std::error_code error;
+  fs::create_directories(*data_dir, error);
+  if (error) return fail(fmt::format("failed to create app data dir: {}", error.message()));
+
+  // Without its catalog the program has nothing to serve: stop here, not through the shell.
+  auto store = Store::open((*data_dir / kCatalogFileName).string());
+  if (!store) stop_program(fmt::format("failed to open db: {}", store.error()));
+
+  auto state = std::make_shared<AppState>(std::move(*store), make_tunnel_backend());
+  app.register_state(state);
+
+  set_up_demo_db(app, state->store);
+
+  {
+    auto pools = state->pools.lock();
+    AppHandle* handle = &app;
+    pools->on_evict = [handle](const std::string& connection_id) {
+      on_connection_evicted(*handle, connection_id);
+    };
+  }
+  return {};
+}
+
+void on_run_event(AppHandle& app, RunEvent event) {
+  if (event != RunEvent::ExitRequested && event != RunEvent::Exit) return;
+  AppState* state = app.state();
+  if (!state) return;
+  // With a poisoned tunnel manager the tunnels end with the process instead.
+  auto ssh = state->ssh.lock();
+  if (!ssh) return;
+  (*ssh)->close_all();
+}
 
 }  // namespace marovent

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <variant>
+
+#include "db/drivers/mysql_live.hpp"
+#include "db/drivers/pg_live.hpp"
+#include "db/drivers/sqlite_interrupt.hpp"
+
+namespace marovent {
+
+// What it takes to interrupt the statement running on one live connection, per engine family.
+// Copies share whatever must be shared (TLS configuration, the SQLite interrupt state), so a
+// copy stays usable after the registry forgot the original.
+using CancelHandle = std::variant<db::PgCancelData, db::MySqlCancelData, db::SqliteInterrupt>;
+
+}  // namespace marovent

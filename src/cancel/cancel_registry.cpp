@@ -1,0 +1,38 @@
+#include "cancel/cancel_registry.hpp"
+
+#include <utility>
+
+namespace marovent {
+
+void CancelRegistry::set(const std::string& connection_id, CancelHandle handle) {
+  Map::node_type replaced;
+  {
+    std::lock_guard lock(mutex_);
+    replaced = handles_.extract(connection_id);
+    handles_.emplace(connection_id, std::move(handle));
+  }
+  // The replaced handle is discarded here, outside the lock.
+}
+
+std::optional<CancelHandle> CancelRegistry::get(const std::string& connection_id) const {
+  std::lock_guard lock(mutex_);
+  auto found = handles_.find(connection_id);
+  if (found == handles_.end()) return std::nullopt;
+  return found->second;
+}
+
+void CancelRegistry::set_mysql_conn_id(const std::string& connection_id,
+                                       std::optional<std::int64_t> conn_id) {
+  std::lock_guard lock(mutex_);
+  auto found = handles_.find(connection_id);
+  if (found == handles_.end()) return;
+  if (auto* mysql = std::get_if<db::MySqlCancelData>(&found->second)) mysql->conn_id = conn_id;
+}
+
+void CancelRegistry::remove(const std::string& connection_id) {
+  Map::node_type removed;
+  std::lock_guard lock(mutex_);
+  removed = handles_.extract(connection_id);
+}
+
+}  // namespace marovent

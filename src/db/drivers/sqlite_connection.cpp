@@ -1,0 +1,96 @@
+#include "db/drivers/sqlite_connection.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+namespace marovent::db {
+
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+}
+
+int sqlite_read_write_create_flags() {
+  return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+}
+
+Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return fail(fmt::format("{}: {}", message, path));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Through the C interface rather than a pragma: it touches no file, so a file that is not a
+  // database fails at its first real statement, with SQLite's own text.
+  int enabled = 0;
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled) != SQLITE_OK || !enabled) {
+    std::string message = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return fail(std::move(message));
+  }
+  auto interrupt = std::make_shared<SqliteInterrupt::State>();
+  interrupt->db = db;
+  return SqliteConnection(db, std::move(interrupt));
+}
+
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), interrupt_(std::move(other.interrupt_)) {}
+
+SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+    interrupt_ = std::move(other.interrupt_);
+  }
+  return *this;
+}
+
+SqliteConnection::~SqliteConnection() {
+  close();
+}
+
+void SqliteConnection::close() {
+  if (!db_) return;
+  if (interrupt_) {
+    // Outstanding interrupt handles must never reach a closed connection.
+    std::lock_guard lock(interrupt_->mutex);
+    interrupt_->db = nullptr;
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+Result<void> SqliteConnection::execute(std::string_view sql) {
+  std::string text(sql);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return {};
+  std::string error = message ? message : sqlite3_errmsg(db_);
+  sqlite3_free(message);
+  return fail(std::move(error));
+}
+
+Result<SqliteStatement> SqliteConnection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return fail(sqlite3_errmsg(db_));
+  }
+  return SqliteStatement(db_, stmt);
+}
+
+std::int64_t SqliteConnection::changes() const {
+  return sqlite3_changes64(db_);
+}
+
+std::int64_t SqliteConnection::last_insert_rowid() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+
+}  // namespace marovent::db

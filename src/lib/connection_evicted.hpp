@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "lib/app_handle.hpp"
+
+namespace marovent {
+
+// The pool's eviction hook: forgets everything else kept for the evicted connection, its tunnel
+// and its cancel handle. Runs inside the pool's registration, with `pools` held.
+void on_connection_evicted(AppHandle& app, const std::string& connection_id);
+
+}  // namespace marovent

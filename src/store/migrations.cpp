@@ -1,0 +1,136 @@
+#include "store/migrations.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "store/schema_sql.hpp"
+#include "store/text_list.hpp"
+
+namespace marovent {
+
+namespace {
+
+using db::SqliteConnection;
+
+struct ColumnSpec {
+  const char* name;
+  const char* type;
+};
+
+std::vector<std::string> column_names(SqliteConnection& db, const char* table) {
+  auto statement = db.prepare(fmt::format("PRAGMA table_info({})", table));
+  if (!statement) return {};
+  return read_text_list(*statement, 1);
+}
+
+// Adds the columns the table lacks, in the order given. Older builds may have added some of them
+// already without recording the step.
+Result<void> add_missing_columns(SqliteConnection& db, const char* table,
+                                 std::initializer_list<ColumnSpec> columns) {
+  auto present = column_names(db, table);
+  for (const auto& column : columns) {
+    if (std::ranges::find(present, column.name) != present.end()) continue;
+    auto added = db.execute(
+        fmt::format(fmt::runtime(store_sql::kAddColumn), table, column.name, column.type));
+    if (!added) return added;
+  }
+  return {};
+}
+
+Result<void> step_2(SqliteConnection& db) {
+  return add_missing_columns(db, "connections",
+                             {{"database", "TEXT"},
+                              {"ssh_host", "TEXT"},
+                              {"ssh_port", "INTEGER"},
+                              {"ssh_user", "TEXT"},
+                              {"ssh_auth_method", "TEXT"},
+                              {"ssh_private_key_path", "TEXT"},
+                              {"ssl_mode", "TEXT"},
+                              {"ssl_ca_path", "TEXT"},
+                              {"ssl_cert_path", "TEXT"},
+                              {"ssl_key_path", "TEXT"}});
+}
+
+Result<void> step_3(SqliteConnection& db) {
+  return add_missing_columns(db, "connections", {{"environment", "TEXT"}});
+}
+
+Result<void> step_4(SqliteConnection& db) {
+  return db.execute(store_sql::kBackupHistory);
+}
+
+Result<void> step_5(SqliteConnection& db) {
+  return db.execute(store_sql::kQueryHistory);
+}
+
+Result<void> step_6(SqliteConnection& db) {
+  // Guarded like the others: an older build could add this column and then fail before it
+  // recorded the step, and an unguarded addition would then fail on every later start.
+  auto added =
+      add_missing_columns(db, "query_history", {{"favorite", "INTEGER NOT NULL DEFAULT 0"}});
+  if (!added) return added;
+  return db.execute(store_sql::kSavedQueries);
+}
+
+Result<void> step_7(SqliteConnection& db) {
+  auto added = add_missing_columns(db, "connections", {{"favorite", "INTEGER NOT NULL DEFAULT 0"}});
+  if (!added) return added;
+  return db.execute(store_sql::kRecentConnections);
+}
+
+Result<void> step_8(SqliteConnection& db) {
+  return add_missing_columns(db, "connections", {{"use_keychain", "INTEGER NOT NULL DEFAULT 1"}});
+}
+
+struct Step {
+  std::int64_t version;
+  Result<void> (*apply)(SqliteConnection&);
+};
+
+constexpr Step kSteps[] = {{2, step_2}, {3, step_3}, {4, step_4}, {5, step_5},
+                           {6, step_6}, {7, step_7}, {8, step_8}};
+
+// Runs `body` and, when `version` is given, records it, all in one transaction.
+Result<void> in_transaction(SqliteConnection& db, const std::function<Result<void>()>& body,
+                            std::optional<std::int64_t> version) {
+  if (auto begun = db.execute("BEGIN IMMEDIATE"); !begun) return begun;
+  auto done = body();
+  if (done && version) {
+    done = db.execute(fmt::format(fmt::runtime(store_sql::kRecordVersion), *version));
+  }
+  if (done) done = db.execute("COMMIT");
+  if (!done) db.execute("ROLLBACK");
+  return done;
+}
+
+std::int64_t read_version(SqliteConnection& db) {
+  auto statement = db.prepare(store_sql::kReadVersion);
+  if (!statement) return 0;
+  auto row = statement->step();
+  if (!row || !*row) return 0;
+  return statement->column_int64(0);
+}
+
+}  // namespace
+
+Result<void> run_migrations(SqliteConnection& db) {
+  // The base tables are ensured on every opening and never recorded as a version.
+  auto base = in_transaction(
+      db, [&] { return db.execute(store_sql::kBaseTables); }, std::nullopt);
+  if (!base) return base;
+  const std::int64_t version = read_version(db);
+  for (const Step& step : kSteps) {
+    if (version >= step.version) continue;
+    auto applied = in_transaction(
+        db, [&] { return step.apply(db); }, step.version);
+    if (!applied) return applied;
+  }
+  return {};
+}
+
+}  // namespace marovent
