@@ -1,0 +1,85 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/drivers/sqlite_connection.hpp"
+
+namespace marovent::test_support {
+
+namespace fs = std::filesystem;
+
+// A directory of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "marovent-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline db::SqliteConnection open_sqlite(const fs::path& path) {
+  auto db = db::SqliteConnection::open(path.string(), db::sqlite_read_write_create_flags());
+  if (!db) throw std::runtime_error(db.error());
+  return std::move(*db);
+}
+
+// Builds a catalog the way an older build left it, from scripts under fixtures/catalogs.
+inline void build_catalog(const fs::path& path, std::vector<const char*> scripts) {
+  auto db = open_sqlite(path);
+  for (const char* script : scripts) {
+    auto sql = read_file(fs::path(MAROVENT_FIXTURES_DIR) / "catalogs" / script);
+    ASSERT_FALSE(sql.empty()) << script;
+    auto done = db.execute(sql);
+    ASSERT_TRUE(done) << script << ": " << done.error();
+  }
+}
+
+// Every row of a query, each as its values joined by '|', NULL shown as "NULL".
+inline std::vector<std::string> rows(db::SqliteConnection& db, const std::string& sql) {
+  auto statement = db.prepare(sql);
+  if (!statement) throw std::runtime_error(statement.error());
+  std::vector<std::string> out;
+  while (*statement->step()) {
+    std::string line;
+    for (int c = 0; c < statement->column_count(); ++c) {
+      if (c) line += '|';
+      line += statement->column_as_text(c).value_or("NULL");
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+inline std::vector<std::string> rows(const fs::path& catalog, const std::string& sql) {
+  auto db = open_sqlite(catalog);
+  return rows(db, sql);
+}
+
+// The catalog's shape as sorted lines: every table's columns (name, type, not null, default,
+// key), foreign keys and indexes, and the statement text of each table whose columns all come
+// from its CREATE statement. Column order is left out: older catalogs got some columns appended.
+std::vector<std::string> schema_of(const fs::path& catalog);
+
+}  // namespace marovent::test_support
