@@ -35,6 +35,11 @@ bool FairMutex::try_lock_for(std::chrono::steady_clock::duration timeout) {
   return false;
 }
 
+std::size_t FairMutex::waiting() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 void FairMutex::unlock() {
   std::lock_guard lock(mutex_);
   if (queue_.empty()) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,8 @@ class FairMutex {
   // Waits at most `timeout`; false when the lock was not obtained in that time.
   bool try_lock_for(std::chrono::steady_clock::duration timeout);
   void unlock();
+  // How many are queued for the lock now.
+  std::size_t waiting() const;
 
  private:
   struct Waiter {
@@ -26,7 +29,7 @@ class FairMutex {
     bool granted = false;
   };
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool locked_ = false;
   std::list<Waiter*> queue_;
 };
@@ -65,6 +68,8 @@ class FairGuarded {
     if (!mutex_.try_lock_for(timeout)) return std::nullopt;
     return Guard(*this);
   }
+
+  std::size_t waiting() const { return mutex_.waiting(); }
 
  private:
   FairMutex mutex_;
