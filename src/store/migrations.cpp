@@ -95,10 +95,12 @@ struct Step {
 constexpr Step kSteps[] = {{2, step_2}, {3, step_3}, {4, step_4}, {5, step_5},
                            {6, step_6}, {7, step_7}, {8, step_8}};
 
-// Runs `body` and, when `version` is given, records it, all in one transaction.
+// Runs `body` and, when `version` is given, records it, all in one transaction. A recorded
+// step writes, so it takes the write lock up front; the base tables usually exist already, and a
+// deferred transaction then writes nothing, which keeps a read-only catalog readable.
 Result<void> in_transaction(SqliteConnection& db, const std::function<Result<void>()>& body,
                             std::optional<std::int64_t> version) {
-  if (auto begun = db.execute("BEGIN IMMEDIATE"); !begun) return begun;
+  if (auto begun = db.execute(version ? "BEGIN IMMEDIATE" : "BEGIN"); !begun) return begun;
   auto done = body();
   if (done && version) {
     done = db.execute(fmt::format(fmt::runtime(store_sql::kRecordVersion), *version));
