@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "db/drivers/sqlite_transaction.hpp"
 #include "store/schema_sql.hpp"
 #include "store/text_list.hpp"
 
@@ -100,14 +101,16 @@ constexpr Step kSteps[] = {{2, step_2}, {3, step_3}, {4, step_4}, {5, step_5},
 // deferred transaction then writes nothing, which keeps a read-only catalog readable.
 Result<void> in_transaction(SqliteConnection& db, const std::function<Result<void>()>& body,
                             std::optional<std::int64_t> version) {
-  if (auto begun = db.execute(version ? "BEGIN IMMEDIATE" : "BEGIN"); !begun) return begun;
-  auto done = body();
-  if (done && version) {
-    done = db.execute(fmt::format(fmt::runtime(store_sql::kRecordVersion), *version));
+  using Transaction = db::SqliteTransaction;
+  auto transaction =
+      Transaction::begin(db, version ? Transaction::Kind::Immediate : Transaction::Kind::Deferred);
+  if (!transaction) return fail(std::move(transaction.error()));
+  if (auto done = body(); !done) return done;
+  if (version) {
+    auto recorded = db.execute(fmt::format(fmt::runtime(store_sql::kRecordVersion), *version));
+    if (!recorded) return recorded;
   }
-  if (done) done = db.execute("COMMIT");
-  if (!done) db.execute("ROLLBACK");
-  return done;
+  return transaction->commit();
 }
 
 std::int64_t read_version(SqliteConnection& db) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,10 @@ inline std::vector<std::string> rows(db::SqliteConnection& db, const std::string
   auto statement = db.prepare(sql);
   if (!statement) throw std::runtime_error(statement.error());
   std::vector<std::string> out;
-  while (*statement->step()) {
+  for (;;) {
+    auto row = statement->step();
+    if (!row) throw std::runtime_error(row.error());
+    if (!*row) break;
     std::string line;
     for (int c = 0; c < statement->column_count(); ++c) {
       if (c) line += '|';

@@ -4,6 +4,7 @@
 #include "catalog_files.hpp"
 
 #include "db/drivers/sqlite_connection.hpp"
+#include "db/drivers/sqlite_transaction.hpp"
 
 namespace marovent::db {
 namespace {
@@ -68,6 +69,24 @@ TEST(SqliteConnection, InterruptStopsTheRunningStatement) {
       "SELECT cancel_now(), i FROM n WHERE i > 10");
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error(), "interrupted");
+}
+
+TEST(SqliteTransaction, KeepsWorkOnlyWhenCommitted) {
+  TempDir dir;
+  auto db = test_support::open_sqlite(dir.path() / "user.db");
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x)"));
+  for (bool commit : {false, true}) {
+    auto transaction = SqliteTransaction::begin(db, SqliteTransaction::Kind::Immediate);
+    ASSERT_TRUE(transaction);
+    ASSERT_TRUE(
+        db.execute(commit ? "INSERT INTO t VALUES ('kept')" : "INSERT INTO t VALUES ('dropped')"));
+    if (commit) {
+      ASSERT_TRUE(transaction->commit());
+    }
+  }
+  EXPECT_EQ(rows(db, "SELECT x FROM t"), std::vector<std::string>{"kept"});
+  // Nothing is left open: a new transaction can begin.
+  EXPECT_TRUE(SqliteTransaction::begin(db));
 }
 
 }  // namespace
