@@ -29,7 +29,9 @@ class NoTunnelBackend : public TunnelBackend {
   }
 };
 
-std::shared_ptr<TunnelBackend> make_tunnel_backend() { return std::make_shared<NoTunnelBackend>(); }
+std::shared_ptr<TunnelBackend> make_tunnel_backend() {
+  return std::make_shared<NoTunnelBackend>();
+}
 
 [[noreturn]] void stop_program(const std::string& message) {
   std::fputs(message.c_str(), stderr);
@@ -41,7 +43,8 @@ std::shared_ptr<TunnelBackend> make_tunnel_backend() { return std::make_shared<N
 // The demonstration database is a convenience: a failure costs only the demo connection.
 void set_up_demo_db(AppHandle& /*app*/, Poisonable<Store>& /*store*/) {
   Result<void> done{};  // the demonstration database's set-up is called here
-  if (!done) std::fputs(fmt::format("Failed to set up demo DB: {}\n", done.error()).c_str(), stderr);
+  if (!done)
+    std::fputs(fmt::format("Failed to set up demo DB: {}\n", done.error()).c_str(), stderr);
 }
 
 }  // namespace
