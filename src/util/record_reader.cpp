@@ -75,16 +75,15 @@ Result<void> read_object(JsonView value, std::span<const FieldRule> rules,
   return {};
 }
 
-Result<void> read_array(JsonView value, std::string_view record_name,
-                        std::span<const FieldRule> rules, const ReadFieldFn& read_field) {
-  std::size_t given = value.size();
+Result<void> read_array(JsonView value, std::string_view expected, std::span<const FieldRule> rules,
+                        const ReadFieldFn& read_field, std::size_t first) {
+  std::size_t given = value.size() > first ? value.size() - first : 0;
   for (std::size_t f = 0; f < rules.size(); ++f) {
     if (f < given) {
-      if (auto r = read_field(f, value.element(f)); !r) return r;
+      if (auto r = read_field(f, value.element(first + f)); !r) return r;
     } else if (!rules[f].may_be_absent) {
-      return fail(
-          value.error_at_end(fmt::format("invalid length {}, expected struct {} with {} elements",
-                                         given, record_name, rules.size())));
+      return fail(value.error_at_end(fmt::format("invalid length {}, expected {} with {} elements",
+                                                 given, expected, rules.size())));
     }
   }
   if (given > rules.size())
@@ -95,11 +94,16 @@ Result<void> read_array(JsonView value, std::string_view record_name,
 
 }  // namespace
 
-Result<void> read_fields(JsonView value, std::string_view record_name,
-                         std::span<const FieldRule> rules, const ReadFieldFn& read_field) {
+std::string struct_expected(std::string_view record_name) {
+  return fmt::format("struct {}", record_name);
+}
+
+Result<void> read_fields(JsonView value, std::string_view expected,
+                         std::span<const FieldRule> rules, const ReadFieldFn& read_field,
+                         std::size_t first) {
   if (value.is_object()) return read_object(value, rules, read_field);
-  if (value.is_array()) return read_array(value, record_name, rules, read_field);
-  return fail(value.invalid_type(fmt::format("struct {}", record_name)));
+  if (value.is_array()) return read_array(value, expected, rules, read_field, first);
+  return fail(value.invalid_type(expected));
 }
 
 }  // namespace marovent::record_detail

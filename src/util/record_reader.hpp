@@ -1,45 +1,54 @@
 #pragma once
 
+// clang-format off
 // Reads records and plain values from JSON, with the same messages whether the JSON arrived
 // over the bridge (Json) or is the text of a file (then each message ends with
 // " at line {} column {}").
 //
 // A record lists its fields once, in declaration order, and gets both readings from that:
 //
-//   struct TagInput {
+//   struct ExampleInput {
 //     std::string name;                  // required
-//     std::optional<std::string> color;  // absent or null: not given
-//     bool pinned = true;                // absent, or left off the end of the array form: true
+//     std::optional<std::int64_t> port;  // absent or null: not given
 //     std::vector<std::string> tag_ids;  // required, "a sequence" of "a string"
+//     bool use_keychain = true;          // absent, or left off the end of the array form: true
 //
 //     static auto fields() {
-//       return record("TagInput", field("name", &TagInput::name),
-//                     field("color", &TagInput::color), field("pinned", &TagInput::pinned)
-//                                                           .may_be_absent(),
-//                     field("tag_ids", &TagInput::tag_ids));
+//       return record("ExampleInput",
+//                     field("name", &ExampleInput::name),
+//                     field("port", &ExampleInput::port),
+//                     field("tag_ids", &ExampleInput::tag_ids),
+//                     field("use_keychain", &ExampleInput::use_keychain).may_be_absent());
 //     }
-//     static Result<TagInput> read(const Json& v) { return read_json<TagInput>(v); }
+//     static Result<ExampleInput> read(const Json& v) { return read_json<ExampleInput>(v); }
 //   };
 //
-//   read_json_text<std::vector<TagInput>>(file_text)  // a whole document from text
+//   ExampleInput::read(args["input"])                 // "missing field `name`"
+//   read_json_text<std::vector<ExampleInput>>(text)   // "missing field `name` at line 3 column 1"
 //
 // The rules, for every record:
 // - From an object: keys are matched exactly and unknown keys are ignored. A known key given
-//   twice fails with "duplicate field `{}`"; a missing one with "missing field `{}`", unless its
-//   member is a std::optional (then nullopt) or the field may_be_absent (then the member keeps
-//   its value in `T{}`). Keys are read in the order written, so the first bad one is reported.
+//   twice fails with "duplicate field `{}`" (only text can carry that: Json keeps the last); a
+//   missing one with "missing field `{}`", unless its member is a std::optional (then nullopt)
+//   or the field may_be_absent (then the member keeps its value in `T{}`). Values are read in
+//   the order written, so the first bad one is reported.
 // - From an array: the values in declaration order. Too few fail with "invalid length {n},
 //   expected struct {Name} with {N} elements", except that trailing fields that may_be_absent
 //   may be left off; too many fail with "invalid length {n}, expected fewer elements in array".
 // - Anything else: "invalid type: {value}, expected struct {Name}".
 // - A std::optional member accepts null; every other member refuses it as a wrong type.
+// - Text is parsed whole before it is read, so a syntax error anywhere is the one reported.
+// - Positions: a scalar's last character, an array or object's opening bracket for a wrong
+//   type, the closing bracket for a missing field or a wrong length, the key's closing quote
+//   for a duplicate.
 //
 // Member types: std::string ("a string"), bool ("a boolean"), integers ("i64", "u32", …: only
 // numbers without fraction or exponent, in range, else "invalid value: integer `{}`, expected
 // {}"), double ("f64"), Json (any value), std::optional<X>, std::vector<X> ("a sequence"),
 // std::map<std::string, X> ("a map"; of a key given twice the last counts), records with
-// fields(), and any type with its own `static Result<X> read(const Json&)` (such as a tagged
-// union that picks a variant by one key).
+// fields(), tagged unions with variants() (tagged_union_reader.hpp), and any type with its own
+// `static Result<X> read(const Json&)`; from text, the latter's message gets the value's end.
+// clang-format on
 
 #include <array>
 #include <concepts>
@@ -98,6 +107,12 @@ concept DescribedRecord = requires {
   T::fields();
 };
 
+// A tagged union that lists its alternatives with tagged_union(...) (tagged_union_reader.hpp).
+template <class T>
+concept TaggedRecord = requires {
+  T::variants();
+};
+
 // A type that reads itself from Json in its own way.
 template <class T>
 concept JsonReadable = requires(const Json& v) {
@@ -139,9 +154,13 @@ struct FieldRule {
 
 using ReadFieldFn = std::function<Result<void>(std::size_t field_index, JsonView value)>;
 
-// The object/array rules above, calling read_field for every value present.
-Result<void> read_fields(JsonView value, std::string_view record_name,
-                         std::span<const FieldRule> rules, const ReadFieldFn& read_field);
+// The object/array rules above, calling read_field for every value present. `expected` names
+// the record in messages ("struct Name"); the array form's values start at element `first`.
+Result<void> read_fields(JsonView value, std::string_view expected,
+                         std::span<const FieldRule> rules, const ReadFieldFn& read_field,
+                         std::size_t first = 0);
+
+std::string struct_expected(std::string_view record_name);
 
 template <class M>
 struct IsOptional : std::false_type {};
@@ -190,8 +209,11 @@ constexpr std::string_view integer_name() {
 
 }  // namespace record_detail
 
+// Reads `value` as the record that `record` describes; `expected` and `first` as for
+// record_detail::read_fields.
 template <class T, class... M>
-Result<T> read_record(JsonView value, const RecordFields<T, M...>& record) {
+Result<T> read_record_as(JsonView value, const RecordFields<T, M...>& record,
+                         std::string_view expected, std::size_t first = 0) {
   auto rules = std::apply(
       [](const auto&... f) {
         return std::array<record_detail::FieldRule, sizeof...(M)>{record_detail::rule_of(f)...};
@@ -208,9 +230,14 @@ Result<T> read_record(JsonView value, const RecordFields<T, M...>& record) {
     (std::index_sequence_for<M...>{});
     return result;
   };
-  if (auto r = record_detail::read_fields(value, record.name, rules, read_field); !r)
+  if (auto r = record_detail::read_fields(value, expected, rules, read_field, first); !r)
     return fail(std::move(r.error()));
   return out;
+}
+
+template <class T, class... M>
+Result<T> read_record(JsonView value, const RecordFields<T, M...>& record) {
+  return read_record_as(value, record, record_detail::struct_expected(record.name));
 }
 
 template <>
@@ -228,8 +255,11 @@ struct JsonReader<double> {
   static Result<double> read(JsonView v) { return record_detail::read_double(v); }
 };
 
-template <std::integral N>
-requires(!std::same_as<N, bool>) struct JsonReader<N> {
+template <class N>
+concept JsonInteger = std::integral<N> && !std::same_as<N, bool>;
+
+template <JsonInteger N>
+struct JsonReader<N> {
   static Result<N> read(JsonView v) {
     constexpr auto name = record_detail::integer_name<N>();
     if constexpr (std::is_signed_v<N>) {
@@ -297,7 +327,10 @@ struct JsonReader<T> {
 // A type with its own reading sees the value as Json; from text, its message gets the
 // value's position.
 template <class T>
-requires(JsonReadable<T> && !DescribedRecord<T>) struct JsonReader<T> {
+concept SelfReading = JsonReadable<T> && !DescribedRecord<T> && !TaggedRecord<T>;
+
+template <SelfReading T>
+struct JsonReader<T> {
   static Result<T> read(JsonView v) {
     if (v.json()) return T::read(*v.json());
     auto r = T::read(v.to_json());
