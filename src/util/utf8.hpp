@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace marovent {
+
+// Number of Unicode code points: the "characters" that length limits speak of. Bytes that are
+// not well-formed UTF-8 still count one per lead byte, so a count never fails.
+std::size_t code_point_count(std::string_view text);
+
+// The longest prefix of at most `max_bytes` bytes that does not end inside a character.
+std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
+
+// `text` itself when it has at most `max_bytes` bytes; otherwise its prefix of at most
+// `max_bytes - 3` bytes, cut on a character boundary, followed by "...".
+std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);
+
+}  // namespace marovent

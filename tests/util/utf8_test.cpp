@@ -1,0 +1,79 @@
+#include "util/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace marovent {
+namespace {
+
+std::string repeat(std::string_view unit, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+TEST(Utf8, CountsCodePointsNotBytes) {
+  struct Case {
+    std::string text;
+    std::size_t code_points;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"\xC3\xA9", 1},                     // é, two bytes
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 2},     // 日本, three bytes each
+      {"\xF0\x9F\x98\x80", 1},             // 😀, four bytes
+      {"a\xC3\xA9z\xF0\x9F\x98\x80 ", 5},  // mixed
+      {repeat("\xC3\xA9", 100), 100},      // a 100-character name of 200 bytes
+      {"\xFF\xFE", 2},                     // stray bytes count one each
+  };
+  for (const auto& c : cases) EXPECT_EQ(code_point_count(c.text), c.code_points) << c.text;
+}
+
+TEST(Utf8, CutsNeverSplitACharacter) {
+  struct Case {
+    std::string text;
+    std::size_t max_bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 3, "abc"},
+      {"abc", 2, "ab"},
+      {"a\xC3\xA9", 2, "a"},  // the cut would fall inside é
+      {"a\xC3\xA9", 3, "a\xC3\xA9"},
+      {"\xF0\x9F\x98\x80x", 3, ""},  // inside the emoji: nothing of it stays
+      {"\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 5, "\xE6\x97\xA5"},
+      {"abc", 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cut_at_char_boundary(c.text, c.max_bytes), c.expected)
+        << c.text << " to " << c.max_bytes;
+}
+
+TEST(Utf8, ShortensLongTextsTo397BytesAndAnEllipsis) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string ascii_400 = repeat("x", 400);
+  const std::string two_byte_400 = repeat("\xC3\xA9", 200);
+  const Case cases[] = {
+      {ascii_400, ascii_400},                                        // exactly the limit: unchanged
+      {ascii_400 + "y", repeat("x", 397) + "..."},                   // one byte over
+      {two_byte_400, two_byte_400},                                  // 400 bytes of é
+      {two_byte_400 + "\xC3\xA9", repeat("\xC3\xA9", 198) + "..."},  // 397 would split an é
+      {"a" + two_byte_400, "a" + repeat("\xC3\xA9", 198) + "..."},   // 397 falls on a boundary
+  };
+  for (const auto& c : cases) {
+    auto out = shorten_with_ellipsis(c.text, 400);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_LE(out.size(), 400u);
+  }
+  EXPECT_EQ(shorten_with_ellipsis(repeat("z", 301), 300), repeat("z", 297) + "...");
+}
+
+}  // namespace
+}  // namespace marovent
