@@ -1,0 +1,188 @@
+#include "db/error_text.hpp"
+
+#include <cstdint>
+
+namespace marovent::db {
+namespace {
+
+constexpr std::string_view kRedacted = "[redacted]";
+constexpr std::string_view kRedactedUrl = "[redacted-url://";
+
+// Length in bytes of the (assumed valid) UTF-8 sequence starting with `lead`.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+struct CodePoint {
+  std::uint32_t value;
+  std::size_t length;
+};
+
+CodePoint decode_at(std::string_view s, std::size_t pos) {
+  auto lead = static_cast<unsigned char>(s[pos]);
+  std::size_t len = sequence_length(lead);
+  if (pos + len > s.size()) return {lead, 1};
+  if (len == 1) return {lead, 1};
+  std::uint32_t cp = lead & (0x7F >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    auto c = static_cast<unsigned char>(s[pos + i]);
+    if ((c & 0xC0) != 0x80) return {lead, 1};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return {cp, len};
+}
+
+// The Unicode White_Space property.
+bool is_white_space(std::uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_ci(std::string_view s, std::size_t pos, std::string_view key) {
+  if (s.size() - pos < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (ascii_lower(s[pos + i]) != key[i]) return false;
+  return true;
+}
+
+// Position of the next white-space character at or after `pos`, or the end.
+std::size_t value_end(std::string_view s, std::size_t pos) {
+  while (pos < s.size()) {
+    auto cp = decode_at(s, pos);
+    if (is_white_space(cp.value)) return pos;
+    pos += cp.length;
+  }
+  return pos;
+}
+
+// Position of the next "/" or "?" at or after `pos`, or the end.
+std::size_t authority_end(std::string_view s, std::size_t pos) {
+  auto end = s.find_first_of("/?", pos);
+  return end == std::string_view::npos ? s.size() : end;
+}
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool is_scheme_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
+}
+
+// Length of a scheme of 1 to 16 characters followed by "://" starting at `pos`, or 0.
+std::size_t scheme_length(std::string_view s, std::size_t pos) {
+  if (pos > 0 && is_word_char(s[pos - 1])) return 0;
+  std::size_t n = 0;
+  while (pos + n < s.size() && n <= 16 && is_scheme_char(s[pos + n])) ++n;
+  if (n == 0 || n > 16) return 0;
+  return s.substr(pos + n).starts_with("://") ? n : 0;
+}
+
+std::string cut(std::string_view text, std::size_t limit, std::size_t prefix) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = prefix;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::string out(text.substr(0, end));
+  out += "...";
+  return out;
+}
+
+// Copies the character at `pos` and returns the position after it.
+std::size_t copy_char(std::string_view s, std::size_t pos, std::string& out) {
+  auto len = decode_at(s, pos).length;
+  out.append(s.substr(pos, len));
+  return pos + len;
+}
+
+}  // namespace
+
+std::string redact_secrets(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t scheme = 0;
+    if (starts_with_ci(s, pos, "postgres://"))
+      scheme = 11;
+    else if (starts_with_ci(s, pos, "postgresql://"))
+      scheme = 13;
+    if (scheme) {
+      out += kRedactedUrl;
+      pos = authority_end(s, pos + scheme);
+    } else if (starts_with_ci(s, pos, "password=")) {
+      out += kRedacted;
+      pos = value_end(s, pos + 9);
+    } else {
+      pos = copy_char(s, pos, out);
+    }
+  }
+  return out;
+}
+
+std::string truncate_error(std::string_view text) {
+  return cut(text, 400, 397);
+}
+
+std::string sanitize_error(std::string_view text) {
+  return truncate_error(redact_secrets(text));
+}
+
+std::string sanitize_tool_error(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    if (auto n = scheme_length(s, pos)) {
+      out += kRedactedUrl;
+      pos = authority_end(s, pos + n + 3);
+    } else if (starts_with_ci(s, pos, "password=")) {
+      out += kRedacted;
+      pos = value_end(s, pos + 9);
+    } else if (starts_with_ci(s, pos, "user=")) {
+      out += kRedacted;
+      pos = value_end(s, pos + 5);
+    } else if (starts_with_ci(s, pos, "secret")) {
+      out += "secret=";
+      out += kRedacted;
+      pos = value_end(s, pos + 6);
+    } else {
+      pos = copy_char(s, pos, out);
+    }
+  }
+  return cut(out, 300, 297);
+}
+
+std::string valid_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    auto lead = static_cast<unsigned char>(s[pos]);
+    auto cp = decode_at(s, pos);
+    bool invalid =
+        lead >= 0x80 &&
+        (cp.length == 1 || (cp.length == 2 && cp.value < 0x80) ||
+         (cp.length == 3 && (cp.value < 0x800 || (cp.value >= 0xD800 && cp.value <= 0xDFFF))) ||
+         (cp.length == 4 && (cp.value < 0x10000 || cp.value > 0x10FFFF)));
+    if (invalid) {
+      out += "\xEF\xBF\xBD";
+      pos += 1;
+    } else {
+      out.append(s.substr(pos, cp.length));
+      pos += cp.length;
+    }
+  }
+  return out;
+}
+
+}  // namespace marovent::db
