@@ -64,7 +64,8 @@ ENV
       for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
       kill -9 "$pid" 2>/dev/null || true
     fi
-    rm -rf "$dir/data" "$dir/certs" "$dir/my.cnf" "$dir/mysqld.sock" "$dir/mysqld.pid"
+    rm -rf "$dir/data" "$dir/certs" "$dir/my.cnf" "$dir/mysqld.sock" "$dir/mysqld.pid" \
+      "$dir/install.log" "$dir/server.log"
     ;;
   *)
     echo "usage: mariadb.sh start|stop DIR" >&2
