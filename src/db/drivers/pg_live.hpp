@@ -1,16 +1,86 @@
 #pragma once
 
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/drivers/pg_handle.hpp"
+#include "db/tls.hpp"
+#include "util/result.hpp"
+
 namespace marovent::db {
 
-// A live PostgreSQL connection with the lock held while its statements run. The PostgreSQL
-// driver fills this in.
-class PgLive {
- public:
-  virtual ~PgLive() = default;
+// What a cancel request needs, copied out of the cancel registry and used without any lock.
+struct PgCancelData {
+  std::shared_ptr<PGcancel> token;  // the dialled address, backend pid and secret key
+  TlsDecision tls = TlsDecision::Disable;
+  std::shared_ptr<const TlsConfig> tls_config;  // present unless tls is Disable
+
+  // Asks the server to cancel the statement running on the session. The client library of
+  // PostgreSQL 15 sends cancel requests without TLS whatever the session uses; servers accept
+  // them so, since a cancel request carries no credentials or data.
+  Result<void> cancel() const;
 };
 
-// What a cancel request needs to reach the server of a PostgreSQL session. The PostgreSQL
-// driver fills this in.
-struct PgCancelData {};
+// One open PostgreSQL session. Its own lock keeps it to one command at a time while commands on
+// other connections run in parallel. A watcher thread notices when the server ends the session
+// while it is idle (restart, terminated backend, network failure), prints one
+// "PostgreSQL connection error: {}" line and leaves the session failed: nothing reconnects.
+class PgLive {
+ public:
+  // Exclusive use of the session while statements run on it.
+  class Session {
+   public:
+    PGconn* conn() const { return owner_->conn_.get(); }
+    ~Session();
+    Session(Session&&) = delete;
+
+   private:
+    friend class PgLive;
+    explicit Session(PgLive& owner) : owner_(&owner), lock_(owner.mutex_) {}
+    PgLive* owner_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
+  // Takes over an open connection and starts watching it.
+  explicit PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config);
+  ~PgLive();
+  PgLive(const PgLive&) = delete;
+  PgLive& operator=(const PgLive&) = delete;
+
+  // Waits until no other command uses the session.
+  Session lock() { return Session(*this); }
+
+  PgCancelData cancel_data() const { return cancel_; }
+  // True once the session has failed; every further request on it fails.
+  bool failed() const { return failure_reported_.load(); }
+  // Notices and warnings the server sent since the last call, oldest first.
+  std::vector<std::string> take_notices();
+
+ private:
+  void watch();
+  // Prints the one line for a failed session, the first time only.
+  void report_failure(const std::string& text);
+  // After a command: a session that broke during it is reported like one that broke idle.
+  void check_after_use();
+  static void on_notice(void* self, const PGresult* result);
+
+  mutable std::mutex mutex_;
+  PgConnPtr conn_;
+  std::shared_ptr<const TlsConfig> tls_config_;
+  PgCancelData cancel_;
+  std::atomic<bool> failure_reported_{false};
+  std::string last_fatal_;  // a FATAL report that arrived while idle, under mutex_
+  std::mutex notices_mutex_;
+  std::vector<std::string> notices_;
+  int wake_fd_ = -1;
+  bool stopping_ = false;  // under mutex_
+  std::thread watcher_;
+};
 
 }  // namespace marovent::db

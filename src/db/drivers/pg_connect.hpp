@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "db/drivers/pg_live.hpp"
+#include "db/tls.hpp"
+#include "util/result.hpp"
+
+namespace marovent::db {
+
+// What a PostgreSQL connection is opened with.
+struct PgSettings {
+  std::string host;                 // as configured: dialled, and the name TLS checks
+  std::optional<std::string> dial;  // the address dialled instead (a tunnel's 127.0.0.1)
+  std::uint16_t port = 5432;
+  std::string user;
+  std::string password;
+  std::string database;
+  int connect_timeout_seconds = 10;  // for each address tried
+};
+
+// Connects (TLS mandatory whenever `tls` is given) and starts watching the session. The error
+// is the client library's text on one line, not yet passed through any error-text rule.
+Result<std::shared_ptr<PgLive>> connect_pg_with(const PgSettings& settings,
+                                                std::shared_ptr<const TlsConfig> tls);
+
+// Runs "SELECT 1", which must return exactly one row; the error is the driver's short text.
+Result<void> pg_select_one(PGconn* conn);
+
+}  // namespace marovent::db

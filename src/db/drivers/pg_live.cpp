@@ -1,0 +1,108 @@
+#include "db/drivers/pg_live.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <cstdio>
+
+#include "db/drivers/pg_error.hpp"
+#include "db/error_text.hpp"
+
+namespace marovent::db {
+namespace {
+
+constexpr std::size_t kMaxKeptNotices = 1000;
+
+}  // namespace
+
+Result<void> PgCancelData::cancel() const {
+  if (!token) return fail("no cancel token");
+  char err[256] = {0};
+  if (PQcancel(token.get(), err, sizeof err) != 1) return fail(sanitize_error(one_line(err)));
+  return {};
+}
+
+PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config)
+    : conn_(std::move(conn)), tls_config_(std::move(tls_config)) {
+  cancel_.token = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelFree{});
+  cancel_.tls_config = tls_config_;
+  cancel_.tls = tls_config_ ? tls_config_->decision() : TlsDecision::Disable;
+  PQsetNoticeReceiver(conn_.get(), &PgLive::on_notice, this);
+  wake_fd_ = eventfd(0, EFD_CLOEXEC);
+  watcher_ = std::thread([this] { watch(); });
+}
+
+PgLive::~PgLive() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
+  watcher_.join();
+  ::close(wake_fd_);
+  // Releasing the client ends the session quietly.
+  conn_.reset();
+}
+
+void PgLive::on_notice(void* self, const PGresult* result) {
+  auto* live = static_cast<PgLive*>(self);
+  const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+  std::string text = one_line(PQresultErrorMessage(result));
+  // The server's last word before it closes the session arrives as a FATAL report.
+  if (severity && std::string_view(severity) == "FATAL") live->last_fatal_ = text;
+  std::lock_guard lock(live->notices_mutex_);
+  if (live->notices_.size() < kMaxKeptNotices) live->notices_.push_back(std::move(text));
+}
+
+std::vector<std::string> PgLive::take_notices() {
+  std::lock_guard lock(notices_mutex_);
+  return std::exchange(notices_, {});
+}
+
+void PgLive::report_failure(const std::string& text) {
+  if (failure_reported_.exchange(true)) return;
+  std::string line = fmt::format("PostgreSQL connection error: {}\n", redact_secrets(text));
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void PgLive::check_after_use() {
+  if (PQstatus(conn_.get()) == CONNECTION_BAD)
+    report_failure(last_fatal_.empty() ? pg_connection_error(conn_.get()) : last_fatal_);
+}
+
+PgLive::Session::~Session() {
+  owner_->check_after_use();
+}
+
+void PgLive::watch() {
+  for (;;) {
+    int fd;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || failure_reported_) return;
+      fd = PQsocket(conn_.get());
+      if (fd < 0 || PQstatus(conn_.get()) == CONNECTION_BAD) {
+        check_after_use();
+        return;
+      }
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) return;
+    // Readable while idle: a notice, a notification, or the end of the session. While a
+    // command runs this waits for it, and the command will have read its own replies.
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (!PQconsumeInput(conn_.get()) || PQstatus(conn_.get()) == CONNECTION_BAD) {
+      report_failure(last_fatal_.empty() ? pg_connection_error(conn_.get()) : last_fatal_);
+      return;
+    }
+    while (PGnotify* n = PQnotifies(conn_.get())) PQfreemem(n);
+  }
+}
+
+}  // namespace marovent::db
