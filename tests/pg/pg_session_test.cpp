@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "db/drivers/pg_connect.hpp"
+#include "pg_server.hpp"
+
+namespace marovent::db {
+namespace {
+
+using testing_env::pg_scalar;
+using testing_env::PgServer;
+
+std::shared_ptr<PgLive> open(const PgServer& pg) {
+  auto live = connect_pg_with(pg.settings(), nullptr);
+  if (!live) ADD_FAILURE() << live.error();
+  return live ? *live : nullptr;
+}
+
+// Waits for a state change that the server causes; the bound only keeps a broken build from
+// hanging the run, it is not what the test measures.
+template <class F>
+bool eventually(F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+  return n;
+}
+
+TEST(PgSession, TerminatedBackendIsReportedOnceAndLaterRequestsFailPlainly) {
+  PgServer pg;
+  auto victim = open(pg);
+  auto admin = open(pg);
+  ASSERT_TRUE(victim && admin);
+  std::string pid;
+  {
+    auto s = victim->lock();
+    pid = pg_scalar(s.conn(), "SELECT pg_backend_pid()");
+  }
+
+  testing::internal::CaptureStderr();
+  {
+    auto s = admin->lock();
+    EXPECT_EQ(pg_scalar(s.conn(), ("SELECT pg_terminate_backend(" + pid + ")").c_str()), "t");
+  }
+  EXPECT_TRUE(eventually([&] { return victim->failed(); }));
+  Result<void> next;
+  {
+    auto s = victim->lock();
+    next = pg_select_one(s.conn());
+  }
+  {
+    auto s = victim->lock();
+    EXPECT_FALSE(pg_select_one(s.conn()));
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+
+  ASSERT_FALSE(next);
+  EXPECT_EQ(next.error(), "no connection to the server");
+  EXPECT_EQ(count(err, "PostgreSQL connection error: "), 1u) << err;
+  EXPECT_EQ(count(err, "\n"), 1u) << err;
+  EXPECT_NE(err.find("terminating connection due to administrator command"), std::string::npos)
+      << err;
+}
+
+TEST(PgSession, ReleasingASessionEndsItQuietly) {
+  PgServer pg;
+  auto admin = open(pg);
+  auto live = open(pg);
+  ASSERT_TRUE(live && admin);
+  std::string pid;
+  {
+    auto s = live->lock();
+    pid = pg_scalar(s.conn(), "SELECT pg_backend_pid()");
+  }
+  testing::internal::CaptureStderr();
+  live.reset();
+  auto s = admin->lock();
+  std::string query = "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid;
+  EXPECT_TRUE(eventually([&] { return pg_scalar(s.conn(), query.c_str()) == "0"; }));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PgSession, CancelInterruptsARunningStatementFromOutsideItsLock) {
+  PgServer pg;
+  auto live = open(pg);
+  ASSERT_TRUE(live);
+  auto cancel = live->cancel_data();
+  std::string outcome;
+  std::thread runner([&] {
+    auto s = live->lock();
+    PgResultPtr r(PQexec(s.conn(), "SELECT pg_sleep(600)"));
+    outcome = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)
+                  ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)
+                  : "";
+  });
+  auto admin = open(pg);
+  auto s = admin->lock();
+  EXPECT_TRUE(eventually([&] {
+    return pg_scalar(s.conn(),
+                     "SELECT count(*) FROM pg_stat_activity WHERE query = 'SELECT pg_sleep(600)'"
+                     " AND state = 'active'") == "1";
+  }));
+  EXPECT_TRUE(cancel.cancel());
+  runner.join();
+  EXPECT_EQ(outcome, "57014");  // query_canceled
+  auto after = live->lock();
+  EXPECT_TRUE(pg_select_one(after.conn()));
+}
+
+}  // namespace
+}  // namespace marovent::db
