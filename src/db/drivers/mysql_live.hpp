@@ -1,22 +1,101 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
+
+#include "db/drivers/mysql_conn.hpp"
+#include "util/result.hpp"
 
 namespace marovent::db {
 
-// A live MySQL/MariaDB connection pool with the lock held while its statements run. The MySQL
-// driver fills this in.
-class MySqlLive {
- public:
-  virtual ~MySqlLive() = default;
+// What a cancel request needs: the options the connection's pool was opened with and the
+// server id of the session whose statement runs now.
+struct MySqlCancelData {
+  MySqlConnectOptions options;
+  std::optional<std::int64_t> conn_id;
+
+  // Opens a session of its own and kills the query running on `conn_id`.
+  Result<void> cancel() const;
 };
 
-// What a cancel request needs to kill a running MySQL/MariaDB query. The MySQL driver adds the
-// connect options.
-struct MySqlCancelData {
-  // The server connection running a statement now, if any.
-  std::optional<std::int64_t> conn_id;
+struct MySqlPoolSettings {
+  std::size_t max_sessions = 5;
+  std::chrono::milliseconds acquire_timeout{10'000};  // also bounds the first session
+  std::chrono::milliseconds idle_timeout{600'000};
+  std::chrono::milliseconds max_lifetime{1'800'000};
+};
+
+// A live MySQL/MariaDB connection: a small pool of sessions, so that several commands on one
+// connection can run at once. Sessions are pinged before they are handed out, closed after
+// being idle or alive too long, and waiters are served in arrival order.
+class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
+  struct Idle;
+
+ public:
+  // Exclusive use of one session; returned to the pool when dropped.
+  class Lease {
+   public:
+    Lease(Lease&& other) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    MYSQL* get() const { return session_.get(); }
+    // The server's id of the session, for recording in the cancel data.
+    std::int64_t server_id() const { return static_cast<std::int64_t>(mysql_thread_id(get())); }
+
+   private:
+    friend class MySqlLive;
+    Lease(std::shared_ptr<MySqlLive> pool, MySqlPtr session,
+          std::chrono::steady_clock::time_point born)
+        : pool_(std::move(pool)), session_(std::move(session)), born_(born) {}
+    std::shared_ptr<MySqlLive> pool_;
+    MySqlPtr session_;
+    std::chrono::steady_clock::time_point born_;
+  };
+
+  // Opens the pool and makes and checks its first session within the acquire time-out.
+  static Result<std::shared_ptr<MySqlLive>> open(MySqlConnectOptions options,
+                                                 MySqlPoolSettings settings = {});
+  ~MySqlLive();
+
+  // A session within the acquire time-out, or the error of opening one.
+  Result<Lease> acquire();
+
+  const MySqlConnectOptions& options() const { return options_; }
+  // Sessions open now, idle or handed out.
+  std::size_t open_sessions() const;
+  // Callers of acquire waiting for a session now.
+  std::size_t waiting() const;
+
+ private:
+  struct Idle {
+    MySqlPtr session;
+    std::chrono::steady_clock::time_point born;
+    std::chrono::steady_clock::time_point since;
+  };
+
+  MySqlLive(MySqlConnectOptions options, MySqlPoolSettings settings);
+  void give_back(MySqlPtr session, std::chrono::steady_clock::time_point born);
+  // Closes the idle sessions past their time; called with mutex_ held.
+  void close_expired(std::unique_lock<std::mutex>& lock);
+  void reap();
+
+  const MySqlConnectOptions options_;
+  const MySqlPoolSettings settings_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::list<std::uint64_t> waiters_;  // tickets in arrival order
+  std::uint64_t next_ticket_ = 0;
+  std::vector<Idle> idle_;
+  std::size_t open_ = 0;  // idle, handed out or being opened
+  bool stopping_ = false;
+  std::thread reaper_;
 };
 
 }  // namespace marovent::db

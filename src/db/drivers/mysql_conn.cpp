@@ -1,0 +1,74 @@
+#include "db/drivers/mysql_conn.hpp"
+
+#include <openssl/x509.h>
+
+#include <fmt/format.h>
+#include <cstdlib>
+
+#include "db/error_text.hpp"
+
+namespace marovent::db {
+namespace {
+
+// The system's roots, for verify-ca without a CA file: the library checks the chain against
+// the file it is given and checks nothing when given none.
+std::string system_roots_file() {
+  const char* env = std::getenv(X509_get_default_cert_file_env());
+  return env && *env ? env : X509_get_default_cert_file();
+}
+
+void set_tls(MYSQL* m, const MySqlTls& tls) {
+  my_bool on = 1, off = 0;
+  if (tls.mode == MySqlTlsMode::Disabled) {
+    // Not even "preferred": no TLS request at all.
+    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &off);
+    return;
+  }
+  mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+  // With a CA file the library verifies the chain; the name only when asked to.
+  bool full = tls.mode == MySqlTlsMode::VerifyFull;
+  mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, full ? &on : &off);
+  if (tls.mode == MySqlTlsMode::VerifyCa || full) {
+    std::string ca = tls.ca_file.value_or(system_roots_file());
+    mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
+  }
+}
+
+}  // namespace
+
+std::string mysql_error_text(MYSQL* m) {
+  return valid_utf8(
+      fmt::format("ERROR {} ({}): {}", mysql_errno(m), mysql_sqlstate(m), mysql_error(m)));
+}
+
+Result<MySqlPtr> open_mysql_session(const MySqlConnectOptions& o,
+                                    std::chrono::milliseconds timeout) {
+  MySqlPtr m(mysql_init(nullptr));
+  if (!m) return fail("out of memory");
+  unsigned protocol = MYSQL_PROTOCOL_TCP;
+  unsigned seconds = static_cast<unsigned>(std::max<long>(1, (timeout.count() + 999) / 1000));
+  unsigned no_local_files = 0;
+  mysql_optionsv(m.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(m.get(), MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+  // A server must not be able to ask for files of this machine.
+  mysql_optionsv(m.get(), MYSQL_OPT_LOCAL_INFILE, &no_local_files);
+  mysql_optionsv(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  set_tls(m.get(), o.tls);
+  if (!mysql_real_connect(m.get(), o.host.c_str(), o.user.c_str(), o.password.c_str(),
+                          o.database.c_str(), o.port, nullptr, 0))
+    return fail(mysql_error_text(m.get()));
+  return m;
+}
+
+Result<void> mysql_select_one(MYSQL* m) {
+  if (mysql_query(m, "SELECT 1") != 0) return fail(mysql_error_text(m));
+  MYSQL_RES* res = mysql_store_result(m);
+  if (!res) return fail(mysql_error_text(m));
+  MYSQL_ROW row = mysql_fetch_row(res);
+  bool ok = row && row[0] && std::string_view(row[0]) == "1" && mysql_num_rows(res) == 1;
+  mysql_free_result(res);
+  if (!ok) return fail("SELECT 1 returned no single row");
+  return {};
+}
+
+}  // namespace marovent::db

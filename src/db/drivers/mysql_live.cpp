@@ -1,0 +1,132 @@
+#include "db/drivers/mysql_live.hpp"
+
+#include <fmt/format.h>
+#include <algorithm>
+
+namespace marovent::db {
+
+using Clock = std::chrono::steady_clock;
+
+Result<void> MySqlCancelData::cancel() const {
+  if (!conn_id) return {};
+  auto session = open_mysql_session(options, std::chrono::seconds(10));
+  if (!session) return fail(session.error());
+  std::string sql = fmt::format("KILL QUERY {}", *conn_id);
+  if (mysql_query(session->get(), sql.c_str()) != 0) return fail(mysql_error_text(session->get()));
+  return {};
+}
+
+MySqlLive::MySqlLive(MySqlConnectOptions options, MySqlPoolSettings settings)
+    : options_(std::move(options)), settings_(settings) {}
+
+Result<std::shared_ptr<MySqlLive>> MySqlLive::open(MySqlConnectOptions options,
+                                                   MySqlPoolSettings settings) {
+  std::shared_ptr<MySqlLive> pool(new MySqlLive(std::move(options), settings));
+  {
+    auto first = pool->acquire();
+    if (!first) return fail(first.error());
+  }
+  pool->reaper_ = std::thread([p = pool.get()] { p->reap(); });
+  return pool;
+}
+
+MySqlLive::~MySqlLive() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (reaper_.joinable()) reaper_.join();
+}
+
+std::size_t MySqlLive::open_sessions() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+std::size_t MySqlLive::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiters_.size();
+}
+
+void MySqlLive::close_expired(std::unique_lock<std::mutex>&) {
+  auto now = Clock::now();
+  auto expired = [&](const Idle& i) {
+    return now - i.since >= settings_.idle_timeout || now - i.born >= settings_.max_lifetime;
+  };
+  auto before = idle_.size();
+  std::erase_if(idle_, expired);
+  open_ -= before - idle_.size();
+  if (before != idle_.size()) changed_.notify_all();
+}
+
+void MySqlLive::reap() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    close_expired(lock);
+    auto next = Clock::now() + settings_.idle_timeout;
+    for (const auto& i : idle_)
+      next = std::min({next, i.since + settings_.idle_timeout, i.born + settings_.max_lifetime});
+    changed_.wait_until(lock, next);
+  }
+}
+
+Result<MySqlLive::Lease> MySqlLive::acquire() {
+  auto deadline = Clock::now() + settings_.acquire_timeout;
+  std::unique_lock lock(mutex_);
+  auto ticket = next_ticket_++;
+  auto me = waiters_.insert(waiters_.end(), ticket);
+  auto leave_queue = [&] {
+    waiters_.erase(me);
+    changed_.notify_all();
+  };
+  for (;;) {
+    close_expired(lock);
+    bool first = waiters_.front() == ticket;
+    if (first && !idle_.empty()) {
+      Idle got = std::move(idle_.back());
+      idle_.pop_back();
+      leave_queue();
+      lock.unlock();
+      if (mysql_ping(got.session.get()) == 0 && Clock::now() - got.born < settings_.max_lifetime)
+        return Lease(shared_from_this(), std::move(got.session), got.born);
+      // Dead or too old: close it and try again, ahead of nobody.
+      got.session.reset();
+      lock.lock();
+      --open_;
+      me = waiters_.insert(waiters_.begin(), ticket);
+      continue;
+    }
+    if (first && open_ < settings_.max_sessions) {
+      ++open_;
+      leave_queue();
+      lock.unlock();
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      auto session = open_mysql_session(options_, std::max(left, std::chrono::milliseconds(1)));
+      if (!session) {
+        lock.lock();
+        --open_;
+        changed_.notify_all();
+        return fail(session.error());
+      }
+      return Lease(shared_from_this(), std::move(*session), Clock::now());
+    }
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
+        Clock::now() >= deadline) {
+      leave_queue();
+      return fail("timed out waiting for a free connection of the pool");
+    }
+  }
+}
+
+void MySqlLive::give_back(MySqlPtr session, Clock::time_point born) {
+  std::lock_guard lock(mutex_);
+  idle_.push_back(Idle{std::move(session), born, Clock::now()});
+  changed_.notify_all();
+}
+
+MySqlLive::Lease::~Lease() {
+  if (pool_ && session_) pool_->give_back(std::move(session_), born_);
+}
+
+}  // namespace marovent::db

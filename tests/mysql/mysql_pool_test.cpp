@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "db/drivers/mysql_live.hpp"
+#include "mysql_server.hpp"
+
+namespace marovent::db {
+namespace {
+
+using testing_env::mysql_scalar;
+using testing_env::MySqlServer;
+
+// Waits for a state change; the bound only keeps a broken build from hanging the run.
+template <class F>
+bool eventually(F done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::shared_ptr<MySqlLive> open_pool(MySqlPoolSettings settings = {}) {
+  MySqlServer my;
+  auto pool = MySqlLive::open(my.options(), settings);
+  if (!pool) ADD_FAILURE() << pool.error();
+  return pool ? *pool : nullptr;
+}
+
+TEST(MySqlPool, OpeningMakesAndChecksOneSession) {
+  auto pool = open_pool();
+  ASSERT_TRUE(pool);
+  EXPECT_EQ(pool->open_sessions(), 1u);
+  MySqlServer my;
+  auto o = my.options();
+  o.password = "wrong";
+  auto refused = MySqlLive::open(o);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("Access denied"), std::string::npos) << refused.error();
+}
+
+TEST(MySqlPool, SixConcurrentCommandsShareAtMostFiveSessions) {
+  auto pool = open_pool();
+  ASSERT_TRUE(pool);
+  std::vector<MySqlLive::Lease> held;
+  std::set<std::int64_t> ids;
+  for (int i = 0; i < 5; ++i) {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease) << lease.error();
+    ids.insert(lease->server_id());
+    held.push_back(std::move(*lease));
+  }
+  EXPECT_EQ(ids.size(), 5u);
+  EXPECT_EQ(pool->open_sessions(), 5u);
+
+  std::atomic<bool> served{false};
+  std::int64_t sixth_id = 0;
+  std::thread sixth([&] {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease) << lease.error();
+    sixth_id = lease->server_id();
+    served = true;
+  });
+  ASSERT_TRUE(eventually([&] { return pool->waiting() == 1; }));
+  EXPECT_FALSE(served);
+  held.pop_back();  // one command ends
+  sixth.join();
+  EXPECT_TRUE(ids.contains(sixth_id));
+  EXPECT_EQ(pool->open_sessions(), 5u);
+}
+
+TEST(MySqlPool, WaitersAreServedInArrivalOrder) {
+  MySqlPoolSettings one;
+  one.max_sessions = 1;
+  auto pool = open_pool(one);
+  ASSERT_TRUE(pool);
+  auto first = pool->acquire();
+  ASSERT_TRUE(first);
+  std::vector<int> order;
+  std::mutex order_mutex;
+  auto waiter = [&](int n) {
+    return std::thread([&, n] {
+      auto lease = pool->acquire();
+      ASSERT_TRUE(lease) << lease.error();
+      std::lock_guard lock(order_mutex);
+      order.push_back(n);
+    });
+  };
+  std::vector<std::thread> threads;
+  for (int n = 1; n <= 3; ++n) {
+    threads.push_back(waiter(n));
+    ASSERT_TRUE(eventually([&] { return pool->waiting() == static_cast<std::size_t>(n); }));
+  }
+  { auto release = std::move(*first); }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MySqlPool, AWaiterGivesUpAfterTheAcquireTimeOut) {
+  MySqlPoolSettings s;
+  s.max_sessions = 1;
+  s.acquire_timeout = std::chrono::milliseconds(200);
+  auto pool = open_pool(s);
+  ASSERT_TRUE(pool);
+  auto held = pool->acquire();
+  ASSERT_TRUE(held);
+  auto late = pool->acquire();
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "timed out waiting for a free connection of the pool");
+  EXPECT_EQ(pool->waiting(), 0u);
+}
+
+TEST(MySqlPool, ADeadIdleSessionIsReplacedBeforeHandOut) {
+  auto pool = open_pool();
+  ASSERT_TRUE(pool);
+  std::int64_t dead_id;
+  {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease);
+    dead_id = lease->server_id();
+  }
+  MySqlServer my;
+  auto admin = open_mysql_session(my.options(), std::chrono::seconds(10));
+  ASSERT_TRUE(admin);
+  ASSERT_EQ(mysql_query(admin->get(), ("KILL " + std::to_string(dead_id)).c_str()), 0);
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease) << lease.error();
+  EXPECT_NE(lease->server_id(), dead_id);
+  EXPECT_TRUE(mysql_select_one(lease->get()));
+  EXPECT_EQ(pool->open_sessions(), 1u);
+}
+
+TEST(MySqlPool, IdleSessionsAreClosed) {
+  MySqlPoolSettings s;
+  s.idle_timeout = std::chrono::milliseconds(50);
+  auto pool = open_pool(s);
+  ASSERT_TRUE(pool);
+  EXPECT_TRUE(eventually([&] { return pool->open_sessions() == 0; }));
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease);
+  EXPECT_TRUE(mysql_select_one(lease->get()));
+}
+
+TEST(MySqlPool, CancelKillsTheRunningQueryOfItsSession) {
+  auto pool = open_pool();
+  ASSERT_TRUE(pool);
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease);
+  MySqlCancelData cancel{pool->options(), lease->server_id()};
+  std::string result;
+  std::thread runner([&] { result = mysql_scalar(lease->get(), "SELECT SLEEP(600)"); });
+  MySqlServer my;
+  auto admin = open_mysql_session(my.options(), std::chrono::seconds(10));
+  ASSERT_TRUE(admin);
+  ASSERT_TRUE(eventually([&] {
+    return mysql_scalar(admin->get(),
+                        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                            std::to_string(cancel.conn_id.value()) +
+                            " AND INFO LIKE 'SELECT SLEEP%'") == "1";
+  }));
+  EXPECT_TRUE(cancel.cancel());
+  runner.join();
+  // The statement ended long before its 600 seconds: interrupted, not completed (which gives 0).
+  EXPECT_NE(result, "0");
+}
+
+}  // namespace
+}  // namespace marovent::db

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "db/drivers/mysql_conn.hpp"
+#include "db/error_text.hpp"
+#include "db/tls.hpp"
+#include "mysql_server.hpp"
+
+namespace marovent::db {
+namespace {
+
+using testing_env::mysql_scalar;
+using testing_env::MySqlServer;
+using Opt = std::optional<std::string>;
+
+struct TlsCase {
+  const char* name;
+  const char* ssl_mode;
+  bool other_name;
+  bool with_ca;
+  Opt error_part;
+  bool encrypted;
+};
+
+class MySqlTlsModes : public testing::TestWithParam<TlsCase> {};
+
+TEST_P(MySqlTlsModes, ConnectOrRefuse) {
+  const auto& c = GetParam();
+  MySqlServer my;
+  auto o = my.options();
+  if (c.other_name) o.host = my.other_name_host;
+  o.tls = mysql_tls(c.ssl_mode ? Opt(c.ssl_mode) : Opt(), c.with_ca ? Opt(my.ca_file) : Opt());
+  auto session = open_mysql_session(o, std::chrono::seconds(10));
+  if (c.error_part) {
+    ASSERT_FALSE(session) << c.name;
+    EXPECT_NE(session.error().find(*c.error_part), std::string::npos) << session.error();
+    return;
+  }
+  ASSERT_TRUE(session) << c.name << ": " << session.error();
+  std::string cipher = mysql_scalar(session->get(),
+                                    "SELECT VARIABLE_VALUE FROM "
+                                    "information_schema.SESSION_STATUS WHERE "
+                                    "VARIABLE_NAME = 'Ssl_cipher'");
+  EXPECT_EQ(!cipher.empty(), c.encrypted) << cipher;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MySqlTlsModes,
+    testing::Values(TlsCase{"absent", nullptr, false, false, {}, false},
+                    TlsCase{"disable", "disable", false, false, {}, false},
+                    TlsCase{"prefer_is_no_TLS", "prefer", false, true, {}, false},
+                    TlsCase{"require_accepts_an_unknown_issuer", "require", false, false, {}, true},
+                    TlsCase{"require_ignores_the_name", "require", true, false, {}, true},
+                    TlsCase{"verify_ca_trusted", "verify-ca", false, true, {}, true},
+                    TlsCase{"verify_ca_does_not_check_the_name", "verify-ca", true, true, {}, true},
+                    TlsCase{"verify_full_trusted", "verify-full", false, true, {}, true},
+                    TlsCase{"verify_full_checks_the_name", "verify-full", true, true,
+                            Opt("Validation of SSL server certificate failed"), false},
+                    TlsCase{"verify_ca_without_ca_uses_the_system_roots", "verify-ca", false, false,
+                            Opt("certificate"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MySqlTlsRoots, AnotherCaIsNotTrustedByVerifyCa) {
+  MySqlServer my;
+  auto dir = std::filesystem::temp_directory_path() / ("my-other-ca-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string ca = (dir / "ca.crt").string();
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                         "-nodes -days 1 -subj /CN=other -keyout " +
+                         (dir / "ca.key").string() + " -out " + ca + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  auto o = my.options();
+  o.tls = mysql_tls(Opt("verify-ca"), Opt(ca));
+  auto session = open_mysql_session(o, std::chrono::seconds(10));
+  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(session);
+}
+
+TEST(MySqlErrors, WrongPasswordTextCarriesNoSecret) {
+  MySqlServer my;
+  auto o = my.options();
+  o.password = "wrong-password-123";
+  auto session = open_mysql_session(o, std::chrono::seconds(10));
+  ASSERT_FALSE(session);
+  std::string shown = sanitize_error(session.error());
+  EXPECT_NE(shown.find("Access denied"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("wrong-password-123"), std::string::npos) << shown;
+}
+
+TEST(MySqlSession, LocalhostIsReachedOverTcp) {
+  MySqlServer my;
+  auto o = my.options();
+  o.host = "localhost";
+  auto session = open_mysql_session(o, std::chrono::seconds(10));
+  ASSERT_TRUE(session) << session.error();
+  EXPECT_TRUE(mysql_select_one(session->get()));
+  EXPECT_NE(std::string(mysql_get_host_info(session->get())).find("TCP"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace marovent::db
