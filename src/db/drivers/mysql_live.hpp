@@ -18,7 +18,7 @@ namespace marovent::db {
 // What a cancel request needs: the options the connection's pool was opened with and the
 // server id of the session whose statement runs now.
 struct MySqlCancelData {
-  MySqlConnectOptions options;
+  MySqlConnectOptions options{};
   std::optional<std::int64_t> conn_id;
 
   // Opens a session of its own and kills the query running on `conn_id`.
