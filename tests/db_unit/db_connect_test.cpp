@@ -142,7 +142,9 @@ TEST(DbViewerRegistry, RowsExtractTheirArguments) {
   CommandContext ctx{&app.state(), nullptr};
   auto missing = registry.find("db_connect")->body(ctx, Json{{"connectionId", "x"}});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "command db_connect missing required key config");
+  EXPECT_EQ(missing.error(),
+            "invalid args `config` for command `db_connect`: command db_connect missing "
+            "required key config");
   auto bad = registry.find("db_connect")
                  ->body(ctx, Json{{"connectionId", "x"}, {"config", Json{{"host", "h"}}}});
   ASSERT_FALSE(bad);
