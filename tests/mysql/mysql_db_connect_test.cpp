@@ -55,7 +55,7 @@ TEST(MySqlDbConnect, TlsAndLoginOutcomes) {
        "Connection failed: "},
       {"absent user is root",
        {{"username", nullptr}},
-       "Connection failed: ERROR 1045 (28000): Access denied for user 'root'@"},
+       "Connection failed: ERROR 1698 (28000): Access denied for user 'root'@"},
       {"wrong password", {{"password", "password=hunter2"}}, "Connection failed: "},
   };
   for (const auto& c : cases) {
