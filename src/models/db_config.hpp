@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/json.hpp"
+#include "util/record_reader.hpp"
 #include "util/result.hpp"
 
 namespace marovent {
@@ -42,10 +43,22 @@ struct DbConfig {
   std::optional<std::string> ssh_private_key_path;
   std::optional<std::string> ssh_passphrase;
 
-  static constexpr std::size_t kFieldCount = 17;
-
+  static auto fields() {
+    return record(
+        "DbConfig", field("db_type", &DbConfig::db_type), field("host", &DbConfig::host),
+        field("port", &DbConfig::port), field("username", &DbConfig::username),
+        field("password", &DbConfig::password), field("database", &DbConfig::database),
+        field("ssl_mode", &DbConfig::ssl_mode), field("ssl_ca_path", &DbConfig::ssl_ca_path),
+        field("ssl_cert_path", &DbConfig::ssl_cert_path),
+        field("ssl_key_path", &DbConfig::ssl_key_path), field("ssh_host", &DbConfig::ssh_host),
+        field("ssh_port", &DbConfig::ssh_port), field("ssh_user", &DbConfig::ssh_user),
+        field("ssh_auth_method", &DbConfig::ssh_auth_method),
+        field("ssh_password", &DbConfig::ssh_password),
+        field("ssh_private_key_path", &DbConfig::ssh_private_key_path),
+        field("ssh_passphrase", &DbConfig::ssh_passphrase));
+  }
   // From an object (unknown keys ignored) or an array of the 17 values in field order.
-  static Result<DbConfig> read(const Json& value);
+  static Result<DbConfig> read(const Json& value) { return read_json<DbConfig>(value); }
   Json to_json() const;
 
   // The server port, or `fallback` when not given. A value outside 1..65535 is refused rather
