@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/db_viewer.hpp"
 #include "lib/registry.hpp"
 
 namespace marovent::commands {

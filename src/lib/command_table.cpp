@@ -10,6 +10,7 @@ Registry build_command_table() {
   Registry registry;
   registry.add(make_command<Inject::None>("greet", Mode::Sync, greet, arg<std::string>("name")));
   // One line per command family; each family registers its own rows.
+  commands::add_db_viewer_commands(registry);
   return registry;
 }
 

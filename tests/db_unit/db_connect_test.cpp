@@ -3,6 +3,7 @@
 #include "commands/db_viewer.hpp"
 #include "db/drivers/sqlite_live.hpp"
 #include "lib/command_builder.hpp"
+#include "lib/command_table.hpp"
 #include "sqlite3.h"
 #include "started_app.hpp"
 
@@ -133,10 +134,12 @@ TEST(DbConnect, ReopeningReplacesTheConnection) {
 TEST(DbViewerRegistry, RowsExtractTheirArguments) {
   Registry registry;
   add_db_viewer_commands(registry);
+  auto table = build_command_table();
   for (const char* name : {"db_connect", "db_disconnect", "refresh_connection"}) {
     const Command* command = registry.find(name);
     ASSERT_TRUE(command) << name;
     EXPECT_EQ(command->mode, Mode::Async);
+    EXPECT_TRUE(table.find(name)) << name;
   }
   StartedApp app;
   CommandContext ctx{&app.state(), nullptr};
