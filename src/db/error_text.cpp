@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "util/utf8.hpp"
+
 namespace marovent::db {
 namespace {
 
@@ -88,15 +90,6 @@ std::size_t scheme_length(std::string_view s, std::size_t pos) {
   return s.substr(pos + n).starts_with("://") ? n : 0;
 }
 
-std::string cut(std::string_view text, std::size_t limit, std::size_t prefix) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t end = prefix;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  std::string out(text.substr(0, end));
-  out += "...";
-  return out;
-}
-
 // Copies the character at `pos` and returns the position after it.
 std::size_t copy_char(std::string_view s, std::size_t pos, std::string& out) {
   auto len = decode_at(s, pos).length;
@@ -130,7 +123,7 @@ std::string redact_secrets(std::string_view s) {
 }
 
 std::string truncate_error(std::string_view text) {
-  return cut(text, 400, 397);
+  return shorten_with_ellipsis(text, 400);
 }
 
 std::string sanitize_error(std::string_view text) {
@@ -159,7 +152,7 @@ std::string sanitize_tool_error(std::string_view s) {
       pos = copy_char(s, pos, out);
     }
   }
-  return cut(out, 300, 297);
+  return shorten_with_ellipsis(out, 300);
 }
 
 std::string valid_utf8(std::string_view s) {
