@@ -1,5 +1,7 @@
 #include "lib/startup.hpp"
 
+#include "db/drivers/pg_environment.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +54,9 @@ void set_up_demo_db(AppHandle& /*app*/, Poisonable<Store>& /*store*/) {
 void install_crypto_provider() {
   // Idempotent: a provider set up earlier stays in force, and the outcome does not matter.
   OPENSSL_init_ssl(0, nullptr);
+  // Drop the PostgreSQL client's environment variables while the process is still single
+  // threaded: connection settings come only from the user's saved connection.
+  db::isolate_pg_environment();
 }
 
 Result<void> app_setup(AppHandle& app) {
