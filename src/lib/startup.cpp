@@ -1,7 +1,5 @@
 #include "lib/startup.hpp"
 
-#include "db/drivers/pg_environment.hpp"
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 
+#include "db/drivers/pg_environment.hpp"
 #include "lib/app_state.hpp"
 #include "lib/connection_evicted.hpp"
 
