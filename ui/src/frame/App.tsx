@@ -1,18 +1,85 @@
-import { useEffect } from "react";
+import { useCallback, useEffect } from "react";
+import { HomeView } from "../home/HomeView";
+import { useCatalogStore } from "../stores/catalogStore";
+import { jobStore } from "../stores/jobStore";
+import { settingsStore } from "../stores/settingsStore";
+import { useViewStore, viewStore } from "../stores/viewStore";
+import { CatalogErrorBanner } from "./CatalogErrorBanner";
+import { ConnectionFormSlot, DbViewerSlot, SettingsSlot } from "./PendingViews";
+import { insideShell, isMacPlatform } from "./platform";
 import { ToastStack } from "./ToastStack";
+import { useAppearance } from "./useAppearance";
+import { useDefaultFolder } from "./useDefaultFolder";
+import { useWindowTitle } from "./useWindowTitle";
 import "./frame.css";
 
-export const PRODUCT_TITLE = "Marovent";
+export { PRODUCT_TITLE } from "./useWindowTitle";
+
+// The three loads every view reads from, started together and unordered.
+function startLoads(): void {
+  void useCatalogStore.getState().loadAll();
+  void settingsStore.getState().load();
+  void jobStore
+    .getState()
+    .initListener()
+    .catch(() => {});
+}
 
 /** The frame every view lives in: the content area and the toast stack. */
 export function App() {
-  useEffect(() => {
-    document.title = PRODUCT_TITLE;
+  useEffect(startLoads, []);
+  useAppearance();
+  useWindowTitle();
+  useDefaultFolder();
+
+  const activeView = useViewStore((state) => state.activeView);
+  const settingsReturnView = useViewStore((state) => state.settingsReturnView);
+  const activeFolderId = useViewStore((state) => state.activeFolderId);
+  const prefilled = useViewStore((state) => state.prefilledConnectionString);
+  const activeConnectionId = useViewStore((state) => state.activeConnectionId);
+  const folders = useCatalogStore((state) => state.folders);
+  const tags = useCatalogStore((state) => state.tags);
+
+  const goHome = useCallback(() => viewStore.getState().setActiveView("home"), []);
+  const openSettings = useCallback(() => viewStore.getState().openSettings(), []);
+  const closeSettings = useCallback(() => viewStore.getState().closeSettings(), []);
+  const formDone = useCallback(() => {
+    viewStore.getState().clearPrefilledConnectionString();
+    viewStore.getState().setActiveView("home");
   }, []);
+
+  // The viewer stays mounted under the settings screen so its tabs survive.
+  const viewerMounted =
+    activeView === "db-viewer" || (activeView === "settings" && settingsReturnView === "db-viewer");
 
   return (
     <div className="app-frame" data-testid="app-root">
-      <main className="app-content" data-testid="app-content" />
+      {insideShell() && isMacPlatform() && (
+        <div className="drag-strip" aria-hidden="true" data-window-drag-region="" />
+      )}
+      <main className="app-content" data-testid="app-content">
+        <CatalogErrorBanner />
+        {activeView === "settings" && <SettingsSlot onClose={closeSettings} />}
+        {activeView === "new-connection" && (
+          <ConnectionFormSlot
+            defaultFolderId={activeFolderId}
+            prefilledConnectionString={prefilled ?? ""}
+            folders={folders}
+            tags={tags}
+            onDone={formDone}
+          />
+        )}
+        {activeView === "home" && <HomeView />}
+        {viewerMounted && (
+          <div className="app-content__viewer" hidden={activeView !== "db-viewer"}>
+            <DbViewerSlot
+              connectionId={activeConnectionId ?? ""}
+              onHome={goHome}
+              onSettings={openSettings}
+            />
+          </div>
+        )}
+      </main>
       <ToastStack />
     </div>
   );

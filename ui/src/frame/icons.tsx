@@ -1,30 +1,5 @@
-import type { ReactNode } from "react";
+import { Icon } from "../widgets/Icon";
 import type { ToastType } from "../stores/toastStore";
-
-// Small stroke icons drawn in the current text colour.
-const STROKE = {
-  fill: "none",
-  stroke: "currentColor",
-  strokeWidth: 2,
-  strokeLinecap: "round",
-  strokeLinejoin: "round",
-} as const;
-
-function Icon({ children, label }: { children: ReactNode; label?: string }) {
-  return (
-    <svg
-      width="1.125rem"
-      height="1.125rem"
-      viewBox="0 0 24 24"
-      {...STROKE}
-      aria-hidden={label ? undefined : true}
-      aria-label={label}
-      role={label ? "img" : undefined}
-    >
-      {children}
-    </svg>
-  );
-}
 
 export function ToastTypeIcon({ type }: { type: ToastType }) {
   switch (type) {

@@ -1,0 +1,82 @@
+// Answers the program's native file dialog the way a user would: waits for a new top-level
+// window, focuses it, types Ctrl+L (open) or Ctrl+A (save) and the path, then Enter.
+// Start it before the dialog opens. Usage: answer-file-dialog open|save PATH
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+// The top-level windows on screen now.
+static int viewable(Display* d, Window* out, int max) {
+  Window root, parent, *children = NULL;
+  unsigned int n = 0;
+  int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+  for (unsigned int i = 0; i < n && count < max; i++) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) out[count++] = children[i];
+  }
+  if (children) XFree(children);
+  return count;
+}
+
+// A window that was not on screen when we started: the dialog.
+static Window new_window(Display* d, const Window* before, int before_count) {
+  Window now[256];
+  int n = viewable(d, now, 256);
+  for (int i = n - 1; i >= 0; i--) {
+    int seen = 0;
+    for (int j = 0; j < before_count && !seen; j++) seen = before[j] == now[i];
+    if (!seen) return now[i];
+  }
+  return 0;
+}
+
+static void tap(Display* d, KeySym sym, int ctrl) {
+  KeyCode code = XKeysymToKeycode(d, sym);
+  KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+  int shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+  if (ctrl) XTestFakeKeyEvent(d, control, True, 0);
+  if (shifted) XTestFakeKeyEvent(d, shift, True, 0);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XTestFakeKeyEvent(d, code, False, 0);
+  if (shifted) XTestFakeKeyEvent(d, shift, False, 0);
+  if (ctrl) XTestFakeKeyEvent(d, control, False, 0);
+  XSync(d, False);
+  usleep(15000);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  Display* d = XOpenDisplay(NULL);
+  if (!d) return 3;
+  Window before[256];
+  int before_count = viewable(d, before, 256);
+  Window dialog = 0;
+  for (int tries = 0; tries < 400 && !dialog; tries++) {
+    dialog = new_window(d, before, before_count);
+    if (!dialog) usleep(50000);
+  }
+  if (!dialog) return 4;
+  usleep(500000);  // let the chooser finish laying out and take its initial focus
+  XRaiseWindow(d, dialog);
+  XSetInputFocus(d, dialog, RevertToParent, CurrentTime);
+  XSync(d, False);
+  usleep(200000);
+  int saving = strcmp(argv[1], "save") == 0;
+  tap(d, saving ? XK_a : XK_l, 1);
+  for (const char* c = argv[2]; *c; c++) {
+    char name[2] = {*c, 0};
+    KeySym sym = *c == '/' ? XK_slash : *c == '.' ? XK_period : *c == '-' ? XK_minus : *c == '_' ? XK_underscore : XStringToKeysym(name);
+    tap(d, sym, 0);
+  }
+  usleep(300000);
+  tap(d, XK_Return, 0);
+  XCloseDisplay(d);
+  return 0;
+}

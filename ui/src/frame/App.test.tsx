@@ -1,0 +1,77 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import { catalogStore } from "../stores/catalogStore";
+import { viewStore } from "../stores/viewStore";
+import { installFakeCatalog } from "../test/fakeCatalog";
+import { connection, folder } from "../test/records";
+import { resetStores } from "../test/resetStores";
+import { App } from "./App";
+
+beforeEach(resetStores);
+
+const windowCalls = {
+  "plugin:window|set_title": () => null,
+  "plugin:window|set_theme": () => null,
+  "plugin:window|set_background_color": () => null,
+};
+
+describe("frame", () => {
+  it("titles the page and the window after the view, the viewer after its connection", async () => {
+    const { sent } = installFakeCatalog({ connections: [connection({ id: "c", name: "Orders DB" })] }, windowCalls);
+    render(<App />);
+    await waitFor(() => expect(catalogStore.getState().connections).toHaveLength(1));
+    expect(document.title).toBe("Marovent");
+
+    const titles: [() => void, string][] = [
+      [() => viewStore.getState().setActiveView("new-connection"), "New Connection"],
+      [() => viewStore.getState().openSettings(), "Settings"],
+      [() => (viewStore.getState().setActiveConnectionId("c"), viewStore.getState().setActiveView("db-viewer")), "Orders DB"],
+      [() => (viewStore.getState().setActiveConnectionId("gone"), viewStore.getState().setActiveView("home")), "Marovent"],
+      [() => viewStore.getState().setActiveView("db-viewer"), ""],
+    ];
+    for (const [change, title] of titles) {
+      act(change);
+      expect(document.title).toBe(title);
+    }
+    await waitFor(() =>
+      expect(sent.filter((s) => s.cmd === "plugin:window|set_title").at(-1)?.args).toEqual({ title: "" }),
+    );
+  });
+
+  it("opens in the default folder once, and a later choice of all is kept", async () => {
+    installFakeCatalog({ folders: [folder("f")], settings: { default_folder_id: "f", theme: "dark" } }, windowCalls);
+    render(<App />);
+    await waitFor(() => expect(viewStore.getState().activeFolderId).toBe("f"));
+    act(() => viewStore.getState().setActiveFolderId(null));
+    await act(async () => {});
+    expect(viewStore.getState().activeFolderId).toBeNull();
+  });
+
+  it("shows a failed catalog load with Retry, which loads again", async () => {
+    let fail = true;
+    installFakeCatalog({}, {
+      ...windowCalls,
+      get_folders: () => {
+        if (fail) throw "unable to open database file";
+        return [];
+      },
+    });
+    render(<App />);
+    expect(await screen.findByText("unable to open database file")).toBeInTheDocument();
+    fail = false;
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await waitFor(() => expect(screen.queryByText("unable to open database file")).toBeNull());
+  });
+
+  it("keeps the viewer mounted but hidden under the settings screen", () => {
+    installFakeCatalog({}, windowCalls);
+    render(<App />);
+    act(() => viewStore.getState().setActiveView("db-viewer"));
+    const viewer = screen.getByRole("region", { name: "Database" });
+    act(() => viewStore.getState().openSettings());
+    expect(screen.getByRole("region", { name: "Database", hidden: true })).toBe(viewer);
+    expect(viewer.parentElement).not.toBeVisible();
+    act(() => viewStore.getState().closeSettings());
+    expect(screen.getByRole("region", { name: "Database" })).toBe(viewer);
+  });
+});

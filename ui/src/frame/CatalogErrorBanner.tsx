@@ -1,0 +1,26 @@
+import { useCatalogStore } from "../stores/catalogStore";
+import { ToastTypeIcon } from "./icons";
+
+/** Shown while the last full load of the catalog failed. */
+export function CatalogErrorBanner() {
+  const error = useCatalogStore((state) => state.error);
+  const loadAll = useCatalogStore((state) => state.loadAll);
+  const loading = useCatalogStore((state) => state.loading);
+  if (error === null) return null;
+  return (
+    <div className="catalog-error" role="alert">
+      <span className="catalog-error__icon">
+        <ToastTypeIcon type="error" />
+      </span>
+      <span className="catalog-error__text">{error}</span>
+      <button
+        type="button"
+        className="catalog-error__retry"
+        disabled={loading}
+        onClick={() => void loadAll()}
+      >
+        Retry
+      </button>
+    </div>
+  );
+}

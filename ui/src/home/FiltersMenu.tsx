@@ -1,0 +1,83 @@
+import { useViewStore, viewStore } from "../stores/viewStore";
+import { Checkbox } from "../widgets/Checkbox";
+import { ChevronDownIcon, FilterIcon } from "../widgets/icons";
+import { Menu, MenuSeparator } from "../widgets/Menu";
+import { EngineIcon } from "./EngineIcon";
+import { ENGINE_ORDER, ENGINES } from "./engines";
+
+const ENVIRONMENT_OPTIONS = [
+  { value: "", label: "All" },
+  { value: "production", label: "Production" },
+  { value: "staging", label: "Staging" },
+  { value: "development", label: "Development" },
+  { value: "none", label: "None" },
+];
+
+/** Clears the search, tags, engines, environment and folder: back to the top level. */
+export function clearAllFilters(): void {
+  viewStore.getState().clearFilters();
+}
+
+/** Engine and environment filters. */
+export function FiltersMenu() {
+  const activeDbTypes = useViewStore((state) => state.activeDbTypes);
+  const environment = useViewStore((state) => state.activeEnvironment);
+  const count = activeDbTypes.length + (environment ? 1 : 0);
+
+  return (
+    <Menu
+      triggerClassName={count > 0 ? "btn btn--filter btn--filter-active" : "btn btn--filter"}
+      label={
+        <>
+          <FilterIcon size="1rem" />
+          <span>Filters</span>
+          {count > 0 && <span className="count-badge">{count}</span>}
+          <ChevronDownIcon size="0.9rem" className="btn__chevron" />
+        </>
+      }
+    >
+      {(close) => (
+        <>
+          <div className="menu__heading">Database</div>
+          {ENGINE_ORDER.map((dbType) => (
+            <Checkbox
+              key={dbType}
+              checked={activeDbTypes.includes(dbType)}
+              onChange={() => viewStore.getState().toggleDbType(dbType)}
+            >
+              <EngineIcon dbType={dbType} size="sm" />
+              <span>{ENGINES[dbType]!.label}</span>
+            </Checkbox>
+          ))}
+          <MenuSeparator />
+          <label className="menu__field">
+            <span className="menu__heading">Environment</span>
+            <select
+              className="select"
+              aria-label="Environment filter"
+              value={environment ?? ""}
+              onChange={(event) => viewStore.getState().setEnvironment(event.target.value || null)}
+            >
+              {ENVIRONMENT_OPTIONS.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
+                </option>
+              ))}
+            </select>
+          </label>
+          <MenuSeparator />
+          <button
+            type="button"
+            className="menu__item"
+            onClick={() => {
+              clearAllFilters();
+              close();
+            }}
+          >
+            <span className="menu__label">Clear all</span>
+          </button>
+        </>
+      )}
+    </Menu>
+  );
+}

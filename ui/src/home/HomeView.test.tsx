@@ -1,0 +1,129 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Settings } from "../api/types";
+import { catalogStore } from "../stores/catalogStore";
+import { settingsStore } from "../stores/settingsStore";
+import { toastStore } from "../stores/toastStore";
+import { viewStore } from "../stores/viewStore";
+import { installFakeCatalog } from "../test/fakeCatalog";
+import { connection, folder } from "../test/records";
+import { resetStores } from "../test/resetStores";
+import { HomeView } from "./HomeView";
+
+beforeEach(resetStores);
+
+async function showHome(catalog: Parameters<typeof installFakeCatalog>[0], overrides = {}) {
+  const fake = installFakeCatalog(catalog, overrides);
+  await act(() => catalogStore.getState().loadAll());
+  render(<HomeView />);
+  return fake;
+}
+
+const search = () => screen.getByPlaceholderText("Search connections, folders, tags... or paste a DB URL");
+const cardNames = () =>
+  [...document.querySelectorAll(".card")].map((card) => card.getAttribute("aria-label"));
+
+describe("home view", () => {
+  it("hands a pasted URL to the new-connection form at once; a plain word only searches", async () => {
+    await showHome({});
+    fireEvent.change(search(), { target: { value: "prod" } });
+    expect(viewStore.getState().activeView).toBe("home");
+    await waitFor(() => expect(viewStore.getState().searchQuery).toBe("prod"));
+
+    fireEvent.change(search(), { target: { value: "redis:" } });
+    expect(viewStore.getState()).toMatchObject({
+      activeView: "new-connection",
+      prefilledConnectionString: "redis:",
+      searchQuery: "",
+    });
+  });
+
+  it("searches every folder, shows no folder cards, and Clear returns to the top level", async () => {
+    await showHome({
+      folders: [folder("work", null, { name: "Work" })],
+      connections: [
+        connection({ id: "p1", name: "prod-eu", folder_id: "work" }),
+        connection({ id: "p2", name: "prod-us" }),
+        connection({ id: "dev", name: "dev" }),
+      ],
+    });
+    expect(cardNames()).toEqual(["Work", "dev", "prod-us"]);
+    act(() => viewStore.getState().setSearchQuery("prod"));
+    expect(screen.getByText("Showing Search Results")).toBeInTheDocument();
+    expect(cardNames()).toEqual(["prod-eu", "prod-us"]);
+    fireEvent.click(screen.getByRole("button", { name: "Clear search" }));
+    expect(cardNames()).toEqual(["Work", "dev", "prod-us"]);
+    expect(search()).toHaveValue("");
+  });
+
+  it("deletes the current folder after confirming and moves its content up", async () => {
+    await showHome({
+      folders: [folder("work", null, { name: "Work" })],
+      connections: [connection({ id: "x", name: "inside", folder_id: "work" })],
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Work" }));
+    expect(cardNames()).toEqual(["inside"]);
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    const dialog = screen.getByRole("dialog", { name: "Delete Folder" });
+    expect(dialog).toHaveTextContent(
+      'Are you sure you want to delete "Work"? Any items inside this folder will be moved to the parent folder.',
+    );
+    fireEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(cardNames()).toEqual(["inside"]));
+    expect(viewStore.getState().activeFolderId).toBeNull();
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("deletes without asking when confirm_before_delete is off", async () => {
+    await showHome({ connections: [connection({ id: "x", name: "gone" })] });
+    act(() => settingsStore.setState({ settings: { confirm_before_delete: false } as Settings }));
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Manage" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Delete…" }));
+    await waitFor(() => expect(cardNames()).toEqual([]));
+    expect(screen.getByText("No connections yet. Create one to get started.")).toBeInTheDocument();
+  });
+
+  it("offers no folder of a selected folder's own subtree as a move target", async () => {
+    await showHome({
+      folders: [folder("a", null, { name: "Alpha" }), folder("b", "a", { name: "Beta" }), folder("c", null, { name: "Gamma" })],
+    });
+    act(() => viewStore.getState().selectAllItems(["a"]));
+    fireEvent.click(screen.getByRole("button", { name: "Move to folder" }));
+    const list = screen.getByRole("listbox", { name: "Target folder" });
+    expect(within(list).getAllByRole("option").map((o) => o.textContent)).toEqual(["Root (no folder)", "Gamma"]);
+    expect(screen.getByRole("button", { name: "Move" })).toBeDisabled();
+  });
+
+  it("refuses an empty folder name with a toast and keeps the dialog open", async () => {
+    await showHome({});
+    fireEvent.click(screen.getByRole("button", { name: "New Folder" }));
+    fireEvent.change(screen.getByPlaceholderText("Folder name"), { target: { value: "   " } });
+    fireEvent.click(screen.getByRole("button", { name: "Create" }));
+    expect(toastStore.getState().notifications.map((t) => t.message)).toEqual(["Name must not be empty"]);
+    expect(screen.getByRole("dialog", { name: "New Folder" })).toBeInTheDocument();
+  });
+
+  it("shows a status check as Online · version · latency, and one check per click burst", async () => {
+    const { names } = await showHome(
+      { connections: [connection({ id: "pg", name: "pg" })] },
+      { test_connection: () => ({ ok: true, server_version: "16.4", latency_ms: 12 }) },
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Test connection" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: /Testing…|Online/ }));
+    expect(await screen.findByRole("menuitem", { name: "Online · 16.4 · 12ms" })).toBeInTheDocument();
+    expect(names().filter((n) => n === "test_connection")).toHaveLength(1);
+  });
+
+  it("draws only the rows in view of a long list", async () => {
+    const connections = Array.from({ length: 2000 }, (_, i) =>
+      connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
+    );
+    await showHome({ connections });
+    const grid = document.querySelector(".card-grid")!;
+    expect(grid.getAttribute("data-total-cards")).toBe("2000");
+    expect(Number(grid.getAttribute("data-drawn-cards"))).toBeLessThan(100);
+    expect(Number(grid.getAttribute("data-drawn-cards"))).toBeGreaterThan(0);
+  });
+});

@@ -1,0 +1,63 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useShortcut } from "../frame/useShortcut";
+import { useViewStore, viewStore } from "../stores/viewStore";
+import { SearchIcon } from "../widgets/icons";
+import { isConnectionUrl } from "./connectionUrl";
+
+export const SEARCH_DELAY_MS = 150;
+export const SEARCH_PLACEHOLDER = "Search connections, folders, tags... or paste a DB URL";
+
+/** The search field; a pasted connection URL opens the new-connection form with it. */
+export function SearchBox() {
+  const searchQuery = useViewStore((state) => state.searchQuery);
+  const [text, setText] = useState(searchQuery);
+  const input = useRef<HTMLInputElement>(null);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  // Takes over the query whenever it changes elsewhere, e.g. "Clear all".
+  useEffect(() => setText(searchQuery), [searchQuery]);
+  useEffect(() => () => clearTimeout(timer.current), []);
+
+  const focus = useCallback(() => input.current?.focus(), []);
+  useShortcut("command_palette", focus);
+
+  const onChange = (value: string) => {
+    setText(value);
+    clearTimeout(timer.current);
+    if (isConnectionUrl(value)) {
+      const view = viewStore.getState();
+      view.setSearchQuery("");
+      view.setPrefilledConnectionString(value);
+      view.setActiveView("new-connection");
+      return;
+    }
+    timer.current = setTimeout(() => viewStore.getState().setSearchQuery(value), SEARCH_DELAY_MS);
+  };
+
+  return (
+    <label className="search-box">
+      <SearchIcon size="1.15rem" className="search-box__icon" />
+      <input
+        ref={input}
+        className="search-box__input"
+        type="text"
+        spellCheck={false}
+        autoComplete="off"
+        placeholder={SEARCH_PLACEHOLDER}
+        aria-label="Search connections"
+        value={text}
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key !== "Escape") return;
+          clearTimeout(timer.current);
+          setText("");
+          viewStore.getState().setSearchQuery("");
+          event.currentTarget.blur();
+        }}
+      />
+      <kbd className="search-box__hint" aria-hidden="true">
+        ⌘K
+      </kbd>
+    </label>
+  );
+}

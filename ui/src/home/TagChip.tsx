@@ -1,0 +1,31 @@
+import type { Tag } from "../api/types";
+
+/** A tag in its own colour; a click toggles it in the tag filter when offered. */
+export function TagChip({ tag, onClick }: { tag: Tag; onClick?: () => void }) {
+  const style = {
+    color: tag.color,
+    borderColor: `color-mix(in srgb, ${tag.color} 55%, transparent)`,
+    background: `color-mix(in srgb, ${tag.color} 12%, transparent)`,
+  };
+  if (!onClick) {
+    return (
+      <span className="tag-chip" style={style}>
+        {tag.name}
+      </span>
+    );
+  }
+  return (
+    <button
+      type="button"
+      className="tag-chip tag-chip--button"
+      style={style}
+      onClick={(event) => {
+        // Filtering by a tag must not also open the card it sits on.
+        event.stopPropagation();
+        onClick();
+      }}
+    >
+      {tag.name}
+    </button>
+  );
+}

@@ -1,0 +1,5 @@
+// Pure views of the catalog state.
+export * from "./filterConnections";
+export * from "./folderTree";
+export * from "./orderedTags";
+export { inputFromConnection } from "./connectionInput";

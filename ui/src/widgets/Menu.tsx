@@ -1,0 +1,68 @@
+import { useCallback, useRef, useState, type ReactNode } from "react";
+import { useOutsidePress } from "./useOutsidePress";
+import "./widgets.css";
+
+export interface MenuProps {
+  /** The trigger's content. */
+  label: ReactNode;
+  /** Accessible name of the trigger when its content is not text. */
+  ariaLabel?: string;
+  triggerClassName?: string;
+  align?: "start" | "end";
+  /** The items; given close() so an entry can end the menu. */
+  children: (close: () => void) => ReactNode;
+}
+
+/** A button that opens a transient panel; a press outside closes it. */
+export function Menu({ label, ariaLabel, triggerClassName = "btn btn--ghost", align = "start", children }: MenuProps) {
+  const [open, setOpen] = useState(false);
+  const ref = useRef<HTMLDivElement>(null);
+  const close = useCallback(() => setOpen(false), []);
+  useOutsidePress(ref, open, close);
+  return (
+    <div className="menu" ref={ref}>
+      <button
+        type="button"
+        className={triggerClassName}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-label={ariaLabel}
+        data-open={open || undefined}
+        onClick={() => setOpen((was) => !was)}
+      >
+        {label}
+      </button>
+      {open && (
+        <div className={`menu__panel menu__panel--${align}`} role="menu">
+          {children(close)}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function MenuItem({
+  children,
+  onSelect,
+  danger,
+  icon,
+}: {
+  children: ReactNode;
+  onSelect: () => void;
+  danger?: boolean;
+  icon?: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      className={danger ? "menu__item menu__item--danger" : "menu__item"}
+      onClick={onSelect}
+    >
+      {icon && <span className="menu__icon">{icon}</span>}
+      <span className="menu__label">{children}</span>
+    </button>
+  );
+}
+
+export const MenuSeparator = () => <div className="menu__separator" role="separator" />;
