@@ -6,5 +6,6 @@
 namespace marovent::commands {
 
 // Each command family adds its rows to the table here.
+void register_keychain_commands(Registry& registry);
 
 }  // namespace marovent::commands
