@@ -72,18 +72,15 @@ void register_connection_commands(Registry& registry) {
   registry.add(make_command<Inject::State>("record_recent_connection", Mode::Sync,
                                            record_recent_connection,
                                            arg<std::string>("connectionId")));
-  registry.add(make_command<Inject::State>("set_connection_favorite", Mode::Sync,
-                                           set_connection_favorite,
-                                           arg<std::string>("connectionId"),
-                                           arg<bool>("favorite")));
-  registry.add(make_command<Inject::State>("add_connection_tags", Mode::Sync,
-                                           add_connection_tags, arg<std::string>("connectionId"),
-                                           arg<Ids>("tagIds")));
-  registry.add(make_command<Inject::StateHandle>("delete_connection", Mode::Sync,
-                                                 delete_connection, arg<std::string>("id")));
+  registry.add(
+      make_command<Inject::State>("set_connection_favorite", Mode::Sync, set_connection_favorite,
+                                  arg<std::string>("connectionId"), arg<bool>("favorite")));
+  registry.add(make_command<Inject::State>("add_connection_tags", Mode::Sync, add_connection_tags,
+                                           arg<std::string>("connectionId"), arg<Ids>("tagIds")));
+  registry.add(make_command<Inject::StateHandle>("delete_connection", Mode::Sync, delete_connection,
+                                                 arg<std::string>("id")));
   registry.add(make_command<Inject::State>("update_connection", Mode::Sync, update_connection,
-                                           arg<std::string>("id"),
-                                           arg<ConnectionInput>("input")));
+                                           arg<std::string>("id"), arg<ConnectionInput>("input")));
   registry.add(make_command<Inject::State>("create_connection", Mode::Sync, create_connection,
                                            arg<ConnectionInput>("input")));
   registry.add(make_command<Inject::State>("get_connections", Mode::Sync, get_connections));

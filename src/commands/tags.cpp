@@ -30,8 +30,8 @@ void register_tag_commands(Registry& registry) {
                                            arg<std::string>("id"), arg<TagInput>("input")));
   registry.add(
       make_command<Inject::State>("delete_tag", Mode::Sync, delete_tag, arg<std::string>("id")));
-  registry.add(make_command<Inject::State>("create_tag", Mode::Sync, create_tag,
-                                           arg<TagInput>("input")));
+  registry.add(
+      make_command<Inject::State>("create_tag", Mode::Sync, create_tag, arg<TagInput>("input")));
   registry.add(make_command<Inject::State>("get_tags", Mode::Sync, get_tags));
 }
 

@@ -74,17 +74,16 @@ struct ConnectionInput {
   static auto fields() {
     using C = ConnectionInput;
     return record("ConnectionInput", field("name", &C::name), field("db_type", &C::db_type),
-                  field("host", &C::host), field("port", &C::port),
-                  field("username", &C::username), field("folder_id", &C::folder_id),
-                  field("tag_ids", &C::tag_ids), field("password", &C::password),
-                  field("database", &C::database), field("environment", &C::environment),
-                  field("ssh_host", &C::ssh_host), field("ssh_port", &C::ssh_port),
-                  field("ssh_user", &C::ssh_user), field("ssh_auth_method", &C::ssh_auth_method),
+                  field("host", &C::host), field("port", &C::port), field("username", &C::username),
+                  field("folder_id", &C::folder_id), field("tag_ids", &C::tag_ids),
+                  field("password", &C::password), field("database", &C::database),
+                  field("environment", &C::environment), field("ssh_host", &C::ssh_host),
+                  field("ssh_port", &C::ssh_port), field("ssh_user", &C::ssh_user),
+                  field("ssh_auth_method", &C::ssh_auth_method),
                   field("ssh_private_key_path", &C::ssh_private_key_path),
                   field("ssh_password", &C::ssh_password),
                   field("ssh_passphrase", &C::ssh_passphrase), field("ssl_mode", &C::ssl_mode),
-                  field("ssl_ca_path", &C::ssl_ca_path),
-                  field("ssl_cert_path", &C::ssl_cert_path),
+                  field("ssl_ca_path", &C::ssl_ca_path), field("ssl_cert_path", &C::ssl_cert_path),
                   field("ssl_key_path", &C::ssl_key_path),
                   field("use_keychain", &C::use_keychain).may_be_absent());
   }

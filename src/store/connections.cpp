@@ -139,17 +139,17 @@ Result<Connection> update_connection(Store& store, const std::string& id,
     auto now = now_rfc3339();
     auto tx = db::SqliteTransaction::begin(db, db::SqliteTransaction::Kind::Immediate);
     if (!tx) return fail(std::move(tx.error()));
-    auto updated = execute(
-        db,
-        "UPDATE connections SET name=?1, db_type=?2, host=?3, port=?4, username=?5, "
-        "database=?6, folder_id=?7, ssh_host=?8, ssh_port=?9, ssh_user=?10, "
-        "ssh_auth_method=?11, ssh_private_key_path=?12, ssl_mode=?13, ssl_ca_path=?14, "
-        "ssl_cert_path=?15, ssl_key_path=?16, environment=?17, use_keychain=?18, "
-        "updated_at=?19 WHERE id=?20",
-        in.name, in.db_type, in.host, in.port, in.username, in.database, in.folder_id,
-        in.ssh_host, in.ssh_port, in.ssh_user, in.ssh_auth_method, in.ssh_private_key_path,
-        in.ssl_mode, in.ssl_ca_path, in.ssl_cert_path, in.ssl_key_path, in.environment,
-        sql_flag(in.use_keychain), now, id);
+    auto updated =
+        execute(db,
+                "UPDATE connections SET name=?1, db_type=?2, host=?3, port=?4, username=?5, "
+                "database=?6, folder_id=?7, ssh_host=?8, ssh_port=?9, ssh_user=?10, "
+                "ssh_auth_method=?11, ssh_private_key_path=?12, ssl_mode=?13, ssl_ca_path=?14, "
+                "ssl_cert_path=?15, ssl_key_path=?16, environment=?17, use_keychain=?18, "
+                "updated_at=?19 WHERE id=?20",
+                in.name, in.db_type, in.host, in.port, in.username, in.database, in.folder_id,
+                in.ssh_host, in.ssh_port, in.ssh_user, in.ssh_auth_method, in.ssh_private_key_path,
+                in.ssl_mode, in.ssl_ca_path, in.ssl_cert_path, in.ssl_key_path, in.environment,
+                sql_flag(in.use_keychain), now, id);
     if (!updated) return fail(std::move(updated.error()));
     if (auto r = execute(db, "DELETE FROM connection_tags WHERE connection_id = ?1", id); !r)
       return fail(std::move(r.error()));

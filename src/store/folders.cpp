@@ -28,8 +28,7 @@ std::optional<Folder> folder_from_row(const db::SqliteStatement& row) {
   return f;
 }
 
-Result<std::vector<Folder>> read_folders(db::SqliteConnection& db,
-                                         db::SqliteStatement& statement) {
+Result<std::vector<Folder>> read_folders(db::SqliteConnection& db, db::SqliteStatement& statement) {
   std::vector<Folder> list;
   for (;;) {
     auto row = statement.step();
@@ -138,12 +137,11 @@ Result<void> delete_folder(Store& store, const std::string& id) {
   return store.with_connection([&](db::SqliteConnection& db) -> Result<void> {
     auto parent = read_parent(db, id);
     if (!parent) return fail(std::move(parent.error()));
-    if (auto r = execute(db, "UPDATE folders SET parent_id = ?1 WHERE parent_id = ?2", *parent,
-                         id);
+    if (auto r = execute(db, "UPDATE folders SET parent_id = ?1 WHERE parent_id = ?2", *parent, id);
         !r)
       return r;
-    if (auto r = execute(db, "UPDATE connections SET folder_id = ?1 WHERE folder_id = ?2",
-                         *parent, id);
+    if (auto r =
+            execute(db, "UPDATE connections SET folder_id = ?1 WHERE folder_id = ?2", *parent, id);
         !r)
       return r;
     return execute(db, "DELETE FROM folders WHERE id = ?1", id);

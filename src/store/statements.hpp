@@ -18,8 +18,7 @@ inline Result<void> bind_value(db::SqliteStatement& s, int i, const std::string&
 inline Result<void> bind_value(db::SqliteStatement& s, int i, std::int64_t v) {
   return s.bind(i, v);
 }
-inline Result<void> bind_value(db::SqliteStatement& s, int i,
-                               const std::optional<std::string>& v) {
+inline Result<void> bind_value(db::SqliteStatement& s, int i, const std::optional<std::string>& v) {
   return s.bind(i, v);
 }
 inline Result<void> bind_value(db::SqliteStatement& s, int i,
@@ -54,6 +53,8 @@ Result<void> execute(db::SqliteConnection& db, std::string_view sql, const V&...
   return statement->run();
 }
 
-inline std::int64_t sql_flag(bool value) { return value ? 1 : 0; }
+inline std::int64_t sql_flag(bool value) {
+  return value ? 1 : 0;
+}
 
 }  // namespace marovent::catalog

@@ -6,16 +6,17 @@
 
 #include <fmt/format.h>
 
-#include "../support/headless_app.hpp"
+#include "../support/catalog_app.hpp"
+#include "../support/command_runner.hpp"
 #include "commands/keychain.hpp"
+#include "lib/headless_app.hpp"
 #include "lib/identity.hpp"
 #include "session_bus.hpp"
 
 namespace marovent {
 namespace {
 
-using testing::CommandRunner;
-using testing::HeadlessApp;
+using test_support::CommandRunner;
 
 std::string fresh_id() {
   std::random_device rd;
@@ -53,10 +54,10 @@ const std::array<SecretKind, 3> kKinds = {{
 
 class PasswordCommands : public ::testing::Test {
  protected:
-  void SetUp() override { testing::require_session_bus(); }
+  void SetUp() override { test_support::require_session_bus(); }
   Json args(const std::string& id) { return {{"connectionId", id}}; }
 
-  HeadlessApp app;
+  HeadlessApp app{std::nullopt};
   CommandRunner run{app};
 };
 
@@ -123,6 +124,44 @@ TEST_F(PasswordCommands, ArgumentsAreCheckedByTheRegistry) {
   EXPECT_EQ(run("get_connection_ssh_passphrase", {{"connectionId", 7}}),
             fail("invalid args `connectionId` for command `get_connection_ssh_passphrase`: "
                  "invalid type: integer `7`, expected a string"));
+}
+
+class DeleteConnection : public test_support::CatalogTest {
+ protected:
+  void SetUp() override { test_support::require_session_bus(); }
+};
+
+TEST_F(DeleteConnection, RemovesTheRowThenAllThreeSecrets) {
+  auto created = run("create_connection", {{"input",
+                                            {{"name", "doomed"},
+                                             {"db_type", "sqlite"},
+                                             {"host", "/tmp/doomed.db"},
+                                             {"tag_ids", Json::array()}}}});
+  ASSERT_TRUE(created) << created.error();
+  std::string id = (*created)["id"];
+  for (const auto& kind : kKinds) {
+    Json save = {{"connectionId", id}, {kind.secret_key, "s"}};
+    ASSERT_EQ(run(kind.save, save), Json());
+  }
+  // Another connection's secrets stay.
+  auto other = fresh_id();
+  ASSERT_EQ(run("save_connection_password", {{"connectionId", other}, {"password", "o"}}), Json());
+
+  EXPECT_EQ(run("delete_connection", {{"id", id}}), Json());
+  EXPECT_EQ(*run("get_connections"), Json::array());
+  for (const auto& kind : kKinds)
+    EXPECT_EQ(lookup_elsewhere(kind.account_prefix + id), std::nullopt) << kind.save;
+  EXPECT_EQ(run("get_connection_password", {{"connectionId", other}}), Json("o"));
+  EXPECT_EQ(run("delete_connection_password", {{"connectionId", other}}), Json());
+}
+
+// Deleting an id that names no connection still clears the secrets kept under it.
+TEST_F(DeleteConnection, OfAnUnknownIdStillRemovesItsSecrets) {
+  auto id = fresh_id();
+  ASSERT_EQ(run("save_connection_ssh_passphrase", {{"connectionId", id}, {"passphrase", "p"}}),
+            Json());
+  EXPECT_EQ(run("delete_connection", {{"id", id}}), Json());
+  EXPECT_EQ(run("get_connection_ssh_passphrase", {{"connectionId", id}}), Json());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace marovent::testing {
+namespace marovent::test_support {
 
 // The bus that scripts/test-services started; without it these tests must fail, not skip.
 inline std::string require_session_bus() {
@@ -16,4 +16,4 @@ inline std::string require_session_bus() {
   return address ? address : "";
 }
 
-}  // namespace marovent::testing
+}  // namespace marovent::test_support

@@ -10,15 +10,16 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "../support/headless_app.hpp"
+#include "../support/catalog_app.hpp"
+#include "../support/command_runner.hpp"
 #include "keychain/store_errors.hpp"
+#include "lib/headless_app.hpp"
 #include "session_bus.hpp"
 
 namespace marovent {
 namespace {
 
-using testing::CommandRunner;
-using testing::HeadlessApp;
+using test_support::CommandRunner;
 
 const std::array<std::pair<const char*, Json>, 9> kAllCommands = {{
     {"save_connection_password", {{"connectionId", "c"}, {"password", "hunter2"}}},
@@ -54,18 +55,35 @@ void exit_reporting(const std::string& problems) {
   std::_Exit(problems.empty() ? 0 : 1);
 }
 
+// The catalog commands do not need the password store; deleting a connection ignores it.
+std::string catalog_problems() {
+  test_support::CatalogApp catalog;
+  auto created = catalog.run(
+      "create_connection",
+      {{"input",
+        {{"name", "c"}, {"db_type", "sqlite"}, {"host", "h"}, {"tag_ids", Json::array()}}}});
+  if (!created) return "create_connection: " + created.error() + "\n";
+  auto deleted = catalog.run("delete_connection", {{"id", (*created)["id"]}});
+  if (deleted != Json())
+    return "delete_connection: " + (deleted ? deleted->dump() : deleted.error()) + "\n";
+  auto listed = catalog.run("get_connections");
+  if (listed != Json::array()) return "get_connections after delete\n";
+  return "";
+}
+
 TEST(PasswordStoreProcess, WithoutASessionBusEveryCommandFailsAndKeepsFailing) {
-  std::string bus = testing::require_session_bus();
+  std::string bus = test_support::require_session_bus();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marovent-no-bus", 1);
-        HeadlessApp app;
+        HeadlessApp app{std::nullopt};
         CommandRunner run(app);
         std::string problems = commands_without_init_error(run);
         // The failure stays for the process, even once a Secret Service can be reached.
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         problems += commands_without_init_error(run);
+        problems += catalog_problems();
         exit_reporting(problems);
       },
       ::testing::ExitedWithCode(0), "");
@@ -119,7 +137,7 @@ std::string locked_store_problems() {
   PrivateKeyring keyring;
   if (keyring.address().empty()) return "private keyring did not start\n";
   setenv("DBUS_SESSION_BUS_ADDRESS", keyring.address().c_str(), 1);
-  HeadlessApp app;
+  HeadlessApp app{std::nullopt};
   CommandRunner run(app);
   const Json id = {{"connectionId", "locked"}};
   if (run("save_connection_password", {{"connectionId", "locked"}, {"password", "pw"}}) != Json())
@@ -139,7 +157,7 @@ std::string locked_store_problems() {
 }
 
 TEST(PasswordStoreProcess, ALockedStoreIsReportedNotReadAsEmpty) {
-  testing::require_session_bus();
+  test_support::require_session_bus();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exit_reporting(locked_store_problems()), ::testing::ExitedWithCode(0), "");
 }
