@@ -6,5 +6,9 @@
 namespace marovent::commands {
 
 // Each command family adds its rows to the table here.
+void register_keychain_commands(Registry& registry);
+void register_tag_commands(Registry& registry);
+void register_folder_commands(Registry& registry);
+void register_connection_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -11,6 +11,10 @@ Registry build_command_table() {
   registry.add(make_command<Inject::None>("greet", Mode::Sync, greet, arg<std::string>("name")));
   // One line per command family; each family registers its own rows.
   commands::add_db_viewer_commands(registry);
+  commands::register_keychain_commands(registry);
+  commands::register_tag_commands(registry);
+  commands::register_folder_commands(registry);
+  commands::register_connection_commands(registry);
   return registry;
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/app_handle.hpp"
+#include "lib/app_state.hpp"
+#include "models/connection.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent::commands {
+
+Result<Json> get_connections(AppState& state);
+Result<Json> create_connection(AppState& state, const ConnectionInput& input);
+Result<Json> update_connection(AppState& state, const std::string& id,
+                               const ConnectionInput& input);
+// The catalog row first; then, the store lock released, the three secrets (their failures
+// ignored: the connection is gone either way); then its SSH tunnel.
+Result<Json> delete_connection(AppState& state, AppHandle& app, const std::string& id);
+Result<Json> add_connection_tags(AppState& state, const std::string& connection_id,
+                                 const std::vector<std::string>& tag_ids);
+Result<Json> set_connection_favorite(AppState& state, const std::string& connection_id,
+                                     bool favorite);
+
+Result<Json> record_recent_connection(AppState& state, const std::string& connection_id);
+Result<Json> get_recent_connections(AppState& state, std::int64_t limit);
+Result<Json> clear_recent_connections(AppState& state);
+
+}  // namespace marovent::commands
