@@ -25,8 +25,8 @@ using RunEventHook = std::function<void(AppHandle&, RunEvent)>;
 struct ShellOptions {
   const Registry* registry = nullptr;
   const AssetTable* assets = nullptr;
-  SetupHook setup;
-  RunEventHook on_run_event;
+  SetupHook setup = {};
+  RunEventHook on_run_event = {};
   runtime::Executor* executor = &runtime::Executor::shared();
 };
 
