@@ -69,11 +69,7 @@ Result<std::unique_ptr<Shell>> Shell::start(ShellOptions options) {
 
 void Shell::create_view() {
   automated_ = automation_requested();
-  // Nothing of the page is kept on disk: it has no storage of its own to keep.
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  tune_web_context(context_);
+  context_ = make_web_context();
   register_asset_scheme(context_, *options_.assets);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();

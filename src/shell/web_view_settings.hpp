@@ -4,10 +4,10 @@
 
 namespace marovent::shell {
 
-// The settings of the one web view, chosen for a quick start and a small footprint.
-WebKitSettings* make_web_view_settings();
+// The web context of the one view, tuned for a quick start and a small footprint.
+WebKitWebContext* make_web_context();
 
-// The context's process-wide choices (cache model and the like).
-void tune_web_context(WebKitWebContext* context);
+// The settings of the one web view.
+WebKitSettings* make_web_view_settings();
 
 }  // namespace marovent::shell
