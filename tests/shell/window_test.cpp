@@ -165,6 +165,43 @@ TEST_F(ShellWindow, NavigationAwayFromOurSchemeIsRefused) {
   EXPECT_EQ(page_call(view(), "return location.href;"), "marovent://app/elsewhere");
 }
 
+TEST_F(ShellWindow, OnlyLinkClicksMeantForABrowserGoToTheOpener) {
+  // A listener of the page's, registered after the shell's, sees whether the shell took the
+  // click (and keeps the view from following the link either way).
+  page_call(view(), R"JS(
+    window.clickTaken = [];
+    window.addEventListener("click", (e) => { window.clickTaken.push(e.defaultPrevented);
+                                              e.preventDefault(); });
+    window.clickLink = (href, target, options) => {
+      const a = document.createElement("a");
+      a.href = href;
+      if (target) a.target = target;
+      document.body.appendChild(a);
+      a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, ...options }));
+      a.remove();
+      return window.clickTaken[window.clickTaken.length - 1];
+    };
+  )JS");
+  struct Case {
+    const char* call;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"clickLink('https://example.invalid/', '_blank', {button: 0})", true},
+      {"clickLink('https://example.invalid/', '', {button: 0, ctrlKey: true})", true},
+      {"clickLink('https://example.invalid/', '', {button: 0, shiftKey: true})", true},
+      {"clickLink('mailto:nobody@example.invalid', '_blank', {button: 0})", true},
+      {"clickLink('https://example.invalid/', '_blank', {button: 0, altKey: true})", false},
+      {"clickLink('https://example.invalid/', '_blank', {button: 0, metaKey: true})", false},
+      {"clickLink('https://example.invalid/', '_blank', {button: 1})", false},
+      {"clickLink('https://example.invalid/', '', {button: 0})", false},
+      {"clickLink('ftp://example.invalid/', '_blank', {button: 0})", false},
+      {"clickLink('marovent://app/settings', '_blank', {button: 0})", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(page_call(view(), std::string("return ") + c.call + ";"), c.opened) << c.call;
+}
+
 TEST(ShellStart, TheWindowExistsBeforeSetupAndSetupFailureIsReported) {
   Registry registry;
   bool window_seen = false;
