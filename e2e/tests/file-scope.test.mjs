@@ -55,6 +55,13 @@ test("what was written reads back through the bridge", async () => {
     ok: "hello ✓",
   });
   const listing = await invoke(driver, "plugin:fs|read_dir", { path: dataDir });
-  const names = listing.ok.map((e) => e.name).sort();
-  assert.deepEqual(names, ["again.txt", "link-out", "notes.txt"]);
+  const entries = Object.fromEntries(listing.ok.map((e) => [e.name, e]));
+  assert.deepEqual(entries["notes.txt"], {
+    name: "notes.txt",
+    isFile: true,
+    isDirectory: false,
+    isSymlink: false,
+  });
+  assert.ok(entries["again.txt"]);
+  assert.equal(entries["link-out"].isSymlink, true);
 });
