@@ -2,8 +2,10 @@
 """Start-up and memory of the whole program under a virtual display, beside a native reference.
 
 For each configuration the program is started several times from exec, each time with a fresh
-data directory: start-up is the time to the page's first contentful paint (reported by the
-program when MAROVENT_STARTUP_TRACE is set; its window mapping and page load are shown too),
+data directory: start-up is the time to the page's first paint as the program reports it when
+MAROVENT_STARTUP_TRACE is set: its first contentful paint when the page paints text or images,
+else the first frame after the page loaded (the output says which); its window mapping and page
+load are shown too,
 memory the PSS of all its processes (UI, WebKit web and network processes) once it has
 settled. The reference, Debian's sqlitebrowser opening an empty database, is started the same
 way; its "paint" is its first window being mapped. Medians are printed.
@@ -177,15 +179,18 @@ def main():
     program = os.path.abspath(os.path.join(build, "marovent"))
     first_map = os.path.abspath(os.path.join(build, "bench", "bench_first_map"))
     trace = {"MAROVENT_STARTUP_TRACE": "1"}
-    milestones = ["load-finished", "first-paint"]
+    milestones = ["load-finished", "first-frame"]
 
     print(f"Start-up (exec to first paint) and memory (PSS of all processes), median of {runs} runs")
     ours = measure(first_map, [program], trace, milestones, runs)
+    paint = "first-contentful-paint"
+    if not all(paint in r for r in ours):
+        paint = "first-frame"
     reference = measure(first_map, ["sqlitebrowser", "{db}"], {}, [], runs)
 
     print()
     print(f"{'':44}{'start-up':>10}{'memory':>10}")
-    print(f"{'marovent (first contentful paint)':44}{median_of(ours, 'first-paint'):>7.0f} ms"
+    print(f"{'marovent (' + paint + ')':44}{median_of(ours, paint):>7.0f} ms"
           f"{median_of(ours, 'pss') / 1024:>7.0f} MB")
     print(f"{'  its window mapped':44}{median_of(ours, 'mapped'):>7.0f} ms")
     print(f"{'  its page loaded':44}{median_of(ours, 'load-finished'):>7.0f} ms")
@@ -196,18 +201,18 @@ def main():
     print(load_note())
     print()
     print("What each tuning saves (the program with that one tuning left out, minus tuned):")
-    base_paint, base_pss = median_of(ours, "first-paint"), median_of(ours, "pss")
+    base_paint, base_pss = median_of(ours, paint), median_of(ours, "pss")
     for name, description in TUNINGS:
         untuned = measure(first_map, [program], {**trace, "MAROVENT_BENCH_UNTUNED": name},
                           milestones, runs)
-        paint = median_of(untuned, "first-paint") - base_paint
+        slower = median_of(untuned, paint) - base_paint
         pss = (median_of(untuned, "pss") - base_pss) / 1024
-        print(f"  {description:62}{paint:>+7.0f} ms{pss:>+7.0f} MB")
+        print(f"  {description:62}{slower:>+7.0f} ms{pss:>+7.0f} MB")
     everything = ",".join(n for n, _ in TUNINGS)
     untuned = measure(first_map, [program], {**trace, "MAROVENT_BENCH_UNTUNED": everything},
                       milestones, runs)
     print(f"  {'all of them (WebKit defaults)':62}"
-          f"{median_of(untuned, 'first-paint') - base_paint:>+7.0f} ms"
+          f"{median_of(untuned, paint) - base_paint:>+7.0f} ms"
           f"{(median_of(untuned, 'pss') - base_pss) / 1024:>+7.0f} MB")
 
 

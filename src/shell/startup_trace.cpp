@@ -22,25 +22,33 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 gboolean on_paint_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
                           gpointer) {
-  print_milestone("first-paint", jsc_value_to_double(value));
+  char* text = jsc_value_to_string(value);
+  std::fprintf(stderr, "marovent-startup %s\n", text);
+  std::fflush(stderr);
+  g_free(text);
   return FALSE;
 }
 
 // The page's own paint timing: when it first painted text or images.
+// The page's own paint timing: its first content painted, when it paints text or images, and
+// the first frame after it loaded, which every page has.
 const char* const kPaintObserver = R"JS((function () {
-  var sent = false;
-  function send(time) {
-    if (sent) return;
-    sent = true;
-    window.webkit.messageHandlers.startupTrace.postMessage(performance.timeOrigin + time);
+  function send(milestone, time) {
+    window.webkit.messageHandlers.startupTrace.postMessage(
+      milestone + " " + (performance.timeOrigin + time));
   }
   try {
     new PerformanceObserver(function (list) {
       list.getEntries().forEach(function (entry) {
-        if (entry.name === "first-contentful-paint") send(entry.startTime);
+        if (entry.name === "first-contentful-paint") send("first-contentful-paint", entry.startTime);
       });
     }).observe({ type: "paint", buffered: true });
   } catch (e) {}
+  window.addEventListener("load", function () {
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () { send("first-frame", performance.now()); });
+    });
+  });
 })();)JS";
 
 }  // namespace
