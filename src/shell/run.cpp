@@ -1,12 +1,37 @@
 #include "shell/run.hpp"
 
+#include <gtk/gtk.h>
+
 #include <cstdio>
+
+#include "lib/command_table.hpp"
+#include "lib/identity.hpp"
+#include "lib/startup.hpp"
+#include "shell/shell.hpp"
 
 namespace marovent {
 
-int run(int, char**) {
-  std::fputs("the window shell is not built yet\n", stderr);
-  return 1;
+int run(int argc, char** argv) {
+  install_crypto_provider();
+  g_set_prgname("marovent");
+  g_set_application_name(kProductName);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("failed to build the application: cannot open the display\n", stderr);
+    return 1;
+  }
+  static const Registry registry = build_command_table();
+  auto shell = shell::Shell::start({
+      .registry = &registry,
+      .assets = &shell::ui_assets(),
+      .setup = app_setup,
+      .on_run_event = on_run_event,
+  });
+  if (!shell) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", shell.error().c_str());
+    return 1;
+  }
+  (*shell)->run_loop();
+  return 0;
 }
 
 }  // namespace marovent

@@ -1,0 +1,200 @@
+#include "shell/shell.hpp"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "lib/data_dir.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/identity.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/automation.hpp"
+#include "shell/event_script.hpp"
+#include "shell/ipc_reply.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/navigation_policy.hpp"
+#include "shell/plugins/url_opener.hpp"
+#include "shell/startup_trace.hpp"
+#include "shell/web_view_settings.hpp"
+#include "shell/window_style.hpp"
+
+namespace marovent::shell {
+
+namespace {
+
+constexpr const char* kWindowLabel = "main";
+constexpr int kWidth = 1200;
+constexpr int kHeight = 800;
+constexpr const char* kBackground = "#0A0A0B";
+
+gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* message,
+                        WebKitScriptMessageReply* reply, gpointer shell) {
+  static_cast<Shell*>(shell)->handle_ipc(message, reply);
+  return TRUE;
+}
+
+std::vector<std::filesystem::path> scope_roots() {
+  auto dirs = resolve_app_dirs();
+  if (!dirs) return {};
+  return {dirs->config, dirs->data, dirs->cache, dirs->log};
+}
+
+void add_page_script(WebKitUserContentManager* content, const char* source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+Shell::Shell(ShellOptions options) : options_(std::move(options)) {}
+
+Result<std::unique_ptr<Shell>> Shell::start(ShellOptions options) {
+  mark_main_thread();
+  std::unique_ptr<Shell> shell(new Shell(std::move(options)));
+  shell->create_view();
+  shell->create_window();
+  // The page loads while the setup step runs; no message is served before it returns, since
+  // messages arrive through the main loop.
+  webkit_web_view_load_uri(shell->view_, kAppUrl);
+  if (shell->options_.setup) {
+    auto setup = shell->options_.setup(*shell);
+    if (!setup) return fail(fmt::format("error encountered during setup hook: {}", setup.error()));
+  }
+  shell->raise(RunEvent::Ready);
+  return shell;
+}
+
+void Shell::create_view() {
+  automated_ = automation_requested();
+  context_ = make_web_context();
+  register_asset_scheme(context_, *options_.assets);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+  add_page_script(content, kLinkOpenerScript);
+
+  WebKitSettings* settings = make_web_view_settings();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content, "settings", settings,
+                                       "is-controlled-by-automation", automated_, nullptr));
+  g_object_unref(settings);
+  install_startup_trace(view_, content);
+  g_object_unref(content);
+  install_navigation_policy(view_);
+  if (automated_) {
+    allow_automation(context_, view_);
+    // A driver session ends by closing the view: end the program with it.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](Shell* self) { self->close_window(); }),
+                             this);
+  }
+  // Otherwise the page cannot close the window: its "close" request goes unanswered.
+}
+
+void Shell::create_window() {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  gtk_widget_set_name(GTK_WIDGET(window_), kWindowLabel);
+  gtk_window_set_title(window_, kProductName);
+  gtk_window_set_default_size(window_, kWidth, kHeight);
+  gtk_window_set_resizable(window_, TRUE);
+  set_window_background(window_, view_, *parse_hex_colour(kBackground));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  // Never vetoed: closing the window ends the program.
+  g_signal_connect_swapped(window_, "delete-event", G_CALLBACK(+[](Shell* self) -> gboolean {
+                             self->raise(RunEvent::ExitRequested);
+                             return FALSE;
+                           }),
+                           this);
+  g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](Shell* self) {
+                             if (self->loop_) g_main_loop_quit(self->loop_);
+                           }),
+                           this);
+
+  FsScope* scope = new FsScope(scope_roots());
+  scope_.reset(scope);
+  plugins_ = std::make_unique<PluginHost>(PluginContext{window_, view_, *scope_});
+  register_opener_plugin(*plugins_);
+  register_fs_plugin(*plugins_);
+  register_dialog_plugin(*plugins_);
+  register_window_plugin(*plugins_);
+  register_app_plugin(*plugins_);
+
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+Shell::~Shell() {
+  *alive_ = false;
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    g_object_unref(window_);
+  }
+  if (context_) g_object_unref(context_);
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+void Shell::run_loop() {
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  g_main_loop_run(loop_);
+  raise(RunEvent::Exit);
+}
+
+void Shell::close_window() {
+  raise(RunEvent::ExitRequested);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void Shell::raise(RunEvent event) {
+  if (options_.on_run_event) options_.on_run_event(*this, event);
+}
+
+void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
+  ReplyFn reply = make_ipc_reply(webkit_reply, jsc_value_get_context(message), alive_);
+  char* text = jsc_value_to_json(message, 0);
+  Json invocation = Json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (!invocation.is_object() || !invocation.contains("cmd") || !invocation["cmd"].is_string())
+    return reply(fail("invalid message: expected {cmd, args}"));
+  std::string name = invocation["cmd"].get<std::string>();
+  Json args = invocation.contains("args") ? invocation["args"] : Json();
+
+  if (name.starts_with("plugin:")) {
+    plugins_->invoke(kWindowLabel, name, args, [reply](Result<Json> outcome) {
+      if (!outcome) return reply(fail(std::move(outcome.error())));
+      reply(outcome->dump(-1, ' ', false, Json::error_handler_t::replace));
+    });
+    return;
+  }
+  CommandContext ctx{state_.get(), this};
+  if (!dispatch_command(*options_.registry, ctx, {name, std::move(args)}, reply,
+                        *options_.executor))
+    reply(fail(command_not_found_text(name)));
+}
+
+Result<std::filesystem::path> Shell::app_data_dir() const {
+  return resolve_app_data_dir();
+}
+
+std::filesystem::path Shell::resource_dir() const {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+void Shell::emit(const std::string& event, const Json& payload) {
+  std::weak_ptr<bool> alive = alive_;
+  run_on_main([this, alive, script = event_script(event, payload)] {
+    if (!alive.lock()) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  });
+}
+
+}  // namespace marovent::shell

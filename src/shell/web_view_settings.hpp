@@ -1,0 +1,13 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace marovent::shell {
+
+// The web context of the one view, tuned for a quick start and a small footprint.
+WebKitWebContext* make_web_context();
+
+// The settings of the one web view.
+WebKitSettings* make_web_view_settings();
+
+}  // namespace marovent::shell

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "shell/plugins/fs_scope.hpp"
+#include "shell/plugins/grants.hpp"
+#include "shell/plugins/url_opener.hpp"
+#include "shell/window_style.hpp"
+#include "shell_fixture.hpp"
+
+namespace marovent::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(Assets, EveryPathNotInTheTableIsTheIndexPage) {
+  const auto& table = fixture_assets();
+  const std::pair<const char*, const char*> cases[] = {
+      {"/", "/index.html"},
+      {"/index.html", "/index.html"},
+      {"/assets/page.js", "/assets/page.js"},
+      {"/settings", "/index.html"},
+      {"/assets/missing.js", "/index.html"},
+      {"", "/index.html"},
+  };
+  for (auto [request, served] : cases) EXPECT_EQ(table.resolve(request).path, served) << request;
+  EXPECT_EQ(table.resolve("/assets/page.js").content_type, "text/javascript");
+  EXPECT_EQ(table.resolve("/").content_type, "text/html");
+}
+
+TEST(Assets, EachFileDecompressesToItsBuildOutput) {
+  const auto& table = fixture_assets();
+  ASSERT_EQ(table.assets().size(), 2u);
+  for (const auto& asset : table.assets()) {
+    auto text = decompress(asset);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, file_text(fs::path(SHELL_FIXTURE_DIR) / std::string(asset.path).substr(1)));
+    EXPECT_LT(asset.size, asset.original_size) << asset.path;
+  }
+}
+
+class Scope : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/marovent-scope-XXXXXX";
+    base_ = mkdtemp(pattern);
+    fs::create_directories(base_ / "data");
+    fs::create_directories(base_ / "outside" / "picked-dir");
+    fs::create_directory_symlink(base_ / "outside", base_ / "data" / "link-out");
+    std::ofstream(base_ / "outside" / "secret.txt") << "x";
+    fs::create_symlink(base_ / "outside" / "secret.txt", base_ / "data" / "file-link");
+  }
+  void TearDown() override { fs::remove_all(base_); }
+  fs::path base_;
+};
+
+TEST_F(Scope, OnlyTheAppDirectoriesAndPickedPathsAreReachable) {
+  FsScope scope({base_ / "data", base_ / "cache-not-created-yet"});
+  scope.allow_file(base_ / "outside" / "picked.txt");
+  scope.allow_directory(base_ / "outside" / "picked-dir");
+  const std::pair<fs::path, bool> cases[] = {
+      {base_ / "data", true},
+      {base_ / "data" / "marovent.db", true},
+      {base_ / "data" / "new" / "deeper" / "file.txt", true},
+      {base_ / "data" / "sub" / ".." / "file.txt", true},
+      {base_ / "cache-not-created-yet" / "x", true},
+      {base_ / "outside" / "picked.txt", true},
+      {base_ / "outside" / "picked-dir" / "inside.txt", true},
+      // A file next to a picked one is not picked.
+      {base_ / "outside" / "other.txt", false},
+      {base_ / "outside" / "secret.txt", false},
+      // `..` and links that lead out.
+      {base_ / "data" / ".." / "outside" / "secret.txt", false},
+      {base_ / "data" / "link-out" / "secret.txt", false},
+      {base_ / "data" / "file-link", false},
+      // A sibling whose name merely starts like a root.
+      {base_ / "data-evil" / "file.txt", false},
+      {"relative/file.txt", false},
+      {"", false},
+  };
+  for (const auto& [path, allowed] : cases) {
+    auto checked = scope.check(path.string());
+    EXPECT_EQ(checked.has_value(), allowed) << path;
+    if (!allowed) {
+      EXPECT_EQ(checked.error(), forbidden_path_text(path.string()));
+    }
+  }
+}
+
+TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
+  const std::pair<const char*, bool> cases[] = {
+      {"plugin:fs|write_text_file", true},
+      {"plugin:fs|read_text_file", true},
+      {"plugin:fs|mkdir", true},
+      {"plugin:dialog|save", true},
+      {"plugin:window|set_title", true},
+      {"plugin:window|start_dragging", true},
+      {"plugin:window|is_maximized", true},
+      {"plugin:opener|open_url", true},
+      {"plugin:window|close", false},
+      {"plugin:window|hide", false},
+      {"plugin:window|set_size", false},
+      {"plugin:window|set_position", false},
+      {"plugin:fs|remove", false},
+      {"plugin:fs|rename", false},
+      {"plugin:fs|write_file", false},
+      {"plugin:shell|execute", false},
+      {"plugin:fs|write_text_file ", false},
+      {"Plugin:fs|mkdir", false},
+  };
+  for (auto [operation, granted] : cases)
+    EXPECT_EQ(is_granted("main", operation), granted) << operation;
+  EXPECT_FALSE(is_granted("other", "plugin:fs|mkdir"));
+  EXPECT_EQ(access_denied_text("plugin:window|close", "main"),
+            "plugin:window|close not allowed: the window \"main\" has no grant for it");
+}
+
+TEST(Opener, OnlyWebMailAndPhoneAddressesAreOpened) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://example.com/docs", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:someone@example.com", true},
+      {"tel:+123456", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com", false},
+      {"postgres://u:p@host/db", false},
+      {"https://", false},
+      {"marovent://app/", false},
+      {"", false},
+  };
+  for (auto [url, allowed] : cases) EXPECT_EQ(opener_allows(url), allowed) << url;
+  auto refused = open_url("postgres://u:secret@host/db");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().find("secret"), std::string::npos);
+}
+
+TEST(WindowStyle, BackgroundColoursAreSixDigitHex) {
+  auto colour = parse_hex_colour("#0A0A0B");
+  ASSERT_TRUE(colour);
+  EXPECT_DOUBLE_EQ(colour->red * 255, 10);
+  EXPECT_DOUBLE_EQ(colour->blue * 255, 11);
+  EXPECT_DOUBLE_EQ(colour->alpha, 1);
+  for (const char* bad : {"0A0A0B", "#0A0A0", "#0A0A0BFF", "#GGGGGG", "", "#0a0a0b "})
+    EXPECT_FALSE(parse_hex_colour(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace marovent::shell
