@@ -1,0 +1,180 @@
+#include "demo/seed_script.hpp"
+
+namespace marovent::demo::seed_sections {
+
+const std::string_view kProductsAddressesFilesSettings = R"SQL(-- ---------------------------------------------------------------------------
+-- Products (attributes are JSON; products 20 and 22 carry an array)
+-- ---------------------------------------------------------------------------
+
+INSERT OR IGNORE INTO products (id, sku, name, description, price, category_id, stock, rating, discontinued, attributes, created_at, updated_at) VALUES
+    (1, 'MV-MSE-001', 'Marovent Wireless Mouse',
+     'A quiet, lightweight mouse with a two-year battery.',
+     34.99, 1, 142, 4.6, 0, '{"color":"graphite","wireless":true,"dpi_max":4000,"buttons":6}',
+     datetime('now','-360 days'), datetime('now','-3 days')),
+    (2, 'MV-KBD-001', 'Marovent Mechanical Keyboard',
+     'Full-size board with hot-swappable tactile switches.',
+     119.99, 5, 68, 4.8, 0, '{"layout":"ANSI","switches":"tactile","backlight":"RGB","hot_swap":true}',
+     datetime('now','-350 days'), datetime('now','-5 days')),
+    (3, 'MV-HUB-001', 'Marovent 7-in-1 USB-C Hub',
+     'Adds HDMI, card readers and three USB ports to any laptop.',
+     44.99, 2, 215, 4.4, 0, '{"ports":7,"hdmi":"4K@60Hz","power_delivery_w":100}',
+     datetime('now','-340 days'), datetime('now','-2 days')),
+    (4, 'MV-MON-001', 'Marovent 27" 4K USB-C Monitor',
+     'A sharp 27-inch IPS panel that charges your laptop over one cable.',
+     499.99, 6, 28, 4.7, 0, '{"size_in":27,"resolution":"3840x2160","panel":"IPS","usb_c_w":90}',
+     datetime('now','-330 days'), datetime('now','-8 days')),
+    (5, 'MV-STD-001', 'Marovent Aluminium Laptop Stand',
+     'Raises the screen to eye level and folds flat for travel.',
+     54.99, 2, 108, 4.2, 0, '{"material":"aluminium","max_load_kg":8,"foldable":true}',
+     datetime('now','-320 days'), datetime('now','-10 days')),
+    (6, 'MV-CAM-001', 'Marovent 1080p Webcam',
+     'Full-HD webcam with a privacy shutter, no longer made.',
+     69.99, 1, 0, 4.1, 1, '{"resolution":"1080p","fps":30,"privacy_shutter":true}',
+     datetime('now','-310 days'), datetime('now','-60 days')),
+    (7, 'MV-LMP-001', 'Marovent LED Desk Lamp',
+     'Dimmable lamp with five colour temperatures and a USB port.',
+     42.99, 3, 134, 4.5, 0, '{"lumens":600,"color_temps":5,"usb_port":true}',
+     datetime('now','-300 days'), datetime('now','-6 days')),
+    (8, 'MV-CHR-001', 'Marovent Ergonomic Mesh Chair',
+     'Breathable mesh chair with adjustable lumbar support.',
+     649.99, 4, 12, 4.7, 0, '{"color":"black","adjustable_arms":"4D","max_load_kg":136,"warranty_years":10}',
+     datetime('now','-290 days'), datetime('now','-15 days')),
+    (9, 'MV-CBL-001', 'Marovent Braided USB-C Cable 2 m',
+     'A braided cable rated for 240 W charging and fast data.',
+     16.99, 2, 480, 4.3, 0, '{"length_m":2,"max_power_w":240,"data_gbps":10}',
+     datetime('now','-280 days'), datetime('now','-4 days')),
+    (10, 'MV-ARM-001', 'Marovent Single Monitor Arm',
+     'Gas-spring arm that holds a display up to 32 inches.',
+     89.99, 6, 36, 4.5, 0, '{"max_size_in":32,"max_load_kg":9,"vesa":"100x100"}',
+     datetime('now','-270 days'), datetime('now','-9 days')),
+    (11, 'MV-MSE-002', 'Marovent Pro Wireless Mouse',
+     'Precision mouse with a magnetic scroll wheel and USB-C charging.',
+     79.99, 1, 64, 4.7, 0, '{"color":"white","wireless":true,"dpi_max":8000,"buttons":8}',
+     datetime('now','-260 days'), datetime('now','-7 days')),
+    (12, 'MV-KBD-002', 'Marovent Compact Keyboard',
+     'A 75% layout keyboard that pairs with three devices.',
+     94.99, 5, 91, 4.4, 0, '{"layout":"75%","switches":"linear","bluetooth_devices":3}',
+     datetime('now','-250 days'), datetime('now','-6 days')),
+    (13, 'MV-HUB-002', 'Marovent 10-in-1 Docking Station',
+     'Drives two external displays and gigabit Ethernet from one port.',
+     219.99, 2, 41, 4.6, 0, '{"ports":10,"displays":2,"ethernet":"1GbE","power_delivery_w":100}',
+     datetime('now','-240 days'), datetime('now','-3 days')),
+    (14, 'MV-MON-002', 'Marovent 32" Curved Monitor',
+     'A 32-inch curved VA panel at 165 Hz for work and play.',
+     429.99, 6, 19, 4.5, 0, '{"size_in":32,"refresh_hz":165,"panel":"VA","curvature":"1500R"}',
+     datetime('now','-230 days'), datetime('now','-11 days')),
+    (15, 'MV-DES-001', 'Marovent Standing Desk Frame',
+     'Dual-motor frame with four memory presets.',
+     549.99, 4, 8, 4.6, 0, '{"motors":2,"height_cm":"62-127","presets":4}',
+     datetime('now','-220 days'), datetime('now','-12 days')),
+    (16, 'MV-KEY-001', 'Marovent Keycap Set',
+     'Double-shot PBT keycaps in a cherry profile.',
+     39.99, 5, 77, 4.3, 0, '{"material":"PBT","profile":"cherry","keys":129}',
+     datetime('now','-210 days'), datetime('now','-5 days')),
+    (17, 'MV-PAD-001', 'Marovent Desk Mat',
+     'Water-resistant felt mat that covers the whole desk.',
+     29.99, 3, 156, 4.4, 0, '{"size_cm":"90x40","material":"felt","color":"slate"}',
+     datetime('now','-200 days'), datetime('now','-8 days')),
+    (18, 'MV-MIC-001', 'Marovent USB Microphone',
+     'Cardioid condenser microphone with a headphone jack.',
+     119.99, 1, 33, 4.5, 0, '{"pattern":"cardioid","sample_rate_khz":48,"headphone_jack":true}',
+     datetime('now','-190 days'), datetime('now','-9 days')),
+    (19, 'MV-LGT-001', 'Marovent Monitor Light Bar',
+     'Lights the desk without glare on the screen.',
+     59.99, 3, 88, 4.2, 0, '{"length_cm":45,"color_temp_k":"2700-6500","auto_dimming":true}',
+     datetime('now','-180 days'), datetime('now','-7 days')),
+    (20, 'MV-CBL-002', 'Marovent Magnetic Cable Trio',
+     'One cable with three magnetic tips for every device.',
+     34.99, 2, 203, 4.0, 0, '{"length_m":1,"tips":["usb-c","lightning","micro-usb"],"max_power_w":60}',
+     datetime('now','-170 days'), datetime('now','-6 days')),
+    (21, 'MV-BAG-001', 'Marovent Tech Pouch',
+     'A padded pouch with elastic loops for cables and chargers.',
+     44.99, 2, 119, 4.5, 0, '{"color":"olive","pockets":6,"water_resistant":true}',
+     datetime('now','-160 days'), datetime('now','-4 days')),
+    (22, 'MV-SPK-001', 'Marovent Desktop Speakers',
+     'Compact stereo speakers with a clear, balanced sound.',
+     149.99, 1, 22, 4.3, 0, '{"power_w":40,"inputs":["usb-c","bluetooth","aux"],"bass_port":true}',
+     datetime('now','-150 days'), datetime('now','-10 days')),
+    (23, 'MV-TRP-001', 'Marovent Tripod Desk Lamp',
+     'A tripod lamp with a linen shade for warm evening light.',
+     49.99, 3, 62, 4.1, 0, '{"height_cm":48,"shade":"linen","bulb":"E27"}',
+     datetime('now','-140 days'), datetime('now','-8 days')),
+    (24, 'MV-HDM-001', 'Marovent HDMI 2.1 Cable 1.5 m',
+     'Certified cable for 4K at 120 Hz and 8K at 60 Hz.',
+     24.99, 2, 312, 4.4, 0, '{"length_m":1.5,"version":"2.1","max_resolution":"8K@60Hz"}',
+     datetime('now','-130 days'), datetime('now','-3 days'));
+
+-- ---------------------------------------------------------------------------
+-- Addresses (users 1, 3 and 5 have a second one)
+-- ---------------------------------------------------------------------------
+
+INSERT OR IGNORE INTO addresses (id, user_id, label, street, city, state, zip, country, is_primary, created_at) VALUES
+    (1, 1, 'Home', '2187 Lombard Street', 'San Francisco', 'CA', '94123', 'USA', 1, datetime('now','-500 days')),
+    (2, 1, 'Work', '450 Mission Street, Floor 12', 'San Francisco', 'CA', '94105', 'USA', 0, datetime('now','-480 days')),
+    (3, 2, 'Home', '1704 Barton Hills Drive', 'Austin', 'TX', '78704', 'USA', 1, datetime('now','-490 days')),
+    (4, 3, 'Home', '3318 Fremont Avenue North', 'Seattle', 'WA', '98103', 'USA', 1, datetime('now','-470 days')),
+    (5, 3, 'Office', '1201 Second Avenue, Suite 900', 'Seattle', 'WA', '98101', 'USA', 0, datetime('now','-460 days')),
+    (6, 4, 'Home', '245 West 107th Street, Apt 4B', 'New York', 'NY', '10025', 'USA', 1, datetime('now','-440 days')),
+    (7, 5, 'Home', '1580 Race Street', 'Denver', 'CO', '80206', 'USA', 1, datetime('now','-410 days')),
+    (8, 5, 'Warehouse', '4900 Franklin Street, Unit C', 'Denver', 'CO', '80216', 'USA', 0, datetime('now','-400 days')),
+    (9, 6, 'Home', '62 Commonwealth Avenue', 'Boston', 'MA', '02116', 'USA', 1, datetime('now','-380 days')),
+    (10, 7, 'Home', '1010 Bryant Street', 'Palo Alto', 'CA', '94301', 'USA', 1, datetime('now','-350 days')),
+    (11, 8, 'Office', 'Torstrasse 140', 'Berlin', 'Berlin', '10119', 'Germany', 1, datetime('now','-320 days')),
+    (12, 9, 'Home', '1500 Collins Avenue, Apt 1207', 'Miami Beach', 'FL', '33139', 'USA', 1, datetime('now','-290 days')),
+    (13, 10, 'Work', '1600 Amphitheatre Parkway', 'Mountain View', 'CA', '94043', 'USA', 1, datetime('now','-260 days')),
+    (14, 11, 'Home', '2314 SE Belmont Street', 'Portland', 'OR', '97214', 'USA', 1, datetime('now','-230 days')),
+    (15, 12, 'Office', 'Sveavagen 44', 'Stockholm', 'Stockholm', '111 34', 'Sweden', 1, datetime('now','-200 days')),
+    (16, 13, 'Home', '1845 North Damen Avenue', 'Chicago', 'IL', '60647', 'USA', 1, datetime('now','-170 days')),
+    (17, 14, 'Home', '5210 Ballard Avenue NW', 'Seattle', 'WA', '98107', 'USA', 1, datetime('now','-140 days')),
+    (18, 15, 'Home', 'Mariahilfer Strasse 88', 'Vienna', 'Vienna', '1070', 'Austria', 1, datetime('now','-110 days')),
+    (19, 16, 'Home', '14 Admiralty Way, Lekki Phase 1', 'Lagos', 'Lagos', '106104', 'Nigeria', 1, datetime('now','-80 days')),
+    (20, 17, 'Home', '3120 Zuni Street', 'Denver', 'CO', '80211', 'USA', 1, datetime('now','-50 days')),
+    (21, 18, 'Home', 'Via Tortona 27', 'Milan', 'MI', '20144', 'Italy', 1, datetime('now','-25 days')),
+    (22, 19, 'Home', 'Tverskaya Ulitsa 18', 'Moscow', 'Moscow', '125009', 'Russia', 1, datetime('now','-10 days')),
+    (23, 20, 'Home', '4217 Piedmont Avenue', 'Oakland', 'CA', '94611', 'USA', 1, datetime('now','-5 days'));
+
+-- ---------------------------------------------------------------------------
+-- Files (short BLOBs that start with each format's signature)
+-- ---------------------------------------------------------------------------
+
+INSERT OR IGNORE INTO files (id, name, mime_type, content, size_bytes, uploaded_by, uploaded_at) VALUES
+    (1, 'marovent_logo.png', 'image/png',
+     X'89504E470D0A1A0A0000000D49484452000001000000010008060000005C72A866000000017352474200AECE1CE90000000467414D410000B18F0BFC61050000',
+     14256, 1, datetime('now','-45 days')),
+    (2, 'product_photos.zip', 'application/zip',
+     X'504B03040A0000000000000000000000000000000000000000000900000070726F64756374732F504B010214000A00000000000000000000000000000000000000000009000000000000000000100000000000000070726F64756374732F504B050600000000010001003700000027000000010020',
+     28934, 2, datetime('now','-42 days')),
+    (3, 'invoice_2026_001.pdf', 'application/pdf',
+     X'255044462D312E340A25E2E3CFD30A312030206F626A0A3C3C202F54797065202F496E766F696365202F4E756D6265722028323032362D30303129202F4C656E6774682031323030203E3E0A73747265',
+     18432, 10, datetime('now','-38 days')),
+    (4, 'shipping_labels.pdf', 'application/pdf',
+     X'255044462D312E340A25E2E3CFD30A312030206F626A0A3C3C202F54797065202F436174616C6F67202F5061676573203220302052202F4C616E672028656E2D555329202F566572203132203E3E0A656E646F626A0A',
+     12288, 14, datetime('now','-30 days')),
+    (5, 'user_avatars.jpg', 'image/jpeg',
+     X'FFD8FFE000104A46494600010100000100010000FFDB004300100B0A101828333D0C0C0E131A3A3C370E0D1018283945380E11161D3357503E1216',
+     8934, 1, datetime('now','-25 days')),
+    (6, 'q4_inventory.csv', 'text/csv',
+     X'69642C6E616D652C73746F636B2C72657365727665640A312C4D61726F76656E7420576972656C657373204D6F7573652C3134322C320A322C4D61726F76656E74204D656368616E6963616C204B6579626F6172642C36382C340A',
+     5632, 14, datetime('now','-18 days')),
+    (7, 'backup.sql', 'application/sql',
+     X'2D2D204D61726F76656E742064656D6F206261636B75700A505241474D4120757365725F76657273696F6E3D333B0A435245415445205441424C4520742028696420494E5445474552205052494D415259204B4559293B0A',
+     4096, 14, datetime('now','-7 days')),
+    (8, 'favicon.ico', 'image/x-icon',
+     X'00000100010010100000010020006804000016000000280000001000000020000000010020',
+     4286, 1, datetime('now','-3 days'));
+
+-- ---------------------------------------------------------------------------
+-- Application settings (text primary key)
+-- ---------------------------------------------------------------------------
+
+INSERT OR IGNORE INTO app_settings (key, value, updated_at) VALUES
+    ('site_name', 'Marovent Demo Store', datetime('now','-60 days')),
+    ('maintenance_mode', 'false', datetime('now','-5 days')),
+    ('max_cart_items', '50', datetime('now','-30 days')),
+    ('currency', 'USD', datetime('now','-60 days')),
+    ('default_shipping_country', 'USA', datetime('now','-20 days')),
+    ('support_email', 'support@marovent-demo.example', datetime('now','-10 days'));
+
+)SQL";
+
+}  // namespace marovent::demo::seed_sections
