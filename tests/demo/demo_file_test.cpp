@@ -3,10 +3,10 @@
 #include <fstream>
 #include <string>
 
+#include "../support/scratch_dir.hpp"
+#include "../support/sqlite_probe.hpp"
 #include "demo/demo_file.hpp"
 #include "demo/seed_script.hpp"
-#include "sqlite_probe.hpp"
-#include "temp_dir.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ using marovent::demo::seed_script;
 
 class DemoFileTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchDir dir;
   std::filesystem::path path = dir.path() / "demo.db";
 };
 

@@ -5,14 +5,14 @@
 #include <string>
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
+class ScratchDir {
  public:
-  TempDir() {
+  ScratchDir() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "marovent-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
-  ~TempDir() {
+  ~ScratchDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
