@@ -1,5 +1,10 @@
 #include "commands/import_export.hpp"
 
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
 namespace marovent::commands {
 
 namespace {
@@ -34,7 +39,38 @@ nlohmann::json with_sorted_keys(const Json& value) {
   }
 }
 
+constexpr std::array<std::string_view, 5> kDbTypes = {"postgresql", "mysql", "mariadb", "sqlite",
+                                                      "redis"};
+
 }  // namespace
+
+Json to_json(const ImportResult& result) {
+  Json skipped = Json::array();
+  for (const auto& s : result.skipped_records)
+    skipped.push_back(Json{{"index", s.index}, {"reason", s.reason}});
+  Json j = Json::object();
+  j["imported"] = result.imported;
+  j["skipped"] = static_cast<std::uint64_t>(result.skipped_records.size());
+  j["skippedRecords"] = std::move(skipped);
+  return j;
+}
+
+Result<std::vector<ImportRecord>> read_import_document(std::string_view text) {
+  auto records = read_json_text<std::vector<ImportRecord>>(text);
+  if (!records) return fail(fmt::format("invalid JSON: {}", records.error()));
+  return records;
+}
+
+std::optional<std::string> import_skip_reason(const ImportRecord& r) {
+  if (!r.name || r.name->empty()) return "missing or empty name";
+  if (std::find(kDbTypes.begin(), kDbTypes.end(), r.db_type) == kDbTypes.end())
+    return fmt::format("invalid db_type: {}", r.db_type);
+  if (r.host.empty()) return "missing or empty host";
+  // A port outside the range would be stored and later dial somewhere else entirely.
+  if (r.port && (*r.port < 1 || *r.port > 65535))
+    return "port must be an integer between 1 and 65535";
+  return std::nullopt;
+}
 
 std::string connections_document_text(const std::vector<Json>& connections) {
   nlohmann::json list = nlohmann::json::array();
