@@ -10,5 +10,6 @@ void register_keychain_commands(Registry& registry);
 void register_tag_commands(Registry& registry);
 void register_folder_commands(Registry& registry);
 void register_connection_commands(Registry& registry);
+void register_settings_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -15,6 +15,7 @@ Registry build_command_table() {
   commands::register_tag_commands(registry);
   commands::register_folder_commands(registry);
   commands::register_connection_commands(registry);
+  commands::register_settings_commands(registry);
   return registry;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "db/drivers/sqlite_transaction.hpp"
+
 namespace marovent {
 
 namespace {
@@ -49,15 +51,11 @@ Result<void> update_setting(Store& store, const std::string& key, const std::str
 
 Result<void> apply_settings(Store& store, const StoredSettings& entries) {
   return store.with_connection([&](db::SqliteConnection& db) -> Result<void> {
-    if (auto begun = db.execute("BEGIN"); !begun) return begun;
-    Result<void> written;
-    for (const auto& [key, value] : entries) {
-      written = upsert(db, key, value);
-      if (!written) break;
-    }
-    if (written) written = db.execute("COMMIT");
-    if (!written) db.execute("ROLLBACK");
-    return written;
+    auto transaction = db::SqliteTransaction::begin(db);
+    if (!transaction) return fail(transaction.error());
+    for (const auto& [key, value] : entries)
+      if (auto written = upsert(db, key, value); !written) return written;
+    return transaction->commit();
   });
 }
 
