@@ -5,6 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "lib/app_state.hpp"
+#include "lib/command_builder.hpp"
+#include "models/connection.hpp"
+#include "store/connections.hpp"
+
 namespace marovent::commands {
 
 namespace {
@@ -77,6 +82,53 @@ std::string connections_document_text(const std::vector<Json>& connections) {
   for (const auto& c : connections) list.push_back(with_sorted_keys(c));
   nlohmann::json document = {{"connections", std::move(list)}, {"version", 1}};
   return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Result<Json> export_connections(AppState& state) {
+  auto guard = state.store.lock();
+  if (!guard) return fail(guard.error());
+  auto connections = catalog::get_connections(**guard);
+  if (!connections) return fail(connections.error());
+  std::vector<Json> objects;
+  objects.reserve(connections->size());
+  for (const auto& c : *connections) objects.push_back(to_json(c));
+  return connections_document_text(objects);
+}
+
+Result<Json> import_connections(AppState& state, const std::string& json) {
+  auto records = read_import_document(json);
+  if (!records) return fail(records.error());
+  auto guard = state.store.lock();
+  if (!guard) return fail(guard.error());
+  ImportResult result;
+  for (std::size_t index = 0; index < records->size(); ++index) {
+    const auto& r = (*records)[index];
+    if (auto reason = import_skip_reason(r)) {
+      result.skipped_records.push_back({index, std::move(*reason)});
+      continue;
+    }
+    ConnectionInput input;
+    input.name = *r.name;
+    input.db_type = r.db_type;
+    input.host = r.host;
+    input.port = r.port;
+    input.username = r.username;
+    input.folder_id = r.folder_id;
+    input.tag_ids = r.tag_ids.value_or(std::vector<std::string>{});
+    input.use_keychain = true;
+    // The store writes the row and its tag links together, so a refused record leaves nothing.
+    if (auto created = catalog::create_connection(**guard, input); !created)
+      result.skipped_records.push_back({index, created.error()});
+    else
+      ++result.imported;
+  }
+  return to_json(result);
+}
+
+void register_import_export_commands(Registry& registry) {
+  registry.add(make_command<Inject::State>("export_connections", Mode::Sync, export_connections));
+  registry.add(make_command<Inject::State>("import_connections", Mode::Sync, import_connections,
+                                           arg<std::string>("json")));
 }
 
 }  // namespace marovent::commands

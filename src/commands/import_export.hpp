@@ -6,9 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/registry.hpp"
 #include "util/json.hpp"
 #include "util/record_reader.hpp"
 #include "util/result.hpp"
+
+namespace marovent {
+class AppState;
+}
 
 namespace marovent::commands {
 
@@ -53,5 +58,14 @@ std::optional<std::string> import_skip_reason(const ImportRecord& record);
 // The connections export: {"connections": […], "version": 1}, every object's keys in byte
 // order, two-space indentation, no newline at the end.
 std::string connections_document_text(const std::vector<Json>& connections);
+
+// Every saved connection as the export document; no secret is part of it.
+Result<Json> export_connections(AppState& state);
+
+// Creates a saved connection from each acceptable element and reports the others with their
+// reasons. A record is stored whole or not at all.
+Result<Json> import_connections(AppState& state, const std::string& json);
+
+void register_import_export_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -11,5 +11,7 @@ void register_tag_commands(Registry& registry);
 void register_folder_commands(Registry& registry);
 void register_connection_commands(Registry& registry);
 void register_settings_commands(Registry& registry);
+void register_demo_commands(Registry& registry);
+void register_import_export_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -16,6 +16,8 @@ Registry build_command_table() {
   commands::register_folder_commands(registry);
   commands::register_connection_commands(registry);
   commands::register_settings_commands(registry);
+  commands::register_demo_commands(registry);
+  commands::register_import_export_commands(registry);
   return registry;
 }
 
