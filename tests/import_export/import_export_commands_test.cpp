@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../support/app_fixture.hpp"
+#include "../support/sqlite_probe.hpp"
+
+namespace {
+
+using marovent::Json;
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/import_export/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ImportExportTest : public AppTest {
+ protected:
+  SqliteProbe catalog() { return SqliteProbe(dir.path() / "data" / "marovent.db"); }
+
+  Json import(const std::string& text) {
+    auto r = call("import_connections", {{"json", text}});
+    EXPECT_TRUE(r) << r.error();
+    return r ? *r : Json();
+  }
+};
+
+TEST_F(ImportExportTest, ExportOfTheFixtureCatalogEqualsTheCommittedFileByteForByte) {
+  catalog().exec(read_fixture("catalog.sql"));
+  auto exported = call("export_connections");
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(exported->get<std::string>(), read_fixture("connections-export.json"));
+}
+
+TEST_F(ImportExportTest, EmptyCatalogExportsAnEmptyList) {
+  auto exported = call("export_connections");
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(*exported, "{\n  \"connections\": [],\n  \"version\": 1\n}");
+}
+
+TEST_F(ImportExportTest, ReportListsEverySkippedIndexWithItsReason) {
+  catalog().exec(read_fixture("catalog.sql"));
+  auto before = catalog().scalar("SELECT COUNT(*) FROM connections");
+  Json result = import(R"([
+    {"name": "ok", "db_type": "postgresql", "host": "h", "port": 5432, "username": "u",
+     "database": "dropped", "environment": "production", "ssh_host": "dropped",
+     "folder_id": "0b6f2a1e-4c1d-4a7e-9b3f-2d5e8c7a1f00",
+     "tag_ids": ["7c9e6679-7425-40de-944b-e07fc1f90ae7"]},
+    {"db_type": "mysql", "host": "h"},
+    {"name": "", "db_type": "nope", "host": ""},
+    {"name": "a", "db_type": "PostgreSQL", "host": "h"},
+    {"name": "a", "db_type": "sqlite", "host": ""},
+    {"name": "a", "db_type": "mysql", "host": "h", "port": 0},
+    {"name": "a", "db_type": "mysql", "host": "h", "port": 70000},
+    {"name": "a", "db_type": "mysql", "host": "h", "folder_id": "no-such-folder"},
+    {"name": "half", "db_type": "mysql", "host": "h",
+     "tag_ids": ["7c9e6679-7425-40de-944b-e07fc1f90ae7", "no-such-tag"]},
+    [" ", "sqlite", "/tmp/a.db", null, null, null, null]
+  ])");
+  EXPECT_EQ(result, Json::parse(R"({"imported": 2, "skipped": 8, "skippedRecords": [
+    {"index": 1, "reason": "missing or empty name"},
+    {"index": 2, "reason": "missing or empty name"},
+    {"index": 3, "reason": "invalid db_type: PostgreSQL"},
+    {"index": 4, "reason": "missing or empty host"},
+    {"index": 5, "reason": "port must be an integer between 1 and 65535"},
+    {"index": 6, "reason": "port must be an integer between 1 and 65535"},
+    {"index": 7, "reason": "FOREIGN KEY constraint failed"},
+    {"index": 8, "reason": "FOREIGN KEY constraint failed"}]})"));
+  auto db = catalog();
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM connections"), std::to_string(std::stoi(before) + 2));
+  // A refused record leaves nothing of itself, not even its first tag link.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM connections WHERE name IN ('half', 'a')"), "0");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM connection_tags"), "4");
+  // Only the seven keys are taken; the rest of an imported connection is left empty.
+  EXPECT_EQ(
+      db.rows("SELECT port, username, folder_id, database, environment, ssh_host, "
+              "use_keychain, favorite FROM connections WHERE name = 'ok'"),
+      (std::vector<std::vector<std::string>>{{"5432", "u", "0b6f2a1e-4c1d-4a7e-9b3f-2d5e8c7a1f00",
+                                              "NULL", "NULL", "NULL", "1", "0"}}));
+}
+
+TEST_F(ImportExportTest, ImportingTwiceCreatesEveryConnectionTwice) {
+  const char* doc = R"([{"name":"a","db_type":"redis","host":"r"}])";
+  EXPECT_EQ(import(doc)["imported"], 1);
+  EXPECT_EQ(import(doc)["imported"], 1);
+  EXPECT_EQ(catalog().scalar("SELECT COUNT(DISTINCT id) FROM connections WHERE name = 'a'"), "2");
+  EXPECT_EQ(import("[]"), Json::parse(R"({"imported":0,"skipped":0,"skippedRecords":[]})"));
+}
+
+TEST_F(ImportExportTest, AnExportDocumentIsNotAnImportDocument) {
+  catalog().exec(read_fixture("catalog.sql"));
+  auto exported = call("export_connections");
+  auto r = call("import_connections", {{"json", exported->get<std::string>()}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "invalid JSON: invalid type: map, expected a sequence at line 1 column 1");
+  EXPECT_EQ(catalog().scalar("SELECT COUNT(*) FROM connections"), "4");
+}
+
+TEST_F(ImportExportTest, PoisonedStoreIsReported) {
+  state->store.poison();
+  for (auto [command, args] : {std::pair{"export_connections", Json::object()},
+                               std::pair{"import_connections", Json{{"json", "[]"}}}}) {
+    auto r = call(command, args);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "poisoned lock: another task failed inside");
+  }
+}
+
+}  // namespace
