@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 
 #include "db/drivers/pg_environment.hpp"
+#include "demo/demo_db.hpp"
 #include "lib/app_state.hpp"
 #include "lib/connection_evicted.hpp"
 
@@ -42,8 +43,8 @@ std::shared_ptr<TunnelBackend> make_tunnel_backend() {
 }
 
 // The demonstration database is a convenience: a failure costs only the demo connection.
-void set_up_demo_db(AppHandle& /*app*/, Poisonable<Store>& /*store*/) {
-  Result<void> done{};  // the demonstration database's set-up is called here
+void set_up_demo_db(AppHandle& app, Poisonable<Store>& store) {
+  Result<void> done = demo::ensure_demo_db(app, store);
   if (!done)
     std::fputs(fmt::format("Failed to set up demo DB: {}\n", done.error()).c_str(), stderr);
 }

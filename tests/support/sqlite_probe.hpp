@@ -11,8 +11,10 @@
 // A small read helper for checking what a seeded file holds.
 class SqliteProbe {
  public:
-  explicit SqliteProbe(const std::filesystem::path& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  // Opens an existing file, or creates it when `create` is set.
+  explicit SqliteProbe(const std::filesystem::path& path, bool create = false) {
+    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(db_));
   }
   ~SqliteProbe() { sqlite3_close_v2(db_); }
