@@ -10,7 +10,7 @@ namespace marovent::commands {
 Result<Settings> get_settings_inner(Poisonable<Store>& store) {
   auto guard = store.lock();
   if (!guard) return fail(guard.error());
-  return marovent::get_settings(**guard);
+  return catalog::get_settings(**guard);
 }
 
 Result<Json> get_settings(AppState& state) {
@@ -22,7 +22,7 @@ Result<Json> get_settings(AppState& state) {
 Result<Json> update_setting(AppState& state, const std::string& key, const std::string& value) {
   auto guard = state.store.lock();
   if (!guard) return fail(guard.error());
-  if (auto r = marovent::update_setting(**guard, key, value); !r) return fail(r.error());
+  if (auto r = catalog::update_setting(**guard, key, value); !r) return fail(r.error());
   return nullptr;
 }
 
@@ -38,7 +38,7 @@ Result<Json> import_settings(AppState& state, const std::string& json) {
   if (!entries) return fail(entries.error());
   auto guard = state.store.lock();
   if (!guard) return fail(guard.error());
-  if (auto r = apply_settings(**guard, *entries); !r) return fail(r.error());
+  if (auto r = catalog::apply_settings(**guard, *entries); !r) return fail(r.error());
   return nullptr;
 }
 

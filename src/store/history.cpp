@@ -9,7 +9,7 @@
 #include "store/history_params.hpp"
 #include "util/rfc3339.hpp"
 
-namespace marovent {
+namespace marovent::catalog {
 
 namespace {
 
@@ -108,6 +108,10 @@ Result<void> run_with_optional_connection(db::SqliteConnection& db, std::string_
 
 }  // namespace
 
+}  // namespace marovent::catalog
+
+namespace marovent {
+
 Json to_json(const QueryHistoryEntry& e) {
   auto opt_int = [](const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); };
   Json j = Json::object();
@@ -122,6 +126,10 @@ Json to_json(const QueryHistoryEntry& e) {
   j["favorite"] = e.favorite;
   return j;
 }
+
+}  // namespace marovent
+
+namespace marovent::catalog {
 
 Result<void> prune_query_history(db::SqliteConnection& db, const std::string& connection_id) {
   auto count = db.prepare("SELECT COUNT(*) FROM query_history WHERE connection_id = ?1");
@@ -205,4 +213,4 @@ Result<void> clear_query_history(Store& store, const std::optional<std::string>&
   });
 }
 
-}  // namespace marovent
+}  // namespace marovent::catalog

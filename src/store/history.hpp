@@ -40,6 +40,8 @@ struct HistoryRecord {
 // Each connection keeps at most this many entries, favourites included.
 inline constexpr std::int64_t kHistoryPerConnection = 500;
 
+namespace catalog {
+
 // Records a run. Running the connection's newest text again refreshes that entry in place
 // (its id and favourite mark stay); afterwards the connection is cut to its newest entries.
 Result<void> insert_query_history(Store& store, const HistoryRecord& record);
@@ -59,5 +61,7 @@ Result<void> clear_query_history(Store& store, const std::optional<std::string>&
 
 // Deletes the connection's entries beyond its newest 500; the caller holds the connection lock.
 Result<void> prune_query_history(db::SqliteConnection& db, const std::string& connection_id);
+
+}  // namespace catalog
 
 }  // namespace marovent

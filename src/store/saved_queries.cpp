@@ -9,7 +9,7 @@
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
-namespace marovent {
+namespace marovent::catalog {
 
 namespace {
 
@@ -142,4 +142,4 @@ Result<void> delete_saved_query(Store& store, const std::string& id) {
   });
 }
 
-}  // namespace marovent
+}  // namespace marovent::catalog

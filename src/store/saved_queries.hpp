@@ -22,6 +22,8 @@ struct SavedQueryRow {
   friend bool operator==(const SavedQueryRow&, const SavedQueryRow&) = default;
 };
 
+namespace catalog {
+
 // Name 1 to 200 characters, folder at most 100, text at most 1 MiB; checked before the lock.
 Result<SavedQueryRow> save_query(Store& store, const std::optional<std::string>& connection_id,
                                  const std::string& name, const std::string& query_text,
@@ -39,5 +41,7 @@ Result<void> update_saved_query(Store& store, const std::string& id,
 
 // An unknown id is no error.
 Result<void> delete_saved_query(Store& store, const std::string& id);
+
+}  // namespace catalog
 
 }  // namespace marovent

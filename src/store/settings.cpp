@@ -4,7 +4,7 @@
 
 #include "db/drivers/sqlite_transaction.hpp"
 
-namespace marovent {
+namespace marovent::catalog {
 
 namespace {
 
@@ -59,4 +59,4 @@ Result<void> apply_settings(Store& store, const StoredSettings& entries) {
   });
 }
 
-}  // namespace marovent
+}  // namespace marovent::catalog

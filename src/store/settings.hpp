@@ -8,6 +8,8 @@
 
 namespace marovent {
 
+namespace catalog {
+
 // The preferences as a record: lenient, so stored texts never make the read fail.
 Result<Settings> get_settings(Store& store);
 
@@ -17,5 +19,7 @@ Result<void> update_setting(Store& store, const std::string& key, const std::str
 // Stores every entry in one transaction: all of them, or on failure none. Keys that the map
 // does not name are left as they are.
 Result<void> apply_settings(Store& store, const StoredSettings& entries);
+
+}  // namespace catalog
 
 }  // namespace marovent

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace marovent;
+using namespace marovent::catalog;
 
 class HistoryTest : public CatalogTest {
  protected:

@@ -6,6 +6,7 @@
 namespace {
 
 using namespace marovent;
+using namespace marovent::catalog;
 
 class SavedQueriesTest : public CatalogTest {
  protected:

@@ -6,6 +6,7 @@
 namespace {
 
 using namespace marovent;
+using namespace marovent::catalog;
 
 class SettingsStoreTest : public CatalogTest {
  protected:
