@@ -156,14 +156,10 @@ TEST_F(DemoFileTest, OutdatedOrUnreadableFilesAreRebuilt) {
   };
   for (const auto& [label, content] : cases) {
     std::filesystem::remove(path);
-    if (content.starts_with("PRAGMA")) {
-      sqlite3* raw = nullptr;
-      sqlite3_open(path.c_str(), &raw);
-      sqlite3_exec(raw, content.c_str(), nullptr, nullptr, nullptr);
-      sqlite3_close(raw);
-    } else {
+    if (content.starts_with("PRAGMA"))
+      SqliteProbe(path, true).exec(content);
+    else
       std::ofstream(path, std::ios::binary) << content;
-    }
     ASSERT_TRUE(ensure_demo_file(path)) << label;
     SqliteProbe db(path);
     EXPECT_EQ(db.scalar("PRAGMA user_version"), "3") << label;
@@ -173,12 +169,7 @@ TEST_F(DemoFileTest, OutdatedOrUnreadableFilesAreRebuilt) {
 }
 
 TEST_F(DemoFileTest, NewerVersionStaysEvenWithoutTables) {
-  {
-    sqlite3* raw = nullptr;
-    sqlite3_open(path.c_str(), &raw);
-    sqlite3_exec(raw, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
-  }
+  SqliteProbe(path, true).exec("PRAGMA user_version = 7");
   ASSERT_TRUE(ensure_demo_file(path));
   SqliteProbe db(path);
   EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
