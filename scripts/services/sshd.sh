@@ -87,6 +87,7 @@ export MAROVENT_SSH_KEY_PROTECTED=$dir/id_ed25519_protected
 export MAROVENT_SSH_KEY_PASSPHRASE=$passphrase
 export MAROVENT_SSH_KNOWN_HOSTS=$dir/known_hosts
 export MAROVENT_SSH_KNOWN_HOSTS_MISMATCH=$dir/known_hosts_mismatch
+export MAROVENT_SSH_LOG=$dir/sshd.log
 ENV
     ;;
   stop)

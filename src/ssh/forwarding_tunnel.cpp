@@ -1,0 +1,108 @@
+#include "ssh/forwarding_tunnel.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "ssh/forward_client.hpp"
+
+namespace marovent::ssh {
+
+namespace {
+
+// While clients are forwarded the session is pumped at least this often, so output that the
+// socket could not take at once is still sent.
+constexpr int kBusyPumpMs = 50;
+
+}  // namespace
+
+ForwardingTunnel::ForwardingTunnel(UniqueFd listener, SessionWithSocket session,
+                                   std::string remote_host, std::uint16_t remote_port)
+    : listener_(std::move(listener)),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      session_(std::move(session)),
+      remote_host_(std::move(remote_host)),
+      remote_port_(remote_port) {}
+
+void ForwardingTunnel::start() {
+  std::thread([self = shared_from_this()] { self->run(); }).detach();
+}
+
+void ForwardingTunnel::stop() {
+  if (stop_requested_.exchange(true)) return;
+  {
+    // Shutting a listening socket down makes the kernel refuse new connections right away;
+    // the accepting thread closes the descriptor itself.
+    std::lock_guard lock(listener_mutex_);
+    if (listener_) ::shutdown(listener_.get(), SHUT_RDWR);
+  }
+  wake();
+}
+
+void ForwardingTunnel::client_ended() {
+  clients_.fetch_sub(1);
+  wake();
+}
+
+void ForwardingTunnel::wake() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
+}
+
+void ForwardingTunnel::close_listener() {
+  std::lock_guard lock(listener_mutex_);
+  listener_.reset();
+}
+
+void ForwardingTunnel::accept_one() {
+  int fd = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) return;
+    // A listener that fails stops accepting, as after a stop; running forwards go on.
+    close_listener();
+    return;
+  }
+  clients_.fetch_add(1);
+  std::thread([self = shared_from_this(), client = UniqueFd(fd)]() mutable {
+    forward_client(*self, std::move(client));
+    self->client_ended();
+  }).detach();
+}
+
+void ForwardingTunnel::run() {
+  bool session_alive = true;
+  for (;;) {
+    if (stop_requested_ && listener_) close_listener();
+    if (!listener_ && clients_.load() == 0) break;
+
+    pollfd fds[3];
+    nfds_t n = 0;
+    fds[n++] = {wake_.get(), POLLIN, 0};
+    int listen_index = -1;
+    int session_index = -1;
+    if (listener_) {
+      listen_index = static_cast<int>(n);
+      fds[n++] = {listener_.get(), POLLIN, 0};
+    }
+    if (session_alive) {
+      session_index = static_cast<int>(n);
+      fds[n++] = {session_.socket_fd(), POLLIN, 0};
+    }
+    bool busy = clients_.load() > 0;
+    int ready = ::poll(fds, n, busy ? kBusyPumpMs : -1);
+    if (ready < 0 && errno != EINTR) break;
+
+    if (fds[0].revents) {
+      std::uint64_t count;
+      [[maybe_unused]] auto r = ::read(wake_.get(), &count, sizeof count);
+    }
+    if (listen_index >= 0 && fds[listen_index].revents && !stop_requested_) accept_one();
+    bool session_ready = session_index >= 0 && fds[session_index].revents;
+    if (session_alive && (session_ready || clients_.load() > 0)) session_alive = session_.pump();
+  }
+}
+
+}  // namespace marovent::ssh

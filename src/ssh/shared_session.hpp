@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "ssh/ssh_login.hpp"
+
+namespace marovent::ssh {
+
+// One authenticated session shared by every channel of a tunnel. libssh allows one caller at a
+// time, so every call goes through `call` under the session lock. The session runs
+// non-blocking: a call never waits for the network while it holds the lock. Whoever waits for
+// data or window space does so with `wait_for_change`, outside the lock. Any call may read
+// packets meant for other channels, so each one ends by waking every waiter.
+class SharedSession {
+ public:
+  explicit SharedSession(SessionWithSocket session);
+  SharedSession(const SharedSession&) = delete;
+  SharedSession& operator=(const SharedSession&) = delete;
+  ~SharedSession();
+
+  // Runs f(session) under the lock; `seen` receives the change count that the call left, to
+  // wait on afterwards.
+  template <class F>
+  auto call(F&& f, std::uint64_t* seen = nullptr) {
+    std::unique_lock lock(mutex_);
+    struct Wake {
+      SharedSession& s;
+      std::uint64_t* seen;
+      ~Wake() {
+        ++s.changes_;
+        if (seen) *seen = s.changes_;
+        s.changed_.notify_all();
+      }
+    } wake{*this, seen};
+    return std::forward<F>(f)(link_.session.get());
+  }
+
+  // Returns when a call after `seen` has touched the session, or after `limit`.
+  void wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit);
+
+  // Reads what the server has sent into the channels' buffers and sends what is queued. False
+  // once the connection to the server is gone.
+  bool pump();
+
+  // The socket to the server, to wait on for incoming data without the lock.
+  int socket_fd() const { return fd_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t changes_ = 0;
+  SessionWithSocket link_;
+  ssh_event event_ = nullptr;
+  int fd_ = -1;
+};
+
+}  // namespace marovent::ssh
