@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "util/result.hpp"
 
@@ -21,9 +22,20 @@ struct SshConfig {
   std::optional<std::string> passphrase;
 };
 
-struct Tunnel {
-  std::function<void()> stop;
-  std::uint16_t local_port = 0;
+class Tunnel {
+ public:
+  using StopAction = std::move_only_function<void()>;
+  Tunnel(StopAction stop, std::uint16_t local_port)
+      : stop(std::move(stop)), local_port(local_port) {}
+  Tunnel(Tunnel&& other) noexcept
+      : stop(std::exchange(other.stop, nullptr)), local_port(other.local_port) {}
+  Tunnel(const Tunnel&) = delete;
+  Tunnel& operator=(const Tunnel&) = delete;
+  ~Tunnel() {
+    if (auto s = std::exchange(stop, nullptr)) s();
+  }
+  StopAction stop;
+  std::uint16_t local_port;
 };
 
 class TunnelBackend {

@@ -51,8 +51,7 @@ Result<Tunnel> Ssh2Backend::open(const std::string& /*key*/, const SshConfig& ss
   auto tunnel = std::make_shared<ssh::ForwardingTunnel>(std::move(*listener), std::move(*session),
                                                         remote_host, remote_port);
   tunnel->start();
-  auto stop = std::make_shared<StopOnce>(std::move(tunnel));
-  return Tunnel{.stop = [stop] { stop->run(); }, .local_port = *port};
+  return Tunnel([stop = std::make_unique<StopOnce>(std::move(tunnel))] { stop->run(); }, *port);
 }
 
 }  // namespace marovent

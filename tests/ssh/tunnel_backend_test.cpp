@@ -238,7 +238,7 @@ TEST_F(TunnelTest, StoppedTunnelRefusesNewClientsButKeepsRunningOnes) {
   ASSERT_TRUE(send_all(running, "before"));
   EXPECT_EQ(read_to_end(running, 6), "before");
 
-  tunnel->stop();
+  std::exchange(tunnel->stop, nullptr)();
   EXPECT_EQ(dial(tunnel->local_port), -1);
 
   ASSERT_TRUE(send_all(running, "after the stop"));
