@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
 #include <initializer_list>
 
 #include <fmt/format.h>
@@ -35,6 +36,22 @@ class LineReader {
         buffer_.erase(0, end + 2);
         return line;
       }
+      if (auto more = fill(); !more) return fail(more.error());
+    }
+  }
+
+  // The next `n` bytes and the CRLF after them.
+  Result<std::string> exact(std::size_t n) {
+    while (buffer_.size() < n + 2)
+      if (auto more = fill(); !more) return fail(more.error());
+    std::string data = buffer_.substr(0, n);
+    buffer_.erase(0, n + 2);
+    return data;
+  }
+
+ private:
+  Result<void> fill() {
+    for (;;) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
       if (left.count() <= 0) return fail(redis_timeout_text(limit_));
       pollfd p{fd_, POLLIN, 0};
@@ -46,10 +63,10 @@ class LineReader {
       if (n < 0) return fail(ssh::os_error_text(errno));
       if (n == 0) return fail("the Redis server closed the connection");
       buffer_.append(buf, static_cast<std::size_t>(n));
+      return {};
     }
   }
 
- private:
   int fd_;
   Clock::time_point deadline_;
   std::chrono::seconds limit_;
@@ -67,14 +84,32 @@ Result<void> exchange(int fd, LineReader& reader, const std::string& request,
   return fail(fmt::format("{} failed: unexpected reply {}", name, *reply));
 }
 
+// The redis_version field of the INFO reply; nothing when the server does not say.
+std::optional<std::string> server_version(int fd, LineReader& reader) {
+  if (!ssh::send_all(fd, command({"INFO", "server"}))) return std::nullopt;
+  auto header = reader.next();
+  if (!header || !header->starts_with('$')) return std::nullopt;
+  std::size_t size = 0;
+  auto [end, ec] = std::from_chars(header->data() + 1, header->data() + header->size(), size);
+  if (ec != std::errc() || end != header->data() + header->size()) return std::nullopt;
+  auto body = reader.exact(size);
+  if (!body) return std::nullopt;
+  constexpr std::string_view kField = "redis_version:";
+  auto at = body->find(kField);
+  if (at == std::string::npos) return std::nullopt;
+  at += kField.size();
+  return body->substr(at, body->find_first_of("\r\n", at) - at);
+}
+
 }  // namespace
 
 std::string redis_timeout_text(std::chrono::seconds limit) {
   return fmt::format("connection timed out after {} seconds", limit.count());
 }
 
-Result<void> redis_ping(const std::string& host, std::uint16_t port,
-                        const std::optional<std::string>& password, std::chrono::seconds limit) {
+Result<std::optional<std::string>> redis_ping(const std::string& host, std::uint16_t port,
+                                              const std::optional<std::string>& password,
+                                              std::chrono::seconds limit) {
   auto deadline = Clock::now() + limit;
   auto socket = ssh::connect_tcp(host, port, limit);
   if (!socket) {
@@ -84,9 +119,11 @@ Result<void> redis_ping(const std::string& host, std::uint16_t port,
   LineReader reader(socket->get(), deadline, limit);
   if (password && !password->empty()) {
     auto auth = exchange(socket->get(), reader, command({"AUTH", *password}), "+OK", "AUTH");
-    if (!auth) return auth;
+    if (!auth) return fail(auth.error());
   }
-  return exchange(socket->get(), reader, command({"PING"}), "+PONG", "PING");
+  auto pong = exchange(socket->get(), reader, command({"PING"}), "+PONG", "PING");
+  if (!pong) return fail(pong.error());
+  return server_version(socket->get(), reader);
 }
 
 }  // namespace marovent::db

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "../ssh/ssh_test_env.hpp"
 #include "db/redis_ping.hpp"
 
@@ -30,9 +32,11 @@ TEST(RedisPing, AnswersOnlyWhenTheServerSaysPong) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = db::redis_ping(host, port, c.password, 10s);
-    if (c.error.empty())
-      EXPECT_TRUE(r) << r.error();
-    else
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_TRUE(r->has_value() && !(*r)->empty() && std::isdigit((unsigned char)(**r)[0]))
+          << r->value_or("(none)");
+    } else
       EXPECT_EQ(r ? "" : r.error(), c.error);
   }
 }
