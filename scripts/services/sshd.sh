@@ -10,20 +10,29 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cmd="${1:?usage: sshd.sh start|stop DIR}"
 dir="$(realpath -m "${2:?usage: sshd.sh start|stop DIR}")"
 user=marovent-ssh-test
+state_dir=/var/lib/marovent-tests
 
 case "$cmd" in
   start)
     mkdir -p "$dir" /run/sshd
     cd "$dir"
     port="$("$here/../free-port")"
-    password="pw-$(openssl rand -hex 12)"
     passphrase="pp-$(openssl rand -hex 12)"
 
-    # The test user: a password and nothing else (no shell, no home).
+    # The test user: a password and nothing else (no shell, no home). Its password is made once
+    # per machine and kept readable by root only, so that test runs side by side (other work
+    # trees) do not change it under each other.
+    mkdir -p "$state_dir"
+    chmod 700 "$state_dir"
+    exec 9>"$state_dir/lock"
+    flock 9
+    [ -s "$state_dir/ssh-password" ] || (umask 077 && echo "pw-$(openssl rand -hex 12)" >"$state_dir/ssh-password")
+    password="$(cat "$state_dir/ssh-password")"
     if ! id "$user" >/dev/null 2>&1; then
       useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
     fi
     echo "$user:$password" | chpasswd
+    flock -u 9
 
     rm -f host_* id_* known_hosts* authorized_keys
     ssh-keygen -q -t ed25519 -N '' -C host -f host_ed25519
