@@ -13,9 +13,9 @@ namespace marovent::ssh {
 
 namespace {
 
-// While clients are forwarded the session is pumped at least this often, so output that the
-// socket could not take at once is still sent.
-constexpr int kBusyPumpMs = 50;
+// While clients are forwarded the session is also pumped this often; every change is already
+// signalled, so this only bounds the cost of one that was not.
+constexpr int kBusyPumpMs = 1000;
 
 }  // namespace
 
@@ -28,6 +28,7 @@ ForwardingTunnel::ForwardingTunnel(UniqueFd listener, SessionWithSocket session,
       remote_port_(remote_port) {}
 
 void ForwardingTunnel::start() {
+  session_.on_output_pending([this] { wake(); });
   std::thread([self = shared_from_this()] { self->run(); }).detach();
 }
 
@@ -89,7 +90,8 @@ void ForwardingTunnel::run() {
     }
     if (session_alive) {
       session_index = static_cast<int>(n);
-      fds[n++] = {session_.socket_fd(), POLLIN, 0};
+      short events = POLLIN | (session_.output_pending() ? POLLOUT : 0);
+      fds[n++] = {session_.socket_fd(), events, 0};
     }
     bool busy = clients_.load() > 0;
     int ready = ::poll(fds, n, busy ? kBusyPumpMs : -1);

@@ -27,6 +27,12 @@ void SharedSession::wait_for_change(std::uint64_t seen, std::chrono::millisecond
   changed_.wait_for(lock, limit, [&] { return changes_ != seen; });
 }
 
+void SharedSession::note_pending_output() {
+  bool pending = (ssh_get_poll_flags(link_.session.get()) & SSH_WRITE_PENDING) != 0;
+  if (pending && !output_pending_.exchange(true) && notify_output_) notify_output_();
+  if (!pending) output_pending_.store(false);
+}
+
 bool SharedSession::pump() {
   return call([this](ssh_session s) {
     if (!event_) return false;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -32,6 +34,7 @@ class SharedSession {
       SharedSession& s;
       std::uint64_t* seen;
       ~Wake() {
+        s.note_pending_output();
         ++s.changes_;
         if (seen) *seen = s.changes_;
         s.changed_.notify_all();
@@ -50,13 +53,23 @@ class SharedSession {
   // The socket to the server, to wait on for incoming data without the lock.
   int socket_fd() const { return fd_; }
 
+  // True while output is queued that the socket could not take yet: then whoever waits on the
+  // socket waits for it to be writable too.
+  bool output_pending() const { return output_pending_.load(); }
+  // Called (under the lock) when a call leaves output queued.
+  void on_output_pending(std::function<void()> notify) { notify_output_ = std::move(notify); }
+
  private:
+  void note_pending_output();
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t changes_ = 0;
   SessionWithSocket link_;
   ssh_event event_ = nullptr;
   int fd_ = -1;
+  std::atomic<bool> output_pending_{false};
+  std::function<void()> notify_output_;
 };
 
 }  // namespace marovent::ssh
