@@ -12,6 +12,7 @@
 #include "demo/demo_db.hpp"
 #include "lib/app_state.hpp"
 #include "lib/connection_evicted.hpp"
+#include "ssh/ssh2_backend.hpp"
 
 namespace marovent {
 
@@ -21,18 +22,8 @@ namespace {
 
 constexpr const char* kCatalogFileName = "marovent.db";
 
-// Stands in until the SSH backend is linked in: every open fails with a plain reason.
-class NoTunnelBackend : public TunnelBackend {
- public:
-  Result<Tunnel> open(const std::string&, const SshConfig&, const std::string&, std::uint16_t,
-                      const std::optional<std::string>&,
-                      const std::optional<std::string>&) override {
-    return fail("SSH tunnels are not available in this build");
-  }
-};
-
 std::shared_ptr<TunnelBackend> make_tunnel_backend() {
-  return std::make_shared<NoTunnelBackend>();
+  return std::make_shared<Ssh2Backend>();
 }
 
 [[noreturn]] void stop_program(const std::string& message) {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "ssh/forward_client.hpp"
@@ -17,7 +19,43 @@ namespace {
 // signalled, so this only bounds the cost of one that was not.
 constexpr int kBusyPumpMs = 1000;
 
+// The threads of all tunnels that are still running.
+struct LiveThreads {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+};
+
+LiveThreads& live_threads() {
+  static LiveThreads* threads = new LiveThreads;  // never destroyed: threads may outlive main
+  return *threads;
+}
+
+// Runs `body` on a detached thread that counts as live until it has also dropped its share
+// of the tunnel, whose last owner closes the session.
+template <class F>
+void spawn_counted(std::shared_ptr<ForwardingTunnel> tunnel, F body) {
+  {
+    std::lock_guard lock(live_threads().mutex);
+    ++live_threads().count;
+  }
+  std::thread([tunnel = std::move(tunnel), body = std::move(body)]() mutable {
+    body(*tunnel);
+    tunnel.reset();
+    auto& live = live_threads();
+    std::lock_guard lock(live.mutex);
+    --live.count;
+    live.ended.notify_all();
+  }).detach();
+}
+
 }  // namespace
+
+bool wait_for_tunnel_threads(std::chrono::milliseconds limit) {
+  auto& live = live_threads();
+  std::unique_lock lock(live.mutex);
+  return live.ended.wait_for(lock, limit, [&] { return live.count == 0; });
+}
 
 ForwardingTunnel::ForwardingTunnel(UniqueFd listener, SessionWithSocket session,
                                    std::string remote_host, std::uint16_t remote_port)
@@ -29,7 +67,7 @@ ForwardingTunnel::ForwardingTunnel(UniqueFd listener, SessionWithSocket session,
 
 void ForwardingTunnel::start() {
   session_.on_output_pending([this] { wake(); });
-  std::thread([self = shared_from_this()] { self->run(); }).detach();
+  spawn_counted(shared_from_this(), [](ForwardingTunnel& self) { self.run(); });
 }
 
 void ForwardingTunnel::stop() {
@@ -67,10 +105,10 @@ void ForwardingTunnel::accept_one() {
     return;
   }
   clients_.fetch_add(1);
-  std::thread([self = shared_from_this(), client = UniqueFd(fd)]() mutable {
-    forward_client(*self, std::move(client));
-    self->client_ended();
-  }).detach();
+  spawn_counted(shared_from_this(), [client = UniqueFd(fd)](ForwardingTunnel& self) mutable {
+    forward_client(self, std::move(client));
+    self.client_ended();
+  });
 }
 
 void ForwardingTunnel::run() {

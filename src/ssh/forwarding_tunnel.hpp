@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,5 +52,10 @@ class ForwardingTunnel : public std::enable_shared_from_this<ForwardingTunnel> {
   std::string remote_host_;
   std::uint16_t remote_port_;
 };
+
+// Waits until every thread of every tunnel has ended (tunnels stopped, their clients gone,
+// their sessions closed), or `limit` has passed; true when none is left. A process should not
+// leave while one still works with libssh, which is torn down at exit.
+bool wait_for_tunnel_threads(std::chrono::milliseconds limit);
 
 }  // namespace marovent::ssh

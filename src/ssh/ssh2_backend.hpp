@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/ssh.hpp"
 #include "ssh/interim_tunnel_types.hpp"
 
 namespace marovent {

@@ -3,11 +3,21 @@
 #include <random>
 #include <thread>
 
+#include "ssh/forwarding_tunnel.hpp"
 #include "ssh/ssh2_backend.hpp"
 #include "ssh_test_env.hpp"
 
 namespace marovent {
 namespace {
+
+using namespace std::chrono_literals;
+
+// The process must not leave while a tunnel thread still works with libssh.
+class TunnelThreadsEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { EXPECT_TRUE(ssh::wait_for_tunnel_threads(30s)); }
+};
+const auto* const kTunnelThreadsEnd = ::testing::AddGlobalTestEnvironment(new TunnelThreadsEnd);
 
 using testing::dial;
 using testing::EchoServer;
@@ -245,6 +255,8 @@ TEST_F(TunnelTest, StoppedTunnelRefusesNewClientsButKeepsRunningOnes) {
   ::shutdown(running, SHUT_WR);
   EXPECT_EQ(read_to_end(running), "after the stop");
   ::close(running);
+  // With its last client gone the stopped tunnel ends: no thread stays, the session closes.
+  EXPECT_TRUE(ssh::wait_for_tunnel_threads(30s));
 }
 
 TEST_F(TunnelTest, DiscardingTheTunnelStopsIt) {
