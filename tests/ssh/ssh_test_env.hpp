@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +25,18 @@
 #include <thread>
 #include <vector>
 
+#include "ssh/forwarding_tunnel.hpp"
+
 namespace marovent::testing {
+
+// A test process must not leave while a tunnel thread still works with libssh, which is torn
+// down at exit: every suite that opens tunnels waits for them at its end.
+class TunnelThreadsEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { EXPECT_TRUE(ssh::wait_for_tunnel_threads(std::chrono::seconds(30))); }
+};
+inline const auto* const kTunnelThreadsEnd =
+    ::testing::AddGlobalTestEnvironment(new TunnelThreadsEnd);
 
 // A service variable; a missing one fails the test loudly instead of skipping it.
 inline std::string need_env(const char* name) {

@@ -12,13 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The process must not leave while a tunnel thread still works with libssh.
-class TunnelThreadsEnd : public ::testing::Environment {
- public:
-  void TearDown() override { EXPECT_TRUE(ssh::wait_for_tunnel_threads(30s)); }
-};
-const auto* const kTunnelThreadsEnd = ::testing::AddGlobalTestEnvironment(new TunnelThreadsEnd);
-
 using testing::dial;
 using testing::EchoServer;
 using testing::need_env;
