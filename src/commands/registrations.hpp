@@ -13,5 +13,6 @@ void register_connection_commands(Registry& registry);
 void register_settings_commands(Registry& registry);
 void register_demo_commands(Registry& registry);
 void register_import_export_commands(Registry& registry);
+void register_test_connection(Registry& registry);
 
 }  // namespace marovent::commands

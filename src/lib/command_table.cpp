@@ -18,6 +18,7 @@ Registry build_command_table() {
   commands::register_settings_commands(registry);
   commands::register_demo_commands(registry);
   commands::register_import_export_commands(registry);
+  commands::register_test_connection(registry);
   return registry;
 }
 

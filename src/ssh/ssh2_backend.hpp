@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/ssh.hpp"
-#include "ssh/interim_tunnel_types.hpp"
+#include "models/db_config.hpp"
 
 namespace marovent {
 
