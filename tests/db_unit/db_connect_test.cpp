@@ -50,8 +50,11 @@ TEST(DbConnect, RefusesBeforeDiallingAnything) {
       {config_json({{"db_type", "postgresql"}, {"host", "localhost"}, {"ssl_mode", "verify-ca"}}),
        "ssl_ca_path is required for verify-ca / verify-full"},
       // The tunnel's failure comes through the rule as it is, with no wording around it.
-      {config_json({{"db_type", "postgresql"}, {"host", "localhost"}, {"ssh_host", "bastion"}}),
-       "SSH tunnels are not available in this build"},
+      {config_json({{"db_type", "postgresql"},
+                    {"host", "localhost"},
+                    {"ssh_host", "127.0.0.1"},
+                    {"ssh_port", 1}}),
+       "connect ssh host: Connection refused"},
   };
   for (const auto& c : cases) {
     auto r = connect(app, "c1", c.config);

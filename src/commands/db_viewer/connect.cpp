@@ -40,15 +40,14 @@ Result<Json> connect_postgres(AppState& state, const std::string& id, const DbCo
       db::build_tls_config(decision, config.ssl_ca_path, config.ssl_cert_path, config.ssl_key_path);
   if (!tls) return fail(db::sanitize_error(tls.error()));
 
-  auto dial = open_tunnel(state, id, *ssh, config.host, *port);
-  if (!dial) return fail(dial.error());
-  auto settings = db::pg_settings(config, *dial);
+  // A failed login drops its tunnel; a working connection under the same id keeps its own.
+  auto tunnel = open_tunnel(state, id, *ssh, config.host, *port);
+  if (!tunnel) return fail(tunnel.error());
+  auto settings = db::pg_settings(config, tunnel->dial());
   if (!settings) return fail(settings.error());
   auto live = db::connect_pg_with(*settings, *tls);
-  if (!live) {
-    if (*dial) close_tunnel_after_failure(state, id);
-    return fail(connection_failed(db::sanitize_error(live.error())));
-  }
+  if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
+  tunnel->keep(state, id);
   state.cancel.set(id, (*live)->cancel_data());
   auto pools = state.pools.lock();
   pools->register_connection(id, std::move(*live));
@@ -63,15 +62,13 @@ Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfi
   auto ssh = config.ssh_config();
   if (!ssh) return fail(ssh.error());
 
-  auto dial = open_tunnel(state, id, *ssh, config.host, *port);
-  if (!dial) return fail(dial.error());
-  auto options = db::mysql_options(config, *dial);
+  auto tunnel = open_tunnel(state, id, *ssh, config.host, *port);
+  if (!tunnel) return fail(tunnel.error());
+  auto options = db::mysql_options(config, tunnel->dial());
   if (!options) return fail(options.error());
   auto live = db::MySqlLive::open(*options);
-  if (!live) {
-    if (*dial) close_tunnel_after_failure(state, id);
-    return fail(connection_failed(db::sanitize_error(live.error())));
-  }
+  if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
+  tunnel->keep(state, id);
   {
     auto pools = state.pools.lock();
     pools->register_connection(id, *live);

@@ -6,10 +6,23 @@
 
 namespace marovent::commands {
 
-Result<std::optional<db::Dial>> open_tunnel(AppState& state, const std::string& connection_id,
-                                            const std::optional<SshConfig>& ssh,
-                                            const std::string& db_host, std::uint16_t db_port) {
-  if (!ssh) return std::optional<db::Dial>();
+std::optional<db::Dial> LoginTunnel::dial() const {
+  if (!tunnel_) return std::nullopt;
+  return db::Dial{"127.0.0.1", tunnel_->local_port};
+}
+
+void LoginTunnel::keep(AppState& state, const std::string& connection_id) {
+  if (!tunnel_) return;
+  // A poisoned lock drops the tunnel here; the connection then fails on its next use.
+  if (auto tunnels = state.ssh.lock())
+    (*tunnels)->insert_tunnel(connection_id, std::move(*tunnel_));
+  tunnel_.reset();
+}
+
+Result<LoginTunnel> open_tunnel(AppState& state, const std::string& connection_id,
+                                const std::optional<SshConfig>& ssh, const std::string& db_host,
+                                std::uint16_t db_port) {
+  if (!ssh) return LoginTunnel();
   std::shared_ptr<TunnelBackend> backend;
   {
     auto tunnels = state.ssh.lock();
@@ -20,15 +33,10 @@ Result<std::optional<db::Dial>> open_tunnel(AppState& state, const std::string& 
   auto tunnel =
       backend->open(connection_id, *ssh, db_host, db_port, ssh->password, ssh->passphrase);
   if (!tunnel) return fail(db::sanitize_error(tunnel.error()));
-  std::uint16_t local_port = tunnel->local_port;
-  auto tunnels = state.ssh.lock();
-  if (!tunnels) return fail(tunnels.error());
-  (*tunnels)->insert_tunnel(connection_id, std::move(*tunnel));
-  return std::optional<db::Dial>(db::Dial{"127.0.0.1", local_port});
+  return LoginTunnel(std::move(*tunnel));
 }
 
-void close_tunnel_after_failure(AppState& state, const std::string& connection_id) {
-  // A poisoned lock leaves the tunnel to the next open of the same connection, which replaces it.
+void close_connection_tunnel(AppState& state, const std::string& connection_id) {
   if (auto tunnels = state.ssh.lock()) (*tunnels)->close_tunnel(connection_id);
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/ssh.hpp"
 #include "db/connect/settings.hpp"
 #include "models/db_config.hpp"
 
@@ -12,14 +13,31 @@ class AppState;
 
 namespace commands {
 
-// Opens the SSH tunnel a connection asks for and registers it under `connection_id`; nothing
-// when `ssh` is absent. The error is the backend's text through the database-command rule.
-Result<std::optional<db::Dial>> open_tunnel(AppState& state, const std::string& connection_id,
-                                            const std::optional<SshConfig>& ssh,
-                                            const std::string& db_host, std::uint16_t db_port);
+// A tunnel opened for a login and not registered yet: the connection's working tunnel, if it
+// has one, stays in place until this login has succeeded. Dropped, it stops.
+class LoginTunnel {
+ public:
+  LoginTunnel() = default;
+  explicit LoginTunnel(Tunnel tunnel) : tunnel_(std::move(tunnel)) {}
 
-// After a failed login: the tunnel opened for it is closed again.
-void close_tunnel_after_failure(AppState& state, const std::string& connection_id);
+  // Where the login dials: the tunnel's loopback end, or nothing without a tunnel.
+  std::optional<db::Dial> dial() const;
+  // After the login succeeded: registers the tunnel under the connection's identifier, which
+  // stops the tunnel it replaces.
+  void keep(AppState& state, const std::string& connection_id);
+
+ private:
+  std::optional<Tunnel> tunnel_;
+};
+
+// Opens the SSH tunnel a connection asks for; an empty one when `ssh` is absent. The error is
+// the backend's text through the database-command rule.
+Result<LoginTunnel> open_tunnel(AppState& state, const std::string& connection_id,
+                                const std::optional<SshConfig>& ssh, const std::string& db_host,
+                                std::uint16_t db_port);
+
+// Closes the tunnel of a connection that is being closed.
+void close_connection_tunnel(AppState& state, const std::string& connection_id);
 
 }  // namespace commands
 }  // namespace marovent
