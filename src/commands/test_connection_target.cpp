@@ -1,28 +1,8 @@
 #include "commands/test_connection_target.hpp"
 
-#include <sys/random.h>
-
-#include <array>
-
-#include <fmt/format.h>
+#include "util/uuid.hpp"
 
 namespace marovent {
-
-std::string random_uuid_v4() {
-  std::array<unsigned char, 16> b{};
-  std::size_t got = 0;
-  while (got < b.size()) {
-    ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
-  return fmt::format(
-      "{:02x}{:02x}{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}{:02x}{:02x}"
-      "{:02x}{:02x}",
-      b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-      b[15]);
-}
 
 Result<ConnectTarget> resolve_connect_target(Poisonable<SshTunnelManager>& ssh,
                                              const DbConfig& config) {
@@ -31,7 +11,7 @@ Result<ConnectTarget> resolve_connect_target(Poisonable<SshTunnelManager>& ssh,
   auto port = static_cast<std::uint16_t>(config.port.value_or(0));
   if (!*ssh_settings) return ConnectTarget{config.host, port, std::nullopt};
 
-  std::string key = "test-" + random_uuid_v4();
+  std::string key = "test-" + new_uuid_v4();
   std::shared_ptr<TunnelBackend> backend;
   {
     auto manager = ssh.lock();

@@ -26,7 +26,4 @@ Result<ConnectTarget> resolve_connect_target(Poisonable<SshTunnelManager>& ssh,
 // Removes and stops the probe tunnel; nothing without a key or such a tunnel.
 void close_probe_tunnel(Poisonable<SshTunnelManager>& ssh, const std::optional<std::string>& key);
 
-// A random version-4 UUID, hyphenated, lower case.
-std::string random_uuid_v4();
-
 }  // namespace marovent
