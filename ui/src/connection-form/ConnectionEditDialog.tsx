@@ -1,0 +1,83 @@
+import { useCallback, useState } from "react";
+import type { Connection, Folder, Tag } from "../api/types";
+import { ConnectionFields } from "./ConnectionFields";
+import { Dialog } from "./Dialog";
+import { connectionInputOf, editFormState, type FormState } from "./formState";
+import { PROVIDER_GUIDES, detectManagedProvider } from "./providers";
+import { saveEditedConnection } from "./saveConnection";
+import { testSavedConnection } from "./testConnection";
+import "./connectionForm.css";
+
+export interface ConnectionEditDialogProps {
+  connection: Connection;
+  open: boolean;
+  onClose: () => void;
+  onSaved: (updated: Connection) => void;
+  folders: readonly Folder[];
+  tags: readonly Tag[];
+}
+
+/** "Edit Connection": the saved record's fields; secrets left empty keep what is stored. */
+export function ConnectionEditDialog({ connection, open, onClose, onSaved, folders, tags }: ConnectionEditDialogProps) {
+  // Taken once: closing and reopening while mounted keeps the edits.
+  const [state, setState] = useState<FormState>(() => editFormState(connection));
+  const [testing, setTesting] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const patch = useCallback((changes: Partial<FormState>) => setState((s) => ({ ...s, ...changes })), []);
+  if (!open) return null;
+
+  const provider = detectManagedProvider(connection.host);
+  const urlNote = provider && (
+    <p className="cf-note">{PROVIDER_GUIDES[provider].label} requires SSL — enable it under SSH / SSL.</p>
+  );
+
+  const test = async () => {
+    setTesting(true);
+    try {
+      await testSavedConnection(connection.id, connectionInputOf(state, false));
+    } finally {
+      setTesting(false);
+    }
+  };
+
+  const save = async () => {
+    if (state.name.trim() === "") return;
+    setSaving(true);
+    try {
+      const updated = await saveEditedConnection(connection.id, connectionInputOf(state, false));
+      if (updated) {
+        onSaved(updated);
+        onClose();
+      }
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Dialog
+      title="Edit Connection"
+      className="cf-dialog--edit"
+      onClose={onClose}
+      footer={
+        <>
+          <button type="button" className="cf-btn cf-btn--ghost" disabled={testing} onClick={() => void test()}>
+            {testing ? "Testing..." : "Test"}
+          </button>
+          <button type="button" className="cf-btn cf-btn--primary" disabled={saving} onClick={() => void save()}>
+            {saving ? "Saving..." : "Save"}
+          </button>
+        </>
+      }
+    >
+      <ConnectionFields
+        state={state}
+        patch={patch}
+        folders={folders}
+        tags={tags}
+        onConnectionString={(text) => patch({ connection_string: text })}
+        urlNote={urlNote}
+      />
+    </Dialog>
+  );
+}

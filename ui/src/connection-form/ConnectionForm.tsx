@@ -1,0 +1,150 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { Folder, Tag } from "../api/types";
+import { useDefaultPorts } from "./catalogAccess";
+import { ConnectionFields } from "./ConnectionFields";
+import { connectionInputOf, newFormState, withConnectionString, withTile, type FormState } from "./formState";
+import { ArrowLeftIcon } from "./icons";
+import { ProviderGrid } from "./ProviderGrid";
+import { ProviderGuideBox } from "./ProviderGuideBox";
+import type { ManagedProviderId, ProviderTile } from "./providers";
+import { saveNewConnection } from "./saveConnection";
+import { testNewConnection } from "./testConnection";
+import "./connectionForm.css";
+
+export interface ConnectionFormProps {
+  defaultFolderId: string | null;
+  /** Empty when none was handed over. */
+  prefilledConnectionString: string;
+  folders: readonly Folder[];
+  tags: readonly Tag[];
+  onSaved: () => void;
+  onCancel: () => void;
+}
+
+/** The new-connection view: a URL or a provider first, then the full fields. */
+export function ConnectionForm({
+  defaultFolderId,
+  prefilledConnectionString,
+  folders,
+  tags,
+  onSaved,
+  onCancel,
+}: ConnectionFormProps) {
+  const ports = useDefaultPorts();
+  const [state, setState] = useState<FormState>(() => newFormState(defaultFolderId, ports));
+  const [configured, setConfigured] = useState(false);
+  const [provider, setProvider] = useState<ManagedProviderId | null>(null);
+  const [testing, setTesting] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const stateRef = useRef(state);
+  stateRef.current = state;
+
+  const patch = useCallback((changes: Partial<FormState>) => setState((s) => ({ ...s, ...changes })), []);
+
+  const onConnectionString = useCallback(
+    (text: string) => {
+      const outcome = withConnectionString(stateRef.current, text);
+      setState(outcome.state);
+      if (outcome.recognised) {
+        setProvider(outcome.provider);
+        setConfigured(true);
+      } else if (!configured) {
+        setProvider(null);
+      }
+    },
+    [configured],
+  );
+
+  useEffect(() => {
+    if (prefilledConnectionString) onConnectionString(prefilledConnectionString);
+    // Only what the view was opened with.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const pickTile = (tile: ProviderTile) => {
+    setState((s) => withTile(s, tile, ports));
+    setProvider(tile.managed ? (tile.id as ManagedProviderId) : null);
+    setConfigured(true);
+  };
+
+  const test = async () => {
+    setTesting(true);
+    try {
+      await testNewConnection(connectionInputOf(state, true));
+    } finally {
+      setTesting(false);
+    }
+  };
+
+  const save = async () => {
+    setSaving(true);
+    let saved = false;
+    try {
+      saved = await saveNewConnection(connectionInputOf(state, true));
+    } finally {
+      setSaving(false);
+    }
+    if (saved) onSaved();
+  };
+
+  return (
+    <div className="cf-view">
+      <div className="cf-column">
+        <button type="button" className="cf-btn cf-btn--ghost cf-back" onClick={onCancel}>
+          <ArrowLeftIcon />
+          Back
+        </button>
+        <h1 className="cf-heading">New Connection</h1>
+        <div className={configured ? "cf-visually-hidden" : "cf-entry"}>
+          <label htmlFor="cf-uri" className="cf-label">
+            Connection URI
+          </label>
+          <textarea
+            id="cf-uri"
+            className="cf-input cf-input--mono cf-uri"
+            rows={1}
+            spellCheck={false}
+            placeholder="postgresql://user:password@localhost:5432/database"
+            value={state.connection_string}
+            onChange={(event) => onConnectionString(event.target.value)}
+            tabIndex={configured ? -1 : undefined}
+          />
+          <p className="cf-help">Paste a connection string to auto-detect, or pick a provider below.</p>
+        </div>
+        {!configured && (
+          <>
+            <div className="cf-divider">
+              <span>OR</span>
+            </div>
+            <ProviderGrid onPick={pickTile} />
+          </>
+        )}
+        {configured && (
+          <>
+            {provider && <ProviderGuideBox provider={provider} />}
+            <ConnectionFields
+              state={state}
+              patch={patch}
+              folders={folders}
+              tags={tags}
+              onConnectionString={onConnectionString}
+            />
+            <div className="cf-actions">
+              <button type="button" className="cf-btn" disabled={testing} onClick={() => void test()}>
+                {testing ? "Testing..." : "Test Connection"}
+              </button>
+              <button
+                type="button"
+                className="cf-btn cf-btn--primary"
+                disabled={saving}
+                onClick={() => void save()}
+              >
+                {saving ? "Saving..." : "Save Connection"}
+              </button>
+            </div>
+          </>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,123 @@
+import type { ReactNode } from "react";
+import { type TabProps, numberOrNull, textOrNull } from "./fieldProps";
+import { PasswordInput } from "./PasswordInput";
+import { PathInput } from "./PathInput";
+
+export interface GeneralTabProps extends TabProps {
+  onConnectionString: (text: string) => void;
+  /** A line under the URL field, such as a provider's SSL requirement. */
+  urlNote?: ReactNode;
+}
+
+const KEYCHAIN_HELP =
+  "Saves the DB password to the OS keychain (DB password only; SSH secrets always use the keychain). Uncheck to never persist the password — you'll re-enter it each session.";
+
+export function GeneralTab({ state, patch, onConnectionString, urlNote }: GeneralTabProps) {
+  return (
+    <div className="cf-grid">
+      {state.db_type === "sqlite" ? (
+        <div className="cf-field cf-field--wide">
+          <label htmlFor="cf-file">File Path</label>
+          <PathInput
+            id="cf-file"
+            value={state.host}
+            placeholder="/path/to/database.sqlite"
+            browseLabel="Browse…"
+            quietFailure
+            onChange={(path) => patch({ host: path ?? "" })}
+          />
+        </div>
+      ) : (
+        <>
+          <div className="cf-field cf-field--wide">
+            <label htmlFor="cf-uri-general">Connection URI</label>
+            <textarea
+              id="cf-uri-general"
+              className="cf-input cf-input--mono cf-uri"
+              rows={1}
+              spellCheck={false}
+              placeholder="postgresql://user:password@localhost:5432/database"
+              value={state.connection_string}
+              onChange={(event) => onConnectionString(event.target.value)}
+            />
+            {urlNote}
+          </div>
+          <div className="cf-divider cf-field--wide">
+            <span>OR</span>
+          </div>
+          <div className="cf-field cf-field--host">
+            <label htmlFor="cf-host">Host</label>
+            <input
+              id="cf-host"
+              className="cf-input"
+              placeholder="localhost or db.example.com"
+              spellCheck={false}
+              value={state.host}
+              onChange={(event) => patch({ host: event.target.value })}
+            />
+          </div>
+          <div className="cf-field cf-field--port">
+            <label htmlFor="cf-port">Port</label>
+            <input
+              id="cf-port"
+              className="cf-input cf-input--number"
+              type="number"
+              placeholder="5432"
+              value={state.port ?? ""}
+              onChange={(event) => patch({ port: numberOrNull(event.target.value) })}
+            />
+          </div>
+          <div className="cf-field cf-field--wide">
+            <label htmlFor="cf-auth">Authentication</label>
+            <select id="cf-auth" className="cf-input" disabled value="password">
+              <option value="password">User &amp; Password</option>
+            </select>
+          </div>
+          <div className="cf-field">
+            <label htmlFor="cf-user">User</label>
+            <input
+              id="cf-user"
+              className="cf-input"
+              placeholder="postgres"
+              spellCheck={false}
+              value={state.username ?? ""}
+              onChange={(event) => patch({ username: textOrNull(event.target.value) })}
+            />
+          </div>
+          <div className="cf-field">
+            <label htmlFor="cf-password">Password</label>
+            <PasswordInput
+              id="cf-password"
+              toggle
+              placeholder="••••••••"
+              value={state.password}
+              onChange={(password) => patch({ password })}
+            />
+          </div>
+          <div className="cf-field cf-field--wide">
+            <label htmlFor="cf-database">Database (optional)</label>
+            <input
+              id="cf-database"
+              className="cf-input"
+              placeholder="database"
+              spellCheck={false}
+              value={state.database ?? ""}
+              onChange={(event) => patch({ database: textOrNull(event.target.value) })}
+            />
+          </div>
+        </>
+      )}
+      <label className="cf-check cf-field--wide">
+        <input
+          type="checkbox"
+          checked={state.use_keychain}
+          onChange={(event) => patch({ use_keychain: event.target.checked })}
+        />
+        <span>
+          <span className="cf-check__label">Enable keychain</span>
+          <span className="cf-help">{KEYCHAIN_HELP}</span>
+        </span>
+      </label>
+    </div>
+  );
+}

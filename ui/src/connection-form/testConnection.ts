@@ -1,0 +1,51 @@
+import * as api from "../api";
+import type { ConnectionInput, DbConfig, TestConnectionResult } from "../api/types";
+import { errorText } from "../shell/errorText";
+import { toastStore } from "../stores/toastStore";
+import { catalogAccess } from "./catalogAccess";
+import { validateConnectionInput } from "./validateConnectionInput";
+
+const notify = (message: string, type: "success" | "error") =>
+  toastStore.getState().notify(message, type);
+
+function report(result: TestConnectionResult): void {
+  if (result.ok) notify("Connection successful", "success");
+  else notify(result.error || "Connection failed", "error");
+}
+
+async function sendTest(config: DbConfig, rejectedPrefix: string): Promise<void> {
+  try {
+    report(await api.testConnection(config));
+  } catch (reason) {
+    notify(`${rejectedPrefix}${errorText(reason)}`, "error");
+  }
+}
+
+/** The new form's test: the input is checked first, as for saving. */
+export async function testNewConnection(input: ConnectionInput): Promise<void> {
+  const invalid = validateConnectionInput(input);
+  if (invalid) {
+    notify(invalid, "error");
+    return;
+  }
+  await sendTest({ ...input, password: input.password ?? null }, "Connection test failed: ");
+}
+
+const storedOrNull = (read: Promise<string | null>) => read.catch(() => null);
+
+/** The edit dialog's test: secrets left empty are the stored ones. */
+export async function testSavedConnection(connectionId: string, input: ConnectionInput): Promise<void> {
+  const password =
+    input.password || (await storedOrNull(catalogAccess.getState().getConnectionPassword(connectionId)));
+  let sshPassword = input.ssh_password ?? null;
+  let sshPassphrase = input.ssh_passphrase ?? null;
+  // Without the stored SSH secrets a tunnelled connection could never pass here.
+  if (input.ssh_host) {
+    sshPassword ||= await storedOrNull(api.getConnectionSshPassword(connectionId));
+    sshPassphrase ||= await storedOrNull(api.getConnectionSshPassphrase(connectionId));
+  }
+  await sendTest(
+    { ...input, password, ssh_password: sshPassword, ssh_passphrase: sshPassphrase },
+    "Test failed: ",
+  );
+}

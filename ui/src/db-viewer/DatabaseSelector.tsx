@@ -1,0 +1,26 @@
+import { useTabStore } from "../stores/tabStore";
+import { DatabaseIcon } from "../connection-form/icons";
+
+/** The explorer's choice of database; a change reconnects the viewer to it. */
+export function DatabaseSelector() {
+  const databases = useTabStore((state) => state.databases);
+  const current = useTabStore((state) => state.currentDatabase);
+  const setCurrentDatabase = useTabStore((state) => state.setCurrentDatabase);
+  if (databases.length === 0) return null;
+  return (
+    <label className="dbv-select">
+      <DatabaseIcon size="0.9rem" />
+      <select
+        aria-label="Database"
+        value={current ?? ""}
+        onChange={(event) => setCurrentDatabase(event.target.value)}
+      >
+        {databases.map((name) => (
+          <option key={name} value={name}>
+            {name}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}

@@ -1,0 +1,76 @@
+import { useState } from "react";
+import { useCatalogAccess } from "../connection-form/catalogAccess";
+import { ArrowLeftIcon } from "../connection-form/icons";
+import { useTabStore } from "../stores/tabStore";
+import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
+import { Explorer } from "./Explorer";
+import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
+import { useLiveConnection } from "./useLiveConnection";
+import "./dbViewer.css";
+
+export interface DbViewerProps {
+  /** Empty when no connection is active. */
+  connectionId: string;
+  onHome: () => void;
+  onSettings: () => void;
+}
+
+/** The viewer of one saved connection: its live connection, explorer and tool tabs. */
+export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
+  const live = useLiveConnection(connectionId);
+  const connection = useCatalogAccess((state) => state.connections.find((c) => c.id === connectionId));
+  const tabs = useTabStore((state) => state.tabs);
+  const [dismissedError, setDismissedError] = useState<string | null>(null);
+  const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
+
+  return (
+    <section className="dbv" aria-label="Database viewer">
+      <header className="dbv-header">
+        <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onHome}>
+          <ArrowLeftIcon />
+          Connections
+        </button>
+        <div className="dbv-header__title">
+          <span className="dbv-header__name">{connection?.name ?? ""}</span>
+          {connection && (
+            <span className="dbv-header__address">
+              {connection.db_type === "sqlite"
+                ? connection.host
+                : `${connection.host}${connection.port !== null ? `:${connection.port}` : ""}`}
+            </span>
+          )}
+        </div>
+        <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onSettings}>
+          Settings
+        </button>
+      </header>
+      {showBanner && (
+        <ConnectionErrorBanner
+          error={live.connectionError!}
+          onRetry={() => {
+            setDismissedError(null);
+            void live.connect();
+          }}
+          onDismiss={() => setDismissedError(live.connectionError)}
+        />
+      )}
+      <div className="dbv-body">
+        <Explorer />
+        <main className="dbv-workspace">
+          {tabs.length === 0 && (
+            <div className="dbv-empty">
+              <p className="dbv-empty__title">No tab open</p>
+              <p className="dbv-empty__text">Pick a table in the explorer to start.</p>
+            </div>
+          )}
+        </main>
+      </div>
+      <SessionPasswordPrompt
+        open={live.passwordPromptOpen}
+        connectionName={connection?.name ?? ""}
+        onConnect={live.submitPassword}
+        onCancel={live.cancelPassword}
+      />
+    </section>
+  );
+}

@@ -1,0 +1,6 @@
+export { DbViewer, type DbViewerProps } from "./DbViewer";
+export { useLiveConnection, type LiveConnection } from "./useLiveConnection";
+export { SessionPasswordPrompt } from "./SessionPasswordPrompt";
+export { ConnectionErrorBanner } from "./ConnectionErrorBanner";
+export { DatabaseSelector } from "./DatabaseSelector";
+export { pickDefaultSchema } from "./connectSettings";

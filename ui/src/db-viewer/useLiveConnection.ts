@@ -1,0 +1,166 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import * as api from "../api";
+import type { TableInfo } from "../api/types";
+import { catalogAccess } from "../connection-form/catalogAccess";
+import { errorText } from "../shell/errorText";
+import { tabStore } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import {
+  connectSettingsOf,
+  connectedDatabaseOf,
+  pickDefaultSchema,
+  type ConnectSettings,
+} from "./connectSettings";
+
+export interface LiveConnection {
+  connectionError: string | null;
+  connect: () => Promise<void>;
+  passwordPromptOpen: boolean;
+  submitPassword: (password: string) => void;
+  cancelPassword: () => void;
+}
+
+const orEmpty = <T,>(request: Promise<T[]>) => request.catch((): T[] => []);
+const orNull = (request: Promise<string | null>) => request.catch(() => null);
+const toastError = (message: string) => toastStore.getState().notify(message, "error");
+
+/**
+ * Turns the saved connection into the backend's live connection for as long
+ * as the viewer shows it: secrets, connect, the explorer's lists, database
+ * switches, and the disconnect when it goes.
+ */
+export function useLiveConnection(connectionId: string): LiveConnection {
+  const [connectionError, setConnectionError] = useState<string | null>(null);
+  const [passwordPromptOpen, setPasswordPromptOpen] = useState(false);
+  const lastSettings = useRef<ConnectSettings | null>(null);
+  const connectedDatabase = useRef<string | null>(null);
+  // Bumped when the identifier goes and by every switch, so that an overtaken
+  // run stops touching the stores at its next step.
+  const generation = useRef(0);
+  const switchRun = useRef(0);
+
+  const connect = useCallback(async () => {
+    const mine = generation.current;
+    const current = () => generation.current === mine;
+    const catalog = catalogAccess.getState();
+    const connection = catalog.connections.find((c) => c.id === connectionId);
+    if (!connection) {
+      setConnectionError("Connection not found");
+      return;
+    }
+    const password = await orNull(catalog.getConnectionPassword(connectionId));
+    if (!current()) return;
+    if (connection.use_keychain === false && !password) {
+      setPasswordPromptOpen(true);
+      return;
+    }
+    let sshPassword: string | null = null;
+    let sshPassphrase: string | null = null;
+    if (connection.ssh_host) {
+      sshPassword = await orNull(api.getConnectionSshPassword(connectionId));
+      sshPassphrase = await orNull(api.getConnectionSshPassphrase(connectionId));
+    }
+    const settings = connectSettingsOf(connection, { password, sshPassword, sshPassphrase });
+    const tabs = tabStore.getState();
+    try {
+      await api.dbConnect(connectionId, settings);
+      if (!current()) return;
+      setConnectionError(null);
+      lastSettings.current = settings;
+      connectedDatabase.current = connectedDatabaseOf(settings);
+      tabs.setSchemaTreeLoading(true);
+      try {
+        const databases = await orEmpty(api.getDatabases(connectionId));
+        const schemas = await orEmpty(api.getSchemas(connectionId));
+        const schema = pickDefaultSchema(schemas);
+        const tables = await api.getTables(connectionId, schema ?? undefined);
+        if (!current()) return;
+        tabs.populate(databases, schemas, tables);
+        if (databases.length > 0) {
+          const saved = settings.database;
+          tabs.setCurrentDatabase(saved && databases.includes(saved) ? saved : databases[0]!);
+        }
+        tabs.setCurrentSchema(schema);
+      } finally {
+        if (current()) tabs.setSchemaTreeLoading(false);
+      }
+    } catch (reason) {
+      if (!current()) return;
+      const text = errorText(reason);
+      setConnectionError(text);
+      toastError(`Failed to connect: ${text}`);
+    }
+  }, [connectionId]);
+
+  const switchDatabase = useCallback(
+    async (database: string | null) => {
+      const settings = lastSettings.current;
+      if (!database || !settings || database === connectedDatabase.current) return;
+      const mine = ++switchRun.current;
+      const owner = generation.current;
+      const current = () => switchRun.current === mine && generation.current === owner;
+      const tabs = tabStore.getState();
+      tabs.setSchemaTreeLoading(true);
+      try {
+        try {
+          await api.dbConnect(connectionId, { ...settings, database });
+        } catch (reason) {
+          if (!current()) return;
+          tabs.setCurrentDatabase(connectedDatabase.current);
+          toastError(`Failed to switch database: ${errorText(reason)}`);
+          return;
+        }
+        if (!current()) return;
+        connectedDatabase.current = database;
+        const schemas = await orEmpty(api.getSchemas(connectionId));
+        if (!current()) return;
+        const schema = pickDefaultSchema(schemas);
+        const tables = await orEmpty<TableInfo>(api.getTables(connectionId, schema ?? undefined));
+        if (!current()) return;
+        tabs.populate(tabStore.getState().databases, schemas, tables);
+        tabs.setCurrentSchema(schema);
+      } finally {
+        if (current()) tabs.setSchemaTreeLoading(false);
+      }
+    },
+    [connectionId],
+  );
+
+  useEffect(
+    () =>
+      tabStore.subscribe((state, previous) => {
+        if (state.currentDatabase !== previous.currentDatabase) {
+          void switchDatabase(state.currentDatabase);
+        }
+      }),
+    [switchDatabase],
+  );
+
+  useEffect(() => {
+    void connect();
+    return () => {
+      generation.current += 1;
+      lastSettings.current = null;
+      connectedDatabase.current = null;
+      void api.dbDisconnect(connectionId).catch(() => {});
+      // Staged edits not yet applied must survive leaving the viewer.
+      const pending = tabStore.getState().changesQueue.some((c) => c.status === "pending");
+      if (!pending) tabStore.getState().reset();
+      setConnectionError(null);
+      setPasswordPromptOpen(false);
+    };
+  }, [connect, connectionId]);
+
+  const submitPassword = useCallback(
+    (password: string) => {
+      catalogAccess.getState().setSessionPassword(connectionId, password);
+      setPasswordPromptOpen(false);
+      void connect();
+    },
+    [connect, connectionId],
+  );
+
+  const cancelPassword = useCallback(() => setPasswordPromptOpen(false), []);
+
+  return { connectionError, connect, passwordPromptOpen, submitPassword, cancelPassword };
+}
