@@ -1,0 +1,203 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Connection } from "../api/types";
+import { catalogAccess, clearSessionPasswords } from "../connection-form/catalogAccess";
+import { tabStore } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
+import { pickDefaultSchema } from "./connectSettings";
+import { DbViewer } from "./DbViewer";
+
+const saved = (fields: Partial<Connection> = {}): Connection => ({
+  id: "c-1",
+  name: "Sales",
+  db_type: "postgresql",
+  host: "127.0.0.1",
+  port: 5432,
+  username: "app",
+  database: "sales",
+  folder_id: null,
+  keychain_ref: null,
+  environment: null,
+  favorite: false,
+  ssh_host: null,
+  ssh_port: null,
+  ssh_user: null,
+  ssh_auth_method: null,
+  ssh_private_key_path: null,
+  ssl_mode: null,
+  ssl_ca_path: null,
+  ssl_cert_path: null,
+  ssl_key_path: null,
+  tag_ids: [],
+  use_keychain: true,
+  created_at: "",
+  updated_at: "",
+  ...fields,
+});
+
+const table = (name: string) => ({ name, schema: "public", table_type: "BASE TABLE" });
+
+function server(overrides: Record<string, FakeHandler> = {}) {
+  return installFakeBridge({
+    get_connection_password: () => "stored",
+    db_connect: () => null,
+    db_disconnect: () => null,
+    get_databases: () => ["postgres", "sales"],
+    get_schemas: () => ["audit", "public"],
+    get_tables: () => [table("orders")],
+    ...overrides,
+  });
+}
+
+const view = () => render(<DbViewer connectionId="c-1" onHome={() => {}} onSettings={() => {}} />);
+const connects = (sent: { cmd: string; args: Record<string, unknown> }[]) =>
+  sent.filter((c) => c.cmd === "db_connect").map((c) => (c.args.config as { database: string | null }).database);
+const toasts = () => toastStore.getState().notifications.map((t) => t.message);
+
+beforeEach(() => {
+  tabStore.getState().reset();
+  toastStore.setState({ notifications: [] });
+  clearSessionPasswords();
+  catalogAccess.setState({ connections: [saved()] });
+});
+
+describe("pickDefaultSchema", () => {
+  it.each([
+    [[], null],
+    [["audit", "public"], "public"],
+    [["x", "main"], "main"],
+    [["public", "main"], "public"],
+    [["x", "y"], "x"],
+  ])("%j → %j", (schemas, expected) => {
+    expect(pickDefaultSchema(schemas)).toBe(expected);
+  });
+});
+
+describe("database viewer connect flow", () => {
+  it("connects with the stored password and fills the explorer", async () => {
+    const sent = server();
+    view();
+    await waitFor(() => expect(tabStore.getState().tables).toEqual([table("orders")]));
+    expect(sent.map((c) => c.cmd)).toEqual(["get_connection_password", "db_connect", "get_databases", "get_schemas", "get_tables"]);
+    expect(sent[1]!.args.config).toMatchObject({ password: "stored", database: "sales", ssh_password: null });
+    expect(sent[4]!.args).toEqual({ connectionId: "c-1", schema: "public" });
+    expect(tabStore.getState()).toMatchObject({ currentDatabase: "sales", currentSchema: "public", schemaTreeLoading: false });
+    expect(screen.getByText("orders")).toBeInTheDocument();
+  });
+
+  it("asks for the SSH secrets only with an SSH host, password first", async () => {
+    catalogAccess.setState({ connections: [saved({ ssh_host: "bastion" })] });
+    const sent = server({ get_connection_ssh_password: () => "sp", get_connection_ssh_passphrase: () => null });
+    view();
+    await waitFor(() => expect(connects(sent)).toHaveLength(1));
+    expect(sent.slice(0, 4).map((c) => c.cmd)).toEqual([
+      "get_connection_password",
+      "get_connection_ssh_password",
+      "get_connection_ssh_passphrase",
+      "db_connect",
+    ]);
+  });
+
+  it("switches from the server's default database to the first listed one", async () => {
+    catalogAccess.setState({ connections: [saved({ database: null })] });
+    const sent = server({ get_databases: () => ["analytics", "postgres"] });
+    view();
+    await waitFor(() => expect(connects(sent)).toEqual([null, "analytics"]));
+    await waitFor(() => expect(tabStore.getState().schemaTreeLoading).toBe(false));
+  });
+
+  it("asks for the session password when the keychain is off, then remembers it", async () => {
+    catalogAccess.setState({ connections: [saved({ use_keychain: false })] });
+    const sent = server();
+    const first = view();
+    const dialog = await screen.findByRole("dialog", { name: "Enter password" });
+    expect(dialog).toHaveTextContent("“Sales” has keychain disabled.");
+    expect(sent).toEqual([]);
+    const field = screen.getByLabelText("Password");
+    expect(field).toHaveFocus();
+    fireEvent.click(screen.getByRole("button", { name: "Connect" }));
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    fireEvent.change(field, { target: { value: "typed" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(connects(sent)).toEqual(["sales"]));
+    expect(sent.find((c) => c.cmd === "db_connect")!.args.config).toMatchObject({ password: "typed" });
+    first.unmount();
+    view();
+    await waitFor(() => expect(connects(sent)).toEqual(["sales", "sales"]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("reverts a database switch that fails", async () => {
+    const sent = server({
+      db_connect: ({ config }) => {
+        if ((config as { database: string }).database === "ghost") throw 'database "ghost" does not exist';
+        return null;
+      },
+    });
+    view();
+    await waitFor(() => expect(tabStore.getState().currentDatabase).toBe("sales"));
+    act(() => tabStore.getState().setCurrentDatabase("ghost"));
+    await waitFor(() => expect(tabStore.getState().currentDatabase).toBe("sales"));
+    expect(toasts()).toEqual(['Failed to switch database: database "ghost" does not exist']);
+    expect(connects(sent)).toEqual(["sales", "ghost"]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("shows the banner on failure; Reconnect retries and clears it once the server accepts", async () => {
+    let reply: string | null = "password authentication failed";
+    const sent = server({
+      db_connect: () => {
+        if (reply) throw reply;
+        return null;
+      },
+    });
+    view();
+    expect(await screen.findByRole("alert")).toHaveTextContent("password authentication failed");
+    expect(toasts()).toEqual(["Failed to connect: password authentication failed"]);
+    fireEvent.click(screen.getByRole("button", { name: "Reconnect" }));
+    await waitFor(() => expect(connects(sent)).toHaveLength(2));
+    expect(screen.getByRole("alert")).toHaveTextContent("password authentication failed");
+    reply = null;
+    fireEvent.click(screen.getByRole("button", { name: "Reconnect" }));
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+  });
+
+  it("hides a dismissed error", async () => {
+    server({
+      db_connect: () => {
+        throw "timeout";
+      },
+    });
+    view();
+    fireEvent.click(await screen.findByRole("button", { name: "Dismiss error" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("names a missing connection without sending anything, then disconnects on leaving", async () => {
+    catalogAccess.setState({ connections: [] });
+    const sent = server();
+    const mounted = view();
+    expect(await screen.findByRole("alert")).toHaveTextContent("Connection not found");
+    expect(sent).toEqual([]);
+    expect(toasts()).toEqual([]);
+    mounted.unmount();
+    expect(sent).toEqual([{ cmd: "db_disconnect", args: { connectionId: "c-1" } }]);
+  });
+
+  it("keeps the tabs on leaving only while a change is pending", async () => {
+    server();
+    const first = view();
+    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    tabStore.getState().openTab("table", "orders");
+    tabStore.getState().stageChange({ type: "delete_row" });
+    first.unmount();
+    expect(tabStore.getState().tabs).toHaveLength(1);
+    tabStore.setState({ changesQueue: [] });
+    const second = view();
+    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    second.unmount();
+    expect(tabStore.getState()).toMatchObject({ tabs: [], tables: [], databases: [], currentDatabase: null });
+  });
+});
