@@ -1,5 +1,6 @@
 import { useCallback, useState } from "react";
-import type { Connection, Folder, Tag } from "../api/types";
+import type { Connection } from "../api/types";
+import { useCatalogAccess } from "./catalogAccess";
 import { ConnectionFields } from "./ConnectionFields";
 import { Dialog } from "./Dialog";
 import { connectionInputOf, editFormState, type FormState } from "./formState";
@@ -13,12 +14,12 @@ export interface ConnectionEditDialogProps {
   open: boolean;
   onClose: () => void;
   onSaved: (updated: Connection) => void;
-  folders: readonly Folder[];
-  tags: readonly Tag[];
 }
 
 /** "Edit Connection": the saved record's fields; secrets left empty keep what is stored. */
-export function ConnectionEditDialog({ connection, open, onClose, onSaved, folders, tags }: ConnectionEditDialogProps) {
+export function ConnectionEditDialog({ connection, open, onClose, onSaved }: ConnectionEditDialogProps) {
+  const folders = useCatalogAccess((catalog) => catalog.folders);
+  const tags = useCatalogAccess((catalog) => catalog.tags);
   // Taken once: closing and reopening while mounted keeps the edits.
   const [state, setState] = useState<FormState>(() => editFormState(connection));
   const [testing, setTesting] = useState(false);

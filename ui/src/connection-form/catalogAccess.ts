@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import * as api from "../api";
-import type { Connection } from "../api/types";
+import type { Connection, Folder, Tag } from "../api/types";
 import { errorText } from "../shell/errorText";
 
 // The one place the form and the viewer reach the catalog state. Until the
@@ -9,6 +9,8 @@ import { errorText } from "../shell/errorText";
 
 export interface CatalogAccess {
   connections: Connection[];
+  folders: Folder[];
+  tags: Tag[];
   error: string | null;
   loadAll: () => Promise<void>;
   /** Keychain off: the password typed this session; otherwise the password store's entry. */
@@ -27,10 +29,17 @@ export function clearSessionPasswords(): void {
 
 export const catalogAccess = create<CatalogAccess>()((set, get) => ({
   connections: [],
+  folders: [],
+  tags: [],
   error: null,
   loadAll: async () => {
     try {
-      set({ connections: await api.getConnections(), error: null });
+      const [connections, folders, tags] = await Promise.all([
+        api.getConnections(),
+        api.getFolders(),
+        api.getTags(),
+      ]);
+      set({ connections, folders, tags, error: null });
     } catch (reason) {
       set({ error: errorText(reason) });
     }

@@ -1,0 +1,166 @@
+// The connection form and the connect flow in the real window, against the real
+// PostgreSQL and Secret Service that scripts/test-services starts.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { By, Key, until } from "selenium-webdriver";
+import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
+
+const WAIT_MS = 30_000;
+const pg = {
+  host: process.env.PG_HOST,
+  port: Number(process.env.PG_PLAIN_PORT),
+  user: process.env.PG_USER,
+  password: process.env.PG_PASSWORD,
+};
+let app;
+const available = new Set();
+
+before(async () => {
+  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
+  app = await startApp();
+  // Commands of pieces that are not in this build yet answer "not found".
+  for (const cmd of ["test_connection", "get_databases", "get_tables"]) {
+    const reply = await invoke(app.driver, cmd, {});
+    if (reply.err !== `Command ${cmd} not found`) available.add(cmd);
+  }
+});
+after(async () => {
+  await app?.stop();
+});
+
+const driver = () => app.driver;
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
+
+async function ok(cmd, args) {
+  const reply = await invoke(driver(), cmd, args);
+  assert.ok("ok" in reply, `${cmd}: ${reply.err}`);
+  return reply.ok;
+}
+
+async function home() {
+  await driver().navigate().refresh();
+  await waitForAppRoot(driver());
+  await driver().wait(until.elementLocated(By.css(".home")), WAIT_MS);
+}
+
+async function toast(text) {
+  await driver().wait(until.elementLocated(By.xpath(`//*[contains(@class,"toast__message")][normalize-space(.)="${text}"]`)), WAIT_MS);
+}
+
+async function openCard(name) {
+  const card = await driver().wait(until.elementLocated(By.css(`.card[aria-label="${name}"]`)), WAIT_MS);
+  await card.click();
+  await driver().wait(until.elementLocated(By.css(".dbv")), WAIT_MS);
+}
+
+async function bannerText() {
+  const banners = await driver().findElements(By.css(".dbv-banner__text"));
+  return banners.length === 0 ? null : banners[0].getAttribute("textContent");
+}
+
+// Connected: no banner; until the explorer's commands exist, the flow stops at
+// listing tables, which it reaches only after db_connect succeeded.
+async function expectConnected() {
+  const expected = available.has("get_tables") ? null : "Command get_tables not found";
+  await waitFor(async () => (await bannerText()) === expected, `the viewer to connect (banner ${expected})`);
+}
+
+function savedInput(name, fields = {}) {
+  return {
+    name,
+    db_type: "postgresql",
+    host: pg.host,
+    port: pg.port,
+    username: pg.user,
+    database: "postgres",
+    tag_ids: [],
+    ...fields,
+  };
+}
+
+test("a pasted URL is tested, saved with its password in the Secret Service only, and opened", async (t) => {
+  await home();
+  await driver().findElement(byText("button", "New Connection")).click();
+  const uri = await driver().wait(until.elementLocated(By.id("cf-uri")), WAIT_MS);
+  const secret = encodeURIComponent(pg.password);
+  await uri.sendKeys(`postgresql://${pg.user}:${secret}@${pg.host}:${pg.port}/postgres`);
+  await driver().wait(until.elementLocated(By.id("cf-name")), WAIT_MS);
+  assert.equal(await driver().findElement(By.id("cf-password")).getAttribute("value"), pg.password);
+  await driver().findElement(By.id("cf-name")).sendKeys("Pasted PG");
+
+  if (available.has("test_connection")) {
+    await driver().findElement(byText("button", "Test Connection")).click();
+    await toast("Connection successful");
+  } else {
+    t.diagnostic("test_connection is not in this build: the test button was not exercised");
+  }
+
+  await driver().findElement(byText("button", "Save Connection")).click();
+  await toast("Connection saved");
+  await driver().wait(until.elementLocated(By.css(".home")), WAIT_MS);
+  const [saved] = (await ok("get_connections")).filter((c) => c.name === "Pasted PG");
+  assert.equal(await ok("get_connection_password", { connectionId: saved.id }), pg.password);
+  for (const file of fs.readdirSync(app.dataDir)) {
+    const bytes = fs.readFileSync(path.join(app.dataDir, file));
+    assert.ok(!bytes.includes(pg.password), `${file} holds the password`);
+  }
+
+  await openCard("Pasted PG");
+  await expectConnected();
+});
+
+test("with the keychain off the session password is asked for, once", async () => {
+  await ok("create_connection", { input: savedInput("Session PG", { use_keychain: false }) });
+  await home();
+  await openCard("Session PG");
+  const field = await driver().wait(until.elementLocated(By.css('[role="dialog"] input[aria-label="Password"]')), WAIT_MS);
+  const dialog = await driver().findElement(By.css('[role="dialog"]'));
+  assert.match(await dialog.getText(), /“Session PG” has keychain disabled/);
+  await field.sendKeys(pg.password, Key.ENTER);
+  await expectConnected();
+
+  await driver().findElement(byText("button", "Connections")).click();
+  await openCard("Session PG");
+  await expectConnected();
+  assert.equal((await driver().findElements(By.css('[role="dialog"]'))).length, 0);
+});
+
+test("a wrong password shows the banner; Reconnect after fixing it connects", async () => {
+  const created = await ok("create_connection", { input: savedInput("Wrong PG") });
+  await ok("save_connection_password", { connectionId: created.id, password: "not-the-password" });
+  await home();
+  await openCard("Wrong PG");
+  await waitFor(async () => /password authentication failed/.test((await bannerText()) ?? ""), "the failure banner");
+  await toast(`Failed to connect: ${await bannerText()}`);
+
+  await ok("save_connection_password", { connectionId: created.id, password: pg.password });
+  await driver().findElement(byText("button", "Reconnect")).click();
+  await expectConnected();
+});
+
+test("switching to a database that does not exist reverts", async (t) => {
+  if (!available.has("get_databases")) {
+    t.skip("get_databases is not in this build, so the explorer lists no database to pick");
+    return;
+  }
+  await ok("create_connection", { input: savedInput("Switch PG") });
+  await home();
+  await openCard("Switch PG");
+  const select = await driver().wait(until.elementLocated(By.css('select[aria-label="Database"]')), WAIT_MS);
+  await expectConnected();
+  // The explorer offers only what the server lists; a database dropped since then is what
+  // a user meets, and the store's choice is what the selector sets.
+  await driver().executeScript(
+    `const s = arguments[0]; const o = document.createElement("option");
+     o.value = o.textContent = "no_such_db"; s.appendChild(o);
+     s.value = "no_such_db"; s.dispatchEvent(new Event("change", { bubbles: true }));`,
+    select,
+  );
+  await driver().wait(
+    until.elementLocated(By.xpath('//*[contains(@class,"toast__message")][starts-with(normalize-space(.),"Failed to switch database: ")]')),
+    WAIT_MS,
+  );
+  await waitFor(async () => (await select.getAttribute("value")) === "postgres", "the choice to revert");
+});
