@@ -49,6 +49,13 @@ async function toast(text) {
   await driver().wait(until.elementLocated(By.xpath(`//*[contains(@class,"toast__message")][normalize-space(.)="${text}"]`)), WAIT_MS);
 }
 
+// Texts may hold quotes, which an XPath literal cannot carry.
+function toastTexts() {
+  return driver().executeScript(
+    `return [...document.querySelectorAll(".toast__message")].map((e) => e.textContent);`,
+  );
+}
+
 async function openCard(name) {
   const card = await driver().wait(until.elementLocated(By.css(`.card[aria-label="${name}"]`)), WAIT_MS);
   await card.click();
@@ -133,7 +140,8 @@ test("a wrong password shows the banner; Reconnect after fixing it connects", as
   await home();
   await openCard("Wrong PG");
   await waitFor(async () => /password authentication failed/.test((await bannerText()) ?? ""), "the failure banner");
-  await toast(`Failed to connect: ${await bannerText()}`);
+  const failure = `Failed to connect: ${await bannerText()}`;
+  await waitFor(async () => (await toastTexts()).includes(failure), "the failure toast");
 
   await ok("save_connection_password", { connectionId: created.id, password: pg.password });
   await driver().findElement(byText("button", "Reconnect")).click();
