@@ -1,84 +1,31 @@
-import { create } from "zustand";
-import * as api from "../api";
-import type { Connection, Folder, Tag } from "../api/types";
-import { errorText } from "../shell/errorText";
+import type { Connection } from "../api/types";
+import { catalogStore, clearSessionPasswords, type CatalogState } from "../stores/catalogStore";
+import { settingsStore } from "../stores/settingsStore";
 
-// The one place the form and the viewer reach the catalog state. Until the
-// shared catalog store is in the tree this keeps its own copy, with the same
-// member names, so switching over touches only this file.
+// The one place the form and the viewer reach the catalog and settings state.
 
-export interface CatalogAccess {
-  connections: Connection[];
-  folders: Folder[];
-  tags: Tag[];
-  error: string | null;
-  loadAll: () => Promise<void>;
-  /** Keychain off: the password typed this session; otherwise the password store's entry. */
-  getConnectionPassword: (connectionId: string) => Promise<string | null>;
-  setSessionPassword: (connectionId: string, password: string) => void;
+export { clearSessionPasswords };
+export { folderPathLabel } from "../stores/catalog";
+
+export interface CatalogAccess extends CatalogState {
   /** Shows a record the catalog has just created without a full reload. */
   addConnection: (connection: Connection) => void;
 }
 
-const sessionPasswords = new Map<string, string>();
+const addConnection = (connection: Connection) =>
+  catalogStore.setState((state) => ({ connections: [...state.connections, connection] }));
 
-/** Forgets every session password; for a fresh start in tests. */
-export function clearSessionPasswords(): void {
-  sessionPasswords.clear();
+export const catalogAccess = {
+  getState: (): CatalogAccess => ({ ...catalogStore.getState(), addConnection }),
+  setState: catalogStore.setState,
+};
+
+export function useCatalogAccess<T>(select: (state: CatalogState) => T): T {
+  return catalogStore(select);
 }
 
-export const catalogAccess = create<CatalogAccess>()((set, get) => ({
-  connections: [],
-  folders: [],
-  tags: [],
-  error: null,
-  loadAll: async () => {
-    try {
-      const [connections, folders, tags] = await Promise.all([
-        api.getConnections(),
-        api.getFolders(),
-        api.getTags(),
-      ]);
-      set({ connections, folders, tags, error: null });
-    } catch (reason) {
-      set({ error: errorText(reason) });
-    }
-  },
-  getConnectionPassword: async (connectionId) => {
-    const connection = get().connections.find((c) => c.id === connectionId);
-    if (connection && connection.use_keychain === false) {
-      return sessionPasswords.get(connectionId) ?? null;
-    }
-    return api.getConnectionPassword(connectionId);
-  },
-  setSessionPassword: (connectionId, password) => {
-    sessionPasswords.set(connectionId, password);
-  },
-  addConnection: (connection) =>
-    set((state) => ({ connections: [...state.connections, connection] })),
-}));
-
-export const useCatalogAccess = catalogAccess;
-
-/** "Root" for none, else the folder's path of names from the top, joined by arrows. */
-export function folderPathLabel(
-  folders: readonly { id: string; name: string; parent_id: string | null }[],
-  folderId: string | null,
-): string {
-  const names: string[] = [];
-  const seen = new Set<string>();
-  let id = folderId;
-  while (id !== null && !seen.has(id)) {
-    seen.add(id);
-    const folder = folders.find((f) => f.id === id);
-    if (!folder) break;
-    names.unshift(folder.name);
-    id = folder.parent_id;
-  }
-  return names.length === 0 ? "Root" : names.join(" → ");
-}
-
-/** The user's default ports per engine; none until the settings state is in the tree. */
+/** The user's default ports per engine, once the settings have arrived. */
 export function useDefaultPorts(): Readonly<Record<string, number | null>> | null {
-  return null;
+  return settingsStore((state) => state.settings?.default_ports ?? null);
 }
+

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Connection } from "../api/types";
 import { catalogAccess, clearSessionPasswords } from "../connection-form/catalogAccess";
 import { tabStore } from "../stores/tabStore";
@@ -184,6 +184,19 @@ describe("database viewer connect flow", () => {
     expect(toasts()).toEqual([]);
     mounted.unmount();
     expect(sent).toEqual([{ cmd: "db_disconnect", args: { connectionId: "c-1" } }]);
+  });
+
+  it("closes the active tab on close_tab, and goes home when none is open", async () => {
+    server();
+    const onHome = vi.fn();
+    render(<DbViewer connectionId="c-1" onHome={onHome} onSettings={() => {}} />);
+    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    act(() => void tabStore.getState().openTab("table", "orders"));
+    fireEvent.keyDown(window, { key: "w", ctrlKey: true });
+    expect(tabStore.getState().tabs).toEqual([]);
+    expect(onHome).not.toHaveBeenCalled();
+    fireEvent.keyDown(window, { key: "w", ctrlKey: true });
+    expect(onHome).toHaveBeenCalledTimes(1);
   });
 
   it("keeps the tabs on leaving only while a change is pending", async () => {

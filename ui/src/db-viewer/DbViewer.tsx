@@ -1,7 +1,8 @@
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { useCatalogAccess } from "../connection-form/catalogAccess";
 import { ArrowLeftIcon } from "../connection-form/icons";
-import { useTabStore } from "../stores/tabStore";
+import { useShortcut } from "../frame/useShortcut";
+import { tabStore, useTabStore } from "../stores/tabStore";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
@@ -21,10 +22,17 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const connection = useCatalogAccess((state) => state.connections.find((c) => c.id === connectionId));
   const tabs = useTabStore((state) => state.tabs);
   const [dismissedError, setDismissedError] = useState<string | null>(null);
+  // Bound for as long as the viewer is mounted, also while settings hide it.
+  const closeTab = useCallback(() => {
+    const { activeTabId, closeTab: close } = tabStore.getState();
+    if (activeTabId === null) onHome();
+    else close(activeTabId);
+  }, [onHome]);
+  useShortcut("close_tab", closeTab);
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
 
   return (
-    <section className="dbv" aria-label="Database viewer">
+    <section className="dbv" aria-label="Database">
       <header className="dbv-header">
         <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onHome}>
           <ArrowLeftIcon />
