@@ -5,7 +5,9 @@ import { jobStore } from "../stores/jobStore";
 import { settingsStore } from "../stores/settingsStore";
 import { useViewStore, viewStore } from "../stores/viewStore";
 import { CatalogErrorBanner } from "./CatalogErrorBanner";
-import { ConnectionFormSlot, DbViewerSlot, SettingsSlot } from "./PendingViews";
+import { ConnectionForm } from "../connection-form";
+import { DbViewer } from "../db-viewer";
+import { SettingsSlot } from "./PendingViews";
 import { insideShell, isMacPlatform } from "./platform";
 import { ToastStack } from "./ToastStack";
 import { useAppearance } from "./useAppearance";
@@ -61,18 +63,19 @@ export function App() {
         <CatalogErrorBanner />
         {activeView === "settings" && <SettingsSlot onClose={closeSettings} />}
         {activeView === "new-connection" && (
-          <ConnectionFormSlot
+          <ConnectionForm
             defaultFolderId={activeFolderId}
             prefilledConnectionString={prefilled ?? ""}
             folders={folders}
             tags={tags}
-            onDone={formDone}
+            onSaved={formDone}
+            onCancel={formDone}
           />
         )}
         {activeView === "home" && <HomeView />}
         {viewerMounted && (
           <div className="app-content__viewer" hidden={activeView !== "db-viewer"}>
-            <DbViewerSlot
+            <DbViewer
               connectionId={activeConnectionId ?? ""}
               onHome={goHome}
               onSettings={openSettings}

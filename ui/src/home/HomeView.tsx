@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Connection, Folder } from "../api/types";
-import { ConnectionEditDialogSlot } from "../frame/PendingViews";
+import { ConnectionEditDialog } from "../connection-form";
 import { useCatalogStore } from "../stores/catalogStore";
 import { useSettingsStore } from "../stores/settingsStore";
 import { useViewStore, viewStore } from "../stores/viewStore";
@@ -150,7 +150,7 @@ export function HomeView() {
       {dialog?.kind === "folder" && <FolderDialog mode={dialog.mode} onClose={closeDialog} />}
       {dialog?.kind === "move" && <MoveDialog onClose={closeDialog} />}
       {dialog?.kind === "edit-connection" && (
-        <ConnectionEditDialogSlot connection={dialog.connection} onClose={closeDialog} />
+        <ConnectionEditDialog connection={dialog.connection} open onClose={closeDialog} onSaved={() => {}} />
       )}
       {pending && (
         <ConfirmDialog
