@@ -20,7 +20,7 @@ const available = new Set();
 before(async () => {
   assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
   app = await startApp();
-  // Commands of pieces that are not in this build yet answer "not found".
+  // Commands not in this build yet answer "not found".
   for (const cmd of ["test_connection", "get_databases", "get_tables"]) {
     const reply = await invoke(app.driver, cmd, {});
     if (reply.err !== `Command ${cmd} not found`) available.add(cmd);
