@@ -2,7 +2,7 @@ import { useState } from "react";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
-import { ConfirmDialog } from "./linkedWidgets";
+import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { catalogStore, settingsStore } from "./linkedStores";
 import { SettingRow } from "./controls";
 import { DatabasePlusIcon, RefreshIcon } from "./icons";
