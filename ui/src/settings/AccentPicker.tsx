@@ -1,0 +1,28 @@
+import { CheckIcon } from "./icons";
+import { ACCENT_COLORS } from "./options";
+import { writeSetting } from "./writeSetting";
+
+export function AccentPicker({ value }: { value: string }) {
+  return (
+    <div role="radiogroup" aria-label="Accent color" className="swatches">
+      {ACCENT_COLORS.map((color) => {
+        const selected = color.toLowerCase() === value.toLowerCase();
+        return (
+          <button
+            key={color}
+            type="button"
+            role="radio"
+            aria-checked={selected}
+            aria-label={`Accent ${color}`}
+            title={color}
+            className="swatch swatch--round"
+            style={{ backgroundColor: color }}
+            onClick={() => void writeSetting("accent_color", color)}
+          >
+            {selected && <CheckIcon size="0.8rem" />}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
