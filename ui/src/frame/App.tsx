@@ -7,7 +7,7 @@ import { useViewStore, viewStore } from "../stores/viewStore";
 import { CatalogErrorBanner } from "./CatalogErrorBanner";
 import { ConnectionForm } from "../connection-form";
 import { DbViewer } from "../db-viewer";
-import { SettingsSlot } from "./PendingViews";
+import { SettingsScreen } from "../settings";
 import { insideShell, isMacPlatform } from "./platform";
 import { ToastStack } from "./ToastStack";
 import { useAppearance } from "./useAppearance";
@@ -61,7 +61,7 @@ export function App() {
       )}
       <main className="app-content" data-testid="app-content">
         <CatalogErrorBanner />
-        {activeView === "settings" && <SettingsSlot onClose={closeSettings} />}
+        {activeView === "settings" && <SettingsScreen onClose={closeSettings} />}
         {activeView === "new-connection" && (
           <ConnectionForm
             defaultFolderId={activeFolderId}

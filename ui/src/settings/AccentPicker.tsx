@@ -2,11 +2,13 @@ import { CheckIcon } from "./icons";
 import { ACCENT_COLORS } from "./options";
 import { writeSetting } from "./writeSetting";
 
-export function AccentPicker({ value }: { value: string }) {
+export function AccentPicker({ value }: { value: string | undefined }) {
+  // A settings record from an older file may lack the accent: nothing is selected then.
+  const current = (value ?? "").toLowerCase();
   return (
     <div role="radiogroup" aria-label="Accent color" className="swatches">
       {ACCENT_COLORS.map((color) => {
-        const selected = color.toLowerCase() === value.toLowerCase();
+        const selected = color.toLowerCase() === current;
         return (
           <button
             key={color}
