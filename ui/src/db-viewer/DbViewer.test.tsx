@@ -115,7 +115,8 @@ describe("database viewer connect flow", () => {
     expect(dialog).toHaveTextContent("“Sales” has keychain disabled.");
     expect(sent).toEqual([]);
     const field = screen.getByLabelText("Password");
-    expect(field).toHaveFocus();
+    // The prompt focuses its field in an effect after it renders.
+    await waitFor(() => expect(field).toHaveFocus());
     fireEvent.click(screen.getByRole("button", { name: "Connect" }));
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     fireEvent.change(field, { target: { value: "typed" } });
