@@ -90,6 +90,7 @@ TestConnectionResult test_mysql_connection(Poisonable<SshTunnelManager>& ssh,
   options.password = config.password.value_or("");
   options.database = config.database.value_or("mysql");
   options.tls = db::mysql_tls(config.ssl_mode, config.ssl_ca_path);
+  options.tls.server_name = config.host;
   db::MySqlPoolSettings pool;
   pool.max_sessions = 1;
   pool.acquire_timeout = kLoginLimit;

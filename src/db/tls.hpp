@@ -68,6 +68,8 @@ enum class MySqlTlsMode { Disabled, Required, VerifyCa, VerifyFull };
 struct MySqlTls {
   MySqlTlsMode mode = MySqlTlsMode::Disabled;
   std::optional<std::string> ca_file;  // only for the verify modes
+  // The configured host, whose name verify-full checks; empty: the dialled host.
+  std::string server_name;
 };
 
 MySqlTls mysql_tls(const std::optional<std::string>& ssl_mode,

@@ -79,6 +79,65 @@ TEST(MySqlTlsRoots, AnotherCaIsNotTrustedByVerifyCa) {
   EXPECT_FALSE(session);
 }
 
+// Dialling one address for a server configured under another name, as a tunnel does: the
+// certificate is checked against the configured name, not the dialled address.
+struct ElsewhereCase {
+  const char* name;
+  const char* server_name;  // null: MYSQL_HOST
+  Opt error_part;
+};
+
+class MySqlVerifyFullElsewhere : public testing::TestWithParam<ElsewhereCase> {};
+
+TEST_P(MySqlVerifyFullElsewhere, ChecksTheConfiguredName) {
+  const auto& c = GetParam();
+  MySqlServer my;
+  auto o = my.options();
+  o.host = "127.0.0.1";  // in the certificate, so only the configured name can fail
+  o.tls = mysql_tls(Opt("verify-full"), Opt(my.ca_file));
+  o.tls.server_name = c.server_name ? c.server_name : my.host;
+  auto session = open_mysql_session(o, std::chrono::seconds(10));
+  if (c.error_part) {
+    ASSERT_FALSE(session) << c.name;
+    EXPECT_NE(session.error().find(*c.error_part), std::string::npos) << session.error();
+    return;
+  }
+  ASSERT_TRUE(session) << c.name << ": " << session.error();
+  EXPECT_FALSE(mysql_scalar(session->get(),
+                            "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                            "WHERE VARIABLE_NAME = 'Ssl_cipher'")
+                   .empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MySqlVerifyFullElsewhere,
+    testing::Values(ElsewhereCase{"certificate_name", nullptr, {}},
+                    ElsewhereCase{"address_not_named", "127.0.0.2",
+                                  Opt("the server's certificate is not valid for 127.0.0.2")},
+                    ElsewhereCase{"other_host_name", "db.example.invalid",
+                                  Opt("not valid for db.example.invalid")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MySqlVerifyFullElsewhere, AnotherCaIsNotTrusted) {
+  MySqlServer my;
+  auto dir = std::filesystem::temp_directory_path() / ("my-probe-ca-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string ca = (dir / "ca.crt").string();
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                         "-nodes -days 1 -subj /CN=other -keyout " +
+                         (dir / "ca.key").string() + " -out " + ca + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  auto o = my.options();
+  o.host = "127.0.0.1";
+  o.tls = mysql_tls(Opt("verify-full"), Opt(ca));
+  o.tls.server_name = my.host;
+  auto session = open_mysql_session(o, std::chrono::seconds(10));
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(session);
+  EXPECT_NE(session.error().find("not trusted"), std::string::npos) << session.error();
+}
+
 TEST(MySqlErrors, WrongPasswordTextCarriesNoSecret) {
   MySqlServer my;
   auto o = my.options();

@@ -45,9 +45,9 @@ class TunnelConnectTest : public ::testing::Test {
                     {"ssl_mode", ssl_mode},
                     {"ssl_ca_path", need_env("PG_CA_FILE")}});
   }
-  static Json mariadb() {
+  static Json mariadb(const std::string& host = need_env("MYSQL_HOST")) {
     return via_ssh({{"db_type", "mariadb"},
-                    {"host", need_env("MYSQL_HOST")},
+                    {"host", host},
                     {"port", std::stoi(need_env("MYSQL_PORT"))},
                     {"username", need_env("MYSQL_USER")},
                     {"password", need_env("MYSQL_PASSWORD")},
@@ -71,6 +71,23 @@ TEST_F(TunnelConnectTest, PostgresVerifiesTheConfiguredNameThroughTheTunnel) {
   auto other = connect("other", pg(need_env("PG_OTHER_NAME_HOST"), "verify-full"));
   ASSERT_FALSE(other);
   EXPECT_TRUE(other.error().starts_with("Connection failed: ")) << other.error();
+  EXPECT_FALSE(tunnel_port("other"));
+}
+
+TEST_F(TunnelConnectTest, MariaDbVerifiesTheConfiguredNameThroughTheTunnel) {
+  auto full = [](Json c) {
+    c["ssl_mode"] = "verify-full";
+    c["ssl_ca_path"] = need_env("MYSQL_CA_FILE");
+    return c;
+  };
+  ASSERT_TRUE(connect("my", full(mariadb())));
+  EXPECT_TRUE(tunnel_port("my"));
+  EXPECT_TRUE(refresh_connection(state, "my"));
+
+  // The tunnel's 127.0.0.1 is in the certificate, the configured 127.0.0.2 is not: refused.
+  auto other = connect("other", full(mariadb(need_env("MYSQL_OTHER_NAME_HOST"))));
+  ASSERT_FALSE(other);
+  EXPECT_NE(other.error().find("not valid for 127.0.0.2"), std::string::npos) << other.error();
   EXPECT_FALSE(tunnel_port("other"));
 }
 

@@ -43,6 +43,7 @@ Result<MySqlConnectOptions> mysql_options(const DbConfig& c, const std::optional
   o.password = c.password.value_or("");
   o.database = c.database.value_or("mysql");
   o.tls = mysql_tls(c.ssl_mode, c.ssl_ca_path);
+  o.tls.server_name = c.host;
   return o;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <cstdlib>
 
+#include "db/drivers/mysql_tls_probe.hpp"
 #include "db/error_text.hpp"
 
 namespace marovent::db {
@@ -17,7 +18,16 @@ std::string system_roots_file() {
   return env && *env ? env : X509_get_default_cert_file();
 }
 
-void set_tls(MYSQL* m, const MySqlTls& tls) {
+// Through a tunnel the dialled host is not the server's name, and the library can only check
+// the name against the host it dials.
+bool checks_name_elsewhere(const MySqlConnectOptions& o) {
+  return o.tls.mode == MySqlTlsMode::VerifyFull && !o.tls.server_name.empty() &&
+         o.tls.server_name != o.host;
+}
+
+// `pinned`: the fingerprint of a certificate already checked against the configured name; the
+// library then verifies the chain and that the server presents that very certificate.
+void set_tls(MYSQL* m, const MySqlTls& tls, const std::string& pinned) {
   my_bool on = 1, off = 0;
   if (tls.mode == MySqlTlsMode::Disabled) {
     // Not even "preferred": no TLS request at all.
@@ -26,12 +36,13 @@ void set_tls(MYSQL* m, const MySqlTls& tls) {
   }
   mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
   // With a CA file the library verifies the chain; the name only when asked to.
-  bool full = tls.mode == MySqlTlsMode::VerifyFull;
+  bool full = tls.mode == MySqlTlsMode::VerifyFull && pinned.empty();
   mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, full ? &on : &off);
-  if (tls.mode == MySqlTlsMode::VerifyCa || full) {
+  if (tls.mode == MySqlTlsMode::VerifyCa || tls.mode == MySqlTlsMode::VerifyFull) {
     std::string ca = tls.ca_file.value_or(system_roots_file());
     mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
   }
+  if (!pinned.empty()) mysql_optionsv(m, MARIADB_OPT_TLS_PEER_FP, pinned.c_str());
 }
 
 }  // namespace
@@ -53,7 +64,14 @@ Result<MySqlPtr> open_mysql_session(const MySqlConnectOptions& o,
   // A server must not be able to ask for files of this machine.
   mysql_optionsv(m.get(), MYSQL_OPT_LOCAL_INFILE, &no_local_files);
   mysql_optionsv(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  set_tls(m.get(), o.tls);
+  std::string pinned;
+  if (checks_name_elsewhere(o)) {
+    std::string ca = o.tls.ca_file.value_or(system_roots_file());
+    auto fp = probe_mysql_certificate(o.host, o.port, o.tls.server_name, ca, timeout);
+    if (!fp) return fail(fp.error());
+    pinned = std::move(*fp);
+  }
+  set_tls(m.get(), o.tls, pinned);
   if (!mysql_real_connect(m.get(), o.host.c_str(), o.user.c_str(), o.password.c_str(),
                           o.database.c_str(), o.port, nullptr, 0))
     return fail(mysql_error_text(m.get()));
