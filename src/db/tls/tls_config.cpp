@@ -124,9 +124,9 @@ Result<std::shared_ptr<const TlsConfig>> build_tls_config(
 
 MySqlTls mysql_tls(const std::optional<std::string>& ssl_mode,
                    const std::optional<std::string>& ca_path) {
-  if (ssl_mode == "verify-ca") return {MySqlTlsMode::VerifyCa, ca_path};
-  if (ssl_mode == "verify-full") return {MySqlTlsMode::VerifyFull, ca_path};
-  if (ssl_mode == "require") return {MySqlTlsMode::Required, std::nullopt};
+  if (ssl_mode == "verify-ca") return {MySqlTlsMode::VerifyCa, ca_path, {}};
+  if (ssl_mode == "verify-full") return {MySqlTlsMode::VerifyFull, ca_path, {}};
+  if (ssl_mode == "require") return {MySqlTlsMode::Required, std::nullopt, {}};
   return {};
 }
 
