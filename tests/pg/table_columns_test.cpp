@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "schema_app.hpp"
+
+namespace marovent {
+namespace {
+
+class PgTableColumns : public PgSchemaTest {
+ protected:
+  Json columns(const std::string& schema, const std::string& table) {
+    return ok("get_table_columns", {{"connectionId", "pg"}, {"schema", schema}, {"table", table}});
+  }
+};
+
+// name, data_type, is_nullable, is_pk, fk_ref, default_value; always editable, never generated.
+Json column(const std::string& name, const std::string& type, bool nullable, bool pk,
+            Json fk_ref = nullptr, Json default_value = nullptr) {
+  return {{"name", name},
+          {"data_type", type},
+          {"is_nullable", nullable},
+          {"is_pk", pk},
+          {"is_fk", !fk_ref.is_null()},
+          {"fk_ref", fk_ref},
+          {"default_value", default_value},
+          {"editable", true},
+          {"is_generated", false}};
+}
+
+TEST_F(PgTableColumns, ColumnsWithTheirKeysTypesAndDefaults) {
+  struct Case {
+    const char* table;
+    Json expected;
+  };
+  std::vector<Case> cases{
+      // A composite foreign key: each column once, paired by position.
+      {"c",
+       {column("x", "integer", false, true), column("a", "integer", true, false, {"p", "a"}),
+        column("b", "integer", true, false, {"p", "b"})}},
+      // Two foreign keys on r: the one whose name sorts first. Enum, citext and ltree columns
+      // report their type's name.
+      {"t2",
+       {column("id", "integer", false, true), column("r", "integer", true, false, {"q", "k"}),
+        column("feeling", "mood", false, false), column("note", "citext", true, false),
+        column("path", "ltree", true, false),
+        column("amount", "numeric", true, false, nullptr, "0")}},
+      // A foreign key named like q's primary key neither makes r a key nor points elsewhere.
+      {"t3", {column("r", "integer", true, false, {"q", "id"})}},
+      {"p", {column("a", "integer", false, true), column("b", "integer", false, true)}},
+      {"no_such_table", Json::array()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(columns("cols", c.table), c.expected) << c.table;
+  EXPECT_EQ(columns("no_such_schema", "c"), Json::array());
+}
+
+}  // namespace
+}  // namespace marovent
