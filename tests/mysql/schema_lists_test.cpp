@@ -13,16 +13,9 @@ namespace {
 
 class MySqlSchemaLists : public MySqlSchemaTest {
  protected:
-  Json tables(const Json& schema) {
-    Json args{{"connectionId", "my"}};
-    if (!schema.is_null()) args["schema"] = schema;
-    return ok("get_tables", args);
-  }
+  Json tables(const Json& schema) { return ok_in("get_tables", "my", schema); }
   std::shared_ptr<db::MySqlLive> live() {
     return std::get<std::shared_ptr<db::MySqlLive>>(*state->pools.lock()->get("my"));
-  }
-  static Json table(const std::string& name, const std::string& schema, const std::string& type) {
-    return {{"name", name}, {"schema", schema}, {"table_type", type}};
   }
 };
 
@@ -39,10 +32,11 @@ TEST_F(MySqlSchemaLists, DatabasesAndSchemasDropTheSystemNamesExactly) {
 }
 
 TEST_F(MySqlSchemaLists, TablesOfOneDatabase) {
-  EXPECT_EQ(tables(kSchema),
-            (Json{table("counters", kSchema, "TABLE"), table("items", kSchema, "TABLE"),
-                  table("item_codes", kSchema, "VIEW"), table("refs", kSchema, "TABLE")}));
-  EXPECT_EQ(tables("q'b\\s"), Json{table("it's\\x", "q'b\\s", "TABLE")});
+  EXPECT_EQ(
+      tables(kSchema),
+      (Json{table_json("counters", kSchema, "TABLE"), table_json("items", kSchema, "TABLE"),
+            table_json("item_codes", kSchema, "VIEW"), table_json("refs", kSchema, "TABLE")}));
+  EXPECT_EQ(tables("q'b\\s"), Json{table_json("it's\\x", "q'b\\s", "TABLE")});
   EXPECT_EQ(tables("marovent_schema' OR ''='"), Json::array());
   EXPECT_EQ(tables("no_such_db"), Json::array());
 }
@@ -67,31 +61,17 @@ TEST_F(MySqlSchemaLists, TablesOfEveryUserDatabaseByDatabaseThenName) {
   EXPECT_EQ(mine, tables(kSchema));
 }
 
-// name, data_type, is_nullable, is_pk, fk_ref, default_value, editable, is_generated
-Json column(const std::string& name, const std::string& type, bool nullable, bool pk, Json fk_ref,
-            Json default_value, bool editable, bool generated) {
-  return {{"name", name},
-          {"data_type", type},
-          {"is_nullable", nullable},
-          {"is_pk", pk},
-          {"is_fk", !fk_ref.is_null()},
-          {"fk_ref", fk_ref},
-          {"default_value", default_value},
-          {"editable", editable},
-          {"is_generated", generated}};
-}
-
 TEST_F(MySqlSchemaLists, LoadedColumns) {
   auto items = commands::mysql_load_columns(*live(), kSchema, "items");
   ASSERT_TRUE(items) << items.error();
   // MariaDB's catalog writes defaults as SQL: '' for the empty text, NULL for a NULL default
   // (generated columns too), and nothing (SQL NULL) where the column can have no default.
   EXPECT_EQ(to_json_array(*items),
-            (Json{column("id", "int", false, true, nullptr, nullptr, false, false),
-                  column("code", "varchar", false, false, nullptr, "''", true, false),
-                  column("note", "text", true, false, nullptr, "NULL", true, false),
-                  column("twice", "int", true, false, nullptr, "NULL", false, true),
-                  column("kept", "int", true, false, nullptr, "NULL", false, true)}));
+            (Json{column_json("id", "int", false, true, nullptr, nullptr, false, false),
+                  column_json("code", "varchar", false, false, nullptr, "''", true, false),
+                  column_json("note", "text", true, false, nullptr, "NULL", true, false),
+                  column_json("twice", "int", true, false, nullptr, "NULL", false, true),
+                  column_json("kept", "int", true, false, nullptr, "NULL", false, true)}));
 
   // An auto-increment column outside the primary key is editable.
   auto counters = commands::mysql_load_columns(*live(), kSchema, "counters");

@@ -28,9 +28,7 @@ std::string timescale_db() {
 class PgHypertables : public PgSchemaTest {
  protected:
   Json hypertables(const std::string& id, const Json& schema = nullptr) {
-    Json args{{"connectionId", id}};
-    if (!schema.is_null()) args["schema"] = schema;
-    return ok("get_hypertables", args);
+    return ok_in("get_hypertables", id, schema);
   }
   static Json none(const std::string& reason) {
     return {{"available", false}, {"reason", reason}, {"items", Json::array()}};

@@ -10,11 +10,7 @@ using namespace std::string_literals;
 
 class PgObjectLists : public PgSchemaTest {
  protected:
-  Json list(const std::string& command, const Json& schema) {
-    Json args{{"connectionId", "pg"}};
-    if (!schema.is_null()) args["schema"] = schema;
-    return ok(command, args);
-  }
+  Json list(const std::string& command, const Json& schema) { return ok_in(command, "pg", schema); }
 };
 
 struct ListCase {

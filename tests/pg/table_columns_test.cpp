@@ -15,15 +15,7 @@ class PgTableColumns : public PgSchemaTest {
 // name, data_type, is_nullable, is_pk, fk_ref, default_value; always editable, never generated.
 Json column(const std::string& name, const std::string& type, bool nullable, bool pk,
             Json fk_ref = nullptr, Json default_value = nullptr) {
-  return {{"name", name},
-          {"data_type", type},
-          {"is_nullable", nullable},
-          {"is_pk", pk},
-          {"is_fk", !fk_ref.is_null()},
-          {"fk_ref", fk_ref},
-          {"default_value", default_value},
-          {"editable", true},
-          {"is_generated", false}};
+  return column_json(name, type, nullable, pk, fk_ref, default_value, true, false);
 }
 
 TEST_F(PgTableColumns, ColumnsWithTheirKeysTypesAndDefaults) {
