@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/schema/table_columns.hpp"
+#include "db/mysql/generated.hpp"
 #include "db/mysql/qualified.hpp"
 
 namespace marovent {
@@ -33,6 +34,25 @@ TEST(Qualified, QuotesBothNamesDoublingBackticks) {
   EXPECT_EQ(db::qualified("s", "a`b"), "`s`.`a``b`");
   EXPECT_EQ(db::qualified("x`.`y", "t"), "`x``.``y`.`t`");
   EXPECT_EQ(db::qualified("", ""), "``.``");
+}
+
+TEST(MySqlExtra, GeneratedInAnyLetterCaseWhateverElseItSays) {
+  struct Case {
+    const char* extra;
+    bool generated;
+  };
+  std::vector<Case> cases{
+      {"VIRTUAL GENERATED", true},
+      {"STORED GENERATED", true},
+      {"STORED GENERATED INVISIBLE", true},
+      {"virtual generated", true},
+      {"Generated", true},
+      {"auto_increment", false},
+      {"", false},
+      {"GENERATE", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(db::mysql_extra_is_generated(c.extra), c.generated) << c.extra;
 }
 
 }  // namespace
