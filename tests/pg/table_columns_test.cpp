@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "db/drivers/pg_query.hpp"
+#include "db/introspection/pg_columns_query.hpp"
 #include "schema_app.hpp"
 
 namespace marovent {
@@ -42,6 +46,19 @@ TEST_F(PgTableColumns, ColumnsWithTheirKeysTypesAndDefaults) {
   };
   for (const auto& c : cases) EXPECT_EQ(columns("cols", c.table), c.expected) << c.table;
   EXPECT_EQ(columns("no_such_schema", "c"), Json::array());
+}
+
+TEST_F(PgTableColumns, OutgoingForeignKeysWithTheirDefinitions) {
+  auto live = std::get<std::shared_ptr<db::PgLive>>(*state->pools.lock()->get("pg"));
+  auto session = live->lock();
+  auto rows = db::pg_exec(session.conn(), db::pg_table_fk_out_query(), {"cols", "t2"});
+  ASSERT_TRUE(rows) << rows.error();
+  std::map<std::string, std::string> keys;
+  for (int row = 0; row < rows->rows(); ++row)
+    keys[rows->text(row, 0).value().value()] = rows->text(row, 1).value().value();
+  EXPECT_EQ(keys, (std::map<std::string, std::string>{
+                      {"aa_r", "FOREIGN KEY (r) REFERENCES cols.q(k)"},
+                      {"zz_r", "FOREIGN KEY (r) REFERENCES cols.q(id)"}}));
 }
 
 }  // namespace
