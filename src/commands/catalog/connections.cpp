@@ -2,7 +2,6 @@
 
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/catalog/keychain.hpp"
-#include "lib/command_builder.hpp"
 #include "store/connections.hpp"
 #include "store/recent_connections.hpp"
 

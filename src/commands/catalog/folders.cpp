@@ -1,7 +1,6 @@
 #include "commands/catalog/folders.hpp"
 
 #include "commands/catalog/catalog_reply.hpp"
-#include "lib/command_builder.hpp"
 #include "store/folders.hpp"
 
 namespace marovent::commands {

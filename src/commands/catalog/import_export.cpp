@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "lib/app_state.hpp"
-#include "lib/command_builder.hpp"
 #include "models/connection.hpp"
 #include "store/connections.hpp"
 

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/registry.hpp"
 #include "util/json.hpp"
 #include "util/record_reader.hpp"
 #include "util/result.hpp"

@@ -1,7 +1,6 @@
 #include "commands/catalog/keychain.hpp"
 
 #include "keychain/accounts.hpp"
-#include "lib/command_builder.hpp"
 
 namespace marovent::commands {
 

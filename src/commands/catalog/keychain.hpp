@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "lib/app_handle.hpp"
-#include "lib/registry.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -1,7 +1,6 @@
 #include "commands/catalog/settings_commands.hpp"
 
 #include "lib/app_state.hpp"
-#include "lib/command_builder.hpp"
 #include "models/settings_file.hpp"
 #include "store/settings_store.hpp"
 

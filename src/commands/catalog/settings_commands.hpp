@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "lib/registry.hpp"
 #include "models/app_settings.hpp"
 #include "store/store.hpp"
 #include "util/json.hpp"

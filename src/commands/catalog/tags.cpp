@@ -1,7 +1,6 @@
 #include "commands/catalog/tags.hpp"
 
 #include "commands/catalog/catalog_reply.hpp"
-#include "lib/command_builder.hpp"
 #include "store/tags.hpp"
 
 namespace marovent::commands {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "lib/registry.hpp"
 #include "models/db_config.hpp"
 
 namespace marovent {

@@ -3,7 +3,6 @@
 #include "demo/demo_db.hpp"
 #include "demo/demo_file.hpp"
 #include "lib/app_state.hpp"
-#include "lib/command_builder.hpp"
 
 namespace marovent::commands {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "lib/registry.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

@@ -10,7 +10,6 @@
 #include "commands/live/test_connection_probes.hpp"
 #include "db/error_text.hpp"
 #include "lib/app_state.hpp"
-#include "lib/command_builder.hpp"
 
 namespace marovent {
 
