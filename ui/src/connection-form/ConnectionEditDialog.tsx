@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
 import type { Connection } from "../api/types";
-import { useCatalogAccess } from "./catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
 import { ConnectionFields } from "./ConnectionFields";
 import { Dialog } from "./Dialog";
 import { connectionInputOf, editFormState, type FormState } from "./formState";
@@ -18,8 +18,8 @@ export interface ConnectionEditDialogProps {
 
 /** "Edit Connection": the saved record's fields; secrets left empty keep what is stored. */
 export function ConnectionEditDialog({ connection, open, onClose, onSaved }: ConnectionEditDialogProps) {
-  const folders = useCatalogAccess((catalog) => catalog.folders);
-  const tags = useCatalogAccess((catalog) => catalog.tags);
+  const folders = catalogStore((catalog) => catalog.folders);
+  const tags = catalogStore((catalog) => catalog.tags);
   // Taken once: closing and reopening while mounted keeps the edits.
   const [state, setState] = useState<FormState>(() => editFormState(connection));
   const [testing, setTesting] = useState(false);

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Connection, ConnectionInput } from "../api/types";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge } from "../test/fakeBridge";
-import { catalogAccess } from "./catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
 import { ConnectionForm } from "./ConnectionForm";
 
 const created = (input: ConnectionInput): Connection => ({
@@ -53,7 +53,7 @@ const toasts = () => toastStore.getState().notifications.map((t) => [t.message, 
 
 beforeEach(() => {
   toastStore.setState({ notifications: [] });
-  catalogAccess.setState({ connections: [] });
+  catalogStore.setState({ connections: [] });
 });
 
 describe("new-connection view", () => {
@@ -128,7 +128,7 @@ describe("new-connection view", () => {
     expect(toasts()).toEqual([
       ["Connection saved, but its password was not stored: keychain locked or protected data unavailable", "error"],
     ]);
-    expect(catalogAccess.getState().connections.map((c) => c.id)).toEqual(["c-1"]);
+    expect(catalogStore.getState().connections.map((c) => c.id)).toEqual(["c-1"]);
   });
 
   it.each([

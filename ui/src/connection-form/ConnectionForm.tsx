@@ -1,8 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { Folder, Tag } from "../api/types";
-import { useDefaultPorts } from "./catalogAccess";
+import { settingsStore } from "../stores/settingsStore";
 import { ConnectionFields } from "./ConnectionFields";
-import { connectionInputOf, newFormState, withConnectionString, withTile, type FormState } from "./formState";
+import {
+  connectionInputOf,
+  newFormState,
+  withConnectionString,
+  withTile,
+  type FormState,
+} from "./formState";
 import { ArrowLeftIcon } from "./icons";
 import { ProviderGrid } from "./ProviderGrid";
 import { ProviderGuideBox } from "./ProviderGuideBox";
@@ -30,7 +36,7 @@ export function ConnectionForm({
   onSaved,
   onCancel,
 }: ConnectionFormProps) {
-  const ports = useDefaultPorts();
+  const ports = settingsStore((state) => state.settings?.default_ports ?? null);
   const [state, setState] = useState<FormState>(() => newFormState(defaultFolderId, ports));
   const [configured, setConfigured] = useState(false);
   const [provider, setProvider] = useState<ManagedProviderId | null>(null);

@@ -1,18 +1,13 @@
 import type { Folder, Tag } from "../api/types";
+import { ENVIRONMENTS } from "../engines";
 import { toggled } from "../stores/toggled";
-import { folderPathLabel } from "./catalogAccess";
+import { folderPathLabel } from "../stores/catalog";
 import type { TabProps } from "./fieldProps";
 
 export interface TagsEnvTabProps extends TabProps {
   folders: readonly Folder[];
   tags: readonly Tag[];
 }
-
-const ENVIRONMENTS = [
-  ["production", "Production"],
-  ["staging", "Staging"],
-  ["development", "Development"],
-] as const;
 
 export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
   return (
@@ -26,7 +21,7 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
           onChange={(event) => patch({ environment: event.target.value || null })}
         >
           <option value="">None</option>
-          {ENVIRONMENTS.map(([value, label]) => (
+          {ENVIRONMENTS.map(({ value, label }) => (
             <option key={value} value={value}>
               {label}
             </option>

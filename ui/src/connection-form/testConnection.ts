@@ -2,7 +2,8 @@ import * as api from "../api";
 import type { ConnectionInput, DbConfig, TestConnectionResult } from "../api/types";
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
-import { catalogAccess } from "./catalogAccess";
+import { readSshSecrets } from "../stores/catalog/secrets";
+import { catalogStore } from "../stores/catalogStore";
 import { validateConnectionInput } from "./validateConnectionInput";
 
 const notify = (message: string, type: "success" | "error") =>
@@ -36,14 +37,11 @@ const storedOrNull = (read: Promise<string | null>) => read.catch(() => null);
 /** The edit dialog's test: secrets left empty are the stored ones. */
 export async function testSavedConnection(connectionId: string, input: ConnectionInput): Promise<void> {
   const password =
-    input.password || (await storedOrNull(catalogAccess.getState().getConnectionPassword(connectionId)));
-  let sshPassword = input.ssh_password ?? null;
-  let sshPassphrase = input.ssh_passphrase ?? null;
+    input.password || (await storedOrNull(catalogStore.getState().getConnectionPassword(connectionId)));
   // Without the stored SSH secrets a tunnelled connection could never pass here.
-  if (input.ssh_host) {
-    sshPassword ||= await storedOrNull(api.getConnectionSshPassword(connectionId));
-    sshPassphrase ||= await storedOrNull(api.getConnectionSshPassphrase(connectionId));
-  }
+  const stored = await readSshSecrets(connectionId, input.ssh_host);
+  const sshPassword = input.ssh_password || stored.sshPassword;
+  const sshPassphrase = input.ssh_passphrase || stored.sshPassphrase;
   await sendTest(
     { ...input, password, ssh_password: sshPassword, ssh_passphrase: sshPassphrase },
     "Test failed: ",

@@ -1,11 +1,11 @@
-import { useTabStore } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 import { DatabaseIcon } from "../connection-form/icons";
 
 /** The explorer's choice of database; a change reconnects the viewer to it. */
 export function DatabaseSelector() {
-  const databases = useTabStore((state) => state.databases);
-  const current = useTabStore((state) => state.currentDatabase);
-  const setCurrentDatabase = useTabStore((state) => state.setCurrentDatabase);
+  const databases = tabStore((state) => state.databases);
+  const current = tabStore((state) => state.currentDatabase);
+  const setCurrentDatabase = tabStore((state) => state.setCurrentDatabase);
   if (databases.length === 0) return null;
   return (
     <label className="dbv-select">

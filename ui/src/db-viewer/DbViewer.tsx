@@ -1,8 +1,8 @@
 import { useCallback, useState } from "react";
-import { useCatalogAccess } from "../connection-form/catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
 import { ArrowLeftIcon } from "../connection-form/icons";
 import { useShortcut } from "../frame/useShortcut";
-import { tabStore, useTabStore } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
@@ -19,8 +19,8 @@ export interface DbViewerProps {
 /** The viewer of one saved connection: its live connection, explorer and tool tabs. */
 export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const live = useLiveConnection(connectionId);
-  const connection = useCatalogAccess((state) => state.connections.find((c) => c.id === connectionId));
-  const tabs = useTabStore((state) => state.tabs);
+  const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
+  const tabs = tabStore((state) => state.tabs);
   const [dismissedError, setDismissedError] = useState<string | null>(null);
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {

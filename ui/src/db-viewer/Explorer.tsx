@@ -1,12 +1,12 @@
 import { TableIcon } from "../connection-form/icons";
-import { useTabStore } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 import { DatabaseSelector } from "./DatabaseSelector";
 import { SchemaSelector } from "./SchemaSelector";
 
 /** The side panel: database and schema choices over the tables of the schema. */
 export function Explorer() {
-  const tables = useTabStore((state) => state.tables);
-  const loading = useTabStore((state) => state.schemaTreeLoading);
+  const tables = tabStore((state) => state.tables);
+  const loading = tabStore((state) => state.schemaTreeLoading);
   return (
     <aside className="dbv-explorer" aria-label="Explorer" aria-busy={loading}>
       <div className="dbv-explorer__choices">

@@ -1,9 +1,9 @@
-import { useTabStore } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 
 export function SchemaSelector() {
-  const schemas = useTabStore((state) => state.schemas);
-  const current = useTabStore((state) => state.currentSchema);
-  const setCurrentSchema = useTabStore((state) => state.setCurrentSchema);
+  const schemas = tabStore((state) => state.schemas);
+  const current = tabStore((state) => state.currentSchema);
+  const setCurrentSchema = tabStore((state) => state.setCurrentSchema);
   if (schemas.length === 0) return null;
   return (
     <label className="dbv-select">

@@ -1,11 +1,11 @@
-import { useToastStore } from "../stores/toastStore";
+import { toastStore } from "../stores/toastStore";
 import { CloseIcon, ToastTypeIcon } from "./icons";
 import "./toast.css";
 
 /** The posted toasts, newest last, bottom right above everything else. */
 export function ToastStack() {
-  const notifications = useToastStore((state) => state.notifications);
-  const dismiss = useToastStore((state) => state.dismiss);
+  const notifications = toastStore((state) => state.notifications);
+  const dismiss = toastStore((state) => state.dismiss);
   if (notifications.length === 0) return null;
   return (
     <div className="toast-stack" aria-live="polite">

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { Connection } from "../api/types";
-import { useCatalogStore } from "../stores/catalogStore";
+import { catalogStore } from "../stores/catalogStore";
 import { copyText } from "../widgets/clipboard";
 import {
   ChevronDownIcon,
@@ -16,7 +16,7 @@ import {
 } from "../widgets/icons";
 import { MenuItem, MenuSeparator } from "../widgets/Menu";
 import { useOutsidePress } from "../widgets/useOutsidePress";
-import { buildConnectionUrl } from "./connectionUrl";
+import { buildConnectionUrl } from "../engines";
 import type { Status } from "./useStatusCheck";
 
 export interface ConnectionActionsProps {
@@ -92,7 +92,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   const copyUrl = async (withPassword: boolean) => {
     let password: string | null = null;
     if (withPassword) {
-      password = await useCatalogStore
+      password = await catalogStore
         .getState()
         .getConnectionPassword(connection.id)
         .catch(() => null);
@@ -117,7 +117,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
         <div className="menu__panel menu__panel--end card-actions__panel" role="menu">
           <MenuItem
             icon={<StarIcon size="0.95rem" filled={connection.favorite} />}
-            onSelect={then(() => useCatalogStore.getState().toggleFavorite(connection.id).catch(ignore))}
+            onSelect={then(() => catalogStore.getState().toggleFavorite(connection.id).catch(ignore))}
           >
             {connection.favorite ? "Remove from favorites" : "Add to favorites"}
           </MenuItem>
@@ -148,7 +148,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
               <MenuItem
                 icon={<CopyIcon size="0.95rem" />}
                 onSelect={then(() =>
-                  useCatalogStore
+                  catalogStore
                     .getState()
                     .duplicateConnection(connection.id)
                     .catch((error) => console.error("Failed to duplicate connection:", error)),

@@ -3,7 +3,7 @@ import type { Connection, Tag } from "../api/types";
 import { CheckIcon, GripIcon, StarIcon } from "../widgets/icons";
 import { ConnectionActions } from "./ConnectionActions";
 import { EngineIcon } from "./EngineIcon";
-import { engineInfo, environmentInfo } from "./engines";
+import { engineInfo, environmentInfo } from "../engines";
 import { TagChip } from "./TagChip";
 import { useStatusCheck } from "./useStatusCheck";
 

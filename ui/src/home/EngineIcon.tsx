@@ -1,5 +1,5 @@
 import { DatabaseIcon, FileIcon, LayersIcon } from "../widgets/icons";
-import { engineInfo } from "./engines";
+import { engineInfo } from "../engines";
 
 /** A tile in the engine's brand colour; an unknown engine gets a question mark. */
 export function EngineIcon({ dbType, size = "md" }: { dbType: string; size?: "sm" | "md" }) {

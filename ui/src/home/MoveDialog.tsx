@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { useCatalogStore } from "../stores/catalogStore";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { catalogStore } from "../stores/catalogStore";
+import { viewStore } from "../stores/viewStore";
 import { CheckIcon, FolderIcon } from "../widgets/icons";
 import { Modal } from "../widgets/Modal";
 import { moveTargets } from "./moveTargets";
@@ -9,15 +9,15 @@ const ROOT = "";
 
 /** Moves the selection to a folder or the top level; a folder's own subtree is not offered. */
 export function MoveDialog({ onClose }: { onClose: () => void }) {
-  const selected = useViewStore((state) => state.selectedItemIds);
-  const folders = useCatalogStore((state) => state.folders);
+  const selected = viewStore((state) => state.selectedItemIds);
+  const folders = catalogStore((state) => state.folders);
   const [choice, setChoice] = useState<string | null>(null);
   const count = selected.length;
   const targets = moveTargets(folders, selected);
 
   const move = async () => {
     if (choice === null) return;
-    await useCatalogStore
+    await catalogStore
       .getState()
       .moveSelectionToFolder(selected, choice === ROOT ? null : choice)
       .catch((error) => console.error("Failed to move selection:", error));

@@ -1,15 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useShortcut } from "../frame/useShortcut";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import { SearchIcon } from "../widgets/icons";
-import { isConnectionUrl } from "./connectionUrl";
+import { isConnectionUrl } from "../engines";
 
 export const SEARCH_DELAY_MS = 150;
 export const SEARCH_PLACEHOLDER = "Search connections, folders, tags... or paste a DB URL";
 
 /** The search field; a pasted connection URL opens the new-connection form with it. */
 export function SearchBox() {
-  const searchQuery = useViewStore((state) => state.searchQuery);
+  const searchQuery = viewStore((state) => state.searchQuery);
   const [text, setText] = useState(searchQuery);
   const input = useRef<HTMLInputElement>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);

@@ -1,4 +1,4 @@
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import {
   ChevronDownIcon,
   FolderPlusIcon,
@@ -21,7 +21,7 @@ export interface ToolbarProps {
 
 /** The row of actions under the heading. */
 export function Toolbar({ onNewFolder, onMove, onSelectAll, onDeleteSelection }: ToolbarProps) {
-  const selectedCount = useViewStore((state) => state.selectedItemIds.length);
+  const selectedCount = viewStore((state) => state.selectedItemIds.length);
   const view = () => viewStore.getState();
 
   return (

@@ -3,7 +3,8 @@ import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import { catalogStore, settingsStore } from "./linkedStores";
+import { catalogStore } from "../stores/catalogStore";
+import { settingsStore } from "../stores/settingsStore";
 import { SettingRow } from "./controls";
 import { DatabasePlusIcon, RefreshIcon } from "./icons";
 

@@ -3,13 +3,13 @@ import { AccentPicker } from "./AccentPicker";
 import { SettingRow, SettingSection, SettingSelect } from "./controls";
 import { DemoActions } from "./DemoActions";
 import { DownloadIcon, UploadIcon } from "./icons";
-import { useCatalogStore } from "./linkedStores";
+import { catalogStore } from "../stores/catalogStore";
 import { FONT_SIZES, PAGE_SIZES, REFRESH_RATES } from "./options";
 import { exportSettingsToFile, importSettingsFromFile } from "./settingsFile";
 import { ThemePicker } from "./ThemePicker";
 
 export function GeneralTab({ settings }: { settings: Settings }) {
-  const folders = useCatalogStore((state) => state.folders);
+  const folders = catalogStore((state) => state.folders);
   const folderChoices = [
     { label: "None", value: "" },
     ...folders.map((folder) => ({ label: folder.name, value: folder.id })),

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { beforeEach, describe, expect, test } from "vitest";
 import type { Tag } from "../api/types";
 import { toastStore } from "../stores/toastStore";
-import { installSettingsBackend } from "./fakeSettingsBackend";
+import { installSettingsBackend } from "../test/fakeSettingsBackend";
 import { SettingsScreen } from "./SettingsScreen";
 
 const toasts = () => toastStore.getState().notifications.map(({ message, type }) => ({ message, type }));

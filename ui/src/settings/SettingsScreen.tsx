@@ -5,7 +5,7 @@ import { AdvancedTab } from "./AdvancedTab";
 import { EditorTab } from "./EditorTab";
 import { GeneralTab } from "./GeneralTab";
 import { ArrowLeftIcon } from "./icons";
-import { settingsStore, useSettingsStore } from "./linkedStores";
+import { settingsStore } from "../stores/settingsStore";
 import { ShortcutsTab } from "./ShortcutsTab";
 import { SETTINGS_TABS, type SettingsTabId } from "./tabs";
 import { TagsTab } from "./TagsTab";
@@ -47,7 +47,7 @@ function useFadedTab(tab: SettingsTabId) {
 
 /** The preferences in five tabs; closing returns to the view it was opened from. */
 export function SettingsScreen({ onClose }: { onClose?: () => void } = {}) {
-  const settings = useSettingsStore((state) => state.settings);
+  const settings = settingsStore((state) => state.settings);
   const [tab, setTab] = useState<SettingsTabId>("general");
   const [shown, fading] = useFadedTab(tab);
   const close = onClose ?? (() => viewStore.getState().closeSettings());

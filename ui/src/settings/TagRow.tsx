@@ -2,7 +2,15 @@ import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { useState } from "react";
 import type { Tag } from "../api/types";
-import { CheckIcon, ChevronDownIcon, ChevronUpIcon, GripIcon, PencilIcon, TrashIcon, XIcon } from "./icons";
+import {
+  CheckIcon,
+  ChevronDownIcon,
+  ChevronUpIcon,
+  GripIcon,
+  PencilIcon,
+  TrashIcon,
+  XIcon,
+} from "./icons";
 import { removeTag, saveTag } from "./tagActions";
 import { TagSwatches } from "./TagSwatches";
 

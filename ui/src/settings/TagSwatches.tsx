@@ -1,5 +1,5 @@
 import { CheckIcon } from "./icons";
-import { TAG_COLORS } from "./options";
+import { TAG_COLORS } from "../widgets/tagColors";
 
 export function TagSwatches({ value, onChange }: { value: string; onChange: (color: string) => void }) {
   return (

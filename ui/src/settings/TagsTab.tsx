@@ -7,12 +7,17 @@ import {
   useSensors,
   type DragEndEvent,
 } from "@dnd-kit/core";
-import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import {
+  SortableContext,
+  sortableKeyboardCoordinates,
+  verticalListSortingStrategy,
+} from "@dnd-kit/sortable";
 import { useMemo, useState } from "react";
 import { SettingSection } from "./controls";
 import { PlusIcon } from "./icons";
-import { orderedTags, useCatalogStore } from "./linkedStores";
-import { TAG_COLORS } from "./options";
+import { orderedTags } from "../stores/catalog";
+import { catalogStore } from "../stores/catalogStore";
+import { TAG_COLORS } from "../widgets/tagColors";
 import { addTag, storeTagOrder } from "./tagActions";
 import { baseOrder, movedTo, swappedWithNeighbour } from "./tagOrder";
 import { TagRow } from "./TagRow";
@@ -48,8 +53,8 @@ function NewTagRow() {
 }
 
 export function TagsTab() {
-  const tags = useCatalogStore((state) => state.tags);
-  const tagOrder = useCatalogStore((state) => state.tagOrder);
+  const tags = catalogStore((state) => state.tags);
+  const tagOrder = catalogStore((state) => state.tagOrder);
   const shown = useMemo(() => orderedTags(tags, tagOrder), [tags, tagOrder]);
   const [editing, setEditing] = useState<string | null>(null);
   // Space or Enter picks a row up, arrows move it, Space, Enter or Tab drop, Escape cancels.

@@ -1,17 +1,6 @@
 import { useState } from "react";
+import { TAG_COLORS } from "./tagColors";
 
-export const TAG_COLORS = [
-  "#ef4444",
-  "#f97316",
-  "#eab308",
-  "#22c55e",
-  "#06b6d4",
-  "#3b82f6",
-  "#8b5cf6",
-  "#d946ef",
-  "#ec4899",
-  "#6b7280",
-] as const;
 
 const FIRST_COLOR = "#8b5cf6";
 
