@@ -2,7 +2,7 @@ import { useCallback, useState } from "react";
 import type { Connection } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { ConnectionFields } from "./ConnectionFields";
-import { Dialog } from "./Dialog";
+import { Modal } from "../widgets/Modal";
 import { connectionInputOf, editFormState, type FormState } from "./formState";
 import { PROVIDER_GUIDES, detectManagedProvider } from "./providers";
 import { saveEditedConnection } from "./saveConnection";
@@ -56,16 +56,16 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
   };
 
   return (
-    <Dialog
+    <Modal
       title="Edit Connection"
-      className="cf-dialog--edit"
+      width="wide"
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="cf-btn cf-btn--ghost" disabled={testing} onClick={() => void test()}>
+          <button type="button" className="btn btn--ghost" disabled={testing} onClick={() => void test()}>
             {testing ? "Testing..." : "Test"}
           </button>
-          <button type="button" className="cf-btn cf-btn--primary" disabled={saving} onClick={() => void save()}>
+          <button type="button" className="btn btn--primary" disabled={saving} onClick={() => void save()}>
             {saving ? "Saving..." : "Save"}
           </button>
         </>
@@ -79,6 +79,6 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
         onConnectionString={(text) => patch({ connection_string: text })}
         urlNote={urlNote}
       />
-    </Dialog>
+    </Modal>
   );
 }

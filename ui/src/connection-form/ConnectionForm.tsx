@@ -9,7 +9,7 @@ import {
   withTile,
   type FormState,
 } from "./formState";
-import { ArrowLeftIcon } from "./icons";
+import { ArrowLeftIcon } from "../widgets/icons";
 import { ProviderGrid } from "./ProviderGrid";
 import { ProviderGuideBox } from "./ProviderGuideBox";
 import type { ManagedProviderId, ProviderTile } from "./providers";
@@ -96,8 +96,8 @@ export function ConnectionForm({
   return (
     <div className="cf-view">
       <div className="cf-column">
-        <button type="button" className="cf-btn cf-btn--ghost cf-back" onClick={onCancel}>
-          <ArrowLeftIcon />
+        <button type="button" className="btn btn--ghost cf-back" onClick={onCancel}>
+          <ArrowLeftIcon size="1rem" />
           Back
         </button>
         <h1 className="cf-heading">New Connection</h1>
@@ -107,7 +107,7 @@ export function ConnectionForm({
           </label>
           <textarea
             id="cf-uri"
-            className="cf-input cf-input--mono cf-uri"
+            className="field field--input field--mono cf-uri"
             rows={1}
             spellCheck={false}
             placeholder="postgresql://user:password@localhost:5432/database"
@@ -136,12 +136,12 @@ export function ConnectionForm({
               onConnectionString={onConnectionString}
             />
             <div className="cf-actions">
-              <button type="button" className="cf-btn" disabled={testing} onClick={() => void test()}>
+              <button type="button" className="btn" disabled={testing} onClick={() => void test()}>
                 {testing ? "Testing..." : "Test Connection"}
               </button>
               <button
                 type="button"
-                className="cf-btn cf-btn--primary"
+                className="btn btn--primary"
                 disabled={saving}
                 onClick={() => void save()}
               >

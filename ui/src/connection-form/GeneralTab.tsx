@@ -33,7 +33,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-uri-general">Connection URI</label>
             <textarea
               id="cf-uri-general"
-              className="cf-input cf-input--mono cf-uri"
+              className="field field--input field--mono cf-uri"
               rows={1}
               spellCheck={false}
               placeholder="postgresql://user:password@localhost:5432/database"
@@ -49,7 +49,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-host">Host</label>
             <input
               id="cf-host"
-              className="cf-input"
+              className="field field--input"
               placeholder="localhost or db.example.com"
               spellCheck={false}
               value={state.host}
@@ -60,7 +60,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-port">Port</label>
             <input
               id="cf-port"
-              className="cf-input cf-input--number"
+              className="field field--input field--number"
               type="number"
               placeholder="5432"
               value={state.port ?? ""}
@@ -69,7 +69,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
           </div>
           <div className="cf-field cf-field--wide">
             <label htmlFor="cf-auth">Authentication</label>
-            <select id="cf-auth" className="cf-input" disabled value="password">
+            <select id="cf-auth" className="field field--input" disabled value="password">
               <option value="password">User &amp; Password</option>
             </select>
           </div>
@@ -77,7 +77,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-user">User</label>
             <input
               id="cf-user"
-              className="cf-input"
+              className="field field--input"
               placeholder="postgres"
               spellCheck={false}
               value={state.username ?? ""}
@@ -98,7 +98,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-database">Database (optional)</label>
             <input
               id="cf-database"
-              className="cf-input"
+              className="field field--input"
               placeholder="database"
               spellCheck={false}
               value={state.database ?? ""}

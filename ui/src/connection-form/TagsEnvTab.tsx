@@ -16,7 +16,7 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
         <label htmlFor="cf-env">Environment</label>
         <select
           id="cf-env"
-          className="cf-input"
+          className="field field--input"
           value={state.environment ?? ""}
           onChange={(event) => patch({ environment: event.target.value || null })}
         >
@@ -32,7 +32,7 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
         <label htmlFor="cf-folder">Folder</label>
         <select
           id="cf-folder"
-          className="cf-input"
+          className="field field--input"
           value={state.folder_id ?? ""}
           onChange={(event) => patch({ folder_id: event.target.value || null })}
         >

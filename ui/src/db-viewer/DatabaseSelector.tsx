@@ -1,5 +1,5 @@
 import { tabStore } from "../stores/tabStore";
-import { DatabaseIcon } from "../connection-form/icons";
+import { DatabaseIcon } from "../widgets/icons";
 
 /** The explorer's choice of database; a change reconnects the viewer to it. */
 export function DatabaseSelector() {

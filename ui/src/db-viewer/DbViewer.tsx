@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
 import { catalogStore } from "../stores/catalogStore";
-import { ArrowLeftIcon } from "../connection-form/icons";
+import { ArrowLeftIcon } from "../widgets/icons";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
@@ -34,8 +34,8 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   return (
     <section className="dbv" aria-label="Database">
       <header className="dbv-header">
-        <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onHome}>
-          <ArrowLeftIcon />
+        <button type="button" className="btn btn--ghost btn--small" onClick={onHome}>
+          <ArrowLeftIcon size="1rem" />
           Connections
         </button>
         <div className="dbv-header__title">
@@ -48,7 +48,7 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
             </span>
           )}
         </div>
-        <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onSettings}>
+        <button type="button" className="btn btn--ghost btn--small" onClick={onSettings}>
           Settings
         </button>
       </header>

@@ -1,4 +1,4 @@
-import { TableIcon } from "../connection-form/icons";
+import { TableIcon } from "../widgets/icons";
 import { tabStore } from "../stores/tabStore";
 import { DatabaseSelector } from "./DatabaseSelector";
 import { SchemaSelector } from "./SchemaSelector";
@@ -24,7 +24,7 @@ export function Explorer() {
         <ul className="dbv-tables">
           {tables.map((table) => (
             <li key={`${table.schema}.${table.name}`} className="dbv-tables__item" title={table.name}>
-              <TableIcon />
+              <TableIcon size="0.9rem" />
               <span>{table.name}</span>
             </li>
           ))}

@@ -1,5 +1,5 @@
 import { catalogStore } from "../stores/catalogStore";
-import { ToastTypeIcon } from "./icons";
+import { CircleAlertIcon } from "../widgets/icons";
 
 /** Shown while the last full load of the catalog failed. */
 export function CatalogErrorBanner() {
@@ -10,7 +10,7 @@ export function CatalogErrorBanner() {
   return (
     <div className="catalog-error" role="alert">
       <span className="catalog-error__icon">
-        <ToastTypeIcon type="error" />
+        <CircleAlertIcon />
       </span>
       <span className="catalog-error__text">{error}</span>
       <button

@@ -1,6 +1,14 @@
 import { toastStore } from "../stores/toastStore";
-import { CloseIcon, ToastTypeIcon } from "./icons";
+import type { ToastType } from "../stores/toastStore";
+import { CircleAlertIcon, CircleCheckIcon, CircleInfoIcon, XIcon } from "../widgets/icons";
 import "./toast.css";
+
+const TYPE_ICONS = { success: CircleCheckIcon, error: CircleAlertIcon, info: CircleInfoIcon } as const;
+
+function TypeIcon({ type }: { type: ToastType }) {
+  const Glyph = TYPE_ICONS[type];
+  return <Glyph />;
+}
 
 /** The posted toasts, newest last, bottom right above everything else. */
 export function ToastStack() {
@@ -17,7 +25,7 @@ export function ToastStack() {
           data-toast-type={toast.type}
         >
           <span className="toast__icon">
-            <ToastTypeIcon type={toast.type} />
+            <TypeIcon type={toast.type} />
           </span>
           <span className="toast__message">{toast.message}</span>
           <button
@@ -26,7 +34,7 @@ export function ToastStack() {
             aria-label="Dismiss"
             onClick={() => dismiss(toast.id)}
           >
-            <CloseIcon />
+            <XIcon />
           </button>
         </div>
       ))}

@@ -76,7 +76,7 @@ export function FolderDialog({ mode, onClose }: { mode: FolderDialogMode; onClos
     >
       <input
         ref={input}
-        className="field__input field__input--boxed"
+        className="field field--input"
         placeholder="Folder name"
         aria-label="Folder name"
         value={name}

@@ -49,7 +49,7 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
           aria-label={`Default port for ${label}`}
           aria-invalid={!valid}
           aria-describedby={valid ? undefined : hintId}
-          className="settings-input settings-input--port"
+          className="field field--input settings-port__input"
           value={text}
           onChange={(event) => void edit(event.target.value, event.target.validity.badInput)}
           onBlur={() => {

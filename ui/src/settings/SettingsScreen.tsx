@@ -4,7 +4,7 @@ import { viewStore } from "../stores/viewStore";
 import { AdvancedTab } from "./AdvancedTab";
 import { EditorTab } from "./EditorTab";
 import { GeneralTab } from "./GeneralTab";
-import { ArrowLeftIcon } from "./icons";
+import { ArrowLeftIcon } from "../widgets/icons";
 import { settingsStore } from "../stores/settingsStore";
 import { ShortcutsTab } from "./ShortcutsTab";
 import { SETTINGS_TABS, type SettingsTabId } from "./tabs";
@@ -61,7 +61,7 @@ export function SettingsScreen({ onClose }: { onClose?: () => void } = {}) {
     <div className="settings-screen">
       <nav className="settings-nav">
         <button type="button" className="settings-nav__back" onClick={close}>
-          <ArrowLeftIcon />
+          <ArrowLeftIcon size="1rem" />
           Back
         </button>
         <div className="settings-nav__heading">Settings</div>

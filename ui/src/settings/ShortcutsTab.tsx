@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import type { Settings } from "../api/types";
 import { KeyCap, SettingSection } from "./controls";
-import { PencilIcon } from "./icons";
+import { EditIcon } from "../widgets/icons";
 import {
   comboFromKeyPress,
   CUSTOMIZABLE_SHORTCUTS,
@@ -70,7 +70,7 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
                   title="Record new shortcut"
                   onClick={() => setRecording(id)}
                 >
-                  <PencilIcon size="0.875rem" />
+                  <EditIcon size="0.875rem" />
                 </button>
               </span>
             </div>

@@ -2,17 +2,9 @@ import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { useState } from "react";
 import type { Tag } from "../api/types";
-import {
-  CheckIcon,
-  ChevronDownIcon,
-  ChevronUpIcon,
-  GripIcon,
-  PencilIcon,
-  TrashIcon,
-  XIcon,
-} from "./icons";
+import { CheckIcon, ChevronDownIcon, ChevronUpIcon, GripIcon, EditIcon, TrashIcon, XIcon } from "../widgets/icons";
 import { removeTag, saveTag } from "./tagActions";
-import { TagSwatches } from "./TagSwatches";
+import { TagSwatches } from "../widgets/TagSwatches";
 
 export interface TagRowProps {
   tag: Tag;
@@ -32,7 +24,7 @@ function TagEditor({ tag, onDone }: { tag: Tag; onDone: () => void }) {
   return (
     <div className="tag-row__editor">
       <input
-        className="settings-input tag-row__name-input"
+        className="field field--input tag-row__name-input"
         aria-label="Edit tag name"
         value={name}
         autoFocus
@@ -44,10 +36,10 @@ function TagEditor({ tag, onDone }: { tag: Tag; onDone: () => void }) {
       />
       <TagSwatches value={color} onChange={setColor} />
       <button type="button" className="icon-button icon-button--accent" aria-label="Save tag" onClick={() => void save()}>
-        <CheckIcon />
+        <CheckIcon size="1rem" />
       </button>
       <button type="button" className="icon-button" aria-label="Cancel editing" onClick={onDone}>
-        <XIcon />
+        <XIcon size="1rem" />
       </button>
     </div>
   );
@@ -71,7 +63,7 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
         {...listeners}
         aria-label={`Drag to reorder ${tag.name}`}
       >
-        <GripIcon />
+        <GripIcon size="1rem" />
       </button>
       <span className="tag-row__moves">
         <button
@@ -100,7 +92,7 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
           <span className="tag-row__dot" style={{ backgroundColor: tag.color }} />
           <span className="tag-row__name">{tag.name}</span>
           <button type="button" className="btn btn--ghost btn--small" onClick={() => onEdit(tag.id)}>
-            <PencilIcon size="0.8rem" />
+            <EditIcon size="0.8rem" />
             Edit
           </button>
           <button
@@ -109,7 +101,7 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
             aria-label={`Delete tag ${tag.name}`}
             onClick={() => void removeTag(tag)}
           >
-            <TrashIcon />
+            <TrashIcon size="1rem" />
           </button>
         </>
       )}

@@ -14,14 +14,14 @@ import {
 } from "@dnd-kit/sortable";
 import { useMemo, useState } from "react";
 import { SettingSection } from "./controls";
-import { PlusIcon } from "./icons";
+import { PlusIcon } from "../widgets/icons";
 import { orderedTags } from "../stores/catalog";
 import { catalogStore } from "../stores/catalogStore";
 import { TAG_COLORS } from "../widgets/tagColors";
 import { addTag, storeTagOrder } from "./tagActions";
 import { baseOrder, movedTo, swappedWithNeighbour } from "./tagOrder";
 import { TagRow } from "./TagRow";
-import { TagSwatches } from "./TagSwatches";
+import { TagSwatches } from "../widgets/TagSwatches";
 
 function NewTagRow() {
   const [name, setName] = useState("");
@@ -35,7 +35,7 @@ function NewTagRow() {
   return (
     <div className="new-tag">
       <input
-        className="settings-input new-tag__name"
+        className="field field--input new-tag__name"
         placeholder="Tag name"
         aria-label="New tag name"
         maxLength={50}
@@ -45,7 +45,7 @@ function NewTagRow() {
       />
       <TagSwatches value={color} onChange={setColor} />
       <button type="button" className="btn btn--primary" onClick={() => void add()}>
-        <PlusIcon />
+        <PlusIcon size="1rem" />
         Add
       </button>
     </div>

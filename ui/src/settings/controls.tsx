@@ -61,7 +61,7 @@ export function SettingSelect({ title, description, settingKey, value, choices }
     <SettingRow title={title} description={description} controlId={id}>
       <select
         id={id}
-        className="settings-select"
+        className="field field--input settings-select"
         value={value}
         onChange={(event) => void writeSetting(settingKey, event.target.value)}
       >

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { TAG_COLORS } from "./tagColors";
+import { TagSwatches } from "./TagSwatches";
 
 
 const FIRST_COLOR = "#8b5cf6";
@@ -33,7 +33,7 @@ export function TagCreator({ onCreate }: { onCreate: (name: string, color: strin
   return (
     <div className="tag-creator">
       <input
-        className="field__input field__input--boxed"
+        className="field field--input"
         placeholder="Tag name"
         autoFocus
         value={name}
@@ -48,20 +48,7 @@ export function TagCreator({ onCreate }: { onCreate: (name: string, color: strin
           }
         }}
       />
-      <div className="tag-creator__swatches" role="radiogroup" aria-label="Tag colour">
-        {TAG_COLORS.map((swatch) => (
-          <button
-            key={swatch}
-            type="button"
-            role="radio"
-            aria-checked={swatch === color}
-            aria-label={swatch}
-            className={swatch === color ? "swatch swatch--selected" : "swatch"}
-            style={{ background: swatch }}
-            onClick={() => setColor(swatch)}
-          />
-        ))}
-      </div>
+      <TagSwatches value={color} onChange={setColor} />
       <div className="tag-creator__actions">
         <button type="button" className="btn btn--primary btn--small" onClick={() => void create()}>
           Create
