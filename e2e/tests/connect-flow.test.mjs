@@ -57,13 +57,13 @@ function toastTexts() {
 }
 
 async function openCard(name) {
-  const card = await driver().wait(until.elementLocated(By.css(`.card[aria-label="${name}"]`)), WAIT_MS);
+  const card = await driver().wait(until.elementLocated(By.css(`.home-card[aria-label="${name}"]`)), WAIT_MS);
   await card.click();
-  await driver().wait(until.elementLocated(By.css(".dbv")), WAIT_MS);
+  await driver().wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
 }
 
 async function bannerText() {
-  const banners = await driver().findElements(By.css(".dbv-banner__text"));
+  const banners = await driver().findElements(By.css(".viewer-banner__text"));
   return banners.length === 0 ? null : banners[0].getAttribute("textContent");
 }
 

@@ -19,7 +19,7 @@ after(async () => {
   await app?.stop();
 });
 
-const cardSelector = (name) => By.css(`.card[aria-label="${name}"]`);
+const cardSelector = (name) => By.css(`.home-card[aria-label="${name}"]`);
 
 async function reload() {
   await app.driver.navigate().refresh();
@@ -89,7 +89,7 @@ test("a folder is created, a connection dragged into it, and deleting the folder
 
   await folderCard.click();
   await driver.wait(until.elementLocated(cardSelector("drag-me")), WAIT_MS);
-  await clickButton("Delete", await driver.findElement(By.css(".breadcrumb")));
+  await clickButton("Delete", await driver.findElement(By.css(".home-breadcrumb")));
   const dialog = await driver.wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
   assert.match(await dialog.getText(), /Are you sure you want to delete "Team"\?/);
   await clickButton("Delete", dialog);
@@ -161,7 +161,7 @@ test("the status check of a real PostgreSQL connection shows Online · version �
   const card = await driver.wait(until.elementLocated(cardSelector("pg-status")), WAIT_MS);
   await driver.actions().move({ origin: card }).perform();
   await card.findElement(By.css('[aria-label="Connection actions"]')).click();
-  const line = await card.findElement(By.css(".status-line"));
+  const line = await card.findElement(By.css(".home-status-line"));
   await line.click();
   await waitFor(async () => (await line.getAttribute("data-status")) !== "checking", "the check to end");
   assert.match(await line.getText(), /^Online · \S.* · \d+ms$/);

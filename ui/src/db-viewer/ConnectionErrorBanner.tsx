@@ -8,15 +8,15 @@ export interface ConnectionErrorBannerProps {
 
 export function ConnectionErrorBanner({ error, onRetry, onDismiss }: ConnectionErrorBannerProps) {
   return (
-    <div className="dbv-banner" role="alert">
+    <div className="viewer-banner" role="alert">
       <AlertIcon size="1rem" />
-      <span className="dbv-banner__text" title={error}>
+      <span className="viewer-banner__text" title={error}>
         {error}
       </span>
-      <button type="button" className="btn btn--small dbv-banner__retry" onClick={onRetry}>
+      <button type="button" className="btn btn--small viewer-banner__retry" onClick={onRetry}>
         Reconnect
       </button>
-      <button type="button" className="dbv-icon-button" aria-label="Dismiss error" onClick={onDismiss}>
+      <button type="button" className="viewer-icon-button" aria-label="Dismiss error" onClick={onDismiss}>
         <XIcon size="1rem" />
       </button>
     </div>

@@ -8,7 +8,7 @@ export function DatabaseSelector() {
   const setCurrentDatabase = tabStore((state) => state.setCurrentDatabase);
   if (databases.length === 0) return null;
   return (
-    <label className="dbv-select">
+    <label className="viewer-select">
       <DatabaseIcon size="0.9rem" />
       <select
         aria-label="Database"

@@ -32,16 +32,16 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
 
   return (
-    <section className="dbv" aria-label="Database">
-      <header className="dbv-header">
+    <section className="viewer" aria-label="Database">
+      <header className="viewer-header">
         <button type="button" className="btn btn--ghost btn--small" onClick={onHome}>
           <ArrowLeftIcon size="1rem" />
           Connections
         </button>
-        <div className="dbv-header__title">
-          <span className="dbv-header__name">{connection?.name ?? ""}</span>
+        <div className="viewer-header__title">
+          <span className="viewer-header__name">{connection?.name ?? ""}</span>
           {connection && (
-            <span className="dbv-header__address">
+            <span className="viewer-header__address">
               {connection.db_type === "sqlite"
                 ? connection.host
                 : `${connection.host}${connection.port !== null ? `:${connection.port}` : ""}`}
@@ -62,13 +62,13 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           onDismiss={() => setDismissedError(live.connectionError)}
         />
       )}
-      <div className="dbv-body">
+      <div className="viewer-body">
         <Explorer />
-        <main className="dbv-workspace">
+        <main className="viewer-workspace">
           {tabs.length === 0 && (
-            <div className="dbv-empty">
-              <p className="dbv-empty__title">No tab open</p>
-              <p className="dbv-empty__text">Pick a table in the explorer to start.</p>
+            <div className="viewer-empty">
+              <p className="viewer-empty__title">No tab open</p>
+              <p className="viewer-empty__text">Pick a table in the explorer to start.</p>
             </div>
           )}
         </main>

@@ -8,22 +8,22 @@ export function Explorer() {
   const tables = tabStore((state) => state.tables);
   const loading = tabStore((state) => state.schemaTreeLoading);
   return (
-    <aside className="dbv-explorer" aria-label="Explorer" aria-busy={loading}>
-      <div className="dbv-explorer__choices">
+    <aside className="viewer-explorer" aria-label="Explorer" aria-busy={loading}>
+      <div className="viewer-explorer__choices">
         <DatabaseSelector />
         <SchemaSelector />
       </div>
-      <div className="dbv-explorer__heading">
-        Tables <span className="dbv-explorer__count">{loading ? "…" : tables.length}</span>
+      <div className="viewer-explorer__heading">
+        Tables <span className="viewer-explorer__count">{loading ? "…" : tables.length}</span>
       </div>
       {loading ? (
-        <div className="dbv-explorer__loading" role="status">
+        <div className="viewer-explorer__loading" role="status">
           Loading…
         </div>
       ) : (
-        <ul className="dbv-tables">
+        <ul className="viewer-tables">
           {tables.map((table) => (
-            <li key={`${table.schema}.${table.name}`} className="dbv-tables__item" title={table.name}>
+            <li key={`${table.schema}.${table.name}`} className="viewer-tables__item" title={table.name}>
               <TableIcon size="0.9rem" />
               <span>{table.name}</span>
             </li>

@@ -6,8 +6,8 @@ export function SchemaSelector() {
   const setCurrentSchema = tabStore((state) => state.setCurrentSchema);
   if (schemas.length === 0) return null;
   return (
-    <label className="dbv-select">
-      <span className="dbv-select__label">Schema</span>
+    <label className="viewer-select">
+      <span className="viewer-select__label">Schema</span>
       <select
         aria-label="Schema"
         value={current ?? ""}

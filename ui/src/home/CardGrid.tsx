@@ -78,13 +78,13 @@ export function CardGrid(props: CardGridProps) {
   return (
     <div
       ref={grid}
-      className="card-grid"
+      className="home-card-grid"
       style={{ height: layout.totalHeight }}
       data-total-cards={total}
       data-drawn-cards={cards.length}
     >
       <div
-        className="card-grid__rows"
+        className="home-card-grid__rows"
         style={{
           transform: `translateY(${layout.firstRow * (layout.rowHeight + layout.gap)}px)`,
           gridTemplateColumns: `repeat(${layout.columns}, minmax(0, 1fr))`,

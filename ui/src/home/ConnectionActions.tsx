@@ -33,7 +33,7 @@ const ignore = () => {};
 function StatusLine({ status, onCheck }: { status: Status; onCheck: () => void }) {
   let content;
   let icon = <PulseIcon size="0.95rem" />;
-  let className = "menu__item status-line";
+  let className = "menu__item home-status-line";
   switch (status.state) {
     case "idle":
       content = "Test connection";
@@ -44,17 +44,17 @@ function StatusLine({ status, onCheck }: { status: Status; onCheck: () => void }
       break;
     case "online":
       content = status.details ? `Online · ${status.details}` : "Online";
-      className += " status-line--online";
+      className += " home-status-line--online";
       break;
     case "offline":
       content = status.details;
-      className += " status-line--offline";
+      className += " home-status-line--offline";
       break;
   }
   return (
     <button type="button" role="menuitem" className={className} onClick={onCheck} data-status={status.state}>
       <span className="menu__icon">{icon}</span>
-      <span className="menu__label status-line__text">{content}</span>
+      <span className="menu__label home-status-line__text">{content}</span>
     </button>
   );
 }
@@ -101,10 +101,10 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   };
 
   return (
-    <div className="card-actions" ref={ref} onClick={(event) => event.stopPropagation()}>
+    <div className="home-card-actions" ref={ref} onClick={(event) => event.stopPropagation()}>
       <button
         type="button"
-        className="icon-button card-actions__trigger"
+        className="icon-button home-card-actions__trigger"
         aria-label="Connection actions"
         aria-haspopup="menu"
         aria-expanded={open}
@@ -114,7 +114,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
         <MoreIcon size="1rem" />
       </button>
       {open && (
-        <div className="menu__panel menu__panel--end card-actions__panel" role="menu">
+        <div className="menu__panel menu__panel--end home-card-actions__panel" role="menu">
           <MenuItem
             icon={<StarIcon size="0.95rem" filled={connection.favorite} />}
             onSelect={then(() => catalogStore.getState().toggleFavorite(connection.id).catch(ignore))}

@@ -21,7 +21,7 @@ async function showHome(catalog: Parameters<typeof installFakeCatalog>[0], overr
 
 const search = () => screen.getByPlaceholderText("Search connections, folders, tags... or paste a DB URL");
 const cardNames = () =>
-  [...document.querySelectorAll(".card")].map((card) => card.getAttribute("aria-label"));
+  [...document.querySelectorAll(".home-card")].map((card) => card.getAttribute("aria-label"));
 
 describe("home view", () => {
   it("hands a pasted URL to the new-connection form at once; a plain word only searches", async () => {
@@ -121,7 +121,7 @@ describe("home view", () => {
       connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
     );
     await showHome({ connections });
-    const grid = document.querySelector(".card-grid")!;
+    const grid = document.querySelector(".home-card-grid")!;
     expect(grid.getAttribute("data-total-cards")).toBe("2000");
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeLessThan(100);
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeGreaterThan(0);

@@ -31,12 +31,12 @@ export function MoveDialog({ onClose }: { onClose: () => void }) {
       type="button"
       role="option"
       aria-selected={choice === id}
-      className={choice === id ? "move-list__row move-list__row--chosen" : "move-list__row"}
+      className={choice === id ? "home-move-list__row home-move-list__row--chosen" : "home-move-list__row"}
       onClick={() => setChoice(id)}
     >
       <FolderIcon size="1rem" />
-      <span className="move-list__name">{label}</span>
-      {choice === id && <CheckIcon size="0.95rem" className="move-list__tick" />}
+      <span className="home-move-list__name">{label}</span>
+      {choice === id && <CheckIcon size="0.95rem" className="home-move-list__tick" />}
     </button>
   );
 
@@ -55,7 +55,7 @@ export function MoveDialog({ onClose }: { onClose: () => void }) {
         </>
       }
     >
-      <div className="move-list" role="listbox" aria-label="Target folder">
+      <div className="home-move-list" role="listbox" aria-label="Target folder">
         {entry(ROOT, "Root (no folder)")}
         {targets.map((folder) => entry(folder.id, folder.name))}
       </div>

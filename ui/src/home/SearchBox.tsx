@@ -35,11 +35,11 @@ export function SearchBox() {
   };
 
   return (
-    <label className="search-box">
-      <SearchIcon size="1.15rem" className="search-box__icon" />
+    <label className="home-search-box">
+      <SearchIcon size="1.15rem" className="home-search-box__icon" />
       <input
         ref={input}
-        className="search-box__input"
+        className="home-search-box__input"
         type="text"
         spellCheck={false}
         autoComplete="off"
@@ -55,7 +55,7 @@ export function SearchBox() {
           event.currentTarget.blur();
         }}
       />
-      <kbd className="search-box__hint" aria-hidden="true">
+      <kbd className="home-search-box__hint" aria-hidden="true">
         ⌘K
       </kbd>
     </label>

@@ -9,7 +9,7 @@ export function TagChip({ tag, onClick }: { tag: Tag; onClick?: () => void }) {
   };
   if (!onClick) {
     return (
-      <span className="tag-chip" style={style}>
+      <span className="home-tag-chip" style={style}>
         {tag.name}
       </span>
     );
@@ -17,7 +17,7 @@ export function TagChip({ tag, onClick }: { tag: Tag; onClick?: () => void }) {
   return (
     <button
       type="button"
-      className="tag-chip tag-chip--button"
+      className="home-tag-chip home-tag-chip--button"
       style={style}
       onClick={(event) => {
         // Filtering by a tag must not also open the card it sits on.

@@ -38,7 +38,7 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
       description={`Default port for new ${label} connections.`}
       controlId={id}
     >
-      <div className="port-field">
+      <div className="settings-port-field">
         <input
           id={id}
           type="number"
@@ -49,7 +49,7 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
           aria-label={`Default port for ${label}`}
           aria-invalid={!valid}
           aria-describedby={valid ? undefined : hintId}
-          className="field field--input settings-port__input"
+          className="field field--input settings-port-field__input"
           value={text}
           onChange={(event) => void edit(event.target.value, event.target.validity.badInput)}
           onBlur={() => {
@@ -58,7 +58,7 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
           }}
         />
         {!valid && (
-          <span id={hintId} className="port-field__hint" role="status">
+          <span id={hintId} className="settings-port-field__hint" role="status">
             {PORT_HINT}
           </span>
         )}

@@ -22,9 +22,9 @@ function TagEditor({ tag, onDone }: { tag: Tag; onDone: () => void }) {
     if (await saveTag(tag.id, name, color)) onDone();
   };
   return (
-    <div className="tag-row__editor">
+    <div className="settings-tag-row__editor">
       <input
-        className="field field--input tag-row__name-input"
+        className="field field--input settings-tag-row__name-input"
         aria-label="Edit tag name"
         value={name}
         autoFocus
@@ -51,21 +51,21 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
   return (
     <li
       ref={setNodeRef}
-      className="tag-row"
+      className="settings-tag-row"
       data-dragging={isDragging || undefined}
       style={{ transform: CSS.Transform.toString(transform), transition }}
     >
       <button
         type="button"
         ref={setActivatorNodeRef}
-        className="tag-row__handle"
+        className="settings-tag-row__handle"
         {...attributes}
         {...listeners}
         aria-label={`Drag to reorder ${tag.name}`}
       >
         <GripIcon size="1rem" />
       </button>
-      <span className="tag-row__moves">
+      <span className="settings-tag-row__moves">
         <button
           type="button"
           className="icon-button icon-button--tiny"
@@ -89,8 +89,8 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
         <TagEditor tag={tag} onDone={() => onEdit(null)} />
       ) : (
         <>
-          <span className="tag-row__dot" style={{ backgroundColor: tag.color }} />
-          <span className="tag-row__name">{tag.name}</span>
+          <span className="settings-tag-row__dot" style={{ backgroundColor: tag.color }} />
+          <span className="settings-tag-row__name">{tag.name}</span>
           <button type="button" className="btn btn--ghost btn--small" onClick={() => onEdit(tag.id)}>
             <EditIcon size="0.8rem" />
             Edit

@@ -33,9 +33,9 @@ function NewTagRow() {
     }
   };
   return (
-    <div className="new-tag">
+    <div className="settings-new-tag">
       <input
-        className="field field--input new-tag__name"
+        className="field field--input settings-new-tag__name"
         placeholder="Tag name"
         aria-label="New tag name"
         maxLength={50}
@@ -81,7 +81,7 @@ export function TagsTab() {
         ) : (
           <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
             <SortableContext items={shown.map((tag) => tag.id)} strategy={verticalListSortingStrategy}>
-              <ul className="tag-list">
+              <ul className="settings-tag-list">
                 {shown.map((tag, index) => (
                   <TagRow
                     key={tag.id}
