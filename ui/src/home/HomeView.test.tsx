@@ -24,6 +24,26 @@ const cardNames = () =>
   [...document.querySelectorAll(".home-card")].map((card) => card.getAttribute("aria-label"));
 
 describe("home view", () => {
+  it("says the catalog is empty only once it has answered", async () => {
+    let answer!: (connections: unknown[]) => void;
+    installFakeCatalog({}, { get_connections: () => new Promise((resolve) => (answer = resolve)) });
+    const loading = catalogStore.getState().loadAll();
+    render(<HomeView />);
+    await act(async () => {});
+    expect(screen.queryByText("No connections yet. Create one to get started.")).toBeNull();
+    await act(async () => {
+      answer([connection({ id: "c", name: "saved" })]);
+      await loading;
+    });
+    expect(cardNames()).toEqual(["saved"]);
+    expect(screen.queryByText("No connections yet. Create one to get started.")).toBeNull();
+  });
+
+  it("says so when the catalog has answered with nothing", async () => {
+    await showHome({});
+    expect(screen.getByText("No connections yet. Create one to get started.")).toBeInTheDocument();
+  });
+
   it("hands a pasted URL to the new-connection form at once; a plain word only searches", async () => {
     await showHome({});
     fireEvent.change(search(), { target: { value: "prod" } });

@@ -39,6 +39,7 @@ export function HomeView() {
   const folders = catalogStore((state) => state.folders);
   const tags = catalogStore((state) => state.tags);
   const recent = catalogStore((state) => state.recent);
+  const loaded = catalogStore((state) => state.loaded);
   const searchQuery = viewStore((state) => state.searchQuery);
   const activeFolderId = viewStore((state) => state.activeFolderId);
   const activeTagIds = viewStore((state) => state.activeTagIds);
@@ -124,7 +125,10 @@ export function HomeView() {
             onEdit={(folder) => setDialog({ kind: "folder", mode: { kind: "edit", folder } })}
             onDelete={deleteFolder}
           />
-          {grid.emptyText !== null ? (
+          {!loaded ? (
+            // Until the catalog first answers, an empty list means nothing yet.
+            <div className="home__pending" aria-busy="true" />
+          ) : grid.emptyText !== null ? (
             <div className="home__empty">{grid.emptyText}</div>
           ) : (
             <CardGrid
