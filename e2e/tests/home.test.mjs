@@ -167,3 +167,47 @@ test("the status check of a real PostgreSQL connection shows Online · version �
   assert.match(await line.getText(), /^Online · \S.* · \d+ms$/);
   t.diagnostic(await line.getText());
 });
+
+test("Copy connection URL puts the stored password in the URL, by mouse and by keyboard", async () => {
+  const { driver } = app;
+  const created = await ok("create_connection", {
+    input: { name: "copy-me", db_type: "postgresql", host: "db.example", port: 5432, username: "ann", database: "app", tag_ids: [] },
+  });
+  await ok("save_connection_password", { connectionId: created.id, password: "p@ss word" });
+  const withPassword = "postgresql://ann:p%40ss%20word@db.example:5432/app";
+
+  // The clipboard read back the way a user would: pasted into the search box, which opens
+  // the new-connection form with it.
+  async function pasted() {
+    const search = await driver.findElement(By.css('input[aria-label="Search connections"]'));
+    await search.click();
+    await search.sendKeys(Key.chord(Key.CONTROL, "v"));
+    const uri = await driver.wait(until.elementLocated(By.id("cf-uri")), WAIT_MS);
+    const text = await uri.getAttribute("value");
+    await clickButton("Back");
+    await driver.wait(until.elementLocated(cardSelector("copy-me")), WAIT_MS);
+    return text;
+  }
+  const openMenu = async () => {
+    const card = await driver.wait(until.elementLocated(cardSelector("copy-me")), WAIT_MS);
+    await driver.actions().move({ origin: card }).perform();
+    return card.findElement(By.css('[aria-label="Connection actions"]'));
+  };
+  const entry = (name) => driver.findElement(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${name}"]`));
+
+  await reload();
+  await (await openMenu()).click();
+  await (await entry("Copy connection URL (no password)")).click();
+  assert.equal(await pasted(), "postgresql://ann@db.example:5432/app");
+
+  await (await openMenu()).click();
+  await (await entry("Copy connection URL")).click();
+  assert.equal(await pasted(), withPassword);
+
+  await (await openMenu()).click();
+  await (await entry("Copy connection URL (no password)")).click();
+  assert.equal(await pasted(), "postgresql://ann@db.example:5432/app");
+  await (await openMenu()).sendKeys(Key.ENTER);
+  await (await entry("Copy connection URL")).sendKeys(Key.ENTER);
+  assert.equal(await pasted(), withPassword);
+});

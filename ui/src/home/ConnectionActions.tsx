@@ -89,15 +89,14 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
     void action();
   };
 
-  const copyUrl = async (withPassword: boolean) => {
-    let password: string | null = null;
-    if (withPassword) {
-      password = await catalogStore
-        .getState()
-        .getConnectionPassword(connection.id)
-        .catch(() => null);
-    }
-    await copyText(buildConnectionUrl(connection, password));
+  // Started within the press itself: the password is read while the clipboard waits.
+  const copyUrl = (withPassword: boolean) => {
+    if (!withPassword) return copyText(buildConnectionUrl(connection, null));
+    const password = catalogStore
+      .getState()
+      .getConnectionPassword(connection.id)
+      .catch(() => null);
+    return copyText(password.then((known) => buildConnectionUrl(connection, known)));
   };
 
   return (

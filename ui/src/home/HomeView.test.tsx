@@ -6,6 +6,7 @@ import { settingsStore } from "../stores/settingsStore";
 import { toastStore } from "../stores/toastStore";
 import { viewStore } from "../stores/viewStore";
 import { installFakeCatalog } from "../test/fakeCatalog";
+import { installFakeClipboard } from "../test/fakeClipboard";
 import { connection, folder } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { HomeView } from "./HomeView";
@@ -134,6 +135,20 @@ describe("home view", () => {
     fireEvent.click(screen.getByRole("menuitem", { name: /Testing…|Online/ }));
     expect(await screen.findByRole("menuitem", { name: "Online · 16.4 · 12ms" })).toBeInTheDocument();
     expect(names().filter((n) => n === "test_connection")).toHaveLength(1);
+  });
+
+  it.each([
+    ["Copy connection URL", "postgresql://ann:p%40ss@db:5432/app"],
+    ["Copy connection URL (no password)", "postgresql://ann@db:5432/app"],
+  ])("%s puts the URL on the clipboard", async (entry, url) => {
+    const clipboard = installFakeClipboard("old");
+    const fake = await showHome({
+      connections: [connection({ id: "pg", name: "pg", host: "db", username: "ann", database: "app" })],
+    });
+    fake.db.passwords.set("pg", "p@ss");
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: entry }));
+    await waitFor(() => expect(clipboard.text).toBe(url));
   });
 
   it("draws only the rows in view of a long list", async () => {
