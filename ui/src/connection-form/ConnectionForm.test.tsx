@@ -1,6 +1,6 @@
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Connection, ConnectionInput } from "../api/types";
+import type { Connection, ConnectionInput, Tag } from "../api/types";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge } from "../test/fakeBridge";
 import { catalogStore } from "../stores/catalogStore";
@@ -34,14 +34,14 @@ const created = (input: ConnectionInput): Connection => ({
   tag_ids: input.tag_ids,
 });
 
-function renderForm(prefilled = "") {
+function renderForm(prefilled = "", tags: Tag[] = []) {
   const onSaved = vi.fn();
   render(
     <ConnectionForm
       defaultFolderId={null}
       prefilledConnectionString={prefilled}
       folders={[]}
-      tags={[]}
+      tags={tags}
       onSaved={onSaved}
       onCancel={() => {}}
     />,
@@ -142,6 +142,32 @@ describe("new-connection view", () => {
     fireEvent.click(screen.getByRole("button", { name: "Test Connection" }));
     await waitFor(() => expect(toasts()).toEqual([toast]));
     expect(sent[0]!.args.config).toMatchObject({ host: "h", password: "pw", database: "d" });
+  });
+
+  it("picks tags with the tag picker, appending in the order clicked", async () => {
+    const sent = installFakeBridge({ create_connection: ({ input }) => created(input as ConnectionInput) });
+    const tags = ["alpha", "beta", "gamma"].map((name) => ({ id: name, name, color: "#22c55e", created_at: "" }));
+    const { onSaved } = renderForm("postgresql://h/d", tags);
+    fireEvent.change(screen.getByLabelText("Connection Label"), { target: { value: "Tagged" } });
+    fireEvent.click(screen.getByRole("tab", { name: "Tags & Env" }));
+    const picked = () => within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent);
+    fireEvent.change(screen.getByPlaceholderText("Search tags..."), { target: { value: " MM " } });
+    expect(picked()).toEqual(["gamma"]);
+    fireEvent.change(screen.getByPlaceholderText("Search tags..."), { target: { value: "" } });
+    fireEvent.click(screen.getByRole("option", { name: "gamma" }));
+    fireEvent.click(screen.getByRole("option", { name: "alpha" }));
+    expect(screen.getByRole("option", { name: "alpha" })).toHaveAttribute("aria-selected", "true");
+    fireEvent.click(screen.getByRole("button", { name: "Save Connection" }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+    const input = sent.find((c) => c.cmd === "create_connection")!.args.input as ConnectionInput;
+    expect(input.tag_ids).toEqual(["gamma", "alpha"]);
+  });
+
+  it("offers to create the first tag when there are none", () => {
+    renderForm("postgresql://h/d");
+    fireEvent.click(screen.getByRole("tab", { name: "Tags & Env" }));
+    expect(screen.getByText("No tags yet.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Create first tag" })).toBeInTheDocument();
   });
 
   it("shows the Require warning only for Require", () => {

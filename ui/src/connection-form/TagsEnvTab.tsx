@@ -1,7 +1,9 @@
 import type { Folder, Tag } from "../api/types";
 import { ENVIRONMENTS } from "../engines";
 import { toggled } from "../stores/toggled";
-import { folderPathLabel } from "../stores/catalog";
+import { folderPathLabel, orderedTags } from "../stores/catalog";
+import { catalogStore } from "../stores/catalogStore";
+import { TagPicker } from "../widgets/TagPicker";
 import type { TabProps } from "./fieldProps";
 
 export interface TagsEnvTabProps extends TabProps {
@@ -10,6 +12,7 @@ export interface TagsEnvTabProps extends TabProps {
 }
 
 export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
+  const tagOrder = catalogStore((catalog) => catalog.tagOrder);
   return (
     <div className="cf-grid">
       <div className="cf-field">
@@ -45,21 +48,11 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
         </select>
       </div>
       <div className="cf-field cf-field--wide">
-        <span className="cf-label">Tags</span>
-        <div className="cf-tags" role="group" aria-label="Tags">
-          {tags.length === 0 && <span className="cf-help">No tags yet.</span>}
-          {tags.map((tag) => (
-            <label key={tag.id} className="cf-tag">
-              <input
-                type="checkbox"
-                checked={state.tag_ids.includes(tag.id)}
-                onChange={() => patch({ tag_ids: toggled(state.tag_ids, tag.id) })}
-              />
-              <span className="cf-tag__dot" style={{ background: tag.color }} />
-              {tag.name}
-            </label>
-          ))}
-        </div>
+        <TagPicker
+          tags={orderedTags(tags, tagOrder)}
+          selectedIds={state.tag_ids}
+          onToggle={(id) => patch({ tag_ids: toggled(state.tag_ids, id) })}
+        />
       </div>
     </div>
   );
