@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import type { Connection } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { copyText } from "../widgets/clipboard";
@@ -15,7 +15,7 @@ import {
   TrashIcon,
 } from "../widgets/icons";
 import { MenuItem, MenuSeparator } from "../widgets/Menu";
-import { useOutsidePress } from "../widgets/useOutsidePress";
+import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { buildConnectionUrl } from "../engines";
 import type { Status } from "./useStatusCheck";
 
@@ -64,6 +64,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   const [open, setOpenState] = useState(false);
   const [manageOpen, setManageOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
   const setOpen = useCallback(
     (value: boolean) => {
       setOpenState(value);
@@ -75,14 +76,11 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   const close = useCallback(() => setOpen(false), [setOpen]);
   useOutsidePress(ref, open, close);
 
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [open, close]);
+  const escape = useCallback(() => {
+    close();
+    trigger.current?.focus();
+  }, [close]);
+  useEscapeKey(open, escape);
 
   const then = (action: () => unknown) => () => {
     close();
@@ -102,6 +100,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   return (
     <div className="home-card-actions" ref={ref} onClick={(event) => event.stopPropagation()}>
       <button
+        ref={trigger}
         type="button"
         className="icon-button home-card-actions__trigger"
         aria-label="Connection actions"

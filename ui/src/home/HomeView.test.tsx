@@ -151,6 +151,20 @@ describe("home view", () => {
     await waitFor(() => expect(clipboard.text).toBe(url));
   });
 
+  it.each([
+    ["Tags", () => screen.getByRole("button", { name: /^Tags/ })],
+    ["Filters", () => screen.getByRole("button", { name: /^Filters/ })],
+    ["Import / Export", () => screen.getByRole("button", { name: "Import / Export" })],
+    ["the card menu", () => screen.getByRole("button", { name: "Connection actions" })],
+  ])("Escape closes %s and gives the focus back to its button", async (_, button) => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    fireEvent.click(button());
+    expect(screen.getByRole("menu")).toBeInTheDocument();
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(button()).toHaveFocus();
+  });
+
   it("draws only the rows in view of a long list", async () => {
     const connections = Array.from({ length: 2000 }, (_, i) =>
       connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
