@@ -8,6 +8,7 @@ import { toastStore } from "../stores/toastStore";
 import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
 import { pickDefaultSchema } from "./connectSettings";
 import { DbViewer } from "./DbViewer";
+import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
 
 const saved = (fields: Partial<Connection> = {}): Connection => ({
   id: "c-1",
@@ -85,6 +86,22 @@ describe("database viewer connect flow", () => {
     expect(sent[4]!.args).toEqual({ connectionId: "c-1", schema: "public" });
     expect(tabStore.getState()).toMatchObject({ currentDatabase: "sales", currentSchema: "public", schemaTreeLoading: false });
     expect(screen.getByText("orders")).toBeInTheDocument();
+  });
+
+  it("after the session password is refused, the banner's Reconnect asks again", async () => {
+    catalogStore.setState({ connections: [saved({ use_keychain: false })] });
+    const sent = server();
+    view();
+    await screen.findByRole("dialog", { name: "Enter password" });
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByRole("alert")).toHaveTextContent(PASSWORD_NOT_GIVEN);
+    fireEvent.click(screen.getByRole("button", { name: "Reconnect" }));
+    const field = await screen.findByLabelText("Password");
+    fireEvent.change(field, { target: { value: "typed" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(connects(sent)).toEqual(["sales"]));
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
   });
 
   it("asks for the SSH secrets only with an SSH host, password first", async () => {

@@ -19,6 +19,8 @@ export interface LiveConnection {
   cancelPassword: () => void;
 }
 
+export const PASSWORD_NOT_GIVEN = "Not connected: no password was entered";
+
 const orEmpty = <T,>(request: Promise<T[]>) => request.catch((): T[] => []);
 const orNull = (request: Promise<string | null>) => request.catch(() => null);
 const toastError = (message: string) => toastStore.getState().notify(message, "error");
@@ -154,7 +156,11 @@ export function useLiveConnection(connectionId: string): LiveConnection {
     [connect, connectionId],
   );
 
-  const cancelPassword = useCallback(() => setPasswordPromptOpen(false), []);
+  // Without a way back the viewer would stay empty: the banner offers Reconnect, which asks again.
+  const cancelPassword = useCallback(() => {
+    setPasswordPromptOpen(false);
+    setConnectionError(PASSWORD_NOT_GIVEN);
+  }, []);
 
   return { connectionError, connect, passwordPromptOpen, submitPassword, cancelPassword };
 }
