@@ -170,6 +170,25 @@ describe("new-connection view", () => {
     expect(screen.getByRole("button", { name: "Create first tag" })).toBeInTheDocument();
   });
 
+  it("opens with the focus in the URI field, and a picked tile moves it to the label", () => {
+    renderForm();
+    expect(document.activeElement?.id).toBe("cf-uri");
+    fireEvent.click(screen.getByRole("button", { name: /^MariaDB/ }));
+    expect(screen.getByLabelText("Connection Label")).toHaveFocus();
+  });
+
+  it("grows the URI box with a URL that wraps", () => {
+    renderForm("postgresql://h/d");
+    const uri = screen.getByLabelText("Connection URI", { selector: "#cf-uri-general" }) as HTMLTextAreaElement;
+    // No layout here: the wrapped text's height is given as the web view would measure it.
+    Object.defineProperty(uri, "clientHeight", { configurable: true, get: () => 40 });
+    Object.defineProperty(uri, "scrollHeight", { configurable: true, get: () => (uri.value.length > 40 ? 80 : 40) });
+    fireEvent.change(uri, { target: { value: `postgresql://user:secret@${"long-host-name.".repeat(5)}example:5432/d` } });
+    expect(uri.style.height).toBe("82px");
+    fireEvent.change(uri, { target: { value: "postgresql://h/d" } });
+    expect(uri.style.height).toBe("");
+  });
+
   it("shows the Require warning only for Require", () => {
     renderForm("postgresql://h/d");
     fireEvent.click(screen.getByRole("tab", { name: "SSH / SSL" }));

@@ -12,6 +12,7 @@ import {
 import { ArrowLeftIcon } from "../widgets/icons";
 import { ProviderGrid } from "./ProviderGrid";
 import { ProviderGuideBox } from "./ProviderGuideBox";
+import { UriField } from "./UriField";
 import type { ManagedProviderId, ProviderTile } from "./providers";
 import { saveNewConnection } from "./saveConnection";
 import { testNewConnection } from "./testConnection";
@@ -44,6 +45,10 @@ export function ConnectionForm({
   const [saving, setSaving] = useState(false);
   const stateRef = useRef(state);
   stateRef.current = state;
+  const view = useRef<HTMLDivElement>(null);
+  // Where the focus goes after the next render: the view starts in the URI
+  // field, and a URL that moves it on keeps the typing in the URI field shown.
+  const focusNext = useRef<"uri" | "name" | null>("uri");
 
   const patch = useCallback((changes: Partial<FormState>) => setState((s) => ({ ...s, ...changes })), []);
 
@@ -53,6 +58,7 @@ export function ConnectionForm({
       setState(outcome.state);
       if (outcome.recognised) {
         setProvider(outcome.provider);
+        if (!configured) focusNext.current = "uri";
         setConfigured(true);
       } else if (!configured) {
         setProvider(null);
@@ -60,6 +66,21 @@ export function ConnectionForm({
     },
     [configured],
   );
+
+  useEffect(() => {
+    const target = focusNext.current;
+    const root = view.current;
+    if (!target || !root) return;
+    focusNext.current = null;
+    const field =
+      target === "name"
+        ? root.querySelector<HTMLInputElement>("#cf-name")
+        : (root.querySelector<HTMLTextAreaElement>("#cf-uri-general") ??
+          root.querySelector<HTMLTextAreaElement>("#cf-uri"));
+    if (!field) return;
+    field.focus();
+    field.setSelectionRange(field.value.length, field.value.length);
+  });
 
   useEffect(() => {
     if (prefilledConnectionString) onConnectionString(prefilledConnectionString);
@@ -70,6 +91,7 @@ export function ConnectionForm({
   const pickTile = (tile: ProviderTile) => {
     setState((s) => withTile(s, tile, ports));
     setProvider(tile.managed ? (tile.id as ManagedProviderId) : null);
+    focusNext.current = "name";
     setConfigured(true);
   };
 
@@ -94,7 +116,7 @@ export function ConnectionForm({
   };
 
   return (
-    <div className="cf-view">
+    <div className="cf-view" ref={view}>
       <div className="cf-column">
         <button type="button" className="btn btn--ghost cf-back" onClick={onCancel}>
           <ArrowLeftIcon size="1rem" />
@@ -105,14 +127,10 @@ export function ConnectionForm({
           <label htmlFor="cf-uri" className="cf-label">
             Connection URI
           </label>
-          <textarea
+          <UriField
             id="cf-uri"
-            className="field field--input field--mono cf-uri"
-            rows={1}
-            spellCheck={false}
-            placeholder="postgresql://user:password@localhost:5432/database"
             value={state.connection_string}
-            onChange={(event) => onConnectionString(event.target.value)}
+            onChange={onConnectionString}
             tabIndex={configured ? -1 : undefined}
           />
           <p className="cf-help">Paste a connection string to auto-detect, or pick a provider below.</p>

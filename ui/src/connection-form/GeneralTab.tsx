@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import { type TabProps, numberOrNull, textOrNull } from "./fieldProps";
 import { PasswordInput } from "./PasswordInput";
 import { PathInput } from "./PathInput";
+import { UriField } from "./UriField";
 
 export interface GeneralTabProps extends TabProps {
   onConnectionString: (text: string) => void;
@@ -31,15 +32,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
         <>
           <div className="cf-field cf-field--wide">
             <label htmlFor="cf-uri-general">Connection URI</label>
-            <textarea
-              id="cf-uri-general"
-              className="field field--input field--mono cf-uri"
-              rows={1}
-              spellCheck={false}
-              placeholder="postgresql://user:password@localhost:5432/database"
-              value={state.connection_string}
-              onChange={(event) => onConnectionString(event.target.value)}
-            />
+            <UriField id="cf-uri-general" value={state.connection_string} onChange={onConnectionString} />
             {urlNote}
           </div>
           <div className="cf-divider cf-field--wide">

@@ -165,6 +165,37 @@ describe("home view", () => {
     expect(button()).toHaveFocus();
   });
 
+  it("holds the focus in the New Folder dialog and gives it back on close", async () => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    const opener = screen.getByRole("button", { name: "New Folder" });
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole("dialog", { name: "New Folder" });
+    const name = screen.getByPlaceholderText("Folder name");
+    expect(name).toHaveFocus();
+    const create = within(dialog).getByRole("button", { name: "Create" });
+    create.focus();
+    fireEvent.keyDown(create, { key: "Tab" });
+    expect(name).toHaveFocus();
+    fireEvent.keyDown(name, { key: "Tab", shiftKey: true });
+    expect(create).toHaveFocus();
+    // The search shortcut would focus the box behind the dialog.
+    fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(opener).toHaveFocus();
+  });
+
+  it("opens the edit dialog with the focus on its first field", async () => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Manage" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Edit…" }));
+    expect(screen.getByRole("dialog", { name: "Edit Connection" })).toBeInTheDocument();
+    expect(screen.getByLabelText("Connection Label")).toHaveFocus();
+  });
+
   it("draws only the rows in view of a long list", async () => {
     const connections = Array.from({ length: 2000 }, (_, i) =>
       connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
