@@ -7,6 +7,7 @@ import { connectionInputOf, editFormState, type FormState } from "./formState";
 import { PROVIDER_GUIDES, detectManagedProvider } from "./providers";
 import { saveEditedConnection } from "./saveConnection";
 import { testSavedConnection } from "./testConnection";
+import { useMounted } from "./useMounted";
 import "./connectionForm.css";
 
 export interface ConnectionEditDialogProps {
@@ -24,6 +25,7 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
   const [state, setState] = useState<FormState>(() => editFormState(connection));
   const [testing, setTesting] = useState(false);
   const [saving, setSaving] = useState(false);
+  const mounted = useMounted();
   const patch = useCallback((changes: Partial<FormState>) => setState((s) => ({ ...s, ...changes })), []);
   if (!open) return null;
 
@@ -35,7 +37,7 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
   const test = async () => {
     setTesting(true);
     try {
-      await testSavedConnection(connection.id, connectionInputOf(state, false));
+      await testSavedConnection(connection.id, connectionInputOf(state, false), mounted);
     } finally {
       setTesting(false);
     }

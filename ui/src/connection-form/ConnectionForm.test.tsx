@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Connection, ConnectionInput, Tag } from "../api/types";
 import { toastStore } from "../stores/toastStore";
@@ -187,6 +187,27 @@ describe("new-connection view", () => {
     expect(uri.style.height).toBe("82px");
     fireEvent.change(uri, { target: { value: "postgresql://h/d" } });
     expect(uri.style.height).toBe("");
+  });
+
+  it("drops the reply of a test whose form is gone", async () => {
+    let reply!: (result: unknown) => void;
+    const sent = installFakeBridge({ test_connection: () => new Promise((resolve) => (reply = resolve)) });
+    const { unmount } = render(
+      <ConnectionForm
+        defaultFolderId={null}
+        prefilledConnectionString="postgresql://u:pw@h/d"
+        folders={[]}
+        tags={[]}
+        onSaved={() => {}}
+        onCancel={() => {}}
+      />,
+    );
+    fireEvent.change(screen.getByLabelText("Connection Label"), { target: { value: "Prod" } });
+    fireEvent.click(screen.getByRole("button", { name: "Test Connection" }));
+    await waitFor(() => expect(sent.map((c) => c.cmd)).toEqual(["test_connection"]));
+    unmount();
+    await act(async () => reply({ ok: false, error: "timeout expired" }));
+    expect(toasts()).toEqual([]);
   });
 
   it("shows the Require warning only for Require", () => {

@@ -13,6 +13,7 @@ import { ArrowLeftIcon } from "../widgets/icons";
 import { ProviderGrid } from "./ProviderGrid";
 import { ProviderGuideBox } from "./ProviderGuideBox";
 import { UriField } from "./UriField";
+import { useMounted } from "./useMounted";
 import type { ManagedProviderId, ProviderTile } from "./providers";
 import { saveNewConnection } from "./saveConnection";
 import { testNewConnection } from "./testConnection";
@@ -46,6 +47,7 @@ export function ConnectionForm({
   const stateRef = useRef(state);
   stateRef.current = state;
   const view = useRef<HTMLDivElement>(null);
+  const mounted = useMounted();
   // Where the focus goes after the next render: the view starts in the URI
   // field, and a URL that moves it on keeps the typing in the URI field shown.
   const focusNext = useRef<"uri" | "name" | null>("uri");
@@ -98,7 +100,7 @@ export function ConnectionForm({
   const test = async () => {
     setTesting(true);
     try {
-      await testNewConnection(connectionInputOf(state, true));
+      await testNewConnection(connectionInputOf(state, true), mounted);
     } finally {
       setTesting(false);
     }
@@ -112,7 +114,8 @@ export function ConnectionForm({
     } finally {
       setSaving(false);
     }
-    if (saved) onSaved();
+    // A form left while saving does not take the user anywhere.
+    if (saved && mounted()) onSaved();
   };
 
   return (

@@ -14,28 +14,36 @@ function report(result: TestConnectionResult): void {
   else notify(result.error || "Connection failed", "error");
 }
 
-async function sendTest(config: DbConfig, rejectedPrefix: string): Promise<void> {
+/** Whether the form that started a test still wants its outcome; a form that is gone does not. */
+export type StillShown = () => boolean;
+
+async function sendTest(config: DbConfig, rejectedPrefix: string, shown: StillShown): Promise<void> {
   try {
-    report(await api.testConnection(config));
+    const result = await api.testConnection(config);
+    if (shown()) report(result);
   } catch (reason) {
-    notify(`${rejectedPrefix}${errorText(reason)}`, "error");
+    if (shown()) notify(`${rejectedPrefix}${errorText(reason)}`, "error");
   }
 }
 
 /** The new form's test: the input is checked first, as for saving. */
-export async function testNewConnection(input: ConnectionInput): Promise<void> {
+export async function testNewConnection(input: ConnectionInput, shown: StillShown): Promise<void> {
   const invalid = validateConnectionInput(input);
   if (invalid) {
     notify(invalid, "error");
     return;
   }
-  await sendTest({ ...input, password: input.password ?? null }, "Connection test failed: ");
+  await sendTest({ ...input, password: input.password ?? null }, "Connection test failed: ", shown);
 }
 
 const storedOrNull = (read: Promise<string | null>) => read.catch(() => null);
 
 /** The edit dialog's test: secrets left empty are the stored ones. */
-export async function testSavedConnection(connectionId: string, input: ConnectionInput): Promise<void> {
+export async function testSavedConnection(
+  connectionId: string,
+  input: ConnectionInput,
+  shown: StillShown,
+): Promise<void> {
   const password =
     input.password || (await storedOrNull(catalogStore.getState().getConnectionPassword(connectionId)));
   // Without the stored SSH secrets a tunnelled connection could never pass here.
@@ -45,5 +53,6 @@ export async function testSavedConnection(connectionId: string, input: Connectio
   await sendTest(
     { ...input, password, ssh_password: sshPassword, ssh_passphrase: sshPassphrase },
     "Test failed: ",
+    shown,
   );
 }
