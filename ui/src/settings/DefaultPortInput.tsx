@@ -51,8 +51,16 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
           aria-describedby={valid ? undefined : hintId}
           className="field field--input settings-port-field__input"
           value={text}
-          onChange={(event) => void edit(event.target.value, event.target.validity.badInput)}
+          onChange={(event) => {
+            // Typed text the field cannot read as a number ("-", "1e") reads as empty;
+            // only a deletion that empties the field means "no default port".
+            const typed = (event.nativeEvent as InputEvent).inputType?.startsWith("insert") ?? false;
+            const next = event.target.value;
+            void edit(next, event.target.validity.badInput || (next === "" && typed));
+          }}
           onBlur={() => {
+            // Text that is not a port stays, marked, until it is corrected.
+            if (!valid) return;
             setDraft(null);
             setUnreadable(false);
           }}
