@@ -1,9 +1,10 @@
+import { inkOn } from "../styles/contrast";
 import { PROVIDER_GUIDES, PROVIDER_TILES, type ProviderTile } from "./providers";
 
 export function ProviderMark({ id }: { id: string }) {
   const mark = PROVIDER_TILES.find((tile) => tile.id === id) ?? { mark: "?", color: "#71717a" };
   return (
-    <span className="cf-mark" style={{ background: mark.color }} aria-hidden="true">
+    <span className="cf-mark" style={{ background: mark.color, color: inkOn(mark.color) }} aria-hidden="true">
       {mark.mark}
     </span>
   );

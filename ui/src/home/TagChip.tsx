@@ -2,9 +2,11 @@ import type { Tag } from "../api/types";
 
 /** A tag in its own colour; a click toggles it in the tag filter when offered. */
 export function TagChip({ tag, onClick }: { tag: Tag; onClick?: () => void }) {
+  // The tag's colour, shaded towards the theme's text so that it reads on its tint.
+  const ink = `color-mix(in srgb, ${tag.color} var(--tint-share), var(--color-text))`;
   const style = {
-    color: tag.color,
-    borderColor: `color-mix(in srgb, ${tag.color} 55%, transparent)`,
+    color: ink,
+    borderColor: ink,
     background: `color-mix(in srgb, ${tag.color} 12%, transparent)`,
   };
   if (!onClick) {
