@@ -211,3 +211,15 @@ test("Copy connection URL puts the stored password in the URL, by mouse and by k
   await (await entry("Copy connection URL")).sendKeys(Key.ENTER);
   assert.equal(await pasted(), withPassword);
 });
+
+test("a URL typed into the search box goes on into the form's URI field", async () => {
+  const { driver } = app;
+  await reload();
+  const url = "mysql://root@db.local:3307/shop";
+  await driver.findElement(By.css('input[aria-label="Search connections"]')).sendKeys(url);
+  const uri = await driver.wait(until.elementLocated(By.id("cf-uri-general")), WAIT_MS);
+  await waitFor(async () => (await uri.getAttribute("value")) === url, "the whole URL in the URI field");
+  assert.equal(await driver.findElement(By.id("cf-host")).getAttribute("value"), "db.local");
+  assert.equal(await driver.findElement(By.id("cf-port")).getAttribute("value"), "3307");
+  await clickButton("Back");
+});

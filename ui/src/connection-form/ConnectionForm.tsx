@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { Folder, Tag } from "../api/types";
 import { settingsStore } from "../stores/settingsStore";
 import { ConnectionFields } from "./ConnectionFields";
@@ -69,7 +69,8 @@ export function ConnectionForm({
     [configured],
   );
 
-  useEffect(() => {
+  // In layout effects, so that the focus has moved before the next key press arrives.
+  useLayoutEffect(() => {
     const target = focusNext.current;
     const root = view.current;
     if (!target || !root) return;
@@ -84,7 +85,7 @@ export function ConnectionForm({
     field.setSelectionRange(field.value.length, field.value.length);
   });
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (prefilledConnectionString) onConnectionString(prefilledConnectionString);
     // Only what the view was opened with.
     // eslint-disable-next-line react-hooks/exhaustive-deps
