@@ -9,11 +9,14 @@ import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
 const WAIT_MS = 30_000;
 let app;
 let answerer;
+let popupsShown;
 before(async () => {
   app = await startApp();
   answerer = path.join(app.home, "answer-file-dialog");
   const source = new URL("../support/answer-file-dialog.c", import.meta.url).pathname;
   execFileSync("cc", ["-o", answerer, source, "-lX11", "-lXtst"]);
+  popupsShown = path.join(app.home, "popups-shown");
+  execFileSync("cc", ["-o", popupsShown, new URL("../support/popups-shown.c", import.meta.url).pathname, "-lX11"]);
 });
 after(async () => {
   await app?.stop();
@@ -43,6 +46,20 @@ test("the first start shows the demo connection on the home view titled Marovent
   await driver.wait(until.elementLocated(cardSelector("Marovent Demo (SQLite)")), WAIT_MS);
   assert.equal(await driver.getTitle(), "Marovent");
   assert.deepEqual(await invoke(driver, "plugin:window|title"), { ok: "Marovent" });
+});
+
+test("opening a card from under the pointer leaves no tooltip over the viewer", async () => {
+  const { driver } = app;
+  await ok("update_setting", { key: "theme", value: "dark" });
+  await reload();
+  const card = await driver.wait(until.elementLocated(cardSelector("Marovent Demo (SQLite)")), WAIT_MS);
+  await driver.actions().move({ origin: await card.findElement(By.css(".home-connection-card__name")) }).perform();
+  // Longer than the toolkit's tooltip delay.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await driver.actions().click().perform();
+  await driver.wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
+  assert.equal(execFileSync(popupsShown).toString().trim(), "0", "a pop-up window stays over the viewer");
+  await clickButton("Connections");
 });
 
 test("the light theme puts the class light on the page and paints it #FAFAFA", async () => {

@@ -95,7 +95,7 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
       <div className="home-connection-card__head">
         <EngineIcon dbType={connection.db_type} />
         <div className="home-connection-card__title">
-          <div className="home-connection-card__name" title={connection.name}>
+          <div className="home-connection-card__name">
             {connection.favorite && <StarIcon size="0.8rem" filled className="home-connection-card__star" />}
             <span>{connection.name}</span>
           </div>
@@ -107,7 +107,7 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
           </div>
         </div>
       </div>
-      <div className="home-connection-card__address" title={address(connection)}>
+      <div className="home-connection-card__address">
         {address(connection)}
       </div>
       <div className="home-card__tags">

@@ -9,7 +9,6 @@ export function EngineIcon({ dbType, size = "md" }: { dbType: string; size?: "sm
     <span
       className={`home-engine-icon home-engine-icon--${size}`}
       style={info ? { background: info.color } : undefined}
-      title={info?.label}
       aria-hidden="true"
     >
       {!info ? (

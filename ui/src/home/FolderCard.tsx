@@ -59,7 +59,7 @@ export const FolderCard = memo(function FolderCard(props: FolderCardProps) {
           <FolderIcon size="1.25rem" />
         </span>
         <div className="home-folder-card__title">
-          <div className="home-folder-card__name" title={folder.name}>
+          <div className="home-folder-card__name">
             {folder.name}
           </div>
           <div className="home-folder-card__counts">{folderCountLabel(counts)}</div>

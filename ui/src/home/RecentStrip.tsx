@@ -18,7 +18,6 @@ export function RecentStrip({ recent, onOpen }: { recent: readonly Connection[];
             key={connection.id}
             type="button"
             className="home-recent__pill"
-            title={connection.name}
             onClick={() => onOpen(connection)}
           >
             <EngineIcon dbType={connection.db_type} size="sm" />
