@@ -145,12 +145,9 @@ test("a wrong password shows the banner; Reconnect after fixing it connects", as
   await expectConnected("Wrong PG");
 });
 
-test("switching to a database that does not exist reverts", async (t) => {
-  if ((await invoke(driver(), "get_databases", {})).err === "Command get_databases not found") {
-    t.skip("get_databases is not in this build, so the explorer lists no database to pick");
-    return;
-  }
-  await ok("create_connection", { input: savedInput("Switch PG") });
+test("switching to a database that does not exist reverts", async () => {
+  const created = await ok("create_connection", { input: savedInput("Switch PG") });
+  await ok("save_connection_password", { connectionId: created.id, password: pg.password });
   await home();
   await openCard("Switch PG");
   const select = await driver().wait(until.elementLocated(By.css('select[aria-label="Database"]')), WAIT_MS);
