@@ -1,35 +1,18 @@
 #include "db/cells/pg_cells.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
 #include "db/cells/pg_datetime.hpp"
+#include "db/drivers/pg_query.hpp"
 #include "util/json_document.hpp"
 
 namespace marovent::db {
 namespace {
 
-// The built-in types' OIDs, fixed across PostgreSQL versions.
-constexpr Oid kBool = 16;
-constexpr Oid kName = 19;
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kText = 25;
-constexpr Oid kJson = 114;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
-constexpr Oid kUnknown = 705;
-constexpr Oid kBpchar = 1042;
-constexpr Oid kVarchar = 1043;
-constexpr Oid kDate = 1082;
-constexpr Oid kTime = 1083;
-constexpr Oid kTimestamp = 1114;
-constexpr Oid kTimestampTz = 1184;
-constexpr Oid kUuid = 2950;
-constexpr Oid kJsonb = 3802;
 // Types below this OID come with the server; extensions and users create theirs above it.
 constexpr Oid kFirstNormalObjectId = 16384;
 
@@ -161,6 +144,7 @@ struct WriterSink {
 }  // namespace
 
 PgCellDecoder pg_cell_decoder(Oid type, const PgTypeName& type_name) {
+  using namespace pg_oid;
   switch (type) {
     case kInt4:
       return PgCellDecoder::Int4;
@@ -178,7 +162,7 @@ PgCellDecoder pg_cell_decoder(Oid type, const PgTypeName& type_name) {
       return PgCellDecoder::Uuid;
     case kTimestamp:
       return PgCellDecoder::Timestamp;
-    case kTimestampTz:
+    case kTimestamptz:
       return PgCellDecoder::TimestampTz;
     case kDate:
       return PgCellDecoder::Date;
@@ -211,6 +195,25 @@ PgCellDecoders::PgCellDecoders(const PGresult* result, const PgTypeName& type_na
   int n = PQnfields(result);
   decoders_.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) decoders_.push_back(pg_cell_decoder(PQftype(result, i), type_name));
+}
+
+PgCellDecoders pg_cell_decoders(PgLive::Session& session, const PGresult* result) {
+  std::vector<Oid> named;
+  for (int i = 0; i < PQnfields(result); ++i) {
+    Oid type = PQftype(result, i);
+    if (type >= kFirstNormalObjectId && std::find(named.begin(), named.end(), type) == named.end())
+      named.push_back(type);
+  }
+  std::vector<std::string> names;
+  if (!named.empty()) {
+    auto found = session.type_names(named);
+    if (found) names = std::move(*found);
+  }
+  return PgCellDecoders(result, [&](Oid type) {
+    auto at = std::find(named.begin(), named.end(), type);
+    auto index = static_cast<std::size_t>(at - named.begin());
+    return index < names.size() ? names[index] : std::string();
+  });
 }
 
 Json pg_cell_to_json(PgCellDecoder decoder, const char* data, int length) {
