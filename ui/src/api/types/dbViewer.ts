@@ -70,4 +70,4 @@ export type SequenceInfo = Record<string, unknown>;
 export type EnumInfo = Record<string, unknown>;
 export type ExtensionInfo = Record<string, unknown>;
 export type HypertableListResponse = Record<string, unknown>;
-export type SchemaGraph = Record<string, unknown>;
+export type { SchemaGraph } from "./schemaGraph";
