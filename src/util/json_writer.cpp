@@ -71,12 +71,7 @@ void append_json_string(std::string& out, std::string_view text) {
       ++pos;
       continue;
     }
-    auto step = utf8_step(text, pos);
-    if (step.valid)
-      out.append(text.substr(pos, step.length));
-    else
-      out += "\xEF\xBF\xBD";
-    pos += step.length;
+    pos += append_lossy_char(out, text, pos);
   }
   out += '"';
 }
