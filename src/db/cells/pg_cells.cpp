@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -27,17 +28,17 @@ std::optional<Int> read_be(const char* data, int length) {
   return static_cast<Int>(value);
 }
 
-std::string uuid_text(const char* data) {
+// The canonical form of 16 bytes, written into `out`.
+std::string_view uuid_text(const char* data, char (&out)[36]) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
+  std::size_t n = 0;
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    if (i == 4 || i == 6 || i == 8 || i == 10) out[n++] = '-';
     auto b = static_cast<unsigned char>(data[i]);
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+    out[n++] = kHex[b >> 4];
+    out[n++] = kHex[b & 0xF];
   }
-  return out;
+  return {out, n};
 }
 
 // The text after a leading version byte 1.
@@ -70,7 +71,11 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       if (auto v = read_be<std::int32_t>(data, length)) return sink.integer(*v);
       break;
     case PgCellDecoder::Int8:
-      if (auto v = read_be<std::int64_t>(data, length)) return sink.string(std::to_string(*v));
+      if (auto v = read_be<std::int64_t>(data, length)) {
+        char digits[20];
+        auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
+        return sink.string(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      }
       break;
     case PgCellDecoder::Int2:
       if (auto v = read_be<std::int16_t>(data, length)) return sink.integer(*v);
@@ -91,7 +96,10 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       if (length == 1) return sink.boolean(data[0] != 0);
       break;
     case PgCellDecoder::Uuid:
-      if (length == 16) return sink.string(uuid_text(data));
+      if (length == 16) {
+        char text[36];
+        return sink.string(uuid_text(data, text));
+      }
       break;
     case PgCellDecoder::Timestamp:
       if (auto v = read_be<std::int64_t>(data, length)) return text_or_null(pg_timestamp_text(*v));
