@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "../support/app_fixture.hpp"
@@ -119,6 +121,18 @@ TEST_F(SchemaGraphCommand, TheNameIsCheckedBeforeTheConnectionIsLookedUp) {
             "Schema name cannot be empty");
   EXPECT_EQ(call("get_schema_graph", {{"connectionId", "nowhere"}}).error(),
             "Connection not found");
+}
+
+TEST_F(SchemaGraphCommand, ARefusedNameWaitsForNoLock) {
+  std::future<Result<Json>> reply;
+  {
+    auto pools = state->pools.lock();  // as a long command elsewhere would hold it
+    reply = std::async(std::launch::async,
+                       [&] { return get_schema_graph(*state, "nowhere", "public; DROP"); });
+    // Bounded only so that a wrong order fails instead of hanging the run.
+    EXPECT_EQ(reply.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  EXPECT_EQ(reply.get().error(), "Invalid schema name: public; DROP");
 }
 
 }  // namespace
