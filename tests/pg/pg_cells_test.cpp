@@ -94,6 +94,8 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
        R"({"Z":0.5,"z":[1,{"x":"é","y":null}]})"},
       {R"('[1, "two", 3.5e-7, false]')", "jsonb", R"([1,"two",3.5e-7,false])"},
       {"'\"just text\"'", "jsonb", R"("just text")"},
+      // Deeper than any writer of the value may recurse.
+      {"repeat('[', 1001) || repeat(']', 1001)", "jsonb", "null"},
       {"'ab'", "character(5)", R"("ab   ")"},
       {"'hello'", "text", R"("hello")"},
       {"'line\nbreak \"quoted\"'", "varchar(40)", R"("line\nbreak \"quoted\"")"},
