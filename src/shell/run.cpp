@@ -8,10 +8,12 @@
 #include "lib/identity.hpp"
 #include "lib/startup.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup_trace.hpp"
 
 namespace marovent {
 
 int run(int argc, char** argv) {
+  shell::trace_milestone("process-start");
   install_crypto_provider();
   g_set_prgname("marovent");
   g_set_application_name(kProductName);
@@ -19,6 +21,7 @@ int run(int argc, char** argv) {
     std::fputs("failed to build the application: cannot open the display\n", stderr);
     return 1;
   }
+  shell::trace_milestone("gtk-ready");
   static const Registry registry = build_command_table();
   auto shell = shell::Shell::start({
       .registry = &registry,
