@@ -18,7 +18,8 @@ Start-up: the programs report their milestones when MAROVENT_STARTUP_TRACE is se
 src/shell/startup_trace.hpp); the headline is "content-painted", the first frame showing the
 saved connections (for the floor: its line). Window mapping is seen on the display.
 Memory: PSS of all processes (UI, WebKit web and network processes) 3 s after that paint, by
-process and by kind of mapping. Medians are printed.
+process and by kind of mapping, counted as if the program ran alone (see tree_memory). Medians
+are printed.
 
 usage: startup_memory.py <build-dir> [runs]
   BENCH_TUNINGS=0 leaves out the table of what each web setting saves.
@@ -41,6 +42,8 @@ GIVE_UP_SECONDS = 60.0
 APP_ID = "dev.marovent.app"
 SAVED_CONNECTIONS = 20
 PAINT = "content-painted"
+# Waited for besides the paint, so that the timeline is complete before memory is read.
+SETTLED = [PAINT, "fonts-painted"]
 # The usual start's budget, as ratios of the same run's floor (first start: of the usual).
 BUDGET_PAINT = 1.05
 BUDGET_PSS = 1.10
@@ -66,11 +69,14 @@ TIMELINE = [
     ("setup-done", "demo ready, set-up done"),
     ("page-requested", "page requested"),
     ("script-requested", "script requested"),
+    ("styles-requested", "styles requested"),
+    ("font-requested", "first font requested"),
     ("script-run", "script parsed and run"),
     ("load-finished", "page loaded"),
     ("get-connections-answered", "first get_connections answered"),
     ("first-contentful-paint", "first contentful paint"),
     ("content-painted", "first frame with the connections listed"),
+    ("fonts-painted", "first frame with every font in use loaded"),
 ]
 
 
@@ -149,12 +155,12 @@ def mapping_kind(path, size_kb):
     return "other files"
 
 
-def memory_of(pid):
-    """PSS (kB) of one process by kind of mapping."""
-    kinds = {}
+def mappings_of(pid):
+    """The mappings of one process: (kind, sharing key, private kB, shared kB)."""
+    found = []
     try:
         with open(f"/proc/{pid}/smaps") as f:
-            kind = "other"
+            current = None
             for line in f:
                 if HEADER.match(line):
                     fields = line.split(None, 5)
@@ -164,11 +170,36 @@ def memory_of(pid):
                     kind = mapping_kind(path, (end - start) // 1024)
                     if kind == "other files" and os.path.basename(path) in PROGRAM_NAMES:
                         kind = "the program's own code"
-                elif line.startswith("Pss:"):
-                    kinds[kind] = kinds.get(kind, 0) + int(line.split()[1])
+                    # Pages of a file mapping are shared where the same part of the same file
+                    # is mapped; anonymous pages only within their process.
+                    key = (fields[3], fields[4], fields[2], end - start) if fields[4] != "0" \
+                        else (pid, start)
+                    current = [kind, key, 0, 0]
+                    found.append(current)
+                elif current and line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    current[2] += int(line.split()[1])
+                elif current and line.startswith(("Shared_Clean:", "Shared_Dirty:")):
+                    current[3] += int(line.split()[1])
     except OSError:
         pass
-    return kinds
+    return found
+
+
+def tree_memory(pids, names):
+    """PSS (kB) by process name and kind, as if the tree ran alone: a shared page is divided
+    among the tree's own processes that map it, never with other programs that happen to run
+    (the kernel's PSS would fall and rise with whatever else the machine runs)."""
+    maps = {pid: mappings_of(pid) for pid in pids}
+    sharers = {}
+    for pid, found in maps.items():
+        for _, key, _, _ in found:
+            sharers.setdefault(key, set()).add(pid)
+    by_kind = {}
+    for pid, found in maps.items():
+        kinds = by_kind.setdefault(names[pid], {})
+        for kind, key, private, shared in found:
+            kinds[kind] = kinds.get(kind, 0) + private + shared / len(sharers[key])
+    return by_kind
 
 
 PROGRAM_NAMES = {"marovent", "bench_floor_window"}
@@ -219,16 +250,14 @@ class Run:
         time.sleep(SETTLE_SECONDS)
         pids = descendants(self.process.pid)
         root_ticks = start_ticks(self.process.pid)
-        by_process, by_kind = {}, {}
+        names = {}
         for pid in pids:
-            name = process_name(pid, self.process.pid)
+            names[pid] = name = process_name(pid, self.process.pid)
             started = start_ticks(pid)
             if name in ("web", "network") and started is not None and root_ticks is not None:
                 self.seen.setdefault(f"{name}-process-exec", (started - root_ticks) * TICK_MS)
-            for kind, kb in memory_of(pid).items():
-                by_process[name] = by_process.get(name, 0) + kb
-                by_kind.setdefault(name, {})
-                by_kind[name][kind] = by_kind[name].get(kind, 0) + kb
+        by_kind = tree_memory(pids, names)
+        by_process = {name: sum(kinds.values()) for name, kinds in by_kind.items()}
         stop_tree(pids)
         self.process.wait()
         return {"mapped": mapped, **self.seen, "pss": sum(by_process.values()),
@@ -289,7 +318,7 @@ def start_session_bus():
 def prepare_usual_data(first_map, program, bus_address, trace):
     """A data directory as an earlier run leaves it, with saved connections added."""
     saved = tempfile.mkdtemp(prefix="marovent-bench-data-")
-    seed = Config("seed", [program], trace, [PAINT])
+    seed = Config("seed", [program], trace, SETTLED)
     with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
         env = fresh_env({**os.environ, **trace, "DBUS_SESSION_BUS_ADDRESS": bus_address}, home)
         Run(first_map, seed.argv, env, seed.milestones).measure()
@@ -409,8 +438,8 @@ def print_tunings(first_map, bus_address, floor_argv, program, trace, data, runs
     cases = TUNINGS + [(",".join(n for n, _ in TUNINGS), "all of them (WebKit defaults)")]
     for name, description in cases:
         env = {**trace, "MAROVENT_BENCH_UNTUNED": name}
-        ours = Config("untuned", [program], env, [PAINT], data)
-        bare = Config("untuned floor", floor_argv, env, [PAINT])
+        ours = Config("untuned", [program], env, SETTLED, data)
+        bare = Config("untuned floor", floor_argv, env, SETTLED)
         for _ in range(runs):
             ours.run_once(first_map, bus_address)
             bare.run_once(first_map, bus_address)
@@ -433,10 +462,10 @@ def main():
     data = None
     try:
         data = prepare_usual_data(first_map, program, bus_address, trace)
-        floor = Config("floor", floor_argv, trace, [PAINT])
-        usual = Config("usual", [program], trace, [PAINT], data)
-        first = Config("first", [program], trace, [PAINT])
-        no_bus = Config("no bus", [program], trace, [PAINT], data, bus=False)
+        floor = Config("floor", floor_argv, trace, SETTLED)
+        usual = Config("usual", [program], trace, SETTLED, data)
+        first = Config("first", [program], trace, SETTLED)
+        no_bus = Config("no bus", [program], trace, SETTLED, data, bus=False)
         reference = Config("reference", ["sqlitebrowser", "{db}"])
         print(f"Start-up and memory, median of {runs} runs, configurations taken in turn")
         print()

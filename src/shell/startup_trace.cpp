@@ -41,9 +41,12 @@ const char* const kPaintObserver = R"JS((function () {
     window.webkit.messageHandlers.startupTrace.postMessage(
       milestone + " " + (performance.timeOrigin + time));
   }
-  function afterFrame(milestone) {
+  function afterFrame(milestone, then) {
     requestAnimationFrame(function () {
-      setTimeout(function () { send(milestone, performance.now()); }, 0);
+      setTimeout(function () {
+        send(milestone, performance.now());
+        if (then) then();
+      }, 0);
     });
   }
   try {
@@ -55,11 +58,16 @@ const char* const kPaintObserver = R"JS((function () {
   } catch (e) {}
   var content = "[data-connection-id], [data-bench-content]";
   function watchContent() {
-    if (document.querySelector(content)) return afterFrame("content-painted");
+    function painted() {
+      afterFrame("content-painted", function () {
+        document.fonts.ready.then(function () { afterFrame("fonts-painted"); });
+      });
+    }
+    if (document.querySelector(content)) return painted();
     var observer = new MutationObserver(function () {
       if (!document.querySelector(content)) return;
       observer.disconnect();
-      afterFrame("content-painted");
+      painted();
     });
     observer.observe(document.documentElement, { childList: true, subtree: true });
   }

@@ -10,7 +10,8 @@ namespace marovent::shell {
 // ("script-run"), its first content painted ("first-contentful-paint", only when it paints
 // text or images), the first frame after it loaded ("first-frame") and the first frame that
 // shows its content ("content-painted": a saved connection's card, or the element marked
-// `data-bench-content` on a benchmark's page).
+// `data-bench-content` on a benchmark's page), then the first frame once every font it uses
+// has loaded ("fonts-painted").
 bool startup_trace_enabled();
 
 // Prints `milestone` with the current time when tracing; each milestone at most once.
