@@ -32,6 +32,7 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 int main(int argc, char** argv) {
   using namespace marovent::shell;
   trace_milestone("process-start");
+  tune_web_process_environment();
   gtk_init(&argc, &argv);
   trace_milestone("gtk-ready");
 

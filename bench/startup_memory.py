@@ -54,6 +54,7 @@ TUNINGS = [
     ("document-viewer-cache", "cache model DOCUMENT_VIEWER"),
     ("ephemeral-data", "ephemeral website data (nothing of the page on disk)"),
     ("no-webgl-media", "WebGL, Web Audio and media off"),
+    ("late-jit", "JavaScript compiled only once it runs hot"),
 ]
 # Start-up milestones in the order they are expected, with what each means.
 TIMELINE = [

@@ -9,11 +9,13 @@
 #include "lib/startup.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup_trace.hpp"
+#include "shell/web_view_settings.hpp"
 
 namespace marovent {
 
 int run(int argc, char** argv) {
   shell::trace_milestone("process-start");
+  shell::tune_web_process_environment();
   install_crypto_provider();
   g_set_prgname("marovent");
   g_set_application_name(kProductName);
