@@ -17,19 +17,35 @@ import "./frame.css";
 
 export { PRODUCT_TITLE } from "./useWindowTitle";
 
-// The three loads every view reads from, started together and unordered.
-function startLoads(): void {
-  void catalogStore.getState().loadAll();
-  void settingsStore.getState().load();
+// The three loads every view reads from, started together and unordered. Settles once the
+// catalog and the settings have arrived or failed (each store keeps its own error).
+function startLoads(): Promise<void> {
+  const catalog = catalogStore.getState().loadAll();
+  const settings = settingsStore.getState().load();
   void jobStore
     .getState()
     .initListener()
     .catch(() => {});
+  return Promise.all([catalog, settings]).then(() => undefined);
+}
+
+let loadsStarted = false;
+
+/** Starts the frame's loads before it is first rendered; the frame then does not start them
+ * again. */
+export function startLoadsBeforeRender(): Promise<void> {
+  loadsStarted = true;
+  return startLoads();
+}
+
+function startLoadsOnMount(): void {
+  if (loadsStarted) loadsStarted = false;
+  else void startLoads();
 }
 
 /** The frame every view lives in: the content area and the toast stack. */
 export function App() {
-  useEffect(startLoads, []);
+  useEffect(startLoadsOnMount, []);
   useAppearance();
   useWindowTitle();
   useDefaultFolder();
