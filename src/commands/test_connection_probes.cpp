@@ -73,7 +73,7 @@ TestConnectionResult test_pg_connection(Poisonable<SshTunnelManager>& ssh, const
   auto live = db::connect_pg_with(settings, *tls);
   std::uint64_t latency = elapsed_ms(started);
   close_probe_tunnel(ssh, target->probe_key);
-  if (!live) return TestConnectionResult::failure(live.error());
+  if (!live) return TestConnectionResult::failure(live.error().message);
   auto version = pg_server_version((*live)->lock().conn());
   return success(std::move(version), latency);
 }
