@@ -106,7 +106,8 @@ TestConnectionResult test_mysql_connection(Poisonable<SshTunnelManager>& ssh,
 
 TestConnectionResult test_sqlite_connection(const DbConfig& config) {
   auto started = Clock::now();
-  auto conn = db::SqliteConnection::open(config.host, db::sqlite_read_write_create_flags());
+  // A test must not leave a new empty database behind a mistyped path.
+  auto conn = db::SqliteConnection::open(config.host, db::sqlite_read_write_flags());
   if (!conn) return TestConnectionResult::failure(conn.error());
   std::optional<std::string> version;
   if (auto stmt = conn->prepare("SELECT sqlite_version()"))
