@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "ssh/forwarding_tunnel.hpp"
-#include "ssh/socket_ops.hpp"
 #include "ssh/ssh_login.hpp"
+#include "util/net.hpp"
 
 namespace marovent {
 
@@ -36,9 +36,9 @@ Result<Tunnel> Ssh2Backend::open(const std::string& /*key*/, const SshConfig& ss
                                  const std::optional<std::string>& passphrase) {
   // The SSH library would only refuse it after the server was dialled, and in its own words.
   if (ssh.user.empty()) return fail("SSH user is required for an SSH tunnel");
-  auto listener = ssh::listen_on_loopback();
+  auto listener = net::listen_on_loopback();
   if (!listener) return fail(fmt::format("bind local tunnel port: {}", listener.error()));
-  auto port = ssh::local_port_of(listener->get());
+  auto port = net::local_port_of(listener->get());
   if (!port) return fail(fmt::format("local tunnel address: {}", port.error()));
 
   auto session = ssh::log_in({.host = ssh.host,

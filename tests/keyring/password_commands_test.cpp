@@ -8,11 +8,11 @@
 
 #include "../support/catalog_app.hpp"
 #include "../support/command_runner.hpp"
-#include "commands/keychain.hpp"
+#include "../support/headless_app.hpp"
+#include "commands/catalog/keychain.hpp"
 #include "keychain/accounts.hpp"
-#include "lib/headless_app.hpp"
-#include "lib/identity.hpp"
 #include "session_bus.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent {
 namespace {

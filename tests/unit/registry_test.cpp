@@ -3,8 +3,8 @@
 #include <future>
 
 #include "../support/catalog_app.hpp"
+#include "app/command_table.hpp"
 #include "lib/command_builder.hpp"
-#include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 
 namespace marovent {
