@@ -118,12 +118,13 @@ export async function waitForAppRoot(driver) {
   await driver.wait(until.elementLocated(By.id("root")), WAIT_MS);
 }
 
-// Calls a command through the page's bridge: {ok: value} or {err: text}.
+// Calls a command through the page's bridge: {ok: value} or {err: text}. The shell fulfils a
+// failure with {error: text}.
 export function invoke(driver, cmd, args = {}) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      window.webkit.messageHandlers.ipc.postMessage({ cmd: arguments[0], args: arguments[1] })
-       .then((text) => done({ ok: JSON.parse(text) }),
+       .then((reply) => done(typeof reply === "string" ? { ok: JSON.parse(reply) } : { err: reply.error }),
              (error) => done({ err: error instanceof Error ? error.message : String(error) }));`,
     cmd,
     args,

@@ -48,6 +48,18 @@ test("commands answer through the real bridge", async () => {
           err: "invalid args `name` for command `greet`: command greet missing required key name",
         }),
     },
+    // Error texts arrive whole, past a U+0000.
+    {
+      cmd: "get_tags\u0000",
+      args: {},
+      check: (r) => assert.deepEqual(r, { err: "Command get_tags\u0000 not found" }),
+    },
+    {
+      cmd: "db_connect",
+      args: { connectionId: "c", config: { db_type: "a\u0000b", host: "h" } },
+      check: (r) =>
+        assert.deepEqual(r, { err: "Database type 'a\u0000b' not yet supported for DB viewer" }),
+    },
   ];
   for (const c of cases) c.check(await invoke(app.driver, c.cmd, c.args));
 });

@@ -1,6 +1,7 @@
 #include "db/error_text.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "util/utf8.hpp"
 
@@ -90,6 +91,47 @@ std::size_t scheme_length(std::string_view s, std::size_t pos) {
   return s.substr(pos + n).starts_with("://") ? n : 0;
 }
 
+// Where a URL that carries a password ("scheme://user:password@host") starts at `pos` ends:
+// past its authority, or 0 when there is none. The scheme may have any length. Passwords are
+// not always percent-encoded, so the user information reaches to the last "@" before white
+// space, and the authority ends only after it.
+std::size_t credentials_url_end(std::string_view s, std::size_t pos) {
+  // A scheme is the whole run of scheme characters: inside a run the answer is the same as
+  // at its start, which has already been asked.
+  if (pos > 0 && is_scheme_char(s[pos - 1])) return 0;
+  std::size_t n = 0;
+  while (pos + n < s.size() && is_scheme_char(s[pos + n])) ++n;
+  if (n == 0 || !s.substr(pos + n).starts_with("://")) return 0;
+  std::size_t info = pos + n + 3;
+  std::size_t stop = value_end(s, info);
+  std::size_t at = s.substr(info, stop - info).rfind('@');
+  if (at == std::string_view::npos) return 0;
+  if (s.substr(info, at).find(':') == std::string_view::npos) return 0;
+  return authority_end(s, info + at + 1);
+}
+
+// After a key's ":", the value that follows past blanks; `pos` itself when none follows.
+std::size_t colon_value_end(std::string_view s, std::size_t pos) {
+  std::size_t start = pos;
+  while (start < s.size() && (s[start] == ' ' || s[start] == '\t')) ++start;
+  if (start == s.size() || is_white_space(decode_at(s, start).value)) return pos;
+  return value_end(s, start);
+}
+
+// Where the value of "key=value" or "key: value" starting at `pos` ends, for the first of
+// `keys` that stands there; 0 when none does.
+std::size_t keyed_value_end(std::string_view s, std::size_t pos,
+                            std::initializer_list<std::string_view> keys) {
+  for (auto key : keys) {
+    if (!starts_with_ci(s, pos, key) || pos + key.size() == s.size()) continue;
+    std::size_t after = pos + key.size() + 1;
+    char sign = s[pos + key.size()];
+    if (sign == '=') return value_end(s, after);
+    if (sign == ':') return colon_value_end(s, after);
+  }
+  return 0;
+}
+
 // Copies the character at `pos` and returns the position after it.
 std::size_t copy_char(std::string_view s, std::size_t pos, std::string& out) {
   auto len = decode_at(s, pos).length;
@@ -112,9 +154,12 @@ std::string redact_secrets(std::string_view s) {
     if (scheme) {
       out += kRedactedUrl;
       pos = authority_end(s, pos + scheme);
-    } else if (starts_with_ci(s, pos, "password=")) {
+    } else if (auto end = credentials_url_end(s, pos)) {
+      out += kRedactedUrl;
+      pos = end;
+    } else if (auto end = keyed_value_end(s, pos, {"password", "token", "secret"})) {
       out += kRedacted;
-      pos = value_end(s, pos + 9);
+      pos = end;
     } else {
       pos = copy_char(s, pos, out);
     }
@@ -135,12 +180,16 @@ std::string sanitize_tool_error(std::string_view s) {
   out.reserve(s.size());
   std::size_t pos = 0;
   while (pos < s.size()) {
-    if (auto n = scheme_length(s, pos)) {
+    // A password in a URL may hold a "/" that would end the plain URL mask early.
+    if (auto end = credentials_url_end(s, pos)) {
+      out += kRedactedUrl;
+      pos = end;
+    } else if (auto n = scheme_length(s, pos)) {
       out += kRedactedUrl;
       pos = authority_end(s, pos + n + 3);
-    } else if (starts_with_ci(s, pos, "password=")) {
+    } else if (auto end = keyed_value_end(s, pos, {"password", "token"})) {
       out += kRedacted;
-      pos = value_end(s, pos + 9);
+      pos = end;
     } else if (starts_with_ci(s, pos, "user=")) {
       out += kRedacted;
       pos = value_end(s, pos + 5);
@@ -148,6 +197,8 @@ std::string sanitize_tool_error(std::string_view s) {
       out += "secret=";
       out += kRedacted;
       pos = value_end(s, pos + 6);
+      // "client_secret: abc": the value stands after the blank.
+      if (s[pos - 1] == ':') pos = colon_value_end(s, pos);
     } else {
       pos = copy_char(s, pos, out);
     }

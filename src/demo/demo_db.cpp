@@ -1,9 +1,11 @@
 #include "demo/demo_db.hpp"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "demo/demo_file.hpp"
+#include "demo/seed_script.hpp"
 #include "lib/app_state.hpp"
 #include "models/connection.hpp"
 #include "store/connections.hpp"
@@ -11,6 +13,14 @@
 namespace marovent::demo {
 
 namespace {
+
+// One demo operation at a time in the process: interleaved, two of them would check, replace
+// and re-create the same file and connection under each other. Taken before the store and
+// pool locks.
+std::mutex& demo_operations() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 // The path as UTF-8 text; bytes that do not form UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path) {
@@ -83,10 +93,20 @@ Result<void> ensure_demo_connection(Poisonable<Store>& store, const std::filesys
 }
 
 Result<void> ensure_demo_db(AppHandle& app, Poisonable<Store>& store) {
+  std::lock_guard one_at_a_time(demo_operations());
   auto path = demo_db_path(app);
   if (!path) return fail(path.error());
   if (auto file = ensure_demo_file(*path); !file) return file;
   return ensure_demo_connection(store, *path);
+}
+
+Result<void> regenerate_demo(AppState& state, AppHandle& app) {
+  std::lock_guard one_at_a_time(demo_operations());
+  auto path = demo_db_path(app);
+  if (!path) return fail(path.error());
+  if (auto closed = disconnect_demo_pool(state); !closed) return closed;
+  if (auto file = write_seeded_file(*path, seed_script()); !file) return file;
+  return ensure_demo_connection(state.store, *path);
 }
 
 Result<void> disconnect_demo_pool(AppState& state) {

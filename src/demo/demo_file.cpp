@@ -10,6 +10,7 @@
 
 #include "demo/seed_script.hpp"
 #include "lib/app_handle.hpp"
+#include "util/uuid.hpp"
 
 namespace marovent::demo {
 
@@ -43,6 +44,20 @@ Result<void> exec(sqlite3* db, const char* sql) {
   return fail(std::move(text));
 }
 
+// Creates `file` and runs the script on it in one transaction; closing the file after a
+// failure rolls the transaction back.
+Result<void> seed_new_file(const std::filesystem::path& file, const std::string& sql) {
+  auto db = open_file(file);
+  if (!db) return fail(fmt::format("Failed to create demo DB: {}", db.error()));
+  // The dataset's references all hold, so it is seeded the way every connection runs.
+  if (auto on = exec(db->get(), "PRAGMA foreign_keys = ON"); !on)
+    return fail(fmt::format("Failed to create demo DB: {}", on.error()));
+  for (const char* step : {"BEGIN", sql.c_str(), "COMMIT"})
+    if (auto done = exec(db->get(), step); !done)
+      return fail(fmt::format("Failed to seed demo DB: {}", done.error()));
+  return {};
+}
+
 }  // namespace
 
 Result<std::filesystem::path> demo_db_path(AppHandle& app) {
@@ -67,33 +82,18 @@ Result<bool> demo_file_is_current(const std::filesystem::path& path) {
   return current;
 }
 
-Result<void> remove_demo_file(const std::filesystem::path& path) {
+Result<void> write_seeded_file(const std::filesystem::path& path, std::string_view script) {
+  // In the same folder, so that the rename stays on one file system.
+  std::filesystem::path fresh = path;
+  fresh += ".new-" + new_uuid_v4();
+  auto seeded = seed_new_file(fresh, std::string(script));
   std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (ec) return fail(ec.message());
-  return {};
-}
-
-Result<void> create_seeded_file(const std::filesystem::path& path, std::string_view script) {
-  const std::string sql(script);
-  Result<void> seeded;
-  {
-    auto db = open_file(path);
-    if (!db) return fail(fmt::format("Failed to create demo DB: {}", db.error()));
-    // The dataset's references all hold, so it is seeded the way every connection runs.
-    if (auto on = exec(db->get(), "PRAGMA foreign_keys = ON"); !on)
-      return fail(fmt::format("Failed to create demo DB: {}", on.error()));
-    if (auto begun = exec(db->get(), "BEGIN"); !begun)
-      return fail(fmt::format("Failed to seed demo DB: {}", begun.error()));
-    seeded = exec(db->get(), sql.c_str());
-    if (seeded) seeded = exec(db->get(), "COMMIT");
-    if (!seeded) exec(db->get(), "ROLLBACK");
-  }
-  if (seeded) return {};
-  // The version is written inside the failed transaction, so the file no longer claims to be
-  // current; removing it also keeps a broken dataset from being opened.
-  remove_demo_file(path);
-  return fail(fmt::format("Failed to seed demo DB: {}", seeded.error()));
+  if (seeded) std::filesystem::rename(fresh, path, ec);
+  if (seeded && !ec) return {};
+  std::error_code ignored;
+  std::filesystem::remove(fresh, ignored);
+  if (!seeded) return seeded;
+  return fail(ec.message());
 }
 
 Result<void> ensure_demo_file(const std::filesystem::path& path) {
@@ -102,9 +102,8 @@ Result<void> ensure_demo_file(const std::filesystem::path& path) {
     auto current = demo_file_is_current(path);
     if (!current) return fail(current.error());
     if (*current) return {};
-    if (auto removed = remove_demo_file(path); !removed) return removed;
   }
-  return create_seeded_file(path, seed_script());
+  return write_seeded_file(path, seed_script());
 }
 
 }  // namespace marovent::demo

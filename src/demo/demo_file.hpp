@@ -23,12 +23,9 @@ Result<bool> demo_file_is_current(const std::filesystem::path& path);
 // unreadable one, and creates a missing one, seeded with the demonstration dataset.
 Result<void> ensure_demo_file(const std::filesystem::path& path);
 
-// Creates the file at `path` (which must not exist) and runs `script` on it in one
-// transaction. A script that fails part-way leaves no file behind, so a later start does not
-// take a half-seeded file for a current one.
-Result<void> create_seeded_file(const std::filesystem::path& path, std::string_view script);
-
-// Deletes the file if it exists; the error is the operating system's text.
-Result<void> remove_demo_file(const std::filesystem::path& path);
+// Seeds a new file next to `path` with `script` in one transaction, then puts it in place of
+// `path` by one rename. Until that rename `path` is untouched, so a failure (or a crash) leaves
+// the previous file, and a reader never sees a half-seeded one; no new file stays behind.
+Result<void> write_seeded_file(const std::filesystem::path& path, std::string_view script);
 
 }  // namespace marovent::demo

@@ -5,21 +5,32 @@
 namespace marovent::keychain {
 
 namespace {
-std::string ssh_account(std::string_view kind, std::string_view connection_id) {
-  return fmt::format("ssh_{}:{}", kind, connection_id);
+
+constexpr std::string_view kSshPasswordPrefix = "ssh_password:";
+constexpr std::string_view kSshPassphrasePrefix = "ssh_passphrase:";
+
+bool reserved(std::string_view connection_id) {
+  return connection_id.starts_with(kSshPasswordPrefix) ||
+         connection_id.starts_with(kSshPassphrasePrefix);
 }
+
+Result<std::string> account(std::string_view prefix, std::string_view connection_id) {
+  if (reserved(connection_id)) return fail(kReservedIdText);
+  return fmt::format("{}{}", prefix, connection_id);
+}
+
 }  // namespace
 
-std::string database_password_account(std::string_view connection_id) {
-  return std::string(connection_id);
+Result<std::string> database_password_account(std::string_view connection_id) {
+  return account("", connection_id);
 }
 
-std::string ssh_password_account(std::string_view connection_id) {
-  return ssh_account("password", connection_id);
+Result<std::string> ssh_password_account(std::string_view connection_id) {
+  return account(kSshPasswordPrefix, connection_id);
 }
 
-std::string ssh_passphrase_account(std::string_view connection_id) {
-  return ssh_account("passphrase", connection_id);
+Result<std::string> ssh_passphrase_account(std::string_view connection_id) {
+  return account(kSshPassphrasePrefix, connection_id);
 }
 
 }  // namespace marovent::keychain

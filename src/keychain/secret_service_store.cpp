@@ -80,18 +80,14 @@ SecretServiceStore::~SecretServiceStore() {
 }
 
 Result<SecretService*> SecretServiceStore::service() {
-  std::call_once(connect_once_, [this] {
-    GError* raw = nullptr;
-    // Opening the session up front proves that a Secret Service answers on the bus.
-    SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
-    ErrorPtr error(raw);
-    if (s) {
-      connection_ = s;
-    } else {
-      connect_error_ = init_failure_text(error ? error->message : "no Secret Service");
-    }
-  });
-  if (!connection_) return fail(connect_error_);
+  std::lock_guard lock(connect_mutex_);
+  if (connection_) return connection_;
+  GError* raw = nullptr;
+  // Opening the session up front proves that a Secret Service answers on the bus.
+  SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
+  ErrorPtr error(raw);
+  if (!s) return fail(init_failure_text(error ? error->message : "no Secret Service"));
+  connection_ = s;
   return connection_;
 }
 

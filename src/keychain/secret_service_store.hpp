@@ -12,7 +12,8 @@ namespace marovent::keychain {
 
 // Entries on the desktop's Secret Service through libsecret, each found by the attributes
 // service (the application identifier) and account. The connection to the service is made on
-// first use; when that fails, the failure stands for the rest of the process.
+// first use; when that fails, the next use tries again, so a Secret Service that starts later
+// is found (a failure costs one round trip on the bus).
 class SecretServiceStore final : public PasswordStore {
  public:
   explicit SecretServiceStore(std::string service);
@@ -28,9 +29,8 @@ class SecretServiceStore final : public PasswordStore {
   Result<SecretService*> service();
 
   std::string service_name_;
-  std::once_flag connect_once_;
+  std::mutex connect_mutex_;  // held while connecting, so only one use tries at a time
   SecretService* connection_ = nullptr;
-  std::string connect_error_;
 };
 
 }  // namespace marovent::keychain

@@ -19,17 +19,29 @@ void release(PendingReply* pending) {
   });
 }
 
+JSCValue* string_value(JSCContext* js, const std::string& text) {
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
 void send(const PendingReply& pending, const Result<std::string>& outcome) {
-  if (outcome) {
-    JSCValue* text = jsc_value_new_string(pending.js, outcome->c_str());
-    webkit_script_message_reply_return_value(pending.reply, text);
-    g_object_unref(text);
-  } else {
-    webkit_script_message_reply_return_error_message(pending.reply, outcome.error().c_str());
-  }
+  JSCValue* value = reply_value(pending.js, outcome);
+  webkit_script_message_reply_return_value(pending.reply, value);
+  g_object_unref(value);
 }
 
 }  // namespace
+
+JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome) {
+  if (outcome) return string_value(js, *outcome);
+  JSCValue* reply = jsc_value_new_object(js, nullptr, nullptr);
+  JSCValue* text = string_value(js, outcome.error());
+  jsc_value_object_set_property(reply, "error", text);
+  g_object_unref(text);
+  return reply;
+}
 
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
                        std::weak_ptr<bool> shell_alive) {

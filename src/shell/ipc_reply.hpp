@@ -8,9 +8,13 @@
 
 namespace marovent::shell {
 
-// The reply channel of one page message, usable from any thread: the value's JSON text goes
-// back as a string the page parses, an error as the error text; both on the main thread.
-// A reply that is never sent is released on the main thread too.
+// The page's view of one reply, always a fulfilment: the value's JSON text as a string, or
+// an object {error: text}. WebKit's own rejection carries only a C string, which would end an
+// error text at its first U+0000; strings built here carry every byte. Owned by the caller.
+JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome);
+
+// The reply channel of one page message, usable from any thread: the reply goes back on the
+// main thread. A reply that is never sent is released on the main thread too.
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
                        std::weak_ptr<bool> shell_alive);
 

@@ -34,6 +34,8 @@ Result<Tunnel> Ssh2Backend::open(const std::string& /*key*/, const SshConfig& ss
                                  const std::string& remote_host, std::uint16_t remote_port,
                                  const std::optional<std::string>& password,
                                  const std::optional<std::string>& passphrase) {
+  // The SSH library would only refuse it after the server was dialled, and in its own words.
+  if (ssh.user.empty()) return fail("SSH user is required for an SSH tunnel");
   auto listener = net::listen_on_loopback();
   if (!listener) return fail(fmt::format("bind local tunnel port: {}", listener.error()));
   auto port = net::local_port_of(listener->get());

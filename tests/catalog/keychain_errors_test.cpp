@@ -37,5 +37,18 @@ TEST(KeychainAccounts, EachSecretHasItsOwnAccount) {
   EXPECT_EQ(ssh_passphrase_account(id), "ssh_passphrase:" + id);
 }
 
+// An SSH secret's account must never be reachable as another connection's account.
+TEST(KeychainAccounts, IdentifiersWithAnAccountPrefixAreRefused) {
+  for (std::string id : {"ssh_password:x", "ssh_passphrase:x", "ssh_password:"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(database_password_account(id), fail(kReservedIdText));
+    EXPECT_EQ(ssh_password_account(id), fail(kReservedIdText));
+    EXPECT_EQ(ssh_passphrase_account(id), fail(kReservedIdText));
+  }
+  // Only the exact prefixes are reserved.
+  EXPECT_EQ(database_password_account("ssh_password"), "ssh_password");
+  EXPECT_EQ(database_password_account("SSH_PASSWORD:x"), "SSH_PASSWORD:x");
+}
+
 }  // namespace
 }  // namespace marovent::keychain

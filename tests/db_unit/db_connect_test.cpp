@@ -53,8 +53,14 @@ TEST(DbConnect, RefusesBeforeDiallingAnything) {
       {config_json({{"db_type", "postgresql"},
                     {"host", "localhost"},
                     {"ssh_host", "127.0.0.1"},
-                    {"ssh_port", 1}}),
+                    {"ssh_port", 1},
+                    {"ssh_user", "u"}}),
        "connect ssh host: Connection refused"},
+      {config_json({{"db_type", "mysql"},
+                    {"host", "localhost"},
+                    {"ssh_host", "127.0.0.1"},
+                    {"ssh_port", 1}}),
+       "SSH user is required for an SSH tunnel"},
   };
   for (const auto& c : cases) {
     auto r = connect(app, "c1", c.config);

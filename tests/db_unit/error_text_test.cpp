@@ -43,14 +43,30 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"postgresql://u:pw@h?x=1", "[redacted-url://?x=1"},
                     Case{"postgres://h/db?password=x y", "[redacted-url:///db?[redacted] y"}));
 
+// Credentials in any URL, and the values of password, token and secret in both of their forms.
+INSTANTIATE_TEST_SUITE_P(
+    Secrets, DatabaseRule,
+    testing::Values(
+        Case{"mysql://u:p@h/app", "[redacted-url:///app"},
+        Case{"open MARIADB://root:pw@db:3306 failed", "open [redacted-url://"},
+        Case{"redis://:pw@h:6379/0", "[redacted-url:///0"},
+        Case{"x_mysql://u:p@h/a", "x_[redacted-url:///a"},
+        // Without a password the URL stays, as does a user name.
+        Case{"mysql://u@h/app", "mysql://u@h/app"},
+        // A password holding "/" or "@" is masked whole.
+        Case{"redis://:p/w@x@h:1/0", "[redacted-url:///0"}, Case{"token=abc def", "[redacted] def"},
+        Case{"Password: hunter2 rest", "[redacted] rest"}, Case{"password:\tx", "[redacted]"},
+        Case{"password: ", "[redacted] "}, Case{"client_secret=abc", "client_[redacted]"},
+        Case{"Client_Secret: abc", "Client_[redacted]"},
+        Case{"access_token: a b", "access_[redacted] b"}, Case{"secretary", "secretary"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Examples, ToolRule,
     testing::Values(Case{"fetch ftp://mirror/x failed", "fetch [redacted-url:///x failed"},
                     Case{"a_ftp://mirror/x", "a_ftp://mirror/x"},
                     Case{"user=alice dbname=app", "[redacted] dbname=app"},
                     Case{"username=alice", "username=alice"}, Case{"dbuser=alice", "db[redacted]"},
-                    Case{"secretary", "secret=[redacted]"},
-                    Case{"Client_Secret: abc", "Client_secret=[redacted] abc"}, Case{"", ""},
+                    Case{"secretary", "secret=[redacted]"}, Case{"", ""},
                     Case{"password=", "[redacted]"}, Case{"password=p w", "[redacted] w"},
                     // A scheme of 17 letters is never a URL; after a "+" the rest can be.
                     Case{"abcdefghijklmnopq://h/x", "abcdefghijklmnopq://h/x"},
@@ -58,6 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // A URL in another URL's query is masked too, and so is a password there.
                     Case{"http://a/?next=https://b/p", "[redacted-url:///?next=[redacted-url:///p"},
                     Case{"http://a/?password=x y", "[redacted-url:///?[redacted] y"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Secrets, ToolRule,
+    testing::Values(Case{"Client_Secret: abc", "Client_secret=[redacted]"},
+                    Case{"secret: abc def", "secret=[redacted] def"},
+                    Case{"secret:", "secret=[redacted]"}, Case{"token=abc", "[redacted]"},
+                    Case{"Token: abc d", "[redacted] d"}, Case{"password: hunter2", "[redacted]"},
+                    // Credentials are masked whatever stands before the scheme or how long it is.
+                    Case{"a_ftp://u:p@mirror/x", "a_[redacted-url:///x"},
+                    Case{"abcdefghijklmnopq://u:p@h/x", "[redacted-url:///x"},
+                    Case{"redis://:rp@3d/x@127.0.0.1:6379/", "[redacted-url:///"}));
 
 TEST(Cut, DatabaseRuleKeepsFourHundredBytesAndCutsBeyond) {
   EXPECT_EQ(truncate_error(std::string(400, 'a')), std::string(400, 'a'));

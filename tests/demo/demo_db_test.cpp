@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "../support/app_fixture.hpp"
 #include "../support/sqlite_probe.hpp"
@@ -127,6 +129,27 @@ TEST_F(DemoDbTest, RegenerateClosesTheLiveDemoAndForgetsItsCancelHandle) {
   auto found = demo_connections();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]["id"], id);
+}
+
+// Overlapping demo commands run one after the other: each one succeeds, and the file they leave
+// is whole, with one demo connection.
+TEST_F(DemoDbTest, OverlappingDemoCommandsLeaveAWholeDemo) {
+  start();
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const char* commands[] = {"regenerate_demo_db", "regenerate_demo_db", "regenerate_demo_db",
+                              "recreate_demo_db"};
+    std::vector<marovent::Result<Json>> replies(std::size(commands));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(commands); ++i)
+      threads.emplace_back([&, i] { replies[i] = call(commands[i]); });
+    for (auto& t : threads) t.join();
+    for (const auto& reply : replies) EXPECT_TRUE(reply) << reply.error();
+    SqliteProbe demo(demo_path());
+    EXPECT_EQ(demo.scalar("PRAGMA user_version"), "3");
+    EXPECT_EQ(demo.scalar("SELECT COUNT(*) FROM users"), "20");
+    EXPECT_EQ(demo_connections().size(), 1u);
+  }
 }
 
 TEST_F(DemoDbTest, RegenerateWithoutADemoConnectionCreatesOne) {

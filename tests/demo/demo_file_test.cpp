@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../support/scratch_dir.hpp"
 #include "../support/sqlite_probe.hpp"
@@ -10,9 +11,9 @@
 
 namespace {
 
-using marovent::demo::create_seeded_file;
 using marovent::demo::ensure_demo_file;
 using marovent::demo::seed_script;
+using marovent::demo::write_seeded_file;
 
 class DemoFileTest : public ::testing::Test {
  protected:
@@ -177,7 +178,7 @@ TEST_F(DemoFileTest, NewerVersionStaysEvenWithoutTables) {
 }
 
 TEST_F(DemoFileTest, SeedThatFailsPartWayLeavesNoCurrentLookingFile) {
-  auto r = create_seeded_file(path, seed_script() + "\nINSERT INTO nowhere VALUES (1);");
+  auto r = write_seeded_file(path, seed_script() + "\nINSERT INTO nowhere VALUES (1);");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Failed to seed demo DB: no such table: nowhere");
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -186,8 +187,23 @@ TEST_F(DemoFileTest, SeedThatFailsPartWayLeavesNoCurrentLookingFile) {
   EXPECT_EQ(SqliteProbe(path).scalar("SELECT COUNT(*) FROM audit_log"), "500");
 }
 
+TEST_F(DemoFileTest, FailedSeedLeavesThePreviousFileAndNothingBesideIt) {
+  ASSERT_TRUE(ensure_demo_file(path));
+  SqliteProbe(path).exec("CREATE TABLE user_made(x)");
+  auto r = write_seeded_file(path, seed_script() + "\nINSERT INTO nowhere VALUES (1);");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Failed to seed demo DB: no such table: nowhere");
+  SqliteProbe db(path);
+  EXPECT_EQ(db.scalar("PRAGMA user_version"), "3");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'user_made'"), "1");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"demo.db"});
+}
+
 TEST_F(DemoFileTest, FileThatCannotBeCreatedReportsIt) {
-  auto r = create_seeded_file(dir.path() / "missing" / "demo.db", seed_script());
+  auto r = write_seeded_file(dir.path() / "missing" / "demo.db", seed_script());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Failed to create demo DB: unable to open database file");
 }

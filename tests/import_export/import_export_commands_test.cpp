@@ -82,6 +82,18 @@ TEST_F(ImportExportTest, ReportListsEverySkippedIndexWithItsReason) {
                                               "NULL", "NULL", "NULL", "1", "0"}}));
 }
 
+// create_connection takes a SQLite connection with any port, so the import takes it back too.
+TEST_F(ImportExportTest, SqliteRecordsAreImportedWhateverTheirPort) {
+  Json result = import(R"([
+    {"name": "s0", "db_type": "sqlite", "host": "/tmp/s.db", "port": 0},
+    {"name": "s1", "db_type": "sqlite", "host": "/tmp/s.db", "port": 70000},
+    {"name": "s2", "db_type": "sqlite", "host": "/tmp/s.db", "port": -1}
+  ])");
+  EXPECT_EQ(result, Json::parse(R"({"imported":3,"skipped":0,"skippedRecords":[]})"));
+  EXPECT_EQ(catalog().rows("SELECT port FROM connections WHERE name LIKE 's_' ORDER BY name"),
+            (std::vector<std::vector<std::string>>{{"0"}, {"70000"}, {"-1"}}));
+}
+
 TEST_F(ImportExportTest, ImportingTwiceCreatesEveryConnectionTwice) {
   const char* doc = R"([{"name":"a","db_type":"redis","host":"r"}])";
   EXPECT_EQ(import(doc)["imported"], 1);

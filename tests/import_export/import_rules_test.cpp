@@ -69,6 +69,9 @@ TEST(ImportRules, FirstBrokenRuleIsTheReason) {
       {with("a", "mysql", "h", 0), "port must be an integer between 1 and 65535"},
       {with("a", "mysql", "h", 70000), "port must be an integer between 1 and 65535"},
       {with("a", "mysql", "h", -3306), "port must be an integer between 1 and 65535"},
+      // A SQLite file has no port to check.
+      {with("a", "sqlite", "/tmp/x.db", 0), std::nullopt},
+      {with("a", "sqlite", "/tmp/x.db", 70000), std::nullopt},
   };
   for (const auto& [record, reason] : cases)
     EXPECT_EQ(import_skip_reason(record), reason) << record.db_type << " " << record.host;

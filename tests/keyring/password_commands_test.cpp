@@ -10,6 +10,7 @@
 #include "../support/command_runner.hpp"
 #include "../support/headless_app.hpp"
 #include "commands/catalog/keychain.hpp"
+#include "keychain/accounts.hpp"
 #include "session_bus.hpp"
 #include "util/app_identity.hpp"
 
@@ -115,6 +116,25 @@ TEST_F(PasswordCommands, InternalOperationsUseTheSameEntries) {
   EXPECT_TRUE(commands::delete_connection_ssh_passphrase_internal(app, id));
   for (const auto& kind : kKinds) EXPECT_EQ(run(kind.get, args(id)), Json()) << kind.get;
   EXPECT_TRUE(commands::delete_connection_password_internal(app, id));
+}
+
+TEST_F(PasswordCommands, AnIdentifierWithAnAccountPrefixIsRefusedByEveryCommand) {
+  auto id = fresh_id();
+  for (const auto& prefix : {"ssh_password:", "ssh_passphrase:"}) {
+    for (const auto& kind : kKinds) {
+      SCOPED_TRACE(std::string(kind.save) + " " + prefix);
+      Json save = args(prefix + id);
+      save[kind.secret_key] = "collides";
+      EXPECT_EQ(run(kind.save, save), fail(keychain::kReservedIdText));
+      EXPECT_EQ(run(kind.get, args(prefix + id)), fail(keychain::kReservedIdText));
+      EXPECT_EQ(run(kind.remove, args(prefix + id)), fail(keychain::kReservedIdText));
+    }
+  }
+  // Nothing reached the SSH secrets of the connection the identifiers would have named.
+  EXPECT_EQ(run("get_connection_ssh_password", args(id)), Json());
+  EXPECT_EQ(run("get_connection_ssh_passphrase", args(id)), Json());
+  EXPECT_EQ(commands::get_connection_password_internal(app, "ssh_password:" + id),
+            Result<std::optional<std::string>>(fail(keychain::kReservedIdText)));
 }
 
 TEST_F(PasswordCommands, ArgumentsAreCheckedByTheRegistry) {

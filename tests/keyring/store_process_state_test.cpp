@@ -71,29 +71,22 @@ std::string catalog_problems() {
   return "";
 }
 
-TEST(PasswordStoreProcess, WithoutASessionBusEveryCommandFailsAndKeepsFailing) {
-  std::string bus = test_support::require_session_bus();
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marovent-no-bus", 1);
-        HeadlessApp app{std::nullopt};
-        CommandRunner run(app);
-        std::string problems = commands_without_init_error(run);
-        // The failure stays for the process, even once a Secret Service can be reached.
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-        problems += commands_without_init_error(run);
-        problems += catalog_problems();
-        exit_reporting(problems);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-// A keyring of its own, so that locking it disturbs no other test.
+// A keyring of its own, so that locking it disturbs no other test. Started at once, or later
+// by `start`, at a bus address known beforehand.
 class PrivateKeyring {
  public:
-  PrivateKeyring() : dir_(std::filesystem::temp_directory_path() / fresh_name()) {
+  explicit PrivateKeyring(bool start_now = true)
+      : dir_(std::filesystem::temp_directory_path() / fresh_name()) {
     std::filesystem::create_directories(dir_);
+    if (start_now) start();
+  }
+  ~PrivateKeyring() {
+    std::system(fmt::format("bash '{}' stop '{}'", script(), dir_.string()).c_str());
+    std::filesystem::remove_all(dir_);
+  }
+  // Where the bus will listen once started.
+  std::string planned_address() const { return "unix:path=" + (dir_ / "bus").string(); }
+  void start() {
     FILE* out = popen(fmt::format("bash '{}' start '{}'", script(), dir_.string()).c_str(), "r");
     std::array<char, 512> line{};
     if (out && fgets(line.data(), line.size(), out)) {
@@ -104,10 +97,6 @@ class PrivateKeyring {
         address_ = text.substr(start + 1, end - start - 1);
     }
     if (out) pclose(out);
-  }
-  ~PrivateKeyring() {
-    std::system(fmt::format("bash '{}' stop '{}'", script(), dir_.string()).c_str());
-    std::filesystem::remove_all(dir_);
   }
   const std::string& address() const { return address_; }
 
@@ -130,6 +119,45 @@ class PrivateKeyring {
   std::filesystem::path dir_;
   std::string address_;
 };
+
+TEST(PasswordStoreProcess, WithoutASessionBusEveryCommandFailsWithTheInitText) {
+  test_support::require_session_bus();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marovent-no-bus", 1);
+        HeadlessApp app{std::nullopt};
+        CommandRunner run(app);
+        std::string problems = commands_without_init_error(run);
+        problems += catalog_problems();
+        exit_reporting(problems);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Runs in the child: the first use finds no Secret Service, a later one finds it started.
+std::string late_service_problems() {
+  PrivateKeyring keyring(false);
+  setenv("DBUS_SESSION_BUS_ADDRESS", keyring.planned_address().c_str(), 1);
+  HeadlessApp app{std::nullopt};
+  CommandRunner run(app);
+  std::string problems = commands_without_init_error(run);
+  keyring.start();
+  if (keyring.address().empty()) return problems + "private keyring did not start\n";
+  const Json id = {{"connectionId", "late"}};
+  if (run("save_connection_password", {{"connectionId", "late"}, {"password", "pw"}}) != Json())
+    problems += "save after the service started failed\n";
+  auto read = run("get_connection_password", id);
+  if (read != Json("pw")) problems += "read: " + (read ? read->dump() : read.error()) + "\n";
+  if (run("delete_connection_password", id) != Json()) problems += "delete failed\n";
+  return problems;
+}
+
+TEST(PasswordStoreProcess, AServiceThatStartsAfterTheFirstFailureIsFound) {
+  test_support::require_session_bus();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_reporting(late_service_problems()), ::testing::ExitedWithCode(0), "");
+}
 
 // Runs in the child: saves, locks the collection, then expects the locked text.
 std::string locked_store_problems() {

@@ -114,6 +114,51 @@ TEST(PgDbConnect, WrongPasswordShowsNoSecret) {
   EXPECT_FALSE(app.state().cancel.get("p"));
 }
 
+// A refusal by the server shows the server's report with all its fields; where no server
+// answered, the client library's own text is all there is.
+TEST(PgDbConnect, FailuresShowTheServersReportWhereThereIsOne) {
+  StartedApp app;
+  PgServer pg;
+  struct Case {
+    const char* name;
+    Json changes;
+    std::string start;
+    std::vector<std::string> parts;
+  };
+  const std::string report = "Connection failed: FATAL:  ";
+  std::vector<Case> cases{
+      {"wrong password",
+       {{"password", "not-the-password"}},
+       report + "28P01: password authentication failed for user \"" + pg.user + "\"",
+       {" LOCATION:  ", "auth.c:"}},
+      {"unknown database",
+       {{"database", "no_such_db"}},
+       report + "3D000: database \"no_such_db\" does not exist",
+       {" LOCATION:  "}},
+      {"nobody listening",
+       {{"host", "127.0.0.1"}, {"port", 1}},
+       "Connection failed: connection to server at \"127.0.0.1\", port 1 failed: ",
+       {"Connection refused"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json cfg = pg_config(pg);
+    for (const auto& [k, v] : c.changes.items()) cfg[k] = v;
+    auto r = db_connect(app.state(), "p", config_of(cfg));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(c.start)) << r.error();
+    for (const auto& part : c.parts)
+      EXPECT_NE(r.error().find(part), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find('\n'), std::string::npos) << r.error();
+  }
+  // A session opened after such a refusal reports statement errors in the usual short form.
+  ASSERT_EQ(db_connect(app.state(), "p", config_of(pg_config(pg))), Json());
+  auto session = pg_live(app, "p")->lock();
+  EXPECT_EQ(pg_scalar(session.conn(), "SELECT * FROM no_such_table"),
+            "error: ERROR:  relation \"no_such_table\" does not exist\nLINE 1: SELECT * FROM "
+            "no_such_table\n                      ^\n");
+}
+
 TEST(PgDbConnect, ALongStatementDoesNotHoldUpAnotherConnection) {
   StartedApp app;
   PgServer pg;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -14,7 +18,7 @@ using testing_env::PgServer;
 
 std::shared_ptr<PgLive> open(const PgServer& pg) {
   auto live = connect_pg_with(pg.settings(), nullptr);
-  if (!live) ADD_FAILURE() << live.error();
+  if (!live) ADD_FAILURE() << live.error().message;
   return live ? *live : nullptr;
 }
 
@@ -115,6 +119,33 @@ TEST(PgSession, CancelInterruptsARunningStatementFromOutsideItsLock) {
   EXPECT_EQ(outcome, "57014");  // query_canceled
   auto after = live->lock();
   EXPECT_TRUE(pg_select_one(after.conn()));
+}
+
+// A server that accepts the connection and never answers the start-up message.
+TEST(PgConnect, ASilentServerEndsTheAttemptAtTheTimeOut) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  PgSettings s;
+  s.host = "127.0.0.1";
+  s.port = ntohs(address.sin_port);
+  s.user = "nobody";
+  s.connect_timeout_seconds = 2;
+  auto started = std::chrono::steady_clock::now();
+  auto live = connect_pg_with(s, nullptr);
+  auto took = std::chrono::steady_clock::now() - started;
+  ::close(listener);
+  ASSERT_FALSE(live);
+  EXPECT_EQ(live.error().message, "connection to server at \"127.0.0.1\", port " +
+                                      std::to_string(s.port) + " failed: timeout expired");
+  EXPECT_FALSE(live.error().server_report);
+  EXPECT_GE(took, std::chrono::seconds(2));
 }
 
 }  // namespace

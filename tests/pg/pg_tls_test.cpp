@@ -40,10 +40,10 @@ TEST_P(PgTls, ConnectsOrRefusesAsTheModeSays) {
   auto live = connect_pg_with(s, *config);
   if (c.error_part) {
     ASSERT_FALSE(live) << c.name;
-    EXPECT_NE(live.error().find(*c.error_part), std::string::npos) << live.error();
+    EXPECT_NE(live.error().message.find(*c.error_part), std::string::npos) << live.error().message;
     return;
   }
-  ASSERT_TRUE(live) << c.name << ": " << live.error();
+  ASSERT_TRUE(live) << c.name << ": " << live.error().message;
   auto session = (*live)->lock();
   EXPECT_EQ(pg_scalar(session.conn(), "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"),
             c.ssl);
@@ -89,7 +89,8 @@ TEST(PgTlsRoots, AnotherCaIsNotTrusted) {
   auto live = connect_pg_with(pg.settings(), *config);
   std::filesystem::remove_all(dir);
   ASSERT_FALSE(live);
-  EXPECT_NE(live.error().find("certificate verify failed"), std::string::npos) << live.error();
+  EXPECT_NE(live.error().message.find("certificate verify failed"), std::string::npos)
+      << live.error().message;
 }
 
 TEST(PgClientCertificate, LogsInTheCertificateRoleWithoutPassword) {
@@ -101,7 +102,7 @@ TEST(PgClientCertificate, LogsInTheCertificateRoleWithoutPassword) {
                                  Opt(pg.client_key));
   ASSERT_TRUE(config) << config.error();
   auto live = connect_pg_with(s, *config);
-  ASSERT_TRUE(live) << live.error();
+  ASSERT_TRUE(live) << live.error().message;
   auto session = (*live)->lock();
   EXPECT_EQ(pg_scalar(session.conn(), "SELECT current_user"), pg.cert_user);
 
@@ -138,7 +139,7 @@ TEST(PgEnvironment, NeitherPgVariablesNorTheHomeFolderChangeTheConnection) {
   auto config = build_tls_config(TlsDecision::Require, Opt(), Opt(), Opt());
   ASSERT_TRUE(config);
   auto live = connect_pg_with(pg.settings(), *config);
-  ASSERT_TRUE(live) << live.error();
+  ASSERT_TRUE(live) << live.error().message;
   {
     auto session = (*live)->lock();
     EXPECT_EQ(pg_scalar(session.conn(), "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"),
@@ -150,7 +151,8 @@ TEST(PgEnvironment, NeitherPgVariablesNorTheHomeFolderChangeTheConnection) {
   auto refused = connect_pg_with(no_password, *config);
   std::filesystem::remove_all(home);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("no password supplied"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().message.find("no password supplied"), std::string::npos)
+      << refused.error().message;
 }
 
 TEST(PgErrors, WrongPasswordTextCarriesNoSecret) {
@@ -159,7 +161,7 @@ TEST(PgErrors, WrongPasswordTextCarriesNoSecret) {
   s.password = "wrong-password-123";
   auto live = connect_pg_with(s, nullptr);
   ASSERT_FALSE(live);
-  std::string shown = sanitize_error(live.error());
+  std::string shown = sanitize_error(live.error().message);
   EXPECT_NE(shown.find("password authentication failed"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("wrong-password-123"), std::string::npos);
   EXPECT_EQ(shown.find('\n'), std::string::npos);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/ipc_reply.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/grants.hpp"
 #include "shell/plugins/url_opener.hpp"
@@ -14,6 +15,8 @@
 namespace marovent::shell {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 std::string file_text(const fs::path& path) {
@@ -21,6 +24,34 @@ std::string file_text(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The bytes of a JavaScript string value, as the page would see them.
+std::string string_bytes(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data, size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
+TEST(IpcReply, ValuesAreTextAndErrorsAnObjectWithTheWholeText) {
+  JSCContext* js = jsc_context_new();
+  const std::string text = "Database type 'a\0b' not yet supported"s;
+
+  JSCValue* value = reply_value(js, std::string("\"x\""));
+  EXPECT_TRUE(jsc_value_is_string(value));
+  EXPECT_EQ(string_bytes(value), "\"x\"");
+  g_object_unref(value);
+
+  JSCValue* error = reply_value(js, fail(text));
+  ASSERT_TRUE(jsc_value_is_object(error));
+  JSCValue* message = jsc_value_object_get_property(error, "error");
+  EXPECT_EQ(string_bytes(message), text);
+  g_object_unref(message);
+  g_object_unref(error);
+  g_object_unref(js);
 }
 
 TEST(Assets, EveryPathNotInTheTableIsTheIndexPage) {

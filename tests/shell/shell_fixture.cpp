@@ -12,7 +12,7 @@ constexpr auto kGiveUpAfter = std::chrono::seconds(60);
 
 const char* const kIpcHelper = R"JS(
 const ipc = (cmd, args) => window.webkit.messageHandlers.ipc.postMessage({ cmd, args }).then(
-  (text) => ({ ok: JSON.parse(text) }),
+  (reply) => typeof reply === 'string' ? { ok: JSON.parse(reply) } : { err: reply.error },
   (error) => ({ err: error instanceof Error ? error.message : String(error) }));
 )JS";
 

@@ -9,6 +9,8 @@
 namespace marovent::shell {
 namespace {
 
+using namespace std::string_literals;
+
 using testing_support::page_call;
 using testing_support::run_until;
 using testing_support::start_test_shell;
@@ -67,6 +69,8 @@ Registry test_registry(Gates& gates) {
       arg<std::string>("text")));
   r.add(make_command<Inject::None>("fails", Mode::Async,
                                    []() -> Result<Json> { return fail("it went wrong"); }));
+  r.add(make_command<Inject::None>("fails_with_nul", Mode::Sync,
+                                   []() -> Result<Json> { return fail("it went\0wrong"s); }));
   return r;
 }
 
@@ -101,6 +105,9 @@ TEST_F(ShellWindow, ArgumentsAndRepliesCrossTheBridge) {
       {"ipc('optional_name', {})", {{"ok", "(not given)"}}},
       {"ipc('fails', {})", {{"err", "it went wrong"}}},
       {"ipc('take_Int', {n: 5})", {{"err", "Command take_Int not found"}}},
+      // Error texts cross whole, past a U+0000.
+      {"ipc('fails_with_nul', {})", {{"err", "it went\0wrong"s}}},
+      {"ipc('take_int\\u0000', {n: 5})", {{"err", "Command take_int\0 not found"s}}},
       {"ipc('plugin:window|set_size', {})",
        {{"err", "plugin:window|set_size not allowed: the window \"main\" has no grant for it"}}},
       {"ipc('plugin:app|version', {})", {{"ok", "0.8.0"}}},

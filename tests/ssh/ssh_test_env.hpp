@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -191,6 +192,11 @@ class SilentServer {
   SilentServer() : fd_(listen_loopback()) {}
   ~SilentServer() { ::close(fd_); }
   std::uint16_t port() const { return port_of(fd_); }
+  // Whether a client has connected (the system completes the handshake without an accept).
+  bool dialled() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
 
  private:
   int fd_;

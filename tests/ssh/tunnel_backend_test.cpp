@@ -212,6 +212,17 @@ TEST_F(TunnelTest, SilentServerGivesUpOnTheHandshake) {
   EXPECT_EQ(tunnel.error(), "ssh handshake: Timeout connecting to 127.0.0.1");
 }
 
+TEST_F(TunnelTest, EmptyUserIsRefusedBeforeDialling) {
+  testing::SilentServer server;
+  SshConfig ssh = password_login();
+  ssh.port = server.port();
+  ssh.user = "";
+  auto tunnel = open_to(1, ssh, "x");
+  ASSERT_FALSE(tunnel);
+  EXPECT_EQ(tunnel.error(), "SSH user is required for an SSH tunnel");
+  EXPECT_FALSE(server.dialled());
+}
+
 TEST_F(TunnelTest, ForwardsSeveralClientsAtOnceBothWays) {
   EchoServer echo;
   auto tunnel = open_to(echo.port(), key_login("MAROVENT_SSH_KEY_ED25519"));

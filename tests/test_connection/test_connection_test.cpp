@@ -5,6 +5,7 @@
 #include "../ssh/ssh_test_env.hpp"
 #include "app/command_table.hpp"
 #include "commands/live/test_connection.hpp"
+#include "db/drivers/sqlite_connection.hpp"
 #include "lib/app_state.hpp"
 #include "ssh/ssh2_backend.hpp"
 
@@ -109,7 +110,8 @@ TEST_F(TestConnectionTest, ValidationMessagesPassUnchanged) {
 }
 
 TEST_F(TestConnectionTest, EveryEngineDirectly) {
-  std::string sqlite_path = (dir / "new.db").string();
+  std::string sqlite_path = (dir / "existing.db").string();
+  ASSERT_TRUE(db::SqliteConnection::open(sqlite_path, db::sqlite_read_write_create_flags()));
   const Json cases[] = {pg(),
                         mysql("mysql"),
                         mysql("mariadb"),
@@ -119,7 +121,14 @@ TEST_F(TestConnectionTest, EveryEngineDirectly) {
     SCOPED_TRACE(config["db_type"].get<std::string>());
     expect_success(run(config));
   }
-  EXPECT_TRUE(std::filesystem::exists(sqlite_path));
+}
+
+// A mistyped path must not look right: the test creates nothing there.
+TEST_F(TestConnectionTest, SqlitePathThatDoesNotExistFailsAndStaysMissing) {
+  std::string missing = (dir / "missing.db").string();
+  Json reply = run({{"db_type", "sqlite"}, {"host", missing}});
+  EXPECT_EQ(reply, (Json{{"ok", false}, {"error", "file not found: " + missing}}));
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(TestConnectionTest, ThroughSshLeavesNoProbeTunnel) {

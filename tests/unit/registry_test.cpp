@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "../support/catalog_app.hpp"
 #include "app/command_table.hpp"
 #include "lib/command_builder.hpp"
 #include "lib/dispatch.hpp"
@@ -143,6 +144,25 @@ TEST(Registry, EscapedExceptionBecomesAnErrorReply) {
   auto result = call(r, "boom", Json::object());
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find("bad"), std::string::npos);
+}
+
+// Arguments carry U+0000 like any other character, and so must the error texts built from them.
+TEST(Registry, ErrorTextsKeepEveryCharacter) {
+  using namespace std::string_literals;
+  test_support::CatalogApp catalog;
+  CommandContext ctx{catalog.app.state(), &catalog.app};
+  auto table = build_command_table();
+  runtime::Executor executor;
+  std::promise<Result<std::string>> done;
+  Json config = {{"db_type", "a\0b"s}, {"host", "h"}};
+  ASSERT_TRUE(dispatch_command(
+      table, ctx, {"db_connect", {{"connectionId", "c"}, {"config", config}}},
+      [&](Result<std::string> v) { done.set_value(std::move(v)); }, executor));
+  EXPECT_EQ(done.get_future().get(), fail("Database type 'a\0b' not yet supported for DB viewer"s));
+
+  Reply reply;
+  EXPECT_FALSE(dispatch_command(table, ctx, {"get_tags\0"s, Json::object()}, reply.fn(), executor));
+  EXPECT_EQ(command_not_found_text("get_tags\0"s), "Command get_tags\0 not found"s);
 }
 
 }  // namespace

@@ -70,8 +70,9 @@ std::optional<std::string> import_skip_reason(const ImportRecord& r) {
   if (std::find(kDbTypes.begin(), kDbTypes.end(), r.db_type) == kDbTypes.end())
     return fmt::format("invalid db_type: {}", r.db_type);
   if (r.host.empty()) return "missing or empty host";
-  // A port outside the range would be stored and later dial somewhere else entirely.
-  if (r.port && (*r.port < 1 || *r.port > 65535))
+  // A port outside the range would be stored and later dial somewhere else entirely. A SQLite
+  // file has no port, and create_connection takes any there.
+  if (r.db_type != "sqlite" && r.port && (*r.port < 1 || *r.port > 65535))
     return "port must be an integer between 1 and 65535";
   return std::nullopt;
 }

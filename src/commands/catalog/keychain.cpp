@@ -6,20 +6,31 @@ namespace marovent::commands {
 
 namespace {
 
-Result<Json> save(AppHandle& app, const std::string& account, const std::string& secret) {
-  auto r = app.passwords().set(account, secret);
+Result<std::optional<std::string>> read_entry(AppHandle& app, const Result<std::string>& account) {
+  if (!account) return fail(account.error());
+  return app.passwords().get(*account);
+}
+
+Result<void> remove_entry(AppHandle& app, const Result<std::string>& account) {
+  if (!account) return fail(account.error());
+  return app.passwords().remove(*account);
+}
+
+Result<Json> save(AppHandle& app, const Result<std::string>& account, const std::string& secret) {
+  if (!account) return fail(account.error());
+  auto r = app.passwords().set(*account, secret);
   if (!r) return fail(std::move(r.error()));
   return Json();
 }
 
-Result<Json> read(AppHandle& app, const std::string& account) {
-  auto r = app.passwords().get(account);
+Result<Json> read(AppHandle& app, const Result<std::string>& account) {
+  auto r = read_entry(app, account);
   if (!r) return fail(std::move(r.error()));
   return *r ? Json(**r) : Json();
 }
 
-Result<Json> remove(AppHandle& app, const std::string& account) {
-  auto r = app.passwords().remove(account);
+Result<Json> remove(AppHandle& app, const Result<std::string>& account) {
+  auto r = remove_entry(app, account);
   if (!r) return fail(std::move(r.error()));
   return Json();
 }
@@ -67,21 +78,21 @@ Result<Json> delete_connection_ssh_passphrase(AppHandle& app, const std::string&
 
 Result<std::optional<std::string>> get_connection_password_internal(
     AppHandle& app, std::string_view connection_id) {
-  return app.passwords().get(keychain::database_password_account(connection_id));
+  return read_entry(app, keychain::database_password_account(connection_id));
 }
 
 Result<void> delete_connection_password_internal(AppHandle& app, std::string_view connection_id) {
-  return app.passwords().remove(keychain::database_password_account(connection_id));
+  return remove_entry(app, keychain::database_password_account(connection_id));
 }
 
 Result<void> delete_connection_ssh_password_internal(AppHandle& app,
                                                      std::string_view connection_id) {
-  return app.passwords().remove(keychain::ssh_password_account(connection_id));
+  return remove_entry(app, keychain::ssh_password_account(connection_id));
 }
 
 Result<void> delete_connection_ssh_passphrase_internal(AppHandle& app,
                                                        std::string_view connection_id) {
-  return app.passwords().remove(keychain::ssh_passphrase_account(connection_id));
+  return remove_entry(app, keychain::ssh_passphrase_account(connection_id));
 }
 
 }  // namespace marovent::commands

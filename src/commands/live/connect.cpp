@@ -46,7 +46,7 @@ Result<Json> connect_postgres(AppState& state, const std::string& id, const DbCo
   auto settings = db::pg_settings(config, tunnel->dial());
   if (!settings) return fail(settings.error());
   auto live = db::connect_pg_with(*settings, *tls);
-  if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
+  if (!live) return fail(connection_failed(db::pg_error_message(live.error())));
   tunnel->keep(state, id);
   state.cancel.set(id, (*live)->cancel_data());
   auto pools = state.pools.lock();

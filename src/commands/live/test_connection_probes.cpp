@@ -73,7 +73,7 @@ TestConnectionResult test_pg_connection(Poisonable<SshTunnelManager>& ssh, const
   auto live = db::connect_pg_with(settings, *tls);
   std::uint64_t latency = elapsed_ms(started);
   close_probe_tunnel(ssh, target->probe_key);
-  if (!live) return TestConnectionResult::failure(live.error());
+  if (!live) return TestConnectionResult::failure(live.error().message);
   auto version = pg_server_version((*live)->lock().conn());
   return success(std::move(version), latency);
 }
@@ -106,7 +106,8 @@ TestConnectionResult test_mysql_connection(Poisonable<SshTunnelManager>& ssh,
 
 TestConnectionResult test_sqlite_connection(const DbConfig& config) {
   auto started = Clock::now();
-  auto conn = db::SqliteConnection::open(config.host, db::sqlite_read_write_create_flags());
+  // A test must not leave a new empty database behind a mistyped path.
+  auto conn = db::SqliteConnection::open(config.host, db::sqlite_read_write_flags());
   if (!conn) return TestConnectionResult::failure(conn.error());
   std::optional<std::string> version;
   if (auto stmt = conn->prepare("SELECT sqlite_version()"))

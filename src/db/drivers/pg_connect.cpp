@@ -1,5 +1,10 @@
 #include "db/drivers/pg_connect.hpp"
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,10 +52,92 @@ Params connect_params(const PgSettings& s, const TlsConfig* tls) {
   return p;
 }
 
+using Clock = std::chrono::steady_clock;
+
+PgConnectError client_error(std::string text) {
+  return {one_line(std::move(text)), std::nullopt};
+}
+
+// The server's report stands in the verbose form "SEVERITY:  SQLSTATE: message", with further
+// fields on lines of their own; the client library's own texts never read so.
+bool reads_as_server_report(std::string_view text) {
+  auto colon = text.find(":  ");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  if (text.substr(0, colon).find('\n') != std::string_view::npos) return false;
+  auto code = text.substr(colon + 3);
+  if (code.size() < 7 || code.substr(5, 2) != ": ") return false;
+  for (char c : code.substr(0, 5))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// Waits until the socket is ready for what the client library asked. False when `deadline`
+// passed first, or the wait itself failed (`failure` then holds the system's text).
+bool wait_ready(PGconn* conn, PostgresPollingStatusType wanted, Clock::time_point deadline,
+                std::string& failure) {
+  pollfd p{PQsocket(conn), static_cast<short>(wanted == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+           0};
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) {
+      failure = std::strerror(errno);
+      return false;
+    }
+  }
+}
+
+// Opens the session step by step rather than in one call: the verbose error setting has to be
+// in place before the server answers, so that a refusal keeps all the fields of its report.
+std::expected<PgConnPtr, PgConnectError> open_session(const std::vector<const char*>& keys,
+                                                      const std::vector<const char*>& values,
+                                                      int timeout_seconds) {
+  PgConnPtr conn(PQconnectStartParams(keys.data(), values.data(), 0));
+  if (!conn) return std::unexpected(client_error("out of memory"));
+  PGconn* c = conn.get();
+  if (PQstatus(c) == CONNECTION_BAD) return std::unexpected(client_error(PQerrorMessage(c)));
+  PQsetErrorVerbosity(c, PQERRORS_VERBOSE);
+  PQsetErrorContextVisibility(c, PQSHOW_CONTEXT_ALWAYS);
+
+  // Like the client library's own connect, the time-out starts again for each address tried.
+  const auto timeout =
+      std::chrono::seconds(timeout_seconds > 0 ? std::max(timeout_seconds, 2) : 365 * 24 * 3600);
+  std::string address;
+  auto deadline = Clock::now() + timeout;
+  PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
+  while (polled != PGRES_POLLING_OK) {
+    if (const char* now_trying = PQhostaddr(c); now_trying && address != now_trying) {
+      address = now_trying;
+      deadline = Clock::now() + timeout;
+    }
+    std::string wait_failure;
+    if (!wait_ready(c, polled, deadline, wait_failure)) {
+      std::string why = wait_failure.empty() ? "timeout expired" : wait_failure;
+      return std::unexpected(client_error(PQerrorMessage(c) + why));
+    }
+    std::size_t known = std::strlen(PQerrorMessage(c));
+    polled = PQconnectPoll(c);
+    if (polled != PGRES_POLLING_FAILED) continue;
+    // What this step added is the server's report when the server refused the session.
+    std::string text = PQerrorMessage(c);
+    PgConnectError error = client_error(text);
+    if (std::string_view added = std::string_view(text).substr(std::min(known, text.size()));
+        reads_as_server_report(added))
+      error.server_report = one_line(std::string(added));
+    return std::unexpected(std::move(error));
+  }
+  // Statement errors keep the client library's usual form.
+  PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
+  PQsetErrorContextVisibility(c, PQSHOW_CONTEXT_ERRORS);
+  return conn;
+}
+
 }  // namespace
 
-Result<std::shared_ptr<PgLive>> connect_pg_with(const PgSettings& settings,
-                                                std::shared_ptr<const TlsConfig> tls) {
+std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
+    const PgSettings& settings, std::shared_ptr<const TlsConfig> tls) {
   isolate_pg_environment();
   Params params = connect_params(settings, tls.get());
   std::vector<const char*> keys, values;
@@ -60,9 +147,9 @@ Result<std::shared_ptr<PgLive>> connect_pg_with(const PgSettings& settings,
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PgConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 0));
-  if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return fail(pg_connection_error(conn.get()));
-  return std::make_shared<PgLive>(std::move(conn), std::move(tls));
+  auto conn = open_session(keys, values, settings.connect_timeout_seconds);
+  if (!conn) return std::unexpected(std::move(conn.error()));
+  return std::make_shared<PgLive>(std::move(*conn), std::move(tls));
 }
 
 Result<void> pg_select_one(PGconn* conn) {

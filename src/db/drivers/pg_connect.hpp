@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "db/drivers/pg_error.hpp"
 #include "db/drivers/pg_live.hpp"
 #include "db/tls.hpp"
 #include "util/result.hpp"
@@ -22,10 +24,11 @@ struct PgSettings {
   int connect_timeout_seconds = 10;  // for each address tried
 };
 
-// Connects (TLS mandatory whenever `tls` is given) and starts watching the session. The error
-// is the client library's text on one line, not yet passed through any error-text rule.
-Result<std::shared_ptr<PgLive>> connect_pg_with(const PgSettings& settings,
-                                                std::shared_ptr<const TlsConfig> tls);
+// Connects (TLS mandatory whenever `tls` is given) and starts watching the session. The
+// connect time-out applies to each address of the host; an address that does not answer in
+// time ends the attempt. The error's texts have not yet passed any error-text rule.
+std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
+    const PgSettings& settings, std::shared_ptr<const TlsConfig> tls);
 
 // Runs "SELECT 1", which must return exactly one row; the error is the driver's short text.
 Result<void> pg_select_one(PGconn* conn);

@@ -43,4 +43,8 @@ std::string pg_error_message(const PGresult* result) {
   return sanitize_error(pg_result_error(result));
 }
 
+std::string pg_error_message(const PgConnectError& error) {
+  return sanitize_error(error.server_report.value_or(error.message));
+}
+
 }  // namespace marovent::db

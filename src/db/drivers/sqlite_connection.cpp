@@ -1,5 +1,6 @@
 #include "db/drivers/sqlite_connection.hpp"
 
+#include <cerrno>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,15 +13,22 @@ constexpr int kBusyTimeoutMs = 5000;
 }
 
 int sqlite_read_write_create_flags() {
-  return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  return sqlite_read_write_flags() | SQLITE_OPEN_CREATE;
+}
+
+int sqlite_read_write_flags() {
+  return SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 }
 
 Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
   if (rc != SQLITE_OK) {
+    bool missing = !(flags & SQLITE_OPEN_CREATE) && (rc & 0xFF) == SQLITE_CANTOPEN && db &&
+                   sqlite3_system_errno(db) == ENOENT;
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
+    if (missing) return fail(fmt::format("file not found: {}", path));
     return fail(fmt::format("{}: {}", message, path));
   }
   sqlite3_extended_result_codes(db, 1);

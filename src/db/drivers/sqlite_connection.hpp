@@ -16,13 +16,16 @@ namespace marovent::db {
 // Open flags: read-write, create when missing, URI file names, SQLite's own mutex off (every
 // connection of ours is serialised by a lock of its owner).
 int sqlite_read_write_create_flags();
+// The same without creating: a file that does not exist is not opened.
+int sqlite_read_write_flags();
 
 // One open SQLite connection, closed when dropped. Every connection the program opens goes
 // through `open`, so all of them enforce foreign keys (Debian's build leaves them off by
 // default), report extended result codes and wait up to 5 s for a file locked elsewhere.
 class SqliteConnection {
  public:
-  // A failure to open reads "{SQLite's message}: {path}".
+  // A failure to open reads "{SQLite's message}: {path}"; without the create flag, a file that
+  // does not exist reads "file not found: {path}".
   static Result<SqliteConnection> open(const std::string& path, int flags);
 
   SqliteConnection(SqliteConnection&& other) noexcept;

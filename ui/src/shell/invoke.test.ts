@@ -62,6 +62,11 @@ describe("invoke through the shell's ipc handler", () => {
       },
       "DataCloneError",
     ],
+    [
+      "an error reply whose text holds U+0000",
+      () => Promise.resolve({ error: "Database type 'a\u0000b' not yet supported" }),
+      "Database type 'a\u0000b' not yet supported",
+    ],
     ["a reply that is not text", () => Promise.resolve(42), "Malformed reply to cmd: expected JSON text, got number"],
   ])("rejects with the plain error string when the shell gives %s", async (_case, reply, text) => {
     installWebkitIpc(reply as PostMessage);

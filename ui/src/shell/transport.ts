@@ -14,11 +14,21 @@ declare global {
 export const NO_SHELL_ERROR =
   "The Marovent shell is not available: the interface is running outside its window";
 
+// The shell fulfils a failed request with {error: text} rather than rejecting it: WebKit's
+// rejection would end the text at its first U+0000.
+function errorReply(reply: unknown): string | null {
+  if (typeof reply !== "object" || reply === null || !("error" in reply)) return null;
+  return typeof reply.error === "string" ? reply.error : null;
+}
+
 /** The real path: the shell's "ipc" script-message handler, which replies. */
-export const shellTransport: Transport = (cmd, args) => {
+export const shellTransport: Transport = async (cmd, args) => {
   const ipc = globalThis.window?.webkit?.messageHandlers?.ipc;
-  if (!ipc) return Promise.reject(NO_SHELL_ERROR);
-  return ipc.postMessage({ cmd, args });
+  if (!ipc) throw NO_SHELL_ERROR;
+  const reply = await ipc.postMessage({ cmd, args });
+  const error = errorReply(reply);
+  if (error !== null) throw error;
+  return reply;
 };
 
 let current: Transport = shellTransport;
