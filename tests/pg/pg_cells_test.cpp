@@ -34,7 +34,7 @@ PgResult exec_binary(PGconn* conn, const std::string& sql) {
 TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
   PgServer pg;
   auto live = connect_pg_with(pg.settings(), nullptr);
-  ASSERT_TRUE(live) << live.error();
+  ASSERT_TRUE(live) << live.error().message;
   auto session = (*live)->lock();
   PGconn* conn = session.conn();
   // Everything below is made inside a transaction that is rolled back.
@@ -150,7 +150,7 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
 TEST(PgCells, RowsKeepTheirOrderAndShape) {
   PgServer pg;
   auto live = connect_pg_with(pg.settings(), nullptr);
-  ASSERT_TRUE(live) << live.error();
+  ASSERT_TRUE(live) << live.error().message;
   auto session = (*live)->lock();
   PGconn* conn = session.conn();
 

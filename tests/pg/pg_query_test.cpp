@@ -13,7 +13,7 @@ class PgQuery : public ::testing::Test {
  protected:
   void SetUp() override {
     auto opened = connect_pg_with(PgServer().settings(), nullptr);
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << opened.error().message;
     live = *opened;
   }
   // One row of one statement.
