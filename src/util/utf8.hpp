@@ -13,6 +13,18 @@ std::size_t code_point_count(std::string_view text);
 // The longest prefix of at most `max_bytes` bytes that does not end inside a character.
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
 
+// One step through a text that may not be well-formed UTF-8 (RFC 3629): the character that starts
+// at `pos`, or, when none does, the ill-formed bytes to replace by one U+FFFD (the longest start
+// of a valid sequence, at least one byte, as Unicode recommends).
+struct Utf8Step {
+  std::size_t length;
+  bool valid;
+};
+Utf8Step utf8_step(std::string_view text, std::size_t pos);
+
+// Appends `text` with every ill-formed sequence replaced by U+FFFD.
+void append_lossy_utf8(std::string& out, std::string_view text);
+
 // `text` itself when it has at most `max_bytes` bytes; otherwise its prefix of at most
 // `max_bytes - 3` bytes, cut on a character boundary, followed by "...".
 std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);

@@ -1,0 +1,278 @@
+#include "db/cells/pg_cells.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "db/cells/pg_datetime.hpp"
+#include "util/json_document.hpp"
+
+namespace marovent::db {
+namespace {
+
+// The built-in types' OIDs, fixed across PostgreSQL versions.
+constexpr Oid kBool = 16;
+constexpr Oid kName = 19;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kText = 25;
+constexpr Oid kJson = 114;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kUnknown = 705;
+constexpr Oid kBpchar = 1042;
+constexpr Oid kVarchar = 1043;
+constexpr Oid kDate = 1082;
+constexpr Oid kTime = 1083;
+constexpr Oid kTimestamp = 1114;
+constexpr Oid kTimestampTz = 1184;
+constexpr Oid kUuid = 2950;
+constexpr Oid kJsonb = 3802;
+// Types below this OID come with the server; extensions and users create theirs above it.
+constexpr Oid kFirstNormalObjectId = 16384;
+
+// A big-endian integer of exactly sizeof(Int) bytes.
+template <class Int>
+std::optional<Int> read_be(const char* data, int length) {
+  if (length != static_cast<int>(sizeof(Int))) return std::nullopt;
+  std::make_unsigned_t<Int> value = 0;
+  for (std::size_t i = 0; i < sizeof(Int); ++i)
+    value =
+        static_cast<std::make_unsigned_t<Int>>((value << 8) | static_cast<unsigned char>(data[i]));
+  return static_cast<Int>(value);
+}
+
+std::string uuid_text(const char* data) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    auto b = static_cast<unsigned char>(data[i]);
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  return out;
+}
+
+// The text after a leading version byte 1.
+std::optional<std::string_view> versioned(const char* data, int length) {
+  if (length < 1 || data[0] != 1) return std::nullopt;
+  return std::string_view(data + 1, static_cast<std::size_t>(length - 1));
+}
+
+// Decodes one cell and hands the result to `sink`, which builds a value or writes text. The one
+// place that knows the binary formats, for both paths.
+template <class Sink>
+void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
+  if (!data) return sink.null();
+  auto text_or_null = [&](const std::optional<std::string>& text) {
+    if (text)
+      sink.string(*text);
+    else
+      sink.null();
+  };
+  auto document_or_null = [&](std::optional<std::string_view> text) {
+    std::optional<marovent::Json> document;
+    if (text) document = parse_json_document(*text);
+    if (document)
+      sink.document(*document);
+    else
+      sink.null();
+  };
+  switch (decoder) {
+    case PgCellDecoder::Int4:
+      if (auto v = read_be<std::int32_t>(data, length)) return sink.integer(*v);
+      break;
+    case PgCellDecoder::Int8:
+      if (auto v = read_be<std::int64_t>(data, length)) return sink.string(std::to_string(*v));
+      break;
+    case PgCellDecoder::Int2:
+      if (auto v = read_be<std::int16_t>(data, length)) return sink.integer(*v);
+      break;
+    case PgCellDecoder::Float8:
+      if (auto v = read_be<std::uint64_t>(data, length)) {
+        auto d = std::bit_cast<double>(*v);
+        if (std::isfinite(d)) return sink.number(d);
+      }
+      break;
+    case PgCellDecoder::Float4:
+      if (auto v = read_be<std::uint32_t>(data, length)) {
+        auto f = std::bit_cast<float>(*v);
+        if (std::isfinite(f)) return sink.number(static_cast<double>(f));
+      }
+      break;
+    case PgCellDecoder::Bool:
+      if (length == 1) return sink.boolean(data[0] != 0);
+      break;
+    case PgCellDecoder::Uuid:
+      if (length == 16) return sink.string(uuid_text(data));
+      break;
+    case PgCellDecoder::Timestamp:
+      if (auto v = read_be<std::int64_t>(data, length)) return text_or_null(pg_timestamp_text(*v));
+      break;
+    case PgCellDecoder::TimestampTz:
+      if (auto v = read_be<std::int64_t>(data, length))
+        return text_or_null(pg_timestamptz_text(*v));
+      break;
+    case PgCellDecoder::Date:
+      if (auto v = read_be<std::int32_t>(data, length)) return text_or_null(pg_date_text(*v));
+      break;
+    case PgCellDecoder::Time:
+      if (auto v = read_be<std::int64_t>(data, length)) return text_or_null(pg_time_text(*v));
+      break;
+    case PgCellDecoder::Json:
+      return document_or_null(std::string_view(data, static_cast<std::size_t>(length)));
+    case PgCellDecoder::Jsonb:
+      return document_or_null(versioned(data, length));
+    case PgCellDecoder::Text:
+      return sink.string(std::string_view(data, static_cast<std::size_t>(length)));
+    case PgCellDecoder::VersionedText:
+      if (auto text = versioned(data, length)) return sink.string(*text);
+      break;
+    case PgCellDecoder::Null:
+      break;
+  }
+  sink.null();
+}
+
+struct ValueSink {
+  marovent::Json value;
+  void null() { value = nullptr; }
+  void boolean(bool v) { value = v; }
+  void integer(std::int64_t v) { value = v; }
+  void number(double v) { value = v; }
+  void string(std::string_view v) { value = std::string(v); }
+  void document(marovent::Json& v) { value = std::move(v); }
+};
+
+struct WriterSink {
+  JsonWriter& writer;
+  void null() { writer.null(); }
+  void boolean(bool v) { writer.boolean(v); }
+  void integer(std::int64_t v) { writer.integer(v); }
+  void number(double v) { writer.number(v); }
+  void string(std::string_view v) { writer.string(v); }
+  void document(const marovent::Json& v) { writer.value(v); }
+};
+
+}  // namespace
+
+PgCellDecoder pg_cell_decoder(Oid type, const PgTypeName& type_name) {
+  switch (type) {
+    case kInt4:
+      return PgCellDecoder::Int4;
+    case kInt8:
+      return PgCellDecoder::Int8;
+    case kInt2:
+      return PgCellDecoder::Int2;
+    case kFloat8:
+      return PgCellDecoder::Float8;
+    case kFloat4:
+      return PgCellDecoder::Float4;
+    case kBool:
+      return PgCellDecoder::Bool;
+    case kUuid:
+      return PgCellDecoder::Uuid;
+    case kTimestamp:
+      return PgCellDecoder::Timestamp;
+    case kTimestampTz:
+      return PgCellDecoder::TimestampTz;
+    case kDate:
+      return PgCellDecoder::Date;
+    case kTime:
+      return PgCellDecoder::Time;
+    case kJson:
+      return PgCellDecoder::Json;
+    case kJsonb:
+      return PgCellDecoder::Jsonb;
+    case kText:
+    case kVarchar:
+    case kBpchar:
+    case kName:
+    case kUnknown:
+      return PgCellDecoder::Text;
+    default:
+      break;
+  }
+  if (type < kFirstNormalObjectId || !type_name) return PgCellDecoder::Null;
+  // Extension types have no fixed OID; they are known by name. citext is sent as plain text,
+  // the ltree family with a version byte in front.
+  std::string name = type_name(type);
+  if (name == "citext") return PgCellDecoder::Text;
+  if (name == "ltree" || name == "lquery" || name == "ltxtquery")
+    return PgCellDecoder::VersionedText;
+  return PgCellDecoder::Null;
+}
+
+PgCellDecoders::PgCellDecoders(const PGresult* result, const PgTypeName& type_name) {
+  int n = PQnfields(result);
+  decoders_.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) decoders_.push_back(pg_cell_decoder(PQftype(result, i), type_name));
+}
+
+Json pg_cell_to_json(PgCellDecoder decoder, const char* data, int length) {
+  ValueSink sink;
+  decode(decoder, data, length, sink);
+  return std::move(sink.value);
+}
+
+void write_pg_cell(JsonWriter& writer, PgCellDecoder decoder, const char* data, int length) {
+  WriterSink sink{writer};
+  decode(decoder, data, length, sink);
+}
+
+namespace {
+
+// The raw value of a cell, null for SQL NULL.
+const char* cell_data(const PGresult* result, int row, int column) {
+  return PQgetisnull(result, row, column) ? nullptr : PQgetvalue(result, row, column);
+}
+
+// Cells beyond the decoders' columns (a result not of their shape) are null.
+PgCellDecoder decoder_of(const PgCellDecoders& decoders, int column) {
+  return column < decoders.columns() ? decoders[column] : PgCellDecoder::Null;
+}
+
+}  // namespace
+
+Json pg_value_to_json(const PGresult* result, const PgCellDecoders& decoders, int row, int column) {
+  if (row < 0 || row >= PQntuples(result) || column < 0 || column >= PQnfields(result))
+    return nullptr;
+  return pg_cell_to_json(decoder_of(decoders, column), cell_data(result, row, column),
+                         PQgetlength(result, row, column));
+}
+
+Json pg_rows_to_values(const PGresult* result, const PgCellDecoders& decoders) {
+  int rows = PQntuples(result);
+  int columns = PQnfields(result);
+  Json values = Json::array();
+  auto& outer = values.get_ref<Json::array_t&>();
+  outer.reserve(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    Json row = Json::array();
+    auto& inner = row.get_ref<Json::array_t&>();
+    inner.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) inner.push_back(pg_value_to_json(result, decoders, r, c));
+    outer.push_back(std::move(row));
+  }
+  return values;
+}
+
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders) {
+  int rows = PQntuples(result);
+  int columns = PQnfields(result);
+  writer.begin_array();
+  for (int r = 0; r < rows; ++r) {
+    writer.begin_array();
+    for (int c = 0; c < columns; ++c)
+      write_pg_cell(writer, decoder_of(decoders, c), cell_data(result, r, c),
+                    PQgetlength(result, r, c));
+    writer.end_array();
+  }
+  writer.end_array();
+}
+
+}  // namespace marovent::db

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/json.hpp"
+#include "util/json_writer.hpp"
+
+namespace marovent::db {
+
+// How the cells of one column of a binary-format result become JSON. Chosen once per column
+// from the column's type; every cell of the column is then decoded the same way.
+enum class PgCellDecoder : std::uint8_t {
+  Null,           // a type this converter does not know: every cell is null
+  Int4,           // a number
+  Int8,           // a string of decimal digits, so that it survives the interface's numbers
+  Int2,           // a number
+  Float8,         // a number; NaN and the infinities null
+  Float4,         // widened to double precision
+  Bool,           // true or false
+  Uuid,           // 8-4-4-4-12 lower-case hexadecimal
+  Timestamp,      // "2024-05-01 13:45:07"
+  TimestampTz,    // "2023-12-31T22:00:00+00:00", always in UTC
+  Date,           // "2024-05-01"
+  Time,           // "13:45:07"
+  Json,           // the document as nested JSON
+  Jsonb,          // a version byte 1, then the document
+  Text,           // the text as stored, character(n) with its padding
+  VersionedText,  // a version byte 1, then the text (ltree, lquery, ltxtquery)
+};
+
+// The name of a type that is not built in (an extension's or the user's), looked up in the
+// session's type cache. Asked only for such types, once per column.
+using PgTypeName = std::function<std::string(Oid)>;
+
+// The decoder for a column of type `type`.
+PgCellDecoder pg_cell_decoder(Oid type, const PgTypeName& type_name);
+
+// The decoders of every column of a result. They serve every result with the same columns,
+// such as the next batch of a statement's rows.
+class PgCellDecoders {
+ public:
+  PgCellDecoders() = default;
+  PgCellDecoders(const PGresult* result, const PgTypeName& type_name);
+
+  int columns() const { return static_cast<int>(decoders_.size()); }
+  PgCellDecoder operator[](int column) const { return decoders_[column]; }
+
+ private:
+  std::vector<PgCellDecoder> decoders_;
+};
+
+// One cell's raw value, null for SQL NULL, as a value or written out. Never fails: a value that
+// does not decode (a wrong length, a version byte other than 1, a document that is not JSON,
+// PostgreSQL's infinite dates and timestamps) is null like every type the converter does not
+// know.
+Json pg_cell_to_json(PgCellDecoder decoder, const char* data, int length);
+void write_pg_cell(JsonWriter& writer, PgCellDecoder decoder, const char* data, int length);
+
+// The cell at (row, column) of a binary-format result; null beyond the last row or column.
+Json pg_value_to_json(const PGresult* result, const PgCellDecoders& decoders, int row, int column);
+
+// Every row of the result as an array of its cells in column order; an empty array without rows.
+Json pg_rows_to_values(const PGresult* result, const PgCellDecoders& decoders);
+// The same array written out, without building it.
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders);
+
+}  // namespace marovent::db

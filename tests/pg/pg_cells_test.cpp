@@ -1,0 +1,180 @@
+#include "db/cells/pg_cells.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/drivers/pg_connect.hpp"
+#include "pg_server.hpp"
+#include "util/json_writer.hpp"
+
+namespace marovent::db {
+namespace {
+
+using testing_env::PgServer;
+
+PgResultPtr exec(PGconn* conn, const std::string& sql) {
+  PgResultPtr r(PQexec(conn, sql.c_str()));
+  auto status = PQresultStatus(r.get());
+  EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+      << sql << ": " << PQresultErrorMessage(r.get());
+  return r;
+}
+
+// One statement with its rows in binary form, as every data read asks for them.
+PgResultPtr exec_binary(PGconn* conn, const std::string& sql) {
+  PgResultPtr r(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  EXPECT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK)
+      << sql << ": " << PQresultErrorMessage(r.get());
+  return r;
+}
+
+// A type's name straight from the catalog; the sessions of the program ask their cache.
+PgTypeName catalog_type_names(PGconn* conn) {
+  return [conn](Oid oid) {
+    std::string text = std::to_string(oid);
+    const char* values[] = {text.c_str()};
+    PgResultPtr r(PQexecParams(conn, "SELECT typname FROM pg_catalog.pg_type WHERE oid = $1", 1,
+                               nullptr, values, nullptr, nullptr, 0));
+    return PQntuples(r.get()) == 1 ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
+  };
+}
+
+// Each value the converter meets, as the server sends it; the time zones are far from UTC and
+// from each other, and none may change a timestamp with time zone.
+TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
+  PgServer pg;
+  auto live = connect_pg_with(pg.settings(), nullptr);
+  ASSERT_TRUE(live) << live.error();
+  auto session = (*live)->lock();
+  PGconn* conn = session.conn();
+  // Everything below is made inside a transaction that is rolled back.
+  exec(conn, "BEGIN");
+  exec(conn, "CREATE EXTENSION IF NOT EXISTS citext");
+  exec(conn, "CREATE EXTENSION IF NOT EXISTS ltree");
+  exec(conn, "CREATE DOMAIN cells_positive AS int4 CHECK (VALUE > 0)");
+  exec(conn, "CREATE DOMAIN cells_name AS citext");
+  exec(conn, "CREATE TYPE cells_mood AS ENUM ('sad', 'ok')");
+
+  struct Case {
+    const char* value;  // SQL text of the value
+    const char* type;
+    const char* expected;  // JSON text
+  };
+  const Case cases[] = {
+      {"9223372036854775807", "int8", R"("9223372036854775807")"},
+      {"-1", "int8", R"("-1")"},
+      {"-2147483648", "int4", "-2147483648"},
+      {"2147483647", "int4", "2147483647"},
+      {"-32768", "int2", "-32768"},
+      {"'NaN'", "float8", "null"},
+      {"'Infinity'", "float8", "null"},
+      {"'-Infinity'", "float8", "null"},
+      {"2.5", "float8", "2.5"},
+      {"1e300", "float8", "1e300"},
+      {"0.1", "float4", "0.10000000149011612"},
+      {"'NaN'", "float4", "null"},
+      {"'-Infinity'", "float4", "null"},
+      {"true", "bool", "true"},
+      {"false", "bool", "false"},
+      {"'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'", "uuid",
+       R"("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11")"},
+      {"'2024-01-01 00:00+02'", "timestamptz", R"("2023-12-31T22:00:00+00:00")"},
+      {"'2024-05-01 13:45:07.123456+00'", "timestamptz", R"("2024-05-01T13:45:07.123456+00:00")"},
+      {"'infinity'", "timestamptz", "null"},
+      {"'-infinity'", "timestamptz", "null"},
+      {"'2024-05-01 13:45:07'", "timestamp", R"("2024-05-01 13:45:07")"},
+      {"'2024-05-01 13:45:07.5'", "timestamp", R"("2024-05-01 13:45:07.500")"},
+      {"'2024-05-01 13:45:07.123456'", "timestamp", R"("2024-05-01 13:45:07.123456")"},
+      {"'1999-12-31 23:59:59.999'", "timestamp", R"("1999-12-31 23:59:59.999")"},
+      {"'infinity'", "timestamp", "null"},
+      {"'0001-01-01 00:00 BC'", "timestamp", R"("0000-01-01 00:00:00")"},
+      {"'2024-05-01'", "date", R"("2024-05-01")"},
+      {"'0001-01-01 BC'", "date", R"("0000-01-01")"},
+      {"'0002-12-31 BC'", "date", R"("-0001-12-31")"},
+      {"'10000-01-01'", "date", R"("+10000-01-01")"},
+      {"'4714-11-24 BC'", "date", R"("-4713-11-24")"},
+      {"'infinity'", "date", "null"},
+      {"'-infinity'", "date", "null"},
+      {"'13:45:07'", "time", R"("13:45:07")"},
+      {"'13:45:07.25'", "time", R"("13:45:07.250")"},
+      {"'24:00'", "time", R"("24:00:00")"},
+      {R"('{"b": 1, "a": 2}')", "jsonb", R"({"a":2,"b":1})"},
+      {R"('{"a": 1, "a": 2}')", "json", R"({"a":2})"},
+      {R"('{"z": [1, {"y": null, "x": "é"}], "Z": 0.5}')", "json",
+       R"({"Z":0.5,"z":[1,{"x":"é","y":null}]})"},
+      {R"('[1, "two", 3.5e-7, false]')", "jsonb", R"([1,"two",3.5e-7,false])"},
+      {"'\"just text\"'", "jsonb", R"("just text")"},
+      {"'ab'", "character(5)", R"("ab   ")"},
+      {"'hello'", "text", R"("hello")"},
+      {"'line\nbreak \"quoted\"'", "varchar(40)", R"("line\nbreak \"quoted\"")"},
+      {"'tbl'", "name", R"("tbl")"},
+      {"'abc'", "unknown", R"("abc")"},
+      {"'MiXeD'", "citext", R"("MiXeD")"},
+      {"'Top.Science.Astronomy'", "ltree", R"("Top.Science.Astronomy")"},
+      {"'*.Astronomy.*'", "lquery", R"("*.Astronomy.*")"},
+      {"'Europe & Russia@*'", "ltxtquery", R"("Europe & Russia@*")"},
+      {"5", "cells_positive", "5"},
+      {"'Alice'", "cells_name", R"("Alice")"},
+      {"1.50", "numeric", "null"},
+      {"'1 day'", "interval", "null"},
+      {"'{1,2}'", "int4[]", "null"},
+      {"'{a}'", "text[]", "null"},
+      {"'ok'", "cells_mood", "null"},
+      {"'\\x00ff'", "bytea", "null"},
+      {"'12.50'", "money", "null"},
+      {"'x'", "\"char\"", "null"},
+      {"'13:45+02'", "timetz", "null"},
+      {"'10.0.0.1'", "inet", "null"},
+      {"'[1,5)'", "int4range", "null"},
+      {"'<a/>'", "xml", "null"},
+      {"42", "oid", "null"},
+  };
+
+  for (const char* zone : {"UTC", "Asia/Kathmandu", "America/St_Johns", "Pacific/Kiritimati"}) {
+    exec(conn, std::string("SET TIME ZONE '") + zone + "'");
+    for (const auto& c : cases) {
+      std::string sql =
+          std::string("SELECT (") + c.value + ")::" + c.type + ", NULL::" + c.type + " AS absent";
+      SCOPED_TRACE(testing::Message() << sql << " under " << zone);
+      auto r = exec_binary(conn, sql);
+      ASSERT_EQ(PQntuples(r.get()), 1);
+      PgCellDecoders decoders(r.get(), catalog_type_names(conn));
+      EXPECT_EQ(json_text(pg_value_to_json(r.get(), decoders, 0, 0)), c.expected);
+      EXPECT_TRUE(pg_value_to_json(r.get(), decoders, 0, 1).is_null());
+      EXPECT_TRUE(pg_value_to_json(r.get(), decoders, 0, 2).is_null());  // beyond the columns
+
+      // The whole result, built and written, gives the same text.
+      std::string written;
+      JsonWriter writer(written);
+      write_pg_rows(writer, r.get(), decoders);
+      EXPECT_EQ(written, json_text(pg_rows_to_values(r.get(), decoders)));
+      EXPECT_EQ(written, std::string("[[") + c.expected + ",null]]");
+    }
+  }
+  exec(conn, "ROLLBACK");
+}
+
+TEST(PgCells, RowsKeepTheirOrderAndShape) {
+  PgServer pg;
+  auto live = connect_pg_with(pg.settings(), nullptr);
+  ASSERT_TRUE(live) << live.error();
+  auto session = (*live)->lock();
+  PGconn* conn = session.conn();
+  PgTypeName no_names;
+
+  auto rows = exec_binary(conn, "SELECT n, n::text FROM generate_series(1, 3) AS n");
+  PgCellDecoders decoders(rows.get(), no_names);
+  EXPECT_EQ(json_text(pg_rows_to_values(rows.get(), decoders)), R"([[1,"1"],[2,"2"],[3,"3"]])");
+
+  auto none = exec_binary(conn, "SELECT 1 AS a, 'x'::text AS b WHERE false");
+  EXPECT_EQ(json_text(pg_rows_to_values(none.get(), PgCellDecoders(none.get(), no_names))), "[]");
+
+  auto no_columns = exec_binary(conn, "SELECT FROM generate_series(1, 2)");
+  EXPECT_EQ(
+      json_text(pg_rows_to_values(no_columns.get(), PgCellDecoders(no_columns.get(), no_names))),
+      "[[],[]]");
+}
+
+}  // namespace
+}  // namespace marovent::db
