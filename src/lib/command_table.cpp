@@ -19,6 +19,7 @@ Registry build_command_table() {
   commands::register_demo_commands(registry);
   commands::register_import_export_commands(registry);
   commands::register_test_connection(registry);
+  commands::register_schema_commands(registry);
   return registry;
 }
 
