@@ -15,5 +15,6 @@ void register_demo_commands(Registry& registry);
 void register_import_export_commands(Registry& registry);
 void register_test_connection(Registry& registry);
 void register_schema_commands(Registry& registry);
+void register_table_data_commands(Registry& registry);
 
 }  // namespace marovent::commands

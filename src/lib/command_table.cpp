@@ -20,6 +20,7 @@ Registry build_command_table() {
   commands::register_import_export_commands(registry);
   commands::register_test_connection(registry);
   commands::register_schema_commands(registry);
+  commands::register_table_data_commands(registry);
   return registry;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "db/mysql/qualified.hpp"
 #include "db/sql_quote.hpp"
 
 namespace marovent::db {
@@ -21,11 +22,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kConditio
     {"null", "{} IS NULL"},
     {"notnull", "{} IS NOT NULL"},
 }};
-
-// `schema`.`table`, each part quoted on its own.
-std::string qualified(std::string_view schema, std::string_view table) {
-  return quote_backtick(schema) + "." + quote_backtick(table);
-}
 
 bool is_desc(std::string_view order) {
   if (order.size() != 4) return false;
