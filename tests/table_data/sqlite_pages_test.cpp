@@ -182,4 +182,14 @@ TEST_F(SqlitePages, ThePreviewFindsTheReferencedRowByItsText) {
             "no such table: main.absent");
 }
 
+TEST_F(SqlitePages, TheDdlIsTheStoredStatementOfATable) {
+  seed(R"(CREATE TABLE "it's" (id INTEGER PRIMARY KEY,
+            note TEXT);
+          CREATE VIEW v AS SELECT 1;)");
+  EXPECT_EQ(ok("get_table_ddl", {{"connectionId", "db"}, {"schema", "ignored"}, {"table", "it's"}}),
+            Json("CREATE TABLE \"it's\" (id INTEGER PRIMARY KEY,\n            note TEXT)"));
+  EXPECT_EQ(error("get_table_ddl", {{"connectionId", "db"}, {"schema", "main"}, {"table", "v"}}),
+            "table DDL not found for v: Query returned no rows");
+}
+
 }  // namespace
