@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/keychain.hpp"
+#include "commands/catalog/keychain.hpp"
 #include "commands/live/live_frame.hpp"
 #include "db/drivers/pg_connect.hpp"
 #include "db/error_text.hpp"
