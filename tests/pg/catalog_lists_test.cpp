@@ -12,14 +12,7 @@ using namespace std::string_literals;
 
 class PgCatalogLists : public PgSchemaTest {
  protected:
-  Json tables(const Json& schema) {
-    Json args{{"connectionId", "pg"}};
-    if (!schema.is_null()) args["schema"] = schema;
-    return ok("get_tables", args);
-  }
-  static Json table(const std::string& name, const std::string& schema, const std::string& type) {
-    return {{"name", name}, {"schema", schema}, {"table_type", type}};
-  }
+  Json tables(const Json& schema) { return ok_in("get_tables", "pg", schema); }
 };
 
 TEST_F(PgCatalogLists, DatabasesLeaveOutTemplates) {
@@ -62,11 +55,13 @@ TEST_F(PgCatalogLists, TablesOfASchema) {
   std::vector<Case> cases{
       // public by default; the foreign table is left out
       {nullptr,
-       {table("account_names", "public", "VIEW"), table("accounts", "public", "BASE TABLE")}},
+       {table_json("account_names", "public", "VIEW"),
+        table_json("accounts", "public", "BASE TABLE")}},
       {"public",
-       {table("account_names", "public", "VIEW"), table("accounts", "public", "BASE TABLE")}},
+       {table_json("account_names", "public", "VIEW"),
+        table_json("accounts", "public", "BASE TABLE")}},
       {"no_such_schema", Json::array()},
-      {"q'b\\s", {table("it's", "q'b\\s", "BASE TABLE")}},
+      {"q'b\\s", {table_json("it's", "q'b\\s", "BASE TABLE")}},
       {"q'b\\s' OR ''='", Json::array()},
   };
   for (const auto& c : cases) EXPECT_EQ(tables(c.schema), c.expected) << c.schema;

@@ -76,5 +76,20 @@ TEST_F(LiveFrame, ABusyConnectionHoldsUpOnlyItsOwnCommands) {
   EXPECT_FALSE(tables->empty());
 }
 
+TEST_F(LiveFrame, ACommandMakesItsConnectionTheMostRecentlyUsed) {
+  connect("other", pg_config(schema_browser_db()));
+  EXPECT_EQ(state->pools.lock()->ids(), (std::vector<std::string>{"pg", "other"}));
+  ok("get_schemas", {{"connectionId", "pg"}});
+  EXPECT_EQ(state->pools.lock()->ids(), (std::vector<std::string>{"other", "pg"}));
+}
+
+TEST_F(LiveFrame, AFailedCommandLeavesItsConnectionRegisteredAndUsable) {
+  EXPECT_NE(error("get_table_columns",
+                  {{"connectionId", "pg"}, {"schema", std::string("a\0b", 3)}, {"table", "t"}}),
+            "");
+  EXPECT_TRUE(state->pools.lock()->contains("pg"));
+  EXPECT_FALSE(ok("get_tables", {{"connectionId", "pg"}}).empty());
+}
+
 }  // namespace
 }  // namespace marovent

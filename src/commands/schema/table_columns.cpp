@@ -11,6 +11,7 @@
 #include "db/introspection/pg_row_reader.hpp"
 #include "db/mysql/catalog_queries.hpp"
 #include "db/mysql/each_row.hpp"
+#include "db/mysql/generated.hpp"
 #include "db/mysql/row_string.hpp"
 #include "models/json_fields.hpp"
 
@@ -24,11 +25,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool contains_generated(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text.find("GENERATED") != std::string::npos;
 }
 
 ColumnInfo pg_column(db::PgRowReader& r) {
@@ -69,7 +65,7 @@ Result<std::vector<ColumnInfo>> mysql_load_columns(db::MySqlLive& live, const st
         c.is_nullable = db::mysql_row_string(row, 2) == "YES";
         c.is_pk = db::mysql_row_string(row, 3) == "PRI";
         c.default_value = db::mysql_row_optional_string(row, 4);
-        c.is_generated = contains_generated(db::mysql_row_string(row, 5));
+        c.is_generated = db::mysql_extra_is_generated(db::mysql_row_string(row, 5));
         c.editable = !c.is_pk && !c.is_generated;
         columns.push_back(std::move(c));
       });
