@@ -11,6 +11,7 @@ Registry build_command_table() {
   commands::register_catalog_commands(registry);
   commands::register_live_commands(registry);
   commands::register_schema_commands(registry);
+  commands::register_schema_graph_commands(registry);
   commands::register_table_data_commands(registry);
   return registry;
 }

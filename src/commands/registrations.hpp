@@ -9,6 +9,7 @@ void register_greet_commands(Registry& registry);
 void register_catalog_commands(Registry& registry);
 void register_live_commands(Registry& registry);
 void register_schema_commands(Registry& registry);
+void register_schema_graph_commands(Registry& registry);
 void register_table_data_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -158,23 +158,7 @@ std::string sanitize_tool_error(std::string_view s) {
 std::string valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    auto lead = static_cast<unsigned char>(s[pos]);
-    auto cp = decode_at(s, pos);
-    bool invalid =
-        lead >= 0x80 &&
-        (cp.length == 1 || (cp.length == 2 && cp.value < 0x80) ||
-         (cp.length == 3 && (cp.value < 0x800 || (cp.value >= 0xD800 && cp.value <= 0xDFFF))) ||
-         (cp.length == 4 && (cp.value < 0x10000 || cp.value > 0x10FFFF)));
-    if (invalid) {
-      out += "\xEF\xBF\xBD";
-      pos += 1;
-    } else {
-      out.append(s.substr(pos, cp.length));
-      pos += cp.length;
-    }
-  }
+  append_lossy_utf8(out, s);
   return out;
 }
 

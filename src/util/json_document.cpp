@@ -8,8 +8,8 @@
 namespace marovent {
 namespace {
 
-// Builds the value from the parser's events with a stack of its own, so that deep nesting
-// cannot exhaust the thread's stack; objects are put in key order when they close.
+// Builds the value from the parser's events with a stack of its own; objects are put in key
+// order when they close.
 class SortedBuilder final : public nlohmann::json_sax<Json> {
  public:
   Json take() { return std::move(root_); }
@@ -23,6 +23,7 @@ class SortedBuilder final : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override {
+    if (frames_.size() >= kMaxJsonDocumentDepth) return false;
     frames_.push_back(Frame{true, {}, {}, {}});
     return true;
   }
@@ -48,6 +49,7 @@ class SortedBuilder final : public nlohmann::json_sax<Json> {
   }
 
   bool start_array(std::size_t) override {
+    if (frames_.size() >= kMaxJsonDocumentDepth) return false;
     frames_.push_back(Frame{false, Json::array(), {}, {}});
     return true;
   }

@@ -71,12 +71,7 @@ void append_json_string(std::string& out, std::string_view text) {
       ++pos;
       continue;
     }
-    auto step = utf8_step(text, pos);
-    if (step.valid)
-      out.append(text.substr(pos, step.length));
-    else
-      out += "\xEF\xBF\xBD";
-    pos += step.length;
+    pos += append_lossy_char(out, text, pos);
   }
   out += '"';
 }
@@ -227,15 +222,24 @@ void JsonWriter::value(const Json& value) {
       return;
     case Json::value_t::object: {
       const auto& members = value.get_ref<const Json::object_t&>();
-      std::vector<const Json::object_t::value_type*> sorted;
-      sorted.reserve(members.size());
-      for (const auto& member : members) sorted.push_back(&member);
-      std::sort(sorted.begin(), sorted.end(),
-                [](const auto* a, const auto* b) { return a->first < b->first; });
+      auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
       begin_object();
-      for (const auto* member : sorted) {
-        key(member->first);
-        this->value(member->second);
+      // Documents read from cells arrive sorted already; only others need an order made.
+      if (std::is_sorted(members.begin(), members.end(), by_key)) {
+        for (const auto& member : members) {
+          key(member.first);
+          this->value(member.second);
+        }
+      } else {
+        std::vector<const Json::object_t::value_type*> sorted;
+        sorted.reserve(members.size());
+        for (const auto& member : members) sorted.push_back(&member);
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const auto* a, const auto* b) { return by_key(*a, *b); });
+        for (const auto* member : sorted) {
+          key(member->first);
+          this->value(member->second);
+        }
       }
       end_object();
       return;

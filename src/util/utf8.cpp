@@ -63,6 +63,15 @@ Utf8Step utf8_step(std::string_view text, std::size_t pos) {
   return {continuations + 1, true};
 }
 
+std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos) {
+  auto step = utf8_step(text, pos);
+  if (step.valid)
+    out.append(text.substr(pos, step.length));
+  else
+    out += "\xEF\xBF\xBD";
+  return step.length;
+}
+
 void append_lossy_utf8(std::string& out, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -72,12 +81,7 @@ void append_lossy_utf8(std::string& out, std::string_view text) {
     out.append(text.substr(pos, run - pos));
     pos = run;
     if (pos == text.size()) break;
-    auto step = utf8_step(text, pos);
-    if (step.valid)
-      out.append(text.substr(pos, step.length));
-    else
-      out += "\xEF\xBF\xBD";
-    pos += step.length;
+    pos += append_lossy_char(out, text, pos);
   }
 }
 

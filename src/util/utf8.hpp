@@ -22,6 +22,10 @@ struct Utf8Step {
 };
 Utf8Step utf8_step(std::string_view text, std::size_t pos);
 
+// Appends the character at `pos`, or U+FFFD for the ill-formed bytes there; returns how many
+// bytes it stood for.
+std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos);
+
 // Appends `text` with every ill-formed sequence replaced by U+FFFD.
 void append_lossy_utf8(std::string& out, std::string_view text);
 

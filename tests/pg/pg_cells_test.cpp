@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/drivers/pg_connect.hpp"
+#include "db/drivers/pg_query.hpp"
 #include "pg_server.hpp"
 #include "util/json_writer.hpp"
 
@@ -21,23 +22,11 @@ PgResultPtr exec(PGconn* conn, const std::string& sql) {
   return r;
 }
 
-// One statement with its rows in binary form, as every data read asks for them.
-PgResultPtr exec_binary(PGconn* conn, const std::string& sql) {
-  PgResultPtr r(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
-  EXPECT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK)
-      << sql << ": " << PQresultErrorMessage(r.get());
-  return r;
-}
-
-// A type's name straight from the catalog; the sessions of the program ask their cache.
-PgTypeName catalog_type_names(PGconn* conn) {
-  return [conn](Oid oid) {
-    std::string text = std::to_string(oid);
-    const char* values[] = {text.c_str()};
-    PgResultPtr r(PQexecParams(conn, "SELECT typname FROM pg_catalog.pg_type WHERE oid = $1", 1,
-                               nullptr, values, nullptr, nullptr, 0));
-    return PQntuples(r.get()) == 1 ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
-  };
+// One statement through the query layer, rows in binary form.
+PgResult exec_binary(PGconn* conn, const std::string& sql) {
+  auto r = pg_exec(conn, sql);
+  EXPECT_TRUE(r) << sql << ": " << (r ? "" : r.error());
+  return r ? std::move(*r) : PgResult(nullptr);
 }
 
 // Each value the converter meets, as the server sends it; the time zones are far from UTC and
@@ -105,6 +94,8 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
        R"({"Z":0.5,"z":[1,{"x":"é","y":null}]})"},
       {R"('[1, "two", 3.5e-7, false]')", "jsonb", R"([1,"two",3.5e-7,false])"},
       {"'\"just text\"'", "jsonb", R"("just text")"},
+      // Deeper than any writer of the value may recurse.
+      {"repeat('[', 1001) || repeat(']', 1001)", "jsonb", "null"},
       {"'ab'", "character(5)", R"("ab   ")"},
       {"'hello'", "text", R"("hello")"},
       {"'line\nbreak \"quoted\"'", "varchar(40)", R"("line\nbreak \"quoted\"")"},
@@ -138,8 +129,9 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
           std::string("SELECT (") + c.value + ")::" + c.type + ", NULL::" + c.type + " AS absent";
       SCOPED_TRACE(testing::Message() << sql << " under " << zone);
       auto r = exec_binary(conn, sql);
-      ASSERT_EQ(PQntuples(r.get()), 1);
-      PgCellDecoders decoders(r.get(), catalog_type_names(conn));
+      ASSERT_EQ(r.rows(), 1);
+      // Extension types are known by the names in the session's cache.
+      auto decoders = pg_cell_decoders(session, r.get());
       EXPECT_EQ(json_text(pg_value_to_json(r.get(), decoders, 0, 0)), c.expected);
       EXPECT_TRUE(pg_value_to_json(r.get(), decoders, 0, 1).is_null());
       EXPECT_TRUE(pg_value_to_json(r.get(), decoders, 0, 2).is_null());  // beyond the columns
@@ -161,19 +153,21 @@ TEST(PgCells, RowsKeepTheirOrderAndShape) {
   ASSERT_TRUE(live) << live.error();
   auto session = (*live)->lock();
   PGconn* conn = session.conn();
-  PgTypeName no_names;
 
-  auto rows = exec_binary(conn, "SELECT n, n::text FROM generate_series(1, 3) AS n");
-  PgCellDecoders decoders(rows.get(), no_names);
-  EXPECT_EQ(json_text(pg_rows_to_values(rows.get(), decoders)), R"([[1,"1"],[2,"2"],[3,"3"]])");
-
-  auto none = exec_binary(conn, "SELECT 1 AS a, 'x'::text AS b WHERE false");
-  EXPECT_EQ(json_text(pg_rows_to_values(none.get(), PgCellDecoders(none.get(), no_names))), "[]");
-
-  auto no_columns = exec_binary(conn, "SELECT FROM generate_series(1, 2)");
-  EXPECT_EQ(
-      json_text(pg_rows_to_values(no_columns.get(), PgCellDecoders(no_columns.get(), no_names))),
-      "[[],[]]");
+  struct Case {
+    const char* sql;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"SELECT n, n::text FROM generate_series(1, 3) AS n", R"([[1,"1"],[2,"2"],[3,"3"]])"},
+      {"SELECT 1 AS a, 'x'::text AS b WHERE false", "[]"},
+      {"SELECT FROM generate_series(1, 2)", "[[],[]]"},
+  };
+  for (const auto& c : cases) {
+    auto r = exec_binary(conn, c.sql);
+    EXPECT_EQ(json_text(pg_rows_to_values(r.get(), pg_cell_decoders(session, r.get()))), c.rows)
+        << c.sql;
+  }
 }
 
 }  // namespace

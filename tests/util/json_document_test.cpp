@@ -38,13 +38,18 @@ TEST(JsonDocument, AnythingButOneDocumentIsRefused) {
     EXPECT_FALSE(parse_json_document(text)) << text;
 }
 
-TEST(JsonDocument, DeepNestingDoesNotExhaustTheStack) {
-  const std::size_t depth = 100'000;
-  std::string text(depth, '[');
-  text.append(depth, ']');
-  auto value = parse_json_document(text);
-  ASSERT_TRUE(value);
-  EXPECT_TRUE(value->is_array());
+TEST(JsonDocument, NestingIsBounded) {
+  auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += i % 2 ? "[" : "{\"k\":";
+    for (std::size_t i = depth; i-- > 0;) text += i % 2 ? "]" : "}";
+    return text;
+  };
+  auto deepest = parse_json_document(nested(kMaxJsonDocumentDepth));
+  ASSERT_TRUE(deepest);
+  EXPECT_EQ(json_text(*deepest), nested(kMaxJsonDocumentDepth));
+  EXPECT_FALSE(parse_json_document(nested(kMaxJsonDocumentDepth + 1)));
+  EXPECT_FALSE(parse_json_document(std::string(100'000, '[') + std::string(100'000, ']')));
 }
 
 }  // namespace

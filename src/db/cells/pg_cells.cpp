@@ -1,35 +1,19 @@
 #include "db/cells/pg_cells.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
 #include "db/cells/pg_datetime.hpp"
+#include "db/drivers/pg_query.hpp"
 #include "util/json_document.hpp"
 
 namespace marovent::db {
 namespace {
 
-// The built-in types' OIDs, fixed across PostgreSQL versions.
-constexpr Oid kBool = 16;
-constexpr Oid kName = 19;
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kText = 25;
-constexpr Oid kJson = 114;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
-constexpr Oid kUnknown = 705;
-constexpr Oid kBpchar = 1042;
-constexpr Oid kVarchar = 1043;
-constexpr Oid kDate = 1082;
-constexpr Oid kTime = 1083;
-constexpr Oid kTimestamp = 1114;
-constexpr Oid kTimestampTz = 1184;
-constexpr Oid kUuid = 2950;
-constexpr Oid kJsonb = 3802;
 // Types below this OID come with the server; extensions and users create theirs above it.
 constexpr Oid kFirstNormalObjectId = 16384;
 
@@ -44,17 +28,17 @@ std::optional<Int> read_be(const char* data, int length) {
   return static_cast<Int>(value);
 }
 
-std::string uuid_text(const char* data) {
+// The canonical form of 16 bytes, written into `out`.
+std::string_view uuid_text(const char* data, char (&out)[36]) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
+  std::size_t n = 0;
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    if (i == 4 || i == 6 || i == 8 || i == 10) out[n++] = '-';
     auto b = static_cast<unsigned char>(data[i]);
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+    out[n++] = kHex[b >> 4];
+    out[n++] = kHex[b & 0xF];
   }
-  return out;
+  return {out, n};
 }
 
 // The text after a leading version byte 1.
@@ -87,7 +71,11 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       if (auto v = read_be<std::int32_t>(data, length)) return sink.integer(*v);
       break;
     case PgCellDecoder::Int8:
-      if (auto v = read_be<std::int64_t>(data, length)) return sink.string(std::to_string(*v));
+      if (auto v = read_be<std::int64_t>(data, length)) {
+        char digits[20];
+        auto end = std::to_chars(digits, digits + sizeof digits, *v).ptr;
+        return sink.string(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      }
       break;
     case PgCellDecoder::Int2:
       if (auto v = read_be<std::int16_t>(data, length)) return sink.integer(*v);
@@ -108,7 +96,10 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       if (length == 1) return sink.boolean(data[0] != 0);
       break;
     case PgCellDecoder::Uuid:
-      if (length == 16) return sink.string(uuid_text(data));
+      if (length == 16) {
+        char text[36];
+        return sink.string(uuid_text(data, text));
+      }
       break;
     case PgCellDecoder::Timestamp:
       if (auto v = read_be<std::int64_t>(data, length)) return text_or_null(pg_timestamp_text(*v));
@@ -161,6 +152,7 @@ struct WriterSink {
 }  // namespace
 
 PgCellDecoder pg_cell_decoder(Oid type, const PgTypeName& type_name) {
+  using namespace pg_oid;
   switch (type) {
     case kInt4:
       return PgCellDecoder::Int4;
@@ -178,7 +170,7 @@ PgCellDecoder pg_cell_decoder(Oid type, const PgTypeName& type_name) {
       return PgCellDecoder::Uuid;
     case kTimestamp:
       return PgCellDecoder::Timestamp;
-    case kTimestampTz:
+    case kTimestamptz:
       return PgCellDecoder::TimestampTz;
     case kDate:
       return PgCellDecoder::Date;
@@ -211,6 +203,25 @@ PgCellDecoders::PgCellDecoders(const PGresult* result, const PgTypeName& type_na
   int n = PQnfields(result);
   decoders_.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) decoders_.push_back(pg_cell_decoder(PQftype(result, i), type_name));
+}
+
+PgCellDecoders pg_cell_decoders(PgLive::Session& session, const PGresult* result) {
+  std::vector<Oid> named;
+  for (int i = 0; i < PQnfields(result); ++i) {
+    Oid type = PQftype(result, i);
+    if (type >= kFirstNormalObjectId && std::find(named.begin(), named.end(), type) == named.end())
+      named.push_back(type);
+  }
+  std::vector<std::string> names;
+  if (!named.empty()) {
+    auto found = session.type_names(named);
+    if (found) names = std::move(*found);
+  }
+  return PgCellDecoders(result, [&](Oid type) {
+    auto at = std::find(named.begin(), named.end(), type);
+    auto index = static_cast<std::size_t>(at - named.begin());
+    return index < names.size() ? names[index] : std::string();
+  });
 }
 
 Json pg_cell_to_json(PgCellDecoder decoder, const char* data, int length) {

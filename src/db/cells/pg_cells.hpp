@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/drivers/pg_live.hpp"
 #include "util/json.hpp"
 #include "util/json_writer.hpp"
 
@@ -54,6 +55,10 @@ class PgCellDecoders {
  private:
   std::vector<PgCellDecoder> decoders_;
 };
+
+// The decoders of a result read on `session`, the names of types that are not built in taken
+// from the session's type cache. When the cache cannot be filled, such columns are null.
+PgCellDecoders pg_cell_decoders(PgLive::Session& session, const PGresult* result);
 
 // One cell's raw value, null for SQL NULL, as a value or written out. Never fails: a value that
 // does not decode (a wrong length, a version byte other than 1, a document that is not JSON,

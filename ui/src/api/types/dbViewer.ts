@@ -167,4 +167,4 @@ export interface HypertableListResponse {
 }
 
 // The graph's fields are defined with the schema graph.
-export type SchemaGraph = Record<string, unknown>;
+export type { SchemaGraph } from "./schemaGraph";

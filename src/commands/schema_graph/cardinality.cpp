@@ -1,0 +1,11 @@
+#include "commands/schema_graph/schema_graph.hpp"
+
+namespace marovent::commands {
+
+const char* infer_cardinality(bool is_pk, bool is_unique, bool is_nullable, bool is_junction) {
+  if (is_junction) return "N:M";
+  if (is_pk || is_unique) return is_nullable ? "0..1:0..1" : "1:1";
+  return is_nullable ? "0..N" : "1:N";
+}
+
+}  // namespace marovent::commands

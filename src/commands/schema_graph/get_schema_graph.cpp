@@ -1,0 +1,30 @@
+#include "commands/live/live_frame.hpp"
+#include "commands/schema_graph/schema_graph.hpp"
+#include "db/cells/pg_cells.hpp"
+#include "db/drivers/pg_query.hpp"
+#include "db/error_text.hpp"
+
+namespace marovent::commands {
+
+Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
+                              const std::optional<std::string>& schema) {
+  std::string name = schema.value_or("public");
+  // Checked before the connection is looked up: a refused name touches nothing.
+  if (auto valid = validate_schema_name(name); !valid) return fail(valid.error());
+  auto graph = with_live(
+      state, connection_id,
+      [&](db::SqliteConnection& connection) { return build_sqlite_schema_graph(connection, name); },
+      [&](db::PgLive::Session& session) -> Result<SchemaGraph> {
+        auto rows = db::pg_exec(session.conn(), pg_schema_graph_query(), {name});
+        if (!rows) return fail(db::sanitize_error(rows.error()));
+        auto decoders = db::pg_cell_decoders(session, rows->get());
+        return parse_pg_schema_rows(db::pg_rows_to_values(rows->get(), decoders));
+      },
+      [](db::MySqlLive&) -> Result<SchemaGraph> {
+        return fail("Schema visualizer not supported for MySQL");
+      });
+  if (!graph) return fail(graph.error());
+  return to_json(*graph);
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,134 @@
+#include <fmt/format.h>
+
+#include <sqlite3.h>
+
+#include <unordered_map>
+#include <utility>
+
+#include "commands/schema_graph/schema_graph.hpp"
+
+namespace marovent::commands {
+namespace {
+
+// The names SQLite reserves for itself start with "sqlite_" in any letter case; the escaped
+// underscore keeps user tables such as sqlitedata or SQLite2.
+constexpr std::string_view kTablesQuery =
+    "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
+    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+
+// A PRAGMA of the main schema for one table, the name as a string literal.
+std::string table_pragma(std::string_view pragma, std::string_view table) {
+  std::string literal;
+  for (char c : table) {
+    literal += c;
+    if (c == '\'') literal += '\'';
+  }
+  return fmt::format("PRAGMA main.{}('{}')", pragma, literal);
+}
+
+std::optional<bool> integer_flag(const db::SqliteStatement& stmt, int column) {
+  if (stmt.column_type(column) != SQLITE_INTEGER) return std::nullopt;
+  return stmt.column_int64(column) != 0;
+}
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+struct TableColumn {
+  std::string name;
+  std::string declared_type;
+  bool not_null;
+  bool pk;
+};
+
+Result<std::vector<TableColumn>> table_columns(db::SqliteConnection& connection,
+                                               std::string_view table) {
+  auto stmt = connection.prepare(table_pragma("table_info", table));
+  if (!stmt) return fail(stmt.error());
+  std::vector<TableColumn> columns;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto name = stmt->column_text(1);
+    auto type = stmt->column_text(2);
+    auto not_null = integer_flag(*stmt, 3);
+    auto pk = integer_flag(*stmt, 5);
+    if (!name || !type || !not_null || !pk) continue;
+    columns.push_back({std::move(*name), std::move(*type), *not_null, *pk});
+  }
+  return columns;
+}
+
+using ForeignKeys = std::unordered_map<std::string, std::pair<std::string, std::string>>;
+
+// Local column → (referenced table, referenced column); the last row for a column wins. A table
+// whose list cannot be read is drawn without foreign keys.
+ForeignKeys foreign_keys(db::SqliteConnection& connection, std::string_view table) {
+  ForeignKeys keys;
+  auto stmt = connection.prepare(table_pragma("foreign_key_list", table));
+  if (!stmt) return keys;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    auto referenced_table = stmt->column_text(2);
+    auto from = stmt->column_text(3);
+    auto to = stmt->column_text(4);  // NULL for REFERENCES t without a column list
+    if (!referenced_table || !from || !to) continue;
+    keys[*from] = {std::move(*referenced_table), std::move(*to)};
+  }
+  return keys;
+}
+
+}  // namespace
+
+Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
+                                              std::string_view schema) {
+  if (schema != "main")
+    return fail(fmt::format("SQLite only supports schema 'main', got: {}", schema));
+
+  std::vector<std::pair<std::string, std::string>> tables;  // (name, type)
+  {
+    auto stmt = connection.prepare(kTablesQuery);
+    if (!stmt) return fail(stmt.error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto name = stmt->column_text(0);
+      auto type = stmt->column_text(1);
+      if (name && type) tables.emplace_back(std::move(*name), std::move(*type));
+    }
+  }
+
+  SchemaGraph graph;
+  for (auto& [table, type] : tables) {
+    auto columns = table_columns(connection, table);
+    if (!columns) return fail(columns.error());
+    auto keys = foreign_keys(connection, table);
+    TableNode node{table, "main", upper_ascii(type), {}};
+    for (auto& c : *columns) {
+      GraphColumn column;
+      column.name = c.name;
+      column.data_type = c.declared_type.empty() ? "TEXT" : c.declared_type;
+      column.is_pk = c.pk;
+      column.is_unique = c.pk;
+      column.is_nullable = !c.not_null;
+      if (auto key = keys.find(c.name); key != keys.end()) {
+        column.is_fk = true;
+        column.fk_ref = std::array<std::string, 3>{"main", key->second.first, key->second.second};
+        graph.relationships.push_back(
+            Relationship{"main", table, c.name, "main", key->second.first, key->second.second,
+                         infer_cardinality(c.pk, false, !c.not_null, false)});
+      }
+      node.columns.push_back(std::move(column));
+    }
+    graph.tables.push_back(std::move(node));
+  }
+  return graph;
+}
+
+}  // namespace marovent::commands

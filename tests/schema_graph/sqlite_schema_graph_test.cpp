@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "../db_unit/started_app.hpp"
+#include "commands/schema_graph/schema_graph.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/drivers/sqlite_live.hpp"
+
+namespace marovent::commands {
+namespace {
+
+using test_support::config_of;
+using test_support::StartedApp;
+
+class SqliteSchemaGraph : public ::testing::Test {
+ protected:
+  // Opens `script`'s database as the live connection "s".
+  void open(const std::string& script) {
+    std::string path = (app.dir() / "user.db").string();
+    {
+      auto db = db::SqliteConnection::open(path, db::sqlite_read_write_create_flags());
+      ASSERT_TRUE(db) << db.error();
+      auto done = db->execute(script);
+      ASSERT_TRUE(done) << done.error();
+    }
+    Json config{{"db_type", "sqlite"}, {"host", path}};
+    ASSERT_EQ(db_connect(app.state(), "s", config_of(config)), Json());
+  }
+
+  Json graph(const std::string& schema = "main") {
+    auto reply = get_schema_graph(app.state(), "s", schema);
+    EXPECT_TRUE(reply) << reply.error();
+    return reply ? *reply : Json();
+  }
+
+  StartedApp app;
+};
+
+TEST_F(SqliteSchemaGraph, TablesColumnsAndForeignKeys) {
+  open(R"(
+    CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
+    CREATE TABLE "it's" (
+      id INTEGER PRIMARY KEY AUTOINCREMENT,
+      parent_id INTEGER NOT NULL REFERENCES parent (id),
+      loose REFERENCES parent,
+      note
+    );
+    CREATE TABLE child (
+      a INT REFERENCES parent (id),
+      b INT REFERENCES parent (id),
+      n INT,
+      PRIMARY KEY (a, n)
+    );
+    CREATE TABLE sqlitedata (x);
+    CREATE TABLE SQLite2 (y INT);
+    CREATE VIEW v AS SELECT id FROM parent;
+    INSERT INTO parent VALUES (1, 'p');
+    INSERT INTO "it's" (parent_id) VALUES (1);
+    ANALYZE;
+  )");
+  Json g = graph();
+
+  // sqlite_sequence and sqlite_stat1 are SQLite's own; the other names only look alike.
+  std::vector<std::string> nodes;
+  for (const auto& t : g["tables"])
+    nodes.push_back(t["name"].get<std::string>() + " " + t["table_type"].get<std::string>());
+  EXPECT_EQ(nodes, (std::vector<std::string>{"SQLite2 TABLE", "child TABLE", "it's TABLE",
+                                             "parent TABLE", "sqlitedata TABLE", "v VIEW"}));
+
+  EXPECT_EQ(g["tables"][2].dump(),
+            R"js({"name":"it's","schema":"main","table_type":"TABLE","columns":[)js"
+            R"js({"name":"id","data_type":"INTEGER","is_pk":true,"is_fk":false,)js"
+            R"js("is_unique":true,"is_nullable":true,"fk_ref":null},)js"
+            R"js({"name":"parent_id","data_type":"INTEGER","is_pk":false,"is_fk":true,)js"
+            R"js("is_unique":false,"is_nullable":false,"fk_ref":["main","parent","id"]},)js"
+            R"js({"name":"loose","data_type":"TEXT","is_pk":false,"is_fk":false,)js"
+            R"js("is_unique":false,"is_nullable":true,"fk_ref":null},)js"
+            R"js({"name":"note","data_type":"TEXT","is_pk":false,"is_fk":false,)js"
+            R"js("is_unique":false,"is_nullable":true,"fk_ref":null}]})js");
+
+  std::vector<std::string> edges;
+  for (const auto& r : g["relationships"])
+    edges.push_back(
+        r["source_table"].get<std::string>() + "." + r["source_column"].get<std::string>() +
+        " -> " + r["target_schema"].get<std::string>() + "." +
+        r["target_table"].get<std::string>() + "." + r["target_column"].get<std::string>() + " " +
+        r["cardinality"].get<std::string>());
+  EXPECT_EQ(edges, (std::vector<std::string>{"child.a -> main.parent.id 0..1:0..1",
+                                             "child.b -> main.parent.id 0..N",
+                                             "it's.parent_id -> main.parent.id 1:N"}));
+}
+
+TEST_F(SqliteSchemaGraph, ATemporaryTableDoesNotStandInForTheMainOne) {
+  open("CREATE TABLE parent (id INTEGER PRIMARY KEY);");
+  auto handle = app.live("s");
+  ASSERT_TRUE(handle);
+  auto& live = *std::get<std::shared_ptr<db::SqliteLive>>(*handle);
+  {
+    std::lock_guard lock(live.mutex);
+    ASSERT_TRUE(live.connection.execute("CREATE TEMP TABLE parent (shadow TEXT)"));
+  }
+  EXPECT_EQ(graph()["tables"][0]["columns"][0]["name"], "id");
+}
+
+TEST_F(SqliteSchemaGraph, OnlyMainAndAnEmptyDatabaseGivesAnEmptyGraph) {
+  open("");
+  EXPECT_EQ(graph().dump(), R"({"tables":[],"relationships":[]})");
+  for (const char* schema : {"Main", "temp", "main "}) {
+    auto reply = get_schema_graph(app.state(), "s", schema);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), std::string("SQLite only supports schema 'main', got: ") + schema);
+  }
+  // Refused names are refused before the engine is asked.
+  EXPECT_EQ(get_schema_graph(app.state(), "s", "main;").error(), "Invalid schema name: main;");
+  EXPECT_EQ(get_schema_graph(app.state(), "s", std::nullopt).error(),
+            "SQLite only supports schema 'main', got: public");
+}
+
+}  // namespace
+}  // namespace marovent::commands
