@@ -1,18 +1,32 @@
 #!/usr/bin/env python3
-"""Start-up and memory of the whole program under a virtual display, beside a native reference.
+"""Start-up and memory of the whole program under a virtual display, beside its floor and a
+native reference, all measured in the same run.
 
-For each configuration the program is started several times from exec, each time with a fresh
-data directory: start-up is the time to the page's first paint as the program reports it when
-MAROVENT_STARTUP_TRACE is set: its first contentful paint when the page paints text or images,
-else the first frame after the page loaded (the output says which); its window mapping and page
-load are shown too,
-memory the PSS of all its processes (UI, WebKit web and network processes) once it has
-settled. The reference, Debian's sqlitebrowser opening an empty database, is started the same
-way; its "paint" is its first window being mapped. Medians are printed.
+Configurations, started in turn from exec (round after round, so that the machine's load falls
+on all of them alike), each in a home directory of its own:
+  floor      bench_floor_window: one GTK window, one web view with the shell's web settings,
+             a one-line page from our own scheme. Nothing of this kind can start faster or
+             smaller; every figure is given as a ratio to it.
+  usual      the program on the data directory of an earlier run: catalog and demo present,
+             20 saved connections. The headline.
+  first      the program on an empty data directory: catalog created, demo seeded.
+  no bus     the usual start without a session bus.
+  reference  Debian's sqlitebrowser opening an empty database (its window mapped).
+A private session bus serves every configuration but "no bus".
+
+Start-up: the programs report their milestones when MAROVENT_STARTUP_TRACE is set (see
+src/shell/startup_trace.hpp); the headline is "content-painted", the first frame showing the
+saved connections (for the floor: its line). Window mapping is seen on the display.
+Memory: PSS of all processes (UI, WebKit web and network processes) 3 s after that paint, by
+process and by kind of mapping, counted as if the program ran alone (see tree_memory). Medians
+are printed.
 
 usage: startup_memory.py <build-dir> [runs]
+  BENCH_TUNINGS=0 leaves out the table of what each web setting saves.
 """
 import os
+import re
+import shutil
 import signal
 import sqlite3
 import statistics
@@ -21,15 +35,49 @@ import sys
 import tempfile
 import threading
 import time
+import uuid
 
 SETTLE_SECONDS = 3.0
 GIVE_UP_SECONDS = 60.0
-# Each tuning of the shell, left out one at a time to show what it saves.
+APP_ID = "dev.marovent.app"
+SAVED_CONNECTIONS = 20
+PAINT = "content-painted"
+# Waited for besides the paint, so that the timeline is complete before memory is read.
+SETTLED = [PAINT, "fonts-painted"]
+# The usual start's budget, as ratios of the same run's floor (first start: of the usual).
+BUDGET_PAINT = 1.05
+BUDGET_PSS = 1.10
+BUDGET_FIRST = 1.30
+# Each web setting of the shell, left out one at a time to show what it saves.
 TUNINGS = [
     ("software-compositing-off", "hardware acceleration policy NEVER under a software renderer"),
     ("document-viewer-cache", "cache model DOCUMENT_VIEWER"),
     ("ephemeral-data", "ephemeral website data (nothing of the page on disk)"),
     ("no-webgl-media", "WebGL, Web Audio and media off"),
+    ("late-jit", "JavaScript compiled only once it runs hot"),
+]
+# Start-up milestones in the order they are expected, with what each means.
+TIMELINE = [
+    ("process-start", "process start (main entered)"),
+    ("gtk-ready", "GTK ready"),
+    ("view-created", "web context and view created"),
+    ("window-shown", "window shown"),
+    ("mapped", "window mapped (seen on the display)"),
+    ("web-process-launched", "web process launch asked"),
+    ("web-process-exec", "web process started (clock ticks)"),
+    ("network-process-exec", "network process started (clock ticks)"),
+    ("catalog-open", "catalog open"),
+    ("setup-done", "demo ready, set-up done"),
+    ("page-requested", "page requested"),
+    ("script-requested", "script requested"),
+    ("styles-requested", "styles requested"),
+    ("font-requested", "first font requested"),
+    ("script-run", "script parsed and run"),
+    ("load-finished", "page loaded"),
+    ("get-connections-answered", "first get_connections answered"),
+    ("first-contentful-paint", "first contentful paint"),
+    ("content-painted", "first frame with the connections listed"),
+    ("fonts-painted", "first frame with every font in use loaded"),
 ]
 
 
@@ -57,23 +105,105 @@ def descendants(root):
     return found
 
 
-def pss_kb(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def process_name(pid):
+def process_name(pid, root):
+    if pid == root:
+        return "UI"
     try:
         with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
+            name = f.read().strip()
     except OSError:
         return "?"
+    return {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}.get(name, name)
+
+
+TICK_MS = 1000.0 / os.sysconf("SC_CLK_TCK")
+
+
+def start_ticks(pid):
+    """When a process started, in clock ticks since boot."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+        return int(stat[stat.rindex(")") + 2 :].split()[19])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+HEADER = re.compile(r"^[0-9a-f]+-[0-9a-f]+ ")
+FONT_FILE = re.compile(r"\.(ttf|otf|ttc|pfb|woff2?)$|/fontconfig/", re.IGNORECASE)
+# A library listed on its own once its share passes this (kB); the rest are summed.
+LIBRARY_SHOWN_KB = 2048
+
+
+def mapping_kind(path, size_kb):
+    if path == "[heap]":
+        return "malloc heap ([heap])"
+    if path == "[stack]":
+        return "stacks"
+    if path.startswith("/memfd:") or path.startswith("/dev/shm") or path.startswith("/SYSV"):
+        return "shared memory (frames, IPC)"
+    if not path or path.startswith("[anon"):
+        # JavaScriptCore reserves its heaps as very large anonymous regions up front.
+        if size_kb >= 1 << 20:
+            return "JS heap (JavaScriptCore's reserved regions)"
+        return "other anonymous (malloc arenas, caches)"
+    if FONT_FILE.search(path):
+        return "fonts"
+    if ".so" in os.path.basename(path):
+        return "lib " + os.path.basename(path).split(".so")[0]
+    if path.startswith("["):
+        return "other"
+    return "other files"
+
+
+def mappings_of(pid):
+    """The mappings of one process: (kind, sharing key, private kB, shared kB)."""
+    found = []
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            current = None
+            for line in f:
+                if HEADER.match(line):
+                    fields = line.split(None, 5)
+                    start, end = (int(x, 16) for x in fields[0].split("-"))
+                    path = fields[5].strip() if len(fields) > 5 else ""
+                    path = path.replace(" (deleted)", "")
+                    kind = mapping_kind(path, (end - start) // 1024)
+                    if kind == "other files" and os.path.basename(path) in PROGRAM_NAMES:
+                        kind = "the program's own code"
+                    # Pages of a file mapping are shared where the same part of the same file
+                    # is mapped; anonymous pages only within their process.
+                    key = (fields[3], fields[4], fields[2], end - start) if fields[4] != "0" \
+                        else (pid, start)
+                    current = [kind, key, 0, 0]
+                    found.append(current)
+                elif current and line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    current[2] += int(line.split()[1])
+                elif current and line.startswith(("Shared_Clean:", "Shared_Dirty:")):
+                    current[3] += int(line.split()[1])
+    except OSError:
+        pass
+    return found
+
+
+def tree_memory(pids, names):
+    """PSS (kB) by process name and kind, as if the tree ran alone: a shared page is divided
+    among the tree's own processes that map it, never with other programs that happen to run
+    (the kernel's PSS would fall and rise with whatever else the machine runs)."""
+    maps = {pid: mappings_of(pid) for pid in pids}
+    sharers = {}
+    for pid, found in maps.items():
+        for _, key, _, _ in found:
+            sharers.setdefault(key, set()).add(pid)
+    by_kind = {}
+    for pid, found in maps.items():
+        kinds = by_kind.setdefault(names[pid], {})
+        for kind, key, private, shared in found:
+            kinds[kind] = kinds.get(kind, 0) + private + shared / len(sharers[key])
+    return by_kind
+
+
+PROGRAM_NAMES = {"marovent", "bench_floor_window"}
 
 
 def stop_tree(pids):
@@ -108,7 +238,7 @@ class Run:
         for line in self.process.stderr:
             parts = line.split()
             if len(parts) == 3 and parts[0] == "marovent-startup":
-                self.seen[parts[1]] = float(parts[2]) - self.start
+                self.seen.setdefault(parts[1], float(parts[2]) - self.start)
                 if self.wanted <= self.seen.keys():
                     self.done.set()
 
@@ -116,16 +246,23 @@ class Run:
         mapped = float(self.probe.stdout.readline()) - self.start
         self.probe.wait()
         if not self.done.wait(GIVE_UP_SECONDS):
+            stop_tree(descendants(self.process.pid))
             raise RuntimeError(f"no start-up milestones from {self.process.args[0]}")
         time.sleep(SETTLE_SECONDS)
         pids = descendants(self.process.pid)
-        by_process = {}
+        root_ticks = start_ticks(self.process.pid)
+        names = {}
         for pid in pids:
-            name = process_name(pid)
-            by_process[name] = by_process.get(name, 0) + pss_kb(pid)
+            names[pid] = name = process_name(pid, self.process.pid)
+            started = start_ticks(pid)
+            if name in ("web", "network") and started is not None and root_ticks is not None:
+                self.seen.setdefault(f"{name}-process-exec", (started - root_ticks) * TICK_MS)
+        by_kind = tree_memory(pids, names)
+        by_process = {name: sum(kinds.values()) for name, kinds in by_kind.items()}
         stop_tree(pids)
         self.process.wait()
-        return {"mapped": mapped, **self.seen, "pss": sum(by_process.values()), "parts": by_process}
+        return {"mapped": mapped, **self.seen, "pss": sum(by_process.values()),
+                "parts": by_process, "kinds": by_kind}
 
 
 def fresh_env(base_env, home):
@@ -139,32 +276,77 @@ def fresh_env(base_env, home):
     return env
 
 
-def median_of(runs, key):
-    values = [r[key] for r in runs if key in r]
-    return statistics.median(values) if values else float("nan")
+class Config:
+    def __init__(self, name, argv, env=None, milestones=(), data=None, bus=True):
+        self.name, self.argv, self.env = name, argv, dict(env or {})
+        self.milestones, self.data, self.bus = list(milestones), data, bus
+        self.runs = []
 
-
-def measure(first_map, argv, extra_env, milestones, runs):
-    results = []
-    for _ in range(runs):
+    def run_once(self, first_map, bus_address):
         with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
-            env = fresh_env({**os.environ, **extra_env}, home)
-            args = [a.replace("{home}", home) for a in argv]
-            if "{db}" in " ".join(argv):
+            env = fresh_env({**os.environ, **self.env}, home)
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            if self.bus:
+                env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+            if self.data:
+                shutil.copytree(self.data, env["XDG_DATA_HOME"], dirs_exist_ok=True)
+            args = list(self.argv)
+            if "{db}" in args:
                 db = os.path.join(home, "empty.db")
                 sqlite3.connect(db).execute("PRAGMA user_version = 0").connection.close()
-                args = [a.replace("{db}", db) for a in args]
-            results.append(Run(first_map, args, env, milestones).measure())
-    return results
+                args = [db if a == "{db}" else a for a in args]
+            self.runs.append(Run(first_map, args, env, self.milestones).measure())
+
+    def median(self, key):
+        values = [r[key] for r in self.runs if key in r]
+        return statistics.median(values) if values else float("nan")
+
+    def median_part(self, process, kind=None):
+        if kind is None:
+            return statistics.median([r["parts"].get(process, 0) for r in self.runs])
+        return statistics.median([r["kinds"].get(process, {}).get(kind, 0) for r in self.runs])
 
 
-def parts_text(runs):
-    names = sorted({n for r in runs for n in r["parts"]}, key=lambda n: (n != "marovent", n))
-    shares = []
-    for name in names:
-        value = statistics.median([r["parts"].get(name, 0) for r in runs]) / 1024
-        shares.append(f"{name} {value:.0f}")
-    return ", ".join(shares)
+def start_session_bus():
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, text=True)
+    address = daemon.stdout.readline().strip()
+    if not address:
+        raise RuntimeError("dbus-daemon did not start")
+    return daemon, address
+
+
+def prepare_usual_data(first_map, program, bus_address, trace):
+    """A data directory as an earlier run leaves it, with saved connections added."""
+    saved = tempfile.mkdtemp(prefix="marovent-bench-data-")
+    seed = Config("seed", [program], trace, SETTLED)
+    with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
+        env = fresh_env({**os.environ, **trace, "DBUS_SESSION_BUS_ADDRESS": bus_address}, home)
+        Run(first_map, seed.argv, env, seed.milestones).measure()
+        shutil.copytree(env["XDG_DATA_HOME"], saved, dirs_exist_ok=True)
+    catalog = sqlite3.connect(os.path.join(saved, APP_ID, "marovent.db"))
+    stamp = "2026-01-05T09:30:00+00:00"
+    engines = [("postgres", 5432), ("mysql", 3306), ("mariadb", 3306), ("sqlite", None)]
+    for i in range(SAVED_CONNECTIONS):
+        engine, port = engines[i % len(engines)]
+        host = f"/srv/data/app{i}.db" if engine == "sqlite" else f"db{i}.internal.example"
+        catalog.execute(
+            "INSERT INTO connections (id, name, db_type, host, port, username, database, "
+            "environment, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)",
+            (str(uuid.uuid4()), f"Service {i + 1:02d}", engine, host, port,
+             None if port is None else "app", None if port is None else f"app{i}",
+             ["development", "staging", "production"][i % 3], stamp, stamp))
+    catalog.commit()
+    catalog.close()
+    return saved
+
+
+def ratio(value, base):
+    return value / base if base and base == base else float("nan")
+
+
+def mb(kb):
+    return kb / 1024
 
 
 def load_note():
@@ -173,47 +355,135 @@ def load_note():
     return f"(machine load average {load} on {os.cpu_count()} processors: times scale with it)"
 
 
+def print_summary(floor, usual, first, no_bus, reference):
+    f_paint, f_pss = floor.median(PAINT), floor.median("pss")
+    r_paint, r_pss = reference.median("mapped"), reference.median("pss")
+    print(f"{'':40}{'paint':>9}{'×floor':>8}{'×ref':>7}{'mapped':>9}{'PSS':>8}"
+          f"{'×floor':>8}{'×ref':>7}")
+
+    def row(label, config, paint_key=PAINT):
+        paint, pss = config.median(paint_key), config.median("pss")
+        print(f"{label:40}{paint:>6.0f} ms{ratio(paint, f_paint):>7.2f}×"
+              f"{ratio(paint, r_paint):>6.2f}×{config.median('mapped'):>6.0f} ms"
+              f"{mb(pss):>5.0f} MB{ratio(pss, f_pss):>7.2f}×{ratio(pss, r_pss):>6.2f}×")
+
+    row("floor (bare window, one line)", floor)
+    row("usual start (20 connections)", usual)
+    row("first start (empty data directory)", first)
+    row("usual start without a session bus", no_bus)
+    row("sqlitebrowser (window mapped)", reference, "mapped")
+    print(f"  first contentful paint: floor {floor.median('first-contentful-paint'):.0f} ms, "
+          f"usual {usual.median('first-contentful-paint'):.0f} ms "
+          f"({ratio(usual.median('first-contentful-paint'), floor.median('first-contentful-paint')):.2f}×)")
+    print(load_note())
+
+    print()
+    print("Budget of the usual start (same-run ratios):")
+    checks = [
+        (f"connections painted ≤ {BUDGET_PAINT:.2f}× the floor's paint",
+         ratio(usual.median(PAINT), f_paint), BUDGET_PAINT),
+        (f"PSS of all processes ≤ {BUDGET_PSS:.2f}× the floor's",
+         ratio(usual.median("pss"), f_pss), BUDGET_PSS),
+        (f"first start ≤ {BUDGET_FIRST:.2f}× the usual start",
+         ratio(first.median(PAINT), usual.median(PAINT)), BUDGET_FIRST),
+    ]
+    for label, value, budget in checks:
+        verdict = "within" if value <= budget else "OVER"
+        print(f"  {label:52}{value:>6.2f}×  budget {budget:.2f}×  {verdict}")
+
+
+def print_timeline(floor, usual, first):
+    print()
+    print("Start-up timeline (ms from exec, medians):")
+    print(f"  {'':44}{'floor':>8}{'usual':>8}{'first':>8}")
+    for key, label in TIMELINE:
+        cells = []
+        for config in (floor, usual, first):
+            value = config.median(key)
+            cells.append(f"{value:>8.0f}" if value == value else f"{'-':>8}")
+        print(f"  {label:44}{''.join(cells)}")
+
+
+def print_memory(floor, usual):
+    print()
+    print("PSS 3 s after the paint, by process and kind of mapping (MB, medians):")
+    print(f"  {'':52}{'floor':>7}{'usual':>7}{'+':>7}")
+    processes = sorted({p for c in (floor, usual) for r in c.runs for p in r["parts"]},
+                       key=lambda p: (p != "UI", p))
+    for label, names in ((p, {p}) for p in processes):
+        def part(config, kind=None):
+            return sum(config.median_part(n, kind) for n in names)
+        f_total, u_total = part(floor), part(usual)
+        print(f"  {label + ' process':52}{mb(f_total):>7.1f}{mb(u_total):>7.1f}"
+              f"{mb(u_total - f_total):>+7.1f}")
+        kinds = sorted({k for c in (floor, usual) for r in c.runs for n in names
+                        for k in r["kinds"].get(n, {})})
+        shown, rest_f, rest_u = [], 0, 0
+        for kind in kinds:
+            fk, uk = part(floor, kind), part(usual, kind)
+            if kind.startswith("lib ") and max(fk, uk) < LIBRARY_SHOWN_KB:
+                rest_f, rest_u = rest_f + fk, rest_u + uk
+                continue
+            shown.append((kind, fk, uk))
+        shown.append(("other libraries", rest_f, rest_u))
+        for kind, fk, uk in sorted(shown, key=lambda s: -s[2]):
+            if max(fk, uk) < 256:
+                continue
+            print(f"    {kind:50}{mb(fk):>7.1f}{mb(uk):>7.1f}{mb(uk - fk):>+7.1f}")
+
+
+def print_tunings(first_map, bus_address, floor_argv, program, trace, data, runs, floor, usual):
+    print()
+    print("What each web setting saves (left out, minus kept; the floor uses them too):")
+    print(f"  {'':58}{'usual':>16}{'floor':>16}")
+    cases = TUNINGS + [(",".join(n for n, _ in TUNINGS), "all of them (WebKit defaults)")]
+    for name, description in cases:
+        env = {**trace, "MAROVENT_BENCH_UNTUNED": name}
+        ours = Config("untuned", [program], env, SETTLED, data)
+        bare = Config("untuned floor", floor_argv, env, SETTLED)
+        for _ in range(runs):
+            ours.run_once(first_map, bus_address)
+            bare.run_once(first_map, bus_address)
+        cells = []
+        for config, base in ((ours, usual), (bare, floor)):
+            cells.append(f"{config.median(PAINT) - base.median(PAINT):>+6.0f} ms"
+                         f"{mb(config.median('pss') - base.median('pss')):>+5.0f} MB")
+        print(f"  {description:58}{''.join(cells)}")
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     program = os.path.abspath(os.path.join(build, "marovent"))
+    floor_argv = [os.path.abspath(os.path.join(build, "bench", "bench_floor_window"))]
     first_map = os.path.abspath(os.path.join(build, "bench", "bench_first_map"))
     trace = {"MAROVENT_STARTUP_TRACE": "1"}
-    milestones = ["load-finished", "first-frame"]
 
-    print(f"Start-up (exec to first paint) and memory (PSS of all processes), median of {runs} runs")
-    ours = measure(first_map, [program], trace, milestones, runs)
-    paint = "first-contentful-paint"
-    if not all(paint in r for r in ours):
-        paint = "first-frame"
-    reference = measure(first_map, ["sqlitebrowser", "{db}"], {}, [], runs)
-
-    print()
-    print(f"{'':44}{'start-up':>10}{'memory':>10}")
-    print(f"{'marovent (' + paint + ')':44}{median_of(ours, paint):>7.0f} ms"
-          f"{median_of(ours, 'pss') / 1024:>7.0f} MB")
-    print(f"{'  its window mapped':44}{median_of(ours, 'mapped'):>7.0f} ms")
-    print(f"{'  its page loaded':44}{median_of(ours, 'load-finished'):>7.0f} ms")
-    print(f"{'  memory by process (MB)':44}{parts_text(ours)}")
-    print(f"{'sqlitebrowser, empty database (window mapped)':44}"
-          f"{median_of(reference, 'mapped'):>7.0f} ms{median_of(reference, 'pss') / 1024:>7.0f} MB")
-
-    print(load_note())
-    print()
-    print("What each tuning saves (the program with that one tuning left out, minus tuned):")
-    base_paint, base_pss = median_of(ours, paint), median_of(ours, "pss")
-    for name, description in TUNINGS:
-        untuned = measure(first_map, [program], {**trace, "MAROVENT_BENCH_UNTUNED": name},
-                          milestones, runs)
-        slower = median_of(untuned, paint) - base_paint
-        pss = (median_of(untuned, "pss") - base_pss) / 1024
-        print(f"  {description:62}{slower:>+7.0f} ms{pss:>+7.0f} MB")
-    everything = ",".join(n for n, _ in TUNINGS)
-    untuned = measure(first_map, [program], {**trace, "MAROVENT_BENCH_UNTUNED": everything},
-                      milestones, runs)
-    print(f"  {'all of them (WebKit defaults)':62}"
-          f"{median_of(untuned, paint) - base_paint:>+7.0f} ms"
-          f"{(median_of(untuned, 'pss') - base_pss) / 1024:>+7.0f} MB")
+    bus, bus_address = start_session_bus()
+    data = None
+    try:
+        data = prepare_usual_data(first_map, program, bus_address, trace)
+        floor = Config("floor", floor_argv, trace, SETTLED)
+        usual = Config("usual", [program], trace, SETTLED, data)
+        first = Config("first", [program], trace, SETTLED)
+        no_bus = Config("no bus", [program], trace, SETTLED, data, bus=False)
+        reference = Config("reference", ["sqlitebrowser", "{db}"])
+        print(f"Start-up and memory, median of {runs} runs, configurations taken in turn")
+        print()
+        for _ in range(runs):
+            for config in (floor, usual, first, no_bus, reference):
+                config.run_once(first_map, bus_address)
+        print_summary(floor, usual, first, no_bus, reference)
+        print_timeline(floor, usual, first)
+        print_memory(floor, usual)
+        if os.environ.get("BENCH_TUNINGS", "1") != "0":
+            print_tunings(first_map, bus_address, floor_argv, program, trace, data, runs, floor,
+                          usual)
+    finally:
+        bus.terminate()
+        bus.wait()
+        if data:
+            shutil.rmtree(data, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include "app/command_table.hpp"
 #include "app/startup.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup_trace.hpp"
+#include "shell/web_view_settings.hpp"
 #include "util/app_identity.hpp"
 
 namespace marovent {
@@ -12,6 +14,8 @@ namespace {
 
 // Brings the program up and hands the main thread to the window's event loop.
 int run(int argc, char** argv) {
+  shell::trace_milestone("process-start");
+  shell::tune_web_process_environment();
   install_crypto_provider();
   g_set_prgname("marovent");
   g_set_application_name(kProductName);
@@ -19,6 +23,7 @@ int run(int argc, char** argv) {
     std::fputs("failed to build the application: cannot open the display\n", stderr);
     return 1;
   }
+  shell::trace_milestone("gtk-ready");
   static const Registry registry = build_command_table();
   auto shell = shell::Shell::start({
       .registry = &registry,

@@ -55,13 +55,16 @@ Result<std::unique_ptr<Shell>> Shell::start(ShellOptions options) {
   mark_main_thread();
   std::unique_ptr<Shell> shell(new Shell(std::move(options)));
   shell->create_view();
+  trace_milestone("view-created");
   shell->create_window();
+  trace_milestone("window-shown");
   // The page loads while the setup step runs; no message is served before it returns, since
   // messages arrive through the main loop.
   webkit_web_view_load_uri(shell->view_, kAppUrl);
   if (shell->options_.setup) {
     auto setup = shell->options_.setup(*shell);
     if (!setup) return fail(fmt::format("error encountered during setup hook: {}", setup.error()));
+    trace_milestone("setup-done");
   }
   shell->raise(RunEvent::Ready);
   return shell;
@@ -70,6 +73,7 @@ Result<std::unique_ptr<Shell>> Shell::start(ShellOptions options) {
 void Shell::create_view() {
   automated_ = automation_requested();
   context_ = make_web_context();
+  install_context_trace(context_);
   register_asset_scheme(context_, *options_.assets);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -172,6 +176,12 @@ void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply
     });
     return;
   }
+  if (startup_trace_enabled() && name == "get_connections") {
+    reply = [reply = std::move(reply)](Result<std::string> outcome) {
+      trace_milestone("get-connections-answered");
+      reply(std::move(outcome));
+    };
+  }
   CommandContext ctx{state_.get(), this};
   if (!dispatch_command(*options_.registry, ctx, {name, std::move(args)}, reply,
                         *options_.executor))
@@ -186,6 +196,12 @@ std::filesystem::path Shell::resource_dir() const {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+void Shell::register_state(std::shared_ptr<AppState> state) {
+  // Start-up registers the state once the catalog is open.
+  trace_milestone("catalog-open");
+  state_ = std::move(state);
 }
 
 void Shell::emit(const std::string& event, const Json& payload) {

@@ -52,7 +52,7 @@ class Shell final : public AppHandle {
   std::filesystem::path resource_dir() const override;
   void emit(const std::string& event, const Json& payload) override;
   AppState* state() const override { return state_.get(); }
-  void register_state(std::shared_ptr<AppState> state) override { state_ = std::move(state); }
+  void register_state(std::shared_ptr<AppState> state) override;
 
   // Serves one message of the page's `ipc` handler: {cmd, args}.
   void handle_ipc(JSCValue* message, WebKitScriptMessageReply* reply);

@@ -2,22 +2,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace marovent::shell {
 
 namespace {
-
-void print_milestone(const char* milestone, double unix_ms) {
-  std::fprintf(stderr, "marovent-startup %s %.1f\n", milestone, unix_ms);
-  std::fflush(stderr);
-}
 
 double now_ms() {
   return static_cast<double>(g_get_real_time()) / 1000.0;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) print_milestone("load-finished", now_ms());
+  if (event == WEBKIT_LOAD_FINISHED) trace_milestone("load-finished");
+}
+
+// WebKit announces each web process it is about to launch with this signal.
+void on_web_process_launch(WebKitWebContext*, gpointer) {
+  trace_milestone("web-process-launched");
 }
 
 gboolean on_paint_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
@@ -29,13 +32,22 @@ gboolean on_paint_message(WebKitUserContentManager*, JSCValue* value, WebKitScri
   return FALSE;
 }
 
-// The page's own paint timing: when it first painted text or images.
-// The page's own paint timing: its first content painted, when it paints text or images, and
-// the first frame after it loaded, which every page has.
+// The page's own timing: when its script has run, its first content painted, the first
+// frame after it loaded, and the first frame in which its content (a connection card, or a
+// benchmark page's marked line) is on screen. A frame counts as painted when a task queued
+// from its animation-frame callback runs, that is once the frame's rendering is done.
 const char* const kPaintObserver = R"JS((function () {
   function send(milestone, time) {
     window.webkit.messageHandlers.startupTrace.postMessage(
       milestone + " " + (performance.timeOrigin + time));
+  }
+  function afterFrame(milestone, then) {
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        send(milestone, performance.now());
+        if (then) then();
+      }, 0);
+    });
   }
   try {
     new PerformanceObserver(function (list) {
@@ -44,6 +56,25 @@ const char* const kPaintObserver = R"JS((function () {
       });
     }).observe({ type: "paint", buffered: true });
   } catch (e) {}
+  var content = "[data-connection-id], [data-bench-content]";
+  function watchContent() {
+    function painted() {
+      afterFrame("content-painted", function () {
+        document.fonts.ready.then(function () { afterFrame("fonts-painted"); });
+      });
+    }
+    if (document.querySelector(content)) return painted();
+    var observer = new MutationObserver(function () {
+      if (!document.querySelector(content)) return;
+      observer.disconnect();
+      painted();
+    });
+    observer.observe(document.documentElement, { childList: true, subtree: true });
+  }
+  document.addEventListener("DOMContentLoaded", function () {
+    send("script-run", performance.now());
+    watchContent();
+  });
   window.addEventListener("load", function () {
     requestAnimationFrame(function () {
       requestAnimationFrame(function () { send("first-frame", performance.now()); });
@@ -53,8 +84,30 @@ const char* const kPaintObserver = R"JS((function () {
 
 }  // namespace
 
+bool startup_trace_enabled() {
+  static const bool enabled = std::getenv("MAROVENT_STARTUP_TRACE") != nullptr;
+  return enabled;
+}
+
+void trace_milestone(const char* milestone) {
+  if (!startup_trace_enabled()) return;
+  // Replies and loads may report from several threads; each milestone counts once.
+  static std::mutex mutex;
+  static std::set<std::string> seen;
+  std::lock_guard lock(mutex);
+  if (!seen.insert(milestone).second) return;
+  std::fprintf(stderr, "marovent-startup %s %.1f\n", milestone, now_ms());
+  std::fflush(stderr);
+}
+
+void install_context_trace(WebKitWebContext* context) {
+  if (!startup_trace_enabled()) return;
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_web_process_launch),
+                   nullptr);
+}
+
 void install_startup_trace(WebKitWebView* view, WebKitUserContentManager* content) {
-  if (!std::getenv("MAROVENT_STARTUP_TRACE")) return;
+  if (!startup_trace_enabled()) return;
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(content, "script-message-with-reply-received::startupTrace",
                    G_CALLBACK(on_paint_message), nullptr);

@@ -4,10 +4,24 @@
 
 namespace marovent::shell {
 
-// For the start-up benchmark only: with MAROVENT_STARTUP_TRACE set, prints to standard error
-// "marovent-startup <milestone> <unix time in ms>" when the page has loaded
-// ("load-finished"), its first frame after that ("first-frame") and its first content
-// painted ("first-contentful-paint", only when it paints text or images).
+// For the start-up benchmark only: with MAROVENT_STARTUP_TRACE set, start-up milestones are
+// printed to standard error as "marovent-startup <milestone> <unix time in ms>". The shell
+// marks its own steps through `trace_milestone`; the page reports when its script has run
+// ("script-run"), its first content painted ("first-contentful-paint", only when it paints
+// text or images), the first frame after it loaded ("first-frame") and the first frame that
+// shows its content ("content-painted": a saved connection's card, or the element marked
+// `data-bench-content` on a benchmark's page), then the first frame once every font it uses
+// has loaded ("fonts-painted").
+bool startup_trace_enabled();
+
+// Prints `milestone` with the current time when tracing; each milestone at most once.
+void trace_milestone(const char* milestone);
+
+// Marks the launch of the context's web process ("web-process-launched"); installed before
+// the context's first view exists, so that no launch is missed.
+void install_context_trace(WebKitWebContext* context);
+
+// Hooks the view's load events and the page's own paint timing into the trace.
 void install_startup_trace(WebKitWebView* view, WebKitUserContentManager* content);
 
 }  // namespace marovent::shell

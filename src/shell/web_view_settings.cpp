@@ -31,6 +31,16 @@ bool tuned(std::string_view name) {
 
 }  // namespace
 
+void tune_web_process_environment() {
+  // The page's start-up code runs once: compiling it costs more time and memory than it
+  // saves. Code that runs hot later (the data grids, the editor) is still compiled, after a
+  // longer warm-up. A value given in the environment stays in force.
+  if (tuned("late-jit")) {
+    g_setenv("JSC_thresholdForJITAfterWarmUp", "20000", FALSE);
+    g_setenv("JSC_thresholdForJITSoon", "20000", FALSE);
+  }
+}
+
 WebKitWebContext* make_web_context() {
   // The page keeps nothing of its own on disk (its data lives in the catalog), so nothing of
   // it needs to be read or written at start-up.

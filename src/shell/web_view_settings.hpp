@@ -4,6 +4,10 @@
 
 namespace marovent::shell {
 
+// Settings of the JavaScript engine that the web process reads from its environment at
+// launch. Call before any other thread exists (the web process inherits the environment).
+void tune_web_process_environment();
+
 // The web context of the one view, tuned for a quick start and a small footprint.
 WebKitWebContext* make_web_context();
 

@@ -1,6 +1,7 @@
 import { CheckIcon } from "./icons";
-import { TAG_COLORS } from "./options";
+import { TAG_COLORS } from "./tagColors";
 
+/** The ten tag colours as buttons; the chosen one is pressed and ticked. */
 export function TagSwatches({ value, onChange }: { value: string; onChange: (color: string) => void }) {
   return (
     <div className="swatches swatches--small" role="group" aria-label="Tag color">

@@ -2,7 +2,8 @@
 // back the way the catalog does for the keys the tests use.
 import type { Settings, Tag } from "../api/types";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
-import { catalogStore, settingsStore } from "./linkedStores";
+import { catalogStore } from "../stores/catalogStore";
+import { settingsStore } from "../stores/settingsStore";
 
 export const DEFAULT_SETTINGS: Settings = {
   confirm_before_delete: true,

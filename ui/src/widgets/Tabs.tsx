@@ -1,4 +1,6 @@
-export interface SubTabsProps<T extends string> {
+import "./widgets.css";
+
+export interface TabsProps<T extends string> {
   tabs: readonly T[];
   active: T;
   onSelect: (tab: T) => void;
@@ -6,16 +8,16 @@ export interface SubTabsProps<T extends string> {
 }
 
 /** A row of tabs; the panel below is the caller's. */
-export function SubTabs<T extends string>({ tabs, active, onSelect, small }: SubTabsProps<T>) {
+export function Tabs<T extends string>({ tabs, active, onSelect, small }: TabsProps<T>) {
   return (
-    <div className={`cf-tabs${small ? " cf-tabs--small" : ""}`} role="tablist">
+    <div className={`tabs${small ? " tabs--small" : ""}`} role="tablist">
       {tabs.map((tab) => (
         <button
           key={tab}
           type="button"
           role="tab"
           aria-selected={tab === active}
-          className="cf-tabs__tab"
+          className="tabs__tab"
           onClick={() => onSelect(tab)}
         >
           {tab}
