@@ -65,15 +65,18 @@ struct ArgConverter<bool> {
   }
 };
 
-template <>
-struct ArgConverter<std::vector<std::string>> {
-  static Result<std::vector<std::string>> convert(const Json& v) {
+// A list of any argument type: "a sequence", read element by element; the first element that
+// fails fails the whole argument.
+template <class T>
+struct ArgConverter<std::vector<T>> {
+  static Result<std::vector<T>> convert(const Json& v) {
     if (!v.is_array()) return fail(invalid_type_text(v, "a sequence"));
-    std::vector<std::string> out;
+    std::vector<T> out;
     out.reserve(v.size());
     for (const auto& item : v) {
-      if (!item.is_string()) return fail(invalid_type_text(item, "a string"));
-      out.push_back(item.get<std::string>());
+      auto element = ArgConverter<T>::convert(item);
+      if (!element) return fail(std::move(element.error()));
+      out.push_back(std::move(*element));
     }
     return out;
   }

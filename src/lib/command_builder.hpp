@@ -16,7 +16,7 @@ enum class Inject { None, State, Handle, StateHandle };
 namespace detail {
 
 template <Inject I, class F, class... A>
-Result<Json> call_with_injection(F& fn, const CommandContext& ctx, A&&... args) {
+auto call_with_injection(F& fn, const CommandContext& ctx, A&&... args) {
   if constexpr (I == Inject::None) {
     return fn(std::forward<A>(args)...);
   } else if constexpr (I == Inject::State) {
@@ -26,6 +26,13 @@ Result<Json> call_with_injection(F& fn, const CommandContext& ctx, A&&... args) 
   } else {
     return fn(*ctx.state, *ctx.handle, std::forward<A>(args)...);
   }
+}
+
+// A handler answers Result<Json> or Result<JsonText>; either becomes the registry's reply.
+template <class R>
+Result<Reply> to_reply(Result<R> r) {
+  if (!r) return fail(std::move(r.error()));
+  return Reply(std::move(*r));
 }
 
 // Extracts the arguments one by one in declaration order; the first failure wins.
@@ -55,13 +62,13 @@ template <Inject I, class F, class... A>
 Command make_command(std::string name, Mode mode, F fn, Arg<A>... decl) {
   std::tuple<Arg<A>...> declared(decl...);
   auto body = [name, fn = std::move(fn), declared](const CommandContext& ctx,
-                                                   const Json& args) mutable -> Result<Json> {
+                                                   const Json& args) mutable -> Result<Reply> {
     auto extracted =
         detail::extract_all<A...>(args, name, declared, std::index_sequence_for<A...>{});
     if (!extracted) return fail(std::move(extracted.error()));
     return std::apply(
         [&](auto&&... values) {
-          return detail::call_with_injection<I>(fn, ctx, std::move(values)...);
+          return detail::to_reply(detail::call_with_injection<I>(fn, ctx, std::move(values)...));
         },
         std::move(*extracted));
   };

@@ -15,8 +15,9 @@ Result<std::string> run_command(const Command& command, const CommandContext& ct
   try {
     auto value = command.body(ctx, args);
     if (!value) return fail(std::move(value.error()));
+    if (auto* text = std::get_if<JsonText>(&*value)) return std::move(text->text);
     // Invalid UTF-8 from a driver must not abort the reply: replace it.
-    return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+    return std::get<Json>(*value).dump(-1, ' ', false, Json::error_handler_t::replace);
   } catch (const std::exception& e) {
     return fail(fmt::format("internal error in {}: {}", command.name, e.what()));
   } catch (...) {

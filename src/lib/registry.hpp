@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "util/json.hpp"
@@ -22,8 +23,17 @@ struct CommandContext {
   AppHandle* handle = nullptr;
 };
 
+// A reply that a command has already written as JSON text (a page of rows written cell by cell
+// rather than built as a tree); it reaches the page unchanged.
+struct JsonText {
+  std::string text;
+};
+
+// What a command answers: a value to serialise, or its JSON text.
+using Reply = std::variant<Json, JsonText>;
+
 // Runs a command on an argument object: extraction and the handler in one.
-using CommandBody = std::function<Result<Json>(const CommandContext&, const Json& args)>;
+using CommandBody = std::function<Result<Reply>(const CommandContext&, const Json& args)>;
 
 struct Command {
   std::string name;

@@ -8,17 +8,22 @@
 
 namespace marovent::test_support {
 
-// Runs synchronous commands of the program's table as the bridge would, parsing the reply.
+// Runs commands of the program's table on the caller's thread as the bridge would.
 class CommandRunner {
  public:
   explicit CommandRunner(AppHandle& app) : app_(app), table_(build_command_table()) {}
 
   Result<Json> operator()(const std::string& name, const Json& args = Json::object()) {
-    const Command* command = table_.find(name);
-    if (!command) return fail(command_not_found_text(name));
-    auto reply = run_command(*command, {app_.state(), &app_}, args);
+    auto reply = text(name, args);
     if (!reply) return fail(std::move(reply.error()));
     return Json::parse(*reply);
+  }
+
+  // The reply exactly as the page receives it.
+  Result<std::string> text(const std::string& name, const Json& args = Json::object()) {
+    const Command* command = table_.find(name);
+    if (!command) return fail(command_not_found_text(name));
+    return run_command(*command, {app_.state(), &app_}, args);
   }
 
  private:

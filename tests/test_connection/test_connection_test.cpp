@@ -33,7 +33,7 @@ class TestConnectionTest : public ::testing::Test {
     CommandContext ctx{&state, nullptr};
     auto reply = registry.find("test_connection")->body(ctx, Json{{"config", config}});
     EXPECT_TRUE(reply) << reply.error();
-    return reply ? *reply : Json();
+    return reply ? std::get<Json>(*reply) : Json();
   }
 
   std::size_t tunnels() { return (*state.ssh.lock())->size(); }

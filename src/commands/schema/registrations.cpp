@@ -1,6 +1,7 @@
 #include "commands/registrations.hpp"
 #include "commands/schema/pg_objects.hpp"
 #include "commands/schema/schema_commands.hpp"
+#include "commands/schema/table_ddl.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {
@@ -13,6 +14,9 @@ void register_schema_commands(Registry& registry) {
   registry.add(make_command<Inject::State>("get_tables", Mode::Async, get_tables, id, schema));
   registry.add(make_command<Inject::State>("get_table_columns", Mode::Async, get_table_columns, id,
                                            arg<std::string>("schema"), arg<std::string>("table")));
+  registry.add(make_command<Inject::StateHandle>("get_table_ddl", Mode::Async, get_table_ddl, id,
+                                                 arg<std::string>("schema"),
+                                                 arg<std::string>("table")));
   registry.add(
       make_command<Inject::State>("get_hypertables", Mode::Async, get_hypertables, id, schema));
   for (const PgObjectList& list : pg_object_lists()) {

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,9 +20,7 @@ namespace {
 // instead of looking in ~/.postgresql.
 constexpr const char* kNoFile = "/dev/null/none";
 
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-void add_tls(Params& p, const TlsConfig* tls) {
+void add_tls(PgOptions& p, const TlsConfig* tls) {
   if (!tls) {
     p.emplace_back("sslmode", "disable");
     return;
@@ -35,20 +34,14 @@ void add_tls(Params& p, const TlsConfig* tls) {
   p.emplace_back("sslkey", tls->key_path().value_or(kNoFile));
 }
 
-Params connect_params(const PgSettings& s, const TlsConfig* tls) {
-  Params p{{"host", s.host},
-           {"port", std::to_string(s.port)},
-           {"user", s.user},
-           {"password", s.password},
-           {"dbname", s.database},
-           {"connect_timeout", std::to_string(s.connect_timeout_seconds)},
-           {"client_encoding", "UTF8"},
-           {"passfile", kNoFile},
-           {"sslcrl", kNoFile},
-           {"sslcrldir", kNoFile},
-           {"gssencmode", "disable"}};
+PgOptions connect_params(const PgSettings& s, const TlsConfig* tls) {
+  PgOptions p{
+      {"host", s.host},           {"port", std::to_string(s.port)},
+      {"user", s.user},           {"password", s.password},
+      {"dbname", s.database},     {"connect_timeout", std::to_string(s.connect_timeout_seconds)},
+      {"client_encoding", "UTF8"}};
   if (s.dial) p.emplace_back("hostaddr", *s.dial);
-  add_tls(p, tls);
+  for (auto& option : pg_security_options(tls)) p.push_back(std::move(option));
   return p;
 }
 
@@ -139,7 +132,7 @@ std::expected<PgConnPtr, PgConnectError> open_session(const std::vector<const ch
 std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
     const PgSettings& settings, std::shared_ptr<const TlsConfig> tls) {
   isolate_pg_environment();
-  Params params = connect_params(settings, tls.get());
+  PgOptions params = connect_params(settings, tls.get());
   std::vector<const char*> keys, values;
   for (const auto& [k, v] : params) {
     keys.push_back(k.c_str());
@@ -150,6 +143,26 @@ std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
   auto conn = open_session(keys, values, settings.connect_timeout_seconds);
   if (!conn) return std::unexpected(std::move(conn.error()));
   return std::make_shared<PgLive>(std::move(*conn), std::move(tls));
+}
+
+PgOptions pg_security_options(const TlsConfig* tls) {
+  PgOptions p{{"passfile", kNoFile},
+              {"sslcrl", kNoFile},
+              {"sslcrldir", kNoFile},
+              {"gssencmode", "disable"}};
+  add_tls(p, tls);
+  return p;
+}
+
+PgOptions pg_environment_of(const PgOptions& options) {
+  PgOptions env;
+  env.reserve(options.size());
+  for (const auto& [key, value] : options) {
+    std::string name = "PG";
+    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    env.emplace_back(std::move(name), value);
+  }
+  return env;
 }
 
 Result<void> pg_select_one(PGconn* conn) {

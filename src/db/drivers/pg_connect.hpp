@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/drivers/pg_error.hpp"
 #include "db/drivers/pg_live.hpp"
@@ -23,6 +25,18 @@ struct PgSettings {
   std::string database;
   int connect_timeout_seconds = 10;  // for each address tried
 };
+
+// Connection options of the client library as keyword and value.
+using PgOptions = std::vector<std::pair<std::string, std::string>>;
+
+// The options that decide TLS and every file the client library would otherwise look for by
+// itself (password file, ~/.postgresql certificates and revocation lists): the session's TLS
+// decision and files, or TLS off when `tls` is null.
+PgOptions pg_security_options(const TlsConfig* tls);
+
+// The same options as the client library's environment variables ("sslmode" → PGSSLMODE), for
+// a vendor tool that connects on its own.
+PgOptions pg_environment_of(const PgOptions& options);
 
 // Connects (TLS mandatory whenever `tls` is given) and starts watching the session. The
 // connect time-out applies to each address of the host; an address that does not answer in

@@ -1,0 +1,184 @@
+#include "commands/schema/table_ddl.hpp"
+
+#include <exception>
+#include <future>
+
+#include <fmt/format.h>
+
+#include "commands/catalog/keychain.hpp"
+#include "commands/live/live_frame.hpp"
+#include "db/drivers/pg_connect.hpp"
+#include "db/error_text.hpp"
+#include "db/mysql/qualified.hpp"
+#include "db/mysql/row_string.hpp"
+#include "db/tools/resolve_tool.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/app_state.hpp"
+#include "runtime/executor.hpp"
+#include "store/connections.hpp"
+#include "util/child_process.hpp"
+
+namespace marovent::commands {
+namespace {
+
+constexpr const char* kPgDumpNotFound =
+    "pg_dump not found. Install PostgreSQL client tools or use the bundled tools to copy table "
+    "schema.";
+constexpr std::uint16_t kDefaultPort = 5432;
+constexpr const char* kDefaultName = "postgres";
+constexpr const char* kLoopback = "127.0.0.1";
+
+Result<Json> sqlite_ddl(db::SqliteConnection& connection, const std::string& table) {
+  auto ddl = get_sqlite_ddl(connection, table);
+  if (!ddl) return fail(fmt::format("table DDL not found for {}: {}", table, ddl.error()));
+  return Json(std::move(*ddl));
+}
+
+Result<Json> mysql_ddl(db::MySqlLive& live, const std::string& schema, const std::string& table) {
+  auto lease = live.acquire();
+  if (!lease) return fail(db::sanitize_error(lease.error()));
+  auto statement = db::mysql_run(lease->get(), "SHOW CREATE TABLE " + db::qualified(schema, table));
+  if (!statement) return fail(db::sanitize_error(statement.error()));
+  std::optional<std::string> ddl;
+  for (;;) {
+    auto more = statement->fetch();
+    if (!more) return fail(db::sanitize_error(more.error()));
+    if (!*more) break;
+    if (!ddl) ddl = db::mysql_row_string(*statement, 1);
+  }
+  if (!ddl) return fail(db::sanitize_error("no rows returned by a query that expected one row"));
+  return Json(std::move(*ddl));
+}
+
+// Steps 1 to 4 of the dump's settings: the saved connection under the store lock, the password
+// with no lock, the tunnel's port under the ssh lock. The two locks are never held together.
+Result<PgDumpTarget> pg_dump_target(AppState& state, AppHandle& app,
+                                    const std::string& connection_id) {
+  PgDumpTarget target;
+  {
+    auto store = state.store.lock();
+    if (!store) return fail(std::move(store.error()));
+    auto connections = catalog::get_connections(**store);
+    if (!connections) return fail(std::move(connections.error()));
+    auto saved = std::ranges::find(*connections, connection_id, &Connection::id);
+    if (saved == connections->end())
+      return fail(fmt::format("connection {} not found", connection_id));
+    target.host = saved->host;
+    target.port = saved->port ? static_cast<std::uint16_t>(*saved->port) : kDefaultPort;
+    target.user = saved->username.value_or(kDefaultName);
+    target.database = saved->database.value_or(kDefaultName);
+  }
+  auto password = get_connection_password_internal(app, connection_id);
+  if (!password) return fail(std::move(password.error()));
+  target.password = password->value_or("");
+  {
+    auto ssh = state.ssh.lock();
+    if (!ssh) return fail(std::move(ssh.error()));
+    if (auto port = (*ssh)->get_local_port(connection_id)) {
+      target.dial = kLoopback;
+      target.port = *port;
+    }
+  }
+  return target;
+}
+
+std::vector<std::pair<std::string, std::string>> dump_environment(
+    const PgDumpTarget& target, const std::shared_ptr<const db::TlsConfig>& tls) {
+  // The dump connects with the live connection's TLS decision and files, and reads none of the
+  // user's own (~/.pgpass, ~/.postgresql). Secrets go in the environment, never in argv.
+  auto env = db::pg_environment_of(db::pg_security_options(tls.get()));
+  env.emplace_back("PGPASSWORD", target.password);
+  if (target.dial) env.emplace_back("PGHOSTADDR", *target.dial);
+  return env;
+}
+
+// Runs on the executor's blocking side: the probe, then the dump.
+Result<std::string> run_pg_dump(const std::string& tool, const PgDumpTarget& target,
+                                const std::vector<std::pair<std::string, std::string>>& env,
+                                const std::string& schema, const std::string& table) {
+  if (!run_child({{tool, "--version"}, {}})) return fail(kPgDumpNotFound);
+  auto dump =
+      run_child({{tool, "--host=" + target.host, fmt::format("--port={}", target.port),
+                  "--username=" + target.user, "--dbname=" + target.database, "--schema-only",
+                  "--no-owner", "--table=" + pg_dump_table_pattern(schema, table)},
+                 env});
+  if (!dump) return fail(fmt::format("pg_dump spawn failed: {}", dump.error()));
+  if (!dump->succeeded()) return fail(db::valid_utf8(dump->err));
+  return db::valid_utf8(dump->out);
+}
+
+Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
+                    std::shared_ptr<const db::TlsConfig> tls, const std::string& schema,
+                    const std::string& table) {
+  auto target = pg_dump_target(state, app, connection_id);
+  if (!target) return fail(std::move(target.error()));
+  auto env = dump_environment(*target, tls);
+  std::filesystem::path resources = app.resource_dir();
+
+  // The worker waits for the blocking side without holding any lock of the connection.
+  auto done = std::make_shared<std::promise<Result<std::string>>>();
+  auto result = done->get_future();
+  runtime::Executor::shared().spawn_blocking(
+      [done, resources, target = *target, env = std::move(env), tls, schema, table] {
+        try {
+          auto tool = db::resolve_tool(resources, "pg_dump");
+          done->set_value(run_pg_dump(tool.command, target, env, schema, table));
+        } catch (const std::exception& e) {
+          done->set_value(fail(fmt::format("pg_dump task failed: {}", e.what())));
+        } catch (...) {
+          done->set_value(fail("pg_dump task failed: unknown error"));
+        }
+      });
+  auto ddl = result.get();
+  if (!ddl) {
+    if (ddl.error().starts_with("pg_dump task failed: ")) return fail(std::move(ddl.error()));
+    return fail(db::sanitize_error(ddl.error()));
+  }
+  return Json(std::move(*ddl));
+}
+
+}  // namespace
+
+std::string pg_dump_table_pattern(const std::string& schema, const std::string& table) {
+  auto quoted = [](const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    return out + "\"";
+  };
+  return quoted(schema) + "." + quoted(table);
+}
+
+Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::string& table) {
+  auto statement =
+      connection.prepare("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1");
+  if (!statement) return fail(std::move(statement.error()));
+  if (auto bound = statement->bind(1, std::string_view(table)); !bound)
+    return fail(std::move(bound.error()));
+  auto row = statement->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return fail("Query returned no rows");
+  auto sql = statement->column_text(0);
+  if (!sql) return fail("Invalid column type Null at index: 0, name: sql");
+  return std::move(*sql);
+}
+
+Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
+                           const std::string& schema, const std::string& table) {
+  auto handle = find_live(state, connection_id);
+  if (!handle) return fail(std::move(handle.error()));
+  if (auto* live = std::get_if<std::shared_ptr<db::SqliteLive>>(&*handle)) {
+    std::lock_guard lock((*live)->mutex);
+    return sqlite_ddl((*live)->connection, table);
+  }
+  if (auto* live = std::get_if<std::shared_ptr<db::MySqlLive>>(&*handle))
+    return mysql_ddl(**live, schema, table);
+  // PostgreSQL: the live session only tells the engine and its TLS; its lock is not held while
+  // the dump tool runs on a connection of its own.
+  auto tls = std::get<std::shared_ptr<db::PgLive>>(*handle)->cancel_data().tls_config;
+  return pg_ddl(state, app, connection_id, std::move(tls), schema, table);
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "db/drivers/sqlite_connection.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent {
+
+class AppState;
+class AppHandle;
+
+namespace commands {
+
+// The statement that creates one table: SQLite's stored text, MySQL's SHOW CREATE TABLE, or
+// PostgreSQL's from the vendor's dump tool. Takes the pool lock itself for the lookup.
+Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
+                           const std::string& schema, const std::string& table);
+
+// SQLite keeps the text as the table was created or last altered; a view has none.
+Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::string& table);
+
+// What the dump tool is started with: everything but the tool's own path.
+struct PgDumpTarget {
+  std::string host;                 // the saved connection's, which TLS checks
+  std::optional<std::string> dial;  // 127.0.0.1 when the connection goes through a tunnel
+  std::uint16_t port = 5432;
+  std::string user;
+  std::string database;
+  std::string password;
+};
+
+// The one --table pattern that names exactly schema.table: both parts double-quoted, so that
+// "*", "?", "." and letter case are literal, with embedded double quotes doubled.
+std::string pg_dump_table_pattern(const std::string& schema, const std::string& table);
+
+}  // namespace commands
+}  // namespace marovent

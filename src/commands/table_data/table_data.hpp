@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/registry.hpp"
+#include "models/query_result.hpp"
+#include "util/result.hpp"
+
+namespace marovent {
+
+class AppState;
+
+namespace commands {
+
+// One page of a table or view: the rows matching the filters, in the sorts' order, with the
+// count of all matching rows and the table's columns. Written as JSON text, cell by cell.
+Result<JsonText> get_table_data(AppState& state, const std::string& connection_id,
+                                const std::string& schema, const std::string& table,
+                                std::optional<std::int64_t> page,
+                                std::optional<std::int64_t> page_size,
+                                const std::optional<std::vector<FilterRule>>& filters,
+                                const std::optional<std::vector<SortRule>>& sorts);
+
+// The row of `table` whose `column` has the text `value`, at most one, with the table's
+// columns: what a foreign-key cell points at.
+Result<JsonText> get_fk_preview(AppState& state, const std::string& connection_id,
+                                const std::string& schema, const std::string& table,
+                                const std::string& column, const std::string& value);
+
+}  // namespace commands
+}  // namespace marovent

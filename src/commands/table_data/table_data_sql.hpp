@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/query_result.hpp"
+#include "util/result.hpp"
+
+namespace marovent::commands {
+
+// Statement texts of the table page. Values are always bound; names are quoted, and the
+// grid's filter and sort columns must also pass is_safe_identifier on PostgreSQL and SQLite.
+
+// Not empty, and every character a Unicode letter or digit (the Alphabetic property or a
+// number category) or "_". Spaces, quotes, dots and other punctuation fail.
+bool is_safe_identifier(std::string_view name);
+
+// A run of " AND …" conditions and the values they bind, in order.
+struct FilterClause {
+  std::string text;
+  std::vector<std::string> values;
+};
+
+// PostgreSQL: placeholders after `counter`, the last one already used; it is advanced past
+// every placeholder taken. Unsafe columns and unknown operators are dropped.
+FilterClause build_pg_filter_clause(const std::vector<FilterRule>& rules, int& counter);
+// SQLite: the same rules with "?" placeholders.
+FilterClause build_sqlite_filter_clause(const std::vector<FilterRule>& rules);
+// PostgreSQL and SQLite: " ORDER BY …" of the usable rules, or empty.
+std::string build_order_clause(const std::vector<SortRule>& rules);
+
+// True for the 27 PostgreSQL types the cell converter reads as they are; every other column is
+// selected cast to text.
+bool is_native_select_type(std::string_view data_type);
+// One select item: the quoted name, with "::text" unless its type is native.
+std::string pg_select_item(std::string_view column, std::string_view data_type);
+// "SELECT {items}[, ctid::text] FROM "schema"."table"".
+std::string build_pg_select_from_items(std::string_view schema, std::string_view table,
+                                       const std::vector<std::string>& items, bool with_locator);
+// "SELECT "a", "b"[, rowid] FROM "table"".
+std::string build_sqlite_data_select(std::string_view table,
+                                     const std::vector<std::string>& columns, bool with_locator);
+
+// The page's first row, (page − 1) × page size. Zero and negative values are used as given,
+// but a product beyond 64 bits would name another page, so it is refused.
+Result<std::int64_t> page_offset(std::int64_t page, std::int64_t page_size);
+
+// " WHERE 1=1{filter} {order} LIMIT {s} OFFSET {offset}" after a select part.
+std::string page_tail(const std::string& filter, const std::string& order, std::int64_t page_size,
+                      std::int64_t offset);
+
+}  // namespace marovent::commands

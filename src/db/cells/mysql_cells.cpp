@@ -1,0 +1,185 @@
+#include "db/cells/mysql_cells.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "db/cells/cell_sink.hpp"
+#include "util/json_document.hpp"
+
+namespace marovent::db {
+namespace {
+
+// Integers the page's numbers hold exactly; larger ones travel as decimal strings.
+constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
+constexpr int kMySqlTypeJson = 245;
+
+template <class Int>
+std::optional<Int> parse_integer(std::string_view text) {
+  Int value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parse_double(std::string_view text) {
+  std::string copy(text);  // strtod needs the terminating NUL
+  char* end = nullptr;
+  double value = std::strtod(copy.c_str(), &end);
+  if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+template <class Sink>
+void unsigned_cell(Sink& sink, std::uint64_t v) {
+  if (v <= static_cast<std::uint64_t>(kMaxSafeInteger))
+    return sink.integer(static_cast<std::int64_t>(v));
+  sink.string(std::to_string(v));
+}
+
+template <class Sink>
+void convert(MySqlCellDecoder decoder, std::optional<std::string_view> cell, Sink& sink) {
+  if (!cell || decoder == MySqlCellDecoder::Null) return sink.null();
+  std::string_view text = *cell;
+  switch (decoder) {
+    case MySqlCellDecoder::Signed:
+    case MySqlCellDecoder::Year:
+      if (auto v = parse_integer<std::int64_t>(text)) {
+        if (*v >= -kMaxSafeInteger && *v <= kMaxSafeInteger) return sink.integer(*v);
+        return sink.string(std::to_string(*v));
+      }
+      break;
+    case MySqlCellDecoder::Unsigned:
+      if (auto v = parse_integer<std::uint64_t>(text)) return unsigned_cell(sink, *v);
+      break;
+    case MySqlCellDecoder::Bit:
+      if (text.size() <= 8) {
+        std::uint64_t v = 0;
+        for (unsigned char c : text) v = (v << 8) | c;
+        return unsigned_cell(sink, v);
+      }
+      break;
+    case MySqlCellDecoder::Float:
+      if (auto v = parse_double(text)) return sink.number(*v);
+      break;
+    case MySqlCellDecoder::Json:
+      if (auto document = parse_json_document(text)) return sink.document(*document);
+      break;
+    case MySqlCellDecoder::Decimal:
+    case MySqlCellDecoder::Temporal:
+    case MySqlCellDecoder::Text:
+    case MySqlCellDecoder::Null:
+      break;
+  }
+  sink.string(text);
+}
+
+std::optional<std::string_view> cell_text(const MySqlStatement& row, std::size_t column) {
+  if (row.is_null(column)) return std::nullopt;
+  return row.bytes(column);
+}
+
+template <class Row>
+Result<void> each_row(MySqlStatement& statement, Row&& on_row) {
+  auto decoders = mysql_cell_decoders(statement.fields());
+  for (;;) {
+    auto more = statement.fetch();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) return {};
+    on_row(decoders);
+  }
+}
+
+}  // namespace
+
+MySqlCellDecoder mysql_cell_decoder(const MySqlField& field) {
+  if (static_cast<int>(field.type) == kMySqlTypeJson || field.format_name == "json")
+    return MySqlCellDecoder::Json;
+  bool is_unsigned = (field.flags & UNSIGNED_FLAG) != 0;
+  switch (field.type) {
+    case MYSQL_TYPE_NULL:
+      return MySqlCellDecoder::Null;
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+      return is_unsigned ? MySqlCellDecoder::Unsigned : MySqlCellDecoder::Signed;
+    case MYSQL_TYPE_YEAR:
+      return MySqlCellDecoder::Year;
+    case MYSQL_TYPE_BIT:
+      return MySqlCellDecoder::Bit;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      return MySqlCellDecoder::Decimal;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+      return MySqlCellDecoder::Float;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+      return MySqlCellDecoder::Temporal;
+    default:
+      return MySqlCellDecoder::Text;
+  }
+}
+
+std::vector<MySqlCellDecoder> mysql_cell_decoders(const std::vector<MySqlField>& fields) {
+  std::vector<MySqlCellDecoder> decoders;
+  decoders.reserve(fields.size());
+  for (const auto& f : fields) decoders.push_back(mysql_cell_decoder(f));
+  return decoders;
+}
+
+Json mysql_cell_to_json(MySqlCellDecoder decoder, std::optional<std::string_view> text) {
+  CellValueSink sink;
+  convert(decoder, text, sink);
+  return std::move(sink.value);
+}
+
+void write_mysql_cell(JsonWriter& writer, MySqlCellDecoder decoder,
+                      std::optional<std::string_view> text) {
+  CellWriterSink sink{writer};
+  convert(decoder, text, sink);
+}
+
+Json mysql_cell_to_json(const MySqlStatement& row, std::size_t column) {
+  if (column >= row.fields().size()) return nullptr;
+  return mysql_cell_to_json(mysql_cell_decoder(row.fields()[column]), cell_text(row, column));
+}
+
+Result<Json> mysql_rows_to_values(MySqlStatement& statement) {
+  Json rows = Json::array();
+  auto done = each_row(statement, [&](const auto& decoders) {
+    Json row = Json::array();
+    auto& cells = row.get_ref<Json::array_t&>();
+    cells.reserve(decoders.size());
+    for (std::size_t c = 0; c < decoders.size(); ++c)
+      cells.push_back(mysql_cell_to_json(decoders[c], cell_text(statement, c)));
+    rows.push_back(std::move(row));
+  });
+  if (!done) return fail(std::move(done.error()));
+  return rows;
+}
+
+Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement) {
+  writer.begin_array();
+  auto done = each_row(statement, [&](const auto& decoders) {
+    writer.begin_array();
+    for (std::size_t c = 0; c < decoders.size(); ++c)
+      write_mysql_cell(writer, decoders[c], cell_text(statement, c));
+    writer.end_array();
+  });
+  if (!done) return done;
+  writer.end_array();
+  return {};
+}
+
+}  // namespace marovent::db

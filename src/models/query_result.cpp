@@ -1,0 +1,65 @@
+#include "models/query_result.hpp"
+
+#include <fmt/format.h>
+
+#include "models/json_fields.hpp"
+
+namespace marovent {
+namespace {
+
+// An array form holds exactly one value per field: too many is refused with the same
+// "struct {Name} with {N} elements" text as too few, not the generic "fewer elements" one.
+template <class T>
+Result<T> read_rule(const Json& v, std::string_view name, std::size_t fields) {
+  if (v.is_array() && v.size() > fields)
+    return fail(fmt::format("invalid length {}, expected struct {} with {} elements", v.size(),
+                            name, fields));
+  return read_json<T>(v);
+}
+
+}  // namespace
+
+Json to_json(const QueryResult& result) {
+  Json columns = Json::array();
+  for (const auto& c : result.columns) columns.push_back(to_json(c));
+  Json j = Json::object();
+  j["columns"] = std::move(columns);
+  j["rows"] = result.rows;
+  j["total_rows"] = result.total_rows;
+  j["page"] = result.page;
+  j["page_size"] = result.page_size;
+  j["execution_time_ms"] = nullable(result.execution_time_ms);
+  return j;
+}
+
+namespace query_result_detail {
+
+void open(std::string& out, const QueryResultHead& head, std::size_t rows_bytes) {
+  // Column records keep their field order, which the writer's sorted objects would not.
+  Json columns = Json::array();
+  for (const auto& c : head.columns) columns.push_back(to_json(c));
+  std::string columns_text = columns.dump(-1, ' ', false, Json::error_handler_t::replace);
+  out.reserve(columns_text.size() + rows_bytes + 128);
+  out += R"({"columns":)";
+  out += columns_text;
+  out += R"(,"rows":)";
+}
+
+void close(std::string& out, const QueryResultHead& head) {
+  out += fmt::format(R"(,"total_rows":{},"page":{},"page_size":{},"execution_time_ms":)",
+                     head.total_rows, head.page, head.page_size);
+  out += head.execution_time_ms ? std::to_string(*head.execution_time_ms) : "null";
+  out += '}';
+}
+
+}  // namespace query_result_detail
+
+Result<FilterRule> FilterRule::read(const Json& v) {
+  return read_rule<FilterRule>(v, "FilterRule", 4);
+}
+
+Result<SortRule> SortRule::read(const Json& v) {
+  return read_rule<SortRule>(v, "SortRule", 3);
+}
+
+}  // namespace marovent

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/live_app.hpp"
+#include "../support/sqlite_probe.hpp"
+
+namespace {
+
+using marovent::Json;
+
+// A SQLite file opened as live connection "db", seeded by each test.
+class SqlitePages : public LiveAppTest {
+ protected:
+  void SetUp() override {
+    file = dir.path() / "pages.db";
+    seed("SELECT 1");
+    connect("db", {{"db_type", "sqlite"}, {"host", file.string()}});
+  }
+  void seed(const std::string& sql) { SqliteProbe(file, true).exec(sql); }
+
+  Json page(const std::string& table, Json extra = Json::object()) {
+    Json args = {{"connectionId", "db"}, {"schema", "main"}, {"table", table}};
+    args.update(extra);
+    return ok("get_table_data", args);
+  }
+  Json preview(const std::string& table, const std::string& column, const std::string& value) {
+    return ok("get_fk_preview", {{"connectionId", "db"},
+                                 {"schema", "main"},
+                                 {"table", table},
+                                 {"column", column},
+                                 {"value", value}});
+  }
+  static Json filter(const std::string& column, const std::string& op, const std::string& value) {
+    return {{"id", "f"}, {"column", column}, {"operator", op}, {"value", value}};
+  }
+
+  std::filesystem::path file;
+};
+
+TEST_F(SqlitePages, CellsFollowEachValuesStorageClass) {
+  seed(R"(CREATE TABLE cells (id INTEGER PRIMARY KEY, v);
+          INSERT INTO cells (v) VALUES (1), (2.5), ('abc'), (NULL), (zeroblob(16)), (9e999),
+            (9007199254740993), (CAST(X'FF41' AS TEXT)), ('{"a":1}'), (X''), (-9e999);)");
+  auto rows =
+      page("cells",
+           {{"sorts", Json::array({{{"id", "s"}, {"column", "id"}, {"order", "asc"}}})}})["rows"];
+  Json cells = Json::array();
+  for (const auto& row : rows) cells.push_back(row.at(1));
+  EXPECT_EQ(cells, Json::parse(R"([1, 2.5, "abc", null, "[16B blob]", null, 9007199254740993,
+                                   "\ufffdA", "{\"a\":1}", "[0B blob]", null])"));
+  EXPECT_EQ(rows.at(6).at(1).get<std::int64_t>(), 9007199254740993);
+}
+
+TEST_F(SqlitePages, PagesCountAndOffsetTheRows) {
+  seed(R"(CREATE TABLE n (id INTEGER PRIMARY KEY, label TEXT NOT NULL DEFAULT 'x');
+          WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 75)
+          INSERT INTO n (id, label) SELECT i, 'row ' || i FROM s;)");
+  auto first = page("n");
+  EXPECT_EQ(first["total_rows"], 75);
+  EXPECT_EQ(first["page"], 1);
+  EXPECT_EQ(first["page_size"], 50);
+  EXPECT_EQ(first["execution_time_ms"], nullptr);
+  EXPECT_EQ(first["rows"].size(), 50u);
+  EXPECT_EQ(first["rows"][0], Json::parse(R"([1, "row 1"])"));  // a key: no locator
+
+  auto third = page("n", {{"page", 3}, {"pageSize", 20}});
+  ASSERT_EQ(third["rows"].size(), 20u);
+  EXPECT_EQ(third["rows"][0][0], 41);
+  EXPECT_EQ(page("n", {{"page", 4}, {"pageSize", 20}})["rows"].size(), 15u);
+
+  // Page 0 asks for OFFSET -50, which SQLite reads as the first page.
+  auto zero = page("n", {{"page", 0}});
+  EXPECT_EQ(zero["page"], 0);
+  EXPECT_EQ(zero["rows"][0][0], 1);
+
+  EXPECT_EQ(error("get_table_data", {{"connectionId", "db"},
+                                     {"schema", "main"},
+                                     {"table", "n"},
+                                     {"page", 4611686018427387905},
+                                     {"pageSize", 4}}),
+            "page 4611686018427387905 with page size 4 is out of range");
+
+  auto columns = first["columns"];
+  EXPECT_EQ(columns[0], Json::parse(R"({"name":"id","data_type":"INTEGER","is_nullable":true,
+      "is_pk":true,"is_fk":false,"fk_ref":null,"default_value":null,"editable":false,
+      "is_generated":false})"));
+  EXPECT_EQ(columns[1]["default_value"], "'x'");
+  EXPECT_EQ(columns[1]["is_nullable"], false);
+  EXPECT_EQ(columns[1]["editable"], true);
+}
+
+TEST_F(SqlitePages, RowidLocatesRowsOfTablesWithoutAKeyButNotOfViews) {
+  seed(R"(CREATE TABLE loose (a, b TEXT);
+          INSERT INTO loose VALUES ('x', 'y'), ('z', NULL);
+          CREATE VIEW loose_view AS SELECT a FROM loose;)");
+  auto table = page("loose");
+  EXPECT_EQ(table["columns"].size(), 2u);
+  EXPECT_EQ(table["columns"][0]["data_type"], "TEXT");  // no declared type
+  EXPECT_EQ(table["rows"], Json::parse(R"([["x", "y", 1], ["z", null, 2]])"));
+
+  auto view = page("loose_view");
+  EXPECT_EQ(view["rows"], Json::parse(R"([["x"], ["z"]])"));
+  EXPECT_EQ(view["columns"][0]["editable"], false);
+}
+
+TEST_F(SqlitePages, FiltersAndSortsBindValuesAndDropUnsafeRules) {
+  seed(R"(CREATE TABLE "we""ird" (id INTEGER PRIMARY KEY, name TEXT, age INTEGER, "a b" TEXT);
+          INSERT INTO "we""ird" (name, age, "a b") VALUES
+            ('Zabel', 41, 'x'), ('abbot', 29, 'x'), ('o''ab', 35, 'y'), ('cd', 50, 'y'),
+            ('nul' || char(0) || 'ab', 31, 'z');)");
+  auto filtered =
+      page("we\"ird",
+           {{"filters", Json::array({filter("name", "contains", "ab"), filter("age", "gt", "30"),
+                                     filter("a b", "eq", "none"), filter("age", "like", "none")})},
+            {"sorts", Json::array({{{"id", "s"}, {"column", "age"}, {"order", "DESC"}}})}});
+  // Either dropped rule would have matched nothing. (SQLite's LIKE ends at a NUL, so the last
+  // row is not among them.)
+  EXPECT_EQ(filtered["total_rows"], 2);
+  Json names = Json::array();
+  for (const auto& row : filtered["rows"]) names.push_back(row[1]);
+  EXPECT_EQ(names, Json::parse(R"(["Zabel", "o'ab"])"));
+
+  // A quote in a value is data; a NUL is kept, bound with its length.
+  EXPECT_EQ(
+      page("we\"ird", {{"filters", Json::array({filter("name", "eq", "o'ab")})}})["total_rows"], 1);
+  EXPECT_EQ(page("we\"ird",
+                 {{"filters",
+                   Json::array({filter("name", "eq", std::string("nul\0ab", 6))})}})["total_rows"],
+            1);
+  EXPECT_EQ(
+      page("we\"ird", {{"filters", Json::array({filter("name", "eq", "nul")})}})["total_rows"], 0);
+}
+
+TEST_F(SqlitePages, AFailureWhileSteppingIsReportedNotAShortPage) {
+  // The third row fails at run time; COUNT(*) never evaluates the column and passes.
+  seed(R"(CREATE TABLE t (x INTEGER);
+          INSERT INTO t VALUES (1), (2), (3), (4);
+          CREATE VIEW failing AS
+            SELECT CASE WHEN x = 3 THEN abs(-9223372036854775807 - 1) ELSE x END AS x FROM t;)");
+  EXPECT_EQ(
+      error("get_table_data", {{"connectionId", "db"}, {"schema", "main"}, {"table", "failing"}}),
+      "integer overflow");
+}
+
+TEST_F(SqlitePages, ErrorsAreSqlitesOwnText) {
+  EXPECT_EQ(
+      error("get_table_data", {{"connectionId", "db"}, {"schema", "main"}, {"table", "absent"}}),
+      "no such table: main.absent");
+  EXPECT_EQ(
+      error("get_table_data", {{"connectionId", "other"}, {"schema", "main"}, {"table", "absent"}}),
+      "Connection not found");
+}
+
+TEST_F(SqlitePages, ThePreviewFindsTheReferencedRowByItsText) {
+  seed(R"(CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);
+          CREATE TABLE loose (code INTEGER, note TEXT);
+          CREATE TABLE orders (id INTEGER PRIMARY KEY,
+                               customer_id INTEGER REFERENCES customers(id));
+          INSERT INTO customers VALUES (7, 'Ada');
+          INSERT INTO loose VALUES (7, 'seven');)");
+  auto found = preview("customers", "id", "7");
+  EXPECT_EQ(found["rows"], Json::parse(R"([[7, "Ada"]])"));
+  EXPECT_EQ(found["total_rows"], 1);
+  EXPECT_EQ(found["page"], 1);
+  EXPECT_EQ(found["page_size"], 1);
+  EXPECT_EQ(found["columns"][0]["editable"], true);  // the preview's own rule
+
+  auto missing = preview("customers", "id", "8");
+  EXPECT_EQ(missing["rows"], Json::array());
+  EXPECT_EQ(missing["total_rows"], 1);
+  EXPECT_EQ(missing["columns"].size(), 2u);
+
+  EXPECT_EQ(preview("loose", "code", "7")["rows"], Json::parse(R"([[7, "seven"]])"));  // no rowid
+  auto orders = page("orders");
+  EXPECT_EQ(orders["columns"][1]["fk_ref"], Json::parse(R"(["customers", "id"])"));
+  EXPECT_EQ(error("get_fk_preview", {{"connectionId", "db"},
+                                     {"schema", "main"},
+                                     {"table", "absent"},
+                                     {"column", "id"},
+                                     {"value", "1"}}),
+            "no such table: main.absent");
+}
+
+TEST_F(SqlitePages, TheDdlIsTheStoredStatementOfATable) {
+  seed(R"(CREATE TABLE "it's" (id INTEGER PRIMARY KEY,
+            note TEXT);
+          CREATE VIEW v AS SELECT 1;)");
+  EXPECT_EQ(ok("get_table_ddl", {{"connectionId", "db"}, {"schema", "ignored"}, {"table", "it's"}}),
+            Json("CREATE TABLE \"it's\" (id INTEGER PRIMARY KEY,\n            note TEXT)"));
+  EXPECT_EQ(error("get_table_ddl", {{"connectionId", "db"}, {"schema", "main"}, {"table", "v"}}),
+            "table DDL not found for v: Query returned no rows");
+}
+
+}  // namespace

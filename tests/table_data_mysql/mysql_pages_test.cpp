@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "../mysql/mysql_server.hpp"
+#include "../support/live_app.hpp"
+
+namespace {
+
+using marovent::Json;
+using marovent::testing_env::MySqlServer;
+
+// A database of this test process's own, filled once and dropped at the end.
+class MySqlPages : public LiveAppTest {
+ protected:
+  static std::string database() { return fmt::format("marovent_td_{}", getpid()); }
+
+  static void SetUpTestSuite() {
+    run(fmt::format("DROP DATABASE IF EXISTS `{0}`; CREATE DATABASE `{0}`; USE `{0}`;",
+                    database()) +
+        R"(
+      CREATE TABLE cells (
+        id INT PRIMARY KEY, t TINYINT, s SMALLINT, m MEDIUMINT, i INT, big BIGINT,
+        ubig BIGINT UNSIGNED, b8 BIT(8), b64 BIT(64), y YEAR, d DECIMAL(10,2), f FLOAT,
+        dbl DOUBLE, dt DATE, tm TIME, dtm DATETIME(3), ts TIMESTAMP NULL, c CHAR(3),
+        v_null VARCHAR(10), v_quoted VARCHAR(10), v_num VARCHAR(10), txt TEXT,
+        e ENUM('a','b'), st SET('x','y'), j JSON, bin VARBINARY(4), bl BLOB);
+      INSERT INTO cells VALUES (1, -128, 32767, -8388608, 2147483647, 9223372036854775807,
+        18446744073709551615, b'101', b'1111111111111111111111111111111111111111111111111111111111111111',
+        2024, 12.50, 1.5, 0.1, '2024-01-02', '-12:34:56', '2024-01-02 03:04:05.678',
+        '2024-05-06 07:08:09', 'ab', 'null', '"x"', '42', 'true', 'b', 'x,y',
+        '{"b":1,"a":[1,2]}', X'FF41', X'616263');
+      INSERT INTO cells (id, big) VALUES (2, -9007199254740991), (3, 9007199254740992);
+      INSERT INTO cells (id) VALUES (4);
+      CREATE TABLE with_id (code VARCHAR(5), id INT, status VARCHAR(10), `a b` INT);
+      INSERT INTO with_id VALUES ('c', 3, 'open', 1), ('a', 1, 'open', 2), ('b', 2, 'closed', 3);
+      CREATE TABLE no_id (name VARCHAR(5), code VARCHAR(5));
+      INSERT INTO no_id VALUES ('x', 'b'), ('y', 'a'), ('z', 'c');
+      CREATE TABLE `odd``name` (id INT PRIMARY KEY, note VARCHAR(5));
+      INSERT INTO `odd``name` VALUES (7, 'seven');
+      CREATE TABLE nul_values (id INT PRIMARY KEY, v VARCHAR(10));
+      INSERT INTO nul_values VALUES (1, CONCAT('a', CHAR(0), 'b')), (2, 'a');
+    )");
+  }
+  static void TearDownTestSuite() { run(fmt::format("DROP DATABASE IF EXISTS `{}`", database())); }
+
+  static void run(const std::string& sql) {
+    MySqlServer my;
+    MYSQL* m = mysql_init(nullptr);
+    unsigned port = my.port;
+    ASSERT_TRUE(mysql_real_connect(m, "127.0.0.1", my.user.c_str(), my.password.c_str(), nullptr,
+                                   port, nullptr, CLIENT_MULTI_STATEMENTS))
+        << mysql_error(m);
+    ASSERT_EQ(mysql_query(m, sql.c_str()), 0) << mysql_error(m);
+    do {
+      if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+      ASSERT_EQ(mysql_errno(m), 0u) << mysql_error(m);
+    } while (mysql_next_result(m) == 0);
+    mysql_close(m);
+  }
+
+  void SetUp() override {
+    MySqlServer my;
+    connect("my", {{"db_type", "mysql"},
+                   {"host", my.host},
+                   {"port", my.port},
+                   {"username", my.user},
+                   {"password", my.password},
+                   {"database", database()}});
+  }
+
+  Json args(const std::string& table, Json extra = Json::object()) {
+    Json a = {{"connectionId", "my"}, {"schema", database()}, {"table", table}};
+    a.update(extra);
+    return a;
+  }
+  Json page(const std::string& table, Json extra = Json::object()) {
+    return ok("get_table_data", args(table, std::move(extra)));
+  }
+  static Json filter(const std::string& column, const std::string& op, const std::string& value) {
+    return {{"id", "f"}, {"column", column}, {"operator", op}, {"value", value}};
+  }
+  static Json sort(const std::string& column, const std::string& order) {
+    return {{"id", "s"}, {"column", column}, {"order", order}};
+  }
+};
+
+TEST_F(MySqlPages, EveryTypeArrivesAsItsValue) {
+  auto reply = page("cells");
+  ASSERT_EQ(reply["rows"].size(), 4u);
+  Json named = Json::object();
+  for (std::size_t i = 0; i < reply["columns"].size(); ++i)
+    named[reply["columns"][i]["name"].get<std::string>()] = reply["rows"][0][i];
+  EXPECT_EQ(named, Json::parse(R"({
+    "id": 1, "t": -128, "s": 32767, "m": -8388608, "i": 2147483647,
+    "big": "9223372036854775807", "ubig": "18446744073709551615", "b8": 5,
+    "b64": "18446744073709551615", "y": 2024, "d": "12.50", "f": 1.5, "dbl": 0.1,
+    "dt": "2024-01-02", "tm": "-12:34:56", "dtm": "2024-01-02 03:04:05.678",
+    "ts": "2024-05-06 07:08:09", "c": "ab", "v_null": "null", "v_quoted": "\"x\"",
+    "v_num": "42", "txt": "true", "e": "b", "st": "x,y", "j": {"a": [1, 2], "b": 1},
+    "bin": "\ufffdA", "bl": "abc"})"));
+  EXPECT_EQ(reply["rows"][1][5], -9007199254740991);  // the last exact integers are numbers
+  EXPECT_EQ(reply["rows"][2][5], "9007199254740992");
+  Json nulls = reply["rows"][3];
+  for (std::size_t i = 1; i < nulls.size(); ++i) EXPECT_EQ(nulls[i], nullptr) << i;
+  EXPECT_EQ(reply["total_rows"], 4);
+}
+
+TEST_F(MySqlPages, OrderByIdElseTheFirstColumnAndAnyCaseOfDesc) {
+  auto by_id = page("with_id");
+  EXPECT_EQ(by_id["rows"][0][0], "a");
+  EXPECT_EQ(by_id["rows"][2][0], "c");
+  EXPECT_EQ(page("no_id")["rows"][0][0], "x");  // ordered by name, its first column
+  auto desc = page("no_id", {{"sorts", {sort("code", "Desc")}}});
+  EXPECT_EQ(desc["rows"][0][1], "c");
+  auto odd = page("no_id", {{"sorts", {sort("code", "sideways")}}});
+  EXPECT_EQ(odd["rows"][0][1], "a");
+}
+
+TEST_F(MySqlPages, FiltersUseEveryRuleAndBindTheirValues) {
+  auto open = page("with_id", {{"filters", {filter("status", "eq", "open")}}});
+  EXPECT_EQ(open["total_rows"], 2);
+  EXPECT_EQ(open["rows"].size(), 2u);
+  EXPECT_EQ(page("with_id", {{"filters", {filter("a b", "gt", "1")}}})["total_rows"], 2);
+  EXPECT_EQ(page("with_id", {{"filters", {filter("code", "like", "b")}}})["total_rows"], 1);
+  EXPECT_EQ(page("with_id", {{"filters", {filter("code", "eq", "b' OR '1'='1")}}})["total_rows"],
+            0);
+  auto second = page("with_id", {{"page", 2}, {"pageSize", 2}});
+  EXPECT_EQ(second["rows"].size(), 1u);
+  EXPECT_EQ(second["rows"][0][1], 3);
+  // A NUL is bound with the value's length and kept.
+  EXPECT_EQ(
+      page("nul_values", {{"filters", {filter("v", "eq", std::string("a\0b", 3))}}})["total_rows"],
+      1);
+  EXPECT_TRUE(error("get_table_data", args("with_id", {{"filters", {filter("nope", "eq", "1")}}}))
+                  .starts_with("ERROR 1054 (42S22): Unknown column 'nope'"));
+}
+
+TEST_F(MySqlPages, ThePreviewAndTheDdlNameTablesWithBackticks) {
+  auto found = ok("get_fk_preview", args("odd`name", {{"column", "id"}, {"value", "7"}}));
+  EXPECT_EQ(found["rows"], Json::parse(R"([[7, "seven"]])"));
+  EXPECT_EQ(found["total_rows"], 1);
+  EXPECT_EQ(found["columns"].size(), 2u);
+  auto missing = ok("get_fk_preview", args("odd`name", {{"column", "id"}, {"value", "8"}}));
+  EXPECT_EQ(missing["rows"], Json::array());
+
+  auto ddl = ok("get_table_ddl", args("odd`name"));
+  EXPECT_TRUE(ddl.get<std::string>().starts_with("CREATE TABLE `odd``name`")) << ddl;
+  EXPECT_TRUE(error("get_table_ddl", args("absent")).starts_with("ERROR 1146 (42S02)"));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "table_data_app.hpp"
+
+namespace {
+
+using marovent::Json;
+
+Json column_of(const Json& reply, std::size_t i) {
+  return reply.at("columns").at(i);
+}
+
+TEST_F(PgTableDataTest, PagesDefaultToTheFirstFiftyRows) {
+  auto first = page("numbered");
+  EXPECT_EQ(first["total_rows"], 75);
+  EXPECT_EQ(first["page"], 1);
+  EXPECT_EQ(first["page_size"], 50);
+  EXPECT_EQ(first["execution_time_ms"], nullptr);
+  ASSERT_EQ(first["rows"].size(), 50u);
+  EXPECT_EQ(first["rows"][0], Json::parse(R"([1, "row 1"])"));
+
+  auto third = page("numbered", {{"page", 3}, {"pageSize", 20}, {"sorts", {sort("id", "asc")}}});
+  ASSERT_EQ(third["rows"].size(), 20u);
+  EXPECT_EQ(third["rows"][0][0], 41);
+  EXPECT_EQ(third["page_size"], 20);
+
+  EXPECT_EQ(error("get_table_data", args("numbered", {{"page", 0}})),
+            "ERROR: OFFSET must not be negative");
+  EXPECT_EQ(error("get_table_data", args("numbered", {{"page", -9223372036854775807 - 1}})),
+            "page -9223372036854775808 with page size 50 is out of range");
+}
+
+TEST_F(PgTableDataTest, TypesTheConverterCannotReadArriveAsText) {
+  auto typed = page("typed");
+  EXPECT_EQ(typed["rows"], Json::parse(R"([[1, "12.50", "{a,b}", "2024-01-01T08:00:00+00:00"]])"));
+  EXPECT_EQ(column_of(typed, 1)["data_type"], "numeric");
+  EXPECT_EQ(column_of(typed, 2)["data_type"], "ARRAY");
+  EXPECT_EQ(column_of(typed, 0)["editable"], false);  // the key
+  EXPECT_EQ(column_of(typed, 1)["editable"], true);
+}
+
+TEST_F(PgTableDataTest, TablesWithoutAKeyCarryTheirCtidButViewsDoNot) {
+  auto loose = page("loose", {{"sorts", {sort("a", "asc")}}});
+  EXPECT_EQ(loose["columns"].size(), 2u);
+  EXPECT_EQ(loose["rows"], Json::parse(R"j([["x", 1, "(0,1)"], ["y", 2, "(0,2)"]])j"));
+  auto view = page("loose_view", {{"sorts", {sort("a", "asc")}}});
+  EXPECT_EQ(view["rows"], Json::parse(R"([["x", 1], ["y", 2]])"));
+  EXPECT_EQ(column_of(view, 0)["editable"], false);
+}
+
+TEST_F(PgTableDataTest, GeneratedAndIdentityAlwaysColumnsAreNotEditable) {
+  auto generated = page("generated_cols");
+  Json flags = Json::array();
+  for (const auto& c : generated["columns"])
+    flags.push_back({c["name"], c["editable"], c["is_generated"]});
+  EXPECT_EQ(flags, Json::parse(R"([["always_id", false, false], ["default_id", true, false],
+                                   ["base", true, false], ["doubled", false, true]])"));
+  EXPECT_EQ(generated["rows"][0].size(), 5u);  // and the ctid
+}
+
+TEST_F(PgTableDataTest, FiltersAreBoundInCountAndPage) {
+  auto both =
+      page("people", {{"filters", {filter("name", "contains", "ab"), filter("age", "gt", "30")}},
+                      {"sorts", {sort("age", "asc")}}});
+  EXPECT_EQ(both["total_rows"], 3);
+  Json names = Json::array();
+  for (const auto& row : both["rows"]) names.push_back(row[1]);
+  EXPECT_EQ(names, Json::parse(R"(["Crab", "Zabel", "o'ab"])"));
+
+  EXPECT_EQ(error("get_table_data", args("people", {{"filters", {filter("age", "gt", "abc")}}})),
+            "ERROR: invalid input syntax for type numeric: \"abc\"");
+  // Unsafe columns and unknown operators are dropped: either would have matched nothing.
+  auto dropped =
+      page("people", {{"filters", {filter("a b", "eq", "none"), filter("name", "like", "none")}}});
+  EXPECT_EQ(dropped["total_rows"], 5);
+  // A quote in a value is data.
+  EXPECT_EQ(page("people", {{"filters", {filter("name", "eq", "o'ab")}}})["total_rows"], 1);
+  EXPECT_EQ(page("people", {{"filters", {filter("name", "null", "")}}})["total_rows"], 0);
+  EXPECT_EQ(error("get_table_data",
+                  args("people", {{"filters", {filter("name", "eq", std::string("o\0ab", 4))}}})),
+            "PostgreSQL does not accept the NUL character (U+0000) in names or values");
+}
+
+TEST_F(PgTableDataTest, SortsApplyInOrderAndOnlyExactDirections) {
+  auto rows = page("sorted", {{"sorts", {sort("b", "desc"), sort("a", "ASC")}}})["rows"];
+  EXPECT_EQ(rows, Json::parse("[[1, 2, \"(0,3)\"], [2, 2, \"(0,4)\"], [1, 1, \"(0,1)\"], "
+                              "[2, 1, \"(0,2)\"]]"));
+  // "Desc" is dropped, so the second key alone orders the rows.
+  auto dropped = page("sorted", {{"sorts", {sort("b", "Desc"), sort("a", "desc")}}})["rows"];
+  EXPECT_EQ(dropped[0][0], 2);
+  EXPECT_EQ(dropped[1][0], 2);
+}
+
+TEST_F(PgTableDataTest, NamesWithQuotesNameTheirTable) {
+  EXPECT_EQ(page("we\"ird")["rows"], Json::parse(R"([[1, "quoted"]])"));
+  EXPECT_EQ(error("get_table_data", args("numbered\" --")),
+            "ERROR: relation \"public.numbered\" --\" does not exist");
+  EXPECT_EQ(error("get_table_data", args("numbered", Json::object(), "nope")).substr(0, 6),
+            "ERROR:");
+  EXPECT_EQ(error("get_table_data",
+                  {{"connectionId", "other"}, {"schema", "public"}, {"table", "numbered"}}),
+            "Connection not found");
+}
+
+TEST_F(PgTableDataTest, ACompositeForeignKeyListsEachColumnOnce) {
+  auto child = page("child");
+  ASSERT_EQ(child["columns"].size(), 3u);
+  EXPECT_EQ(child["rows"], Json::parse("[[10, 1, 2]]"));
+  EXPECT_EQ(column_of(child, 1)["fk_ref"], Json::parse(R"(["parent", "a"])"));
+  EXPECT_EQ(column_of(child, 2)["fk_ref"], Json::parse(R"(["parent", "b"])"));
+  auto preview = ok("get_fk_preview", args("child", {{"column", "x"}, {"value", "10"}}));
+  ASSERT_EQ(preview["columns"].size(), 3u);
+  EXPECT_EQ(preview["rows"], Json::parse("[[10, 1, 2]]"));
+}
+
+TEST_F(PgTableDataTest, ThePreviewFindsOneRowByItsText) {
+  auto found = ok("get_fk_preview", args("customers", {{"column", "id"}, {"value", "7"}}));
+  EXPECT_EQ(found["rows"], Json::parse(
+                               R"([[7, "Ada", "10.25", "{1,2}",
+                                    "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"]])"));
+  EXPECT_EQ(found["total_rows"], 1);
+  EXPECT_EQ(found["page"], 1);
+  EXPECT_EQ(found["page_size"], 1);
+  EXPECT_EQ(found["execution_time_ms"], nullptr);
+  EXPECT_EQ(column_of(found, 0)["editable"], true);
+
+  auto missing = ok("get_fk_preview", args("customers", {{"column", "id"}, {"value", "8"}}));
+  EXPECT_EQ(missing["rows"], Json::array());
+  EXPECT_EQ(missing["total_rows"], 1);
+  EXPECT_EQ(missing["columns"].size(), 5u);
+
+  auto lower =
+      ok("get_fk_preview",
+         args("customers", {{"column", "ref"}, {"value", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}}));
+  EXPECT_EQ(lower["rows"].size(), 1u);
+  auto upper =
+      ok("get_fk_preview",
+         args("customers", {{"column", "ref"}, {"value", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"}}));
+  EXPECT_EQ(upper["rows"].size(), 0u);
+
+  EXPECT_EQ(ok("get_fk_preview", args("loose", {{"column", "a"}, {"value", "x"}}))["rows"],
+            Json::parse(R"([["x", 1]])"));  // no locator
+  EXPECT_EQ(error("get_fk_preview",
+                  args("customers", {{"column", "id"}, {"value", std::string("7\0", 2)}})),
+            "PostgreSQL does not accept the NUL character (U+0000) in names or values");
+}
+
+}  // namespace
