@@ -11,6 +11,7 @@ Registry build_command_table() {
   commands::register_catalog_commands(registry);
   commands::register_live_commands(registry);
   commands::register_schema_commands(registry);
+  commands::register_change_commands(registry);
   return registry;
 }
 
