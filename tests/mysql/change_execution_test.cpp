@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "../support/change_records.hpp"
+
 #include "schema_app.hpp"
 
 namespace marovent {
@@ -41,19 +43,11 @@ class MySqlChange : public MySqlSchemaTest {
     return call("execute_change", {{"connectionId", "my"}, {"change", std::move(change)}});
   }
   Json row_change(const std::string& type, const Json& key, const Json& values,
-                  const std::string& t = "keyed") {
-    Json c{{"type", type}, {"id", "ch-1"}, {"schema", db_name}, {"table", t}};
-    if (type != "insert") c["primary_key"] = key.dump();
-    if (type == "update") {
-      c["old_data"] = "{}";
-      c["new_data"] = values.dump();
-    }
-    if (type == "insert") c["data"] = values.dump();
-    return c;
+                  const std::string& table = "keyed") {
+    return test_support::row_change_json(type, db_name, table, key, values);
   }
   Json bulk(Json columns, Json rows) {
-    return {{"type", "bulk_insert"}, {"id", "b"},          {"schema", db_name},
-            {"table", "parent"},     {"columns", columns}, {"rows", rows}};
+    return test_support::bulk_insert_json(db_name, "parent", columns, rows);
   }
 
   std::string db_name;

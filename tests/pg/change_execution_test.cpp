@@ -6,6 +6,8 @@
 #include <cctype>
 #include <string>
 
+#include "../support/change_records.hpp"
+
 #include "schema_app.hpp"
 
 namespace marovent {
@@ -50,21 +52,13 @@ class PgChange : public PgSchemaTest {
   }
   Json row_change(const std::string& type, const Json& key, const Json& values,
                   const std::string& table = "keyed") {
-    Json c{{"type", type}, {"id", "ch-1"}, {"schema", schema}, {"table", table}};
-    if (type != "insert") c["primary_key"] = key.dump();
-    if (type == "update") {
-      c["old_data"] = "{}";
-      c["new_data"] = values.dump();
-    }
-    if (type == "insert") c["data"] = values.dump();
-    return c;
+    return test_support::row_change_json(type, schema, table, key, values);
   }
   Json bulk(const std::string& table, Json columns, Json rows) {
-    return {{"type", "bulk_insert"}, {"id", "b"},          {"schema", schema},
-            {"table", table},        {"columns", columns}, {"rows", rows}};
+    return test_support::bulk_insert_json(schema, table, columns, rows);
   }
   static Json script(const std::string& type, const std::string& sql) {
-    return {{"type", type}, {"id", "s"}, {"sql", sql}};
+    return test_support::script_json(type, sql);
   }
 
   std::string schema;

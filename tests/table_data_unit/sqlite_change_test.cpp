@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "../support/change_records.hpp"
+
 #include "../support/live_app.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 
@@ -40,21 +42,14 @@ class SqliteChange : public LiveAppTest {
   }
   static Json row_change(const std::string& type, const Json& key, const Json& values,
                          const std::string& table = "keyed") {
-    Json c{{"type", type}, {"id", "ch-1"}, {"schema", "main"}, {"table", table}};
-    if (type != "insert") c["primary_key"] = key.dump();
-    if (type == "update") {
-      c["old_data"] = "{}";
-      c["new_data"] = values.dump();
-    }
-    if (type == "insert") c["data"] = values.dump();
-    return c;
+    return test_support::row_change_json(type, "main", table, key, values);
   }
+  // A schema other than "main", which the bulk insert does not use.
   static Json bulk(const std::string& table, Json columns, Json rows) {
-    return {{"type", "bulk_insert"}, {"id", "b"},          {"schema", "other"},
-            {"table", table},        {"columns", columns}, {"rows", rows}};
+    return test_support::bulk_insert_json("other", table, columns, rows);
   }
   static Json script(const std::string& type, const std::string& sql) {
-    return {{"type", type}, {"id", "s"}, {"sql", sql}};
+    return test_support::script_json(type, sql);
   }
 
   std::string path;
