@@ -11,5 +11,6 @@ void register_live_commands(Registry& registry);
 void register_schema_commands(Registry& registry);
 void register_schema_graph_commands(Registry& registry);
 void register_table_data_commands(Registry& registry);
+void register_change_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -72,8 +72,10 @@ Result<MySqlPtr> open_mysql_session(const MySqlConnectOptions& o,
     pinned = std::move(*fp);
   }
   set_tls(m.get(), o.tls, pinned);
+  // Found rows: an UPDATE counts the rows it matched, also those already holding the new
+  // values, so a change that sets a cell to its own value still finds its row.
   if (!mysql_real_connect(m.get(), o.host.c_str(), o.user.c_str(), o.password.c_str(),
-                          o.database.c_str(), o.port, nullptr, 0))
+                          o.database.c_str(), o.port, nullptr, CLIENT_FOUND_ROWS))
     return fail(mysql_error_text(m.get()));
   return m;
 }

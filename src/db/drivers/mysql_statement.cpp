@@ -49,6 +49,7 @@ Result<void> MySqlStatement::execute(const std::vector<MySqlParam>& params) {
         fmt::format("the statement takes {} parameters, {} given", expected, params.size()));
   std::vector<MYSQL_BIND> binds(params.size());
   std::vector<unsigned long> lengths(params.size());
+  std::vector<signed char> tinies(params.size());
   for (std::size_t i = 0; i < params.size(); ++i) {
     MYSQL_BIND& b = binds[i];
     std::memset(&b, 0, sizeof b);
@@ -60,6 +61,13 @@ Result<void> MySqlStatement::execute(const std::vector<MySqlParam>& params) {
     } else if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
       b.buffer_type = MYSQL_TYPE_LONGLONG;
       b.buffer = const_cast<std::int64_t*>(number);
+    } else if (const auto* flag = std::get_if<bool>(&params[i])) {
+      tinies[i] = *flag ? 1 : 0;
+      b.buffer_type = MYSQL_TYPE_TINY;
+      b.buffer = &tinies[i];
+    } else if (const auto* real = std::get_if<double>(&params[i])) {
+      b.buffer_type = MYSQL_TYPE_DOUBLE;
+      b.buffer = const_cast<double*>(real);
     } else {
       b.buffer_type = MYSQL_TYPE_NULL;
     }

@@ -14,8 +14,9 @@
 
 namespace marovent::db {
 
-// A bound parameter: SQL NULL, text, or a signed 64-bit integer.
-using MySqlParam = std::variant<std::monostate, std::string, std::int64_t>;
+// A bound parameter: SQL NULL, text, a signed 64-bit integer, a boolean (sent as TINYINT 0/1)
+// or a 64-bit float.
+using MySqlParam = std::variant<std::monostate, std::string, std::int64_t, bool, double>;
 
 // What the server says of one result column.
 struct MySqlField {

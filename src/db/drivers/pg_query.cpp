@@ -170,3 +170,17 @@ Result<PgResult> pg_exec(PGconn* conn, std::string_view sql, const std::vector<P
 }
 
 }  // namespace marovent::db
+
+namespace marovent::db {
+
+Result<void> pg_exec_batch(PGconn* conn, std::string_view sql) {
+  if (holds_nul(sql)) return fail(std::string(kPgNulRefused));
+  std::string text(sql);
+  PgResultPtr result(PQexec(conn, text.c_str()));
+  auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY)
+    return fail(pg_display_error(conn, result.get()));
+  return {};
+}
+
+}  // namespace marovent::db

@@ -93,6 +93,10 @@ inline constexpr std::string_view kPgNulRefused =
 Result<PgResult> pg_exec(PGconn* conn, std::string_view sql,
                          const std::vector<PgParam>& params = {});
 
+// Runs a text of one or more statements through the simple-query protocol, in order, stopping
+// at the first failure; rows are discarded. NUL is refused as for pg_exec.
+Result<void> pg_exec_batch(PGconn* conn, std::string_view sql);
+
 // The display text of a failed statement: "{severity}: {message}", then "\nDETAIL: {detail}"
 // and "\nHINT: {hint}" when the server sent them; without a server report, the client library's
 // message on one line. Invalid UTF-8 is replaced.

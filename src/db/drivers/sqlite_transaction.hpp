@@ -12,6 +12,7 @@ class SqliteTransaction {
   enum class Kind {
     Deferred,   // takes locks as the statements need them
     Immediate,  // takes the write lock at once, for work that will write anyway
+    Savepoint,  // nests: inside an open transaction undoes only its own work
   };
 
   static Result<SqliteTransaction> begin(SqliteConnection& db, Kind kind = Kind::Deferred);
@@ -25,9 +26,10 @@ class SqliteTransaction {
   Result<void> commit();
 
  private:
-  explicit SqliteTransaction(SqliteConnection& db) : db_(&db) {}
+  SqliteTransaction(SqliteConnection& db, bool savepoint) : db_(&db), savepoint_(savepoint) {}
 
   SqliteConnection* db_;
+  bool savepoint_ = false;
 };
 
 }  // namespace marovent::db

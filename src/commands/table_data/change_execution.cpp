@@ -1,0 +1,30 @@
+#include "commands/table_data/change_execution.hpp"
+
+#include "commands/live/live_frame.hpp"
+#include "db/change/apply_change.hpp"
+
+namespace marovent::commands {
+namespace {
+
+Result<Json> as_reply(Result<void> applied) {
+  if (!applied) return fail(std::move(applied.error()));
+  return Json(nullptr);
+}
+
+}  // namespace
+
+// The connection's own lock is held across every statement of the change (with_live), so no
+// other command's statement falls between a BEGIN and its COMMIT. A MySQL change takes one
+// session of the pool for all its statements.
+Result<Json> execute_change(AppState& state, const std::string& connection_id,
+                            const Change& change) {
+  return with_live(
+      state, connection_id,
+      [&](db::SqliteConnection& db) { return as_reply(db::apply_change_sqlite(db, change)); },
+      [&](db::PgLive::Session& session) {
+        return as_reply(db::apply_change_pg(session.conn(), change));
+      },
+      [&](db::MySqlLive& live) { return as_reply(db::apply_change_mysql(live, change)); });
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/drivers/mysql_live.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "models/change.hpp"
+#include "util/result.hpp"
+
+namespace marovent::db {
+
+inline constexpr const char* kRowGone = "row was modified or removed by another session";
+inline constexpr const char* kAmbiguousRow = "ambiguous row match";
+inline constexpr const char* kPostgresOnly = "Object management is PostgreSQL-only";
+inline constexpr const char* kBulkNeedsRows = "bulk insert requires non-empty columns and rows";
+inline constexpr const char* kSqliteNulRefused =
+    "SQLite does not accept the NUL character (U+0000) in statement text";
+inline constexpr const char* kRebuildInTransaction =
+    "cannot rebuild a table inside an open transaction; commit or roll back first";
+
+// A row statement must change exactly one row.
+std::optional<std::string> affected_count_error(std::uint64_t count);
+// "wrong number of parameters: {given} given, {needed} needed"
+std::string wrong_parameter_count(std::size_t given, std::size_t needed);
+
+// Apply one change on a session that the caller holds for the whole change, so nothing of
+// another command falls between its statements. Row statements keep their effect only when
+// exactly one row was affected.
+Result<void> apply_change_pg(PGconn* conn, const Change& change);
+Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change);
+Result<void> apply_change_mysql(MySqlLive& live, const Change& change);
+
+}  // namespace marovent::db

@@ -1,0 +1,99 @@
+#include <fmt/format.h>
+
+#include "db/change/apply_change.hpp"
+#include "db/change/json_pairs.hpp"
+#include "db/change/row_change.hpp"
+#include "db/change/values.hpp"
+#include "db/drivers/pg_query.hpp"
+#include "db/drivers/pg_transaction.hpp"
+#include "db/error_text.hpp"
+
+namespace marovent::db {
+namespace {
+
+std::vector<PgParam> boxed(const std::vector<Json>& values) {
+  std::vector<PgParam> params;
+  params.reserve(values.size());
+  for (const auto& value : values) params.push_back(pg_box_value(value));
+  return params;
+}
+
+// The statement and its count check share one transaction scope, so a count other than one
+// leaves the table as it was.
+Result<void> run_row_statement(PGconn* conn, const StatementWithValues& statement) {
+  auto params = boxed(statement.values);
+  auto scope = PgTransaction::begin(conn);
+  if (!scope) return fail(std::move(scope.error()));
+  auto result = pg_exec(conn, statement.sql, params);
+  if (!result) return fail(std::move(result.error()));
+  if (auto wrong = affected_count_error(result->affected())) return fail(std::move(*wrong));
+  return scope->commit();
+}
+
+Result<void> run_one(PGconn* conn, const std::string& sql) {
+  auto result = pg_exec(conn, sql);
+  if (!result) return fail(std::move(result.error()));
+  return {};
+}
+
+Result<void> bulk_insert(PGconn* conn, const BulkInsertChange& c) {
+  const std::string sql = build_pg_bulk_insert_sql(c.schema, c.table, c.columns);
+  auto scope = PgTransaction::begin(conn);
+  if (!scope) return fail(std::move(scope.error()));
+  std::vector<PgParam> params;
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    params.clear();
+    for (const auto& value : c.rows[i]) params.push_back(pg_box_value(value));
+    auto inserted = pg_exec(conn, sql, params);
+    if (!inserted) return fail(fmt::format("row {}: {}", i + 1, inserted.error()));
+  }
+  return scope->commit();
+}
+
+Result<void> rebuild(PGconn* conn, const RebuildTableChange& c) {
+  auto scope = PgTransaction::begin(conn);
+  if (!scope) return fail(std::move(scope.error()));
+  auto ran = pg_exec_batch(conn, c.sql);
+  if (!ran) return fail(sanitize_error(ran.error()));
+  auto committed = scope->commit();
+  if (!committed) return fail(sanitize_error(committed.error()));
+  return {};
+}
+
+struct PgApply {
+  PGconn* conn;
+
+  Result<void> operator()(const UpdateChange& c) const {
+    auto statement = update_statement(c, build_pg_update_sql);
+    if (!statement) return fail(std::move(statement.error()));
+    return run_row_statement(conn, *statement);
+  }
+  Result<void> operator()(const InsertChange& c) const {
+    auto values = parse_json_pairs(c.data);
+    if (!values) return fail(std::move(values.error()));
+    return run_row_statement(conn, build_pg_insert_sql(c.schema, c.table, *values));
+  }
+  Result<void> operator()(const DeleteChange& c) const {
+    auto statement = delete_statement(c, build_pg_delete_sql);
+    if (!statement) return fail(std::move(statement.error()));
+    return run_row_statement(conn, *statement);
+  }
+  Result<void> operator()(const AlterTableChange& c) const { return run_one(conn, c.sql); }
+  Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(conn, c); }
+  Result<void> operator()(const DropTableChange& c) const {
+    return run_one(conn, build_drop_table_sql(c.schema, c.table));
+  }
+  Result<void> operator()(const EmptyTableChange& c) const {
+    return run_one(conn, build_empty_table_sql(c.schema, c.table));
+  }
+  Result<void> operator()(const DdlChange& c) const { return run_one(conn, c.sql); }
+  Result<void> operator()(const RebuildTableChange& c) const { return rebuild(conn, c); }
+};
+
+}  // namespace
+
+Result<void> apply_change_pg(PGconn* conn, const Change& change) {
+  return std::visit(PgApply{conn}, change.value);
+}
+
+}  // namespace marovent::db

@@ -1,0 +1,188 @@
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <set>
+#include <tuple>
+
+#include "db/change/apply_change.hpp"
+#include "db/change/row_change.hpp"
+#include "db/change/values.hpp"
+#include "db/drivers/sqlite_transaction.hpp"
+
+namespace marovent::db {
+namespace {
+
+// The library's prepare and batch read text only up to a NUL and would run what stands before
+// it, so such a text is refused whole.
+Result<void> refuse_nul(std::string_view sql) {
+  if (sql.find('\0') != std::string_view::npos) return fail(kSqliteNulRefused);
+  return {};
+}
+
+Result<SqliteStatement> prepare_bound(SqliteConnection& db, std::string_view sql,
+                                      const std::vector<Json>& values) {
+  if (auto refused = refuse_nul(sql); !refused) return fail(std::move(refused.error()));
+  auto statement = db.prepare(sql);
+  if (!statement) return fail(std::move(statement.error()));
+  auto needed = static_cast<std::size_t>(sqlite3_bind_parameter_count(statement->raw()));
+  if (values.size() != needed) return fail(wrong_parameter_count(values.size(), needed));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    auto bound =
+        bind_sqlite_value(*statement, static_cast<int>(i + 1), json_to_sqlite_value(values[i]));
+    if (!bound) return fail(std::move(bound.error()));
+  }
+  return statement;
+}
+
+// The statement and its count check share a savepoint, so a count other than one leaves the
+// table as it was, inside or outside a transaction the user opened.
+Result<void> run_row_statement(SqliteConnection& db, const StatementWithValues& statement) {
+  auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Savepoint);
+  if (!scope) return fail(std::move(scope.error()));
+  auto prepared = prepare_bound(db, statement.sql, statement.values);
+  if (!prepared) return fail(std::move(prepared.error()));
+  if (auto ran = prepared->run(); !ran) return fail(std::move(ran.error()));
+  if (auto wrong = affected_count_error(static_cast<std::uint64_t>(db.changes())))
+    return fail(std::move(*wrong));
+  return scope->commit();
+}
+
+// Only the first statement of the text runs.
+Result<void> run_one(SqliteConnection& db, const std::string& sql) {
+  auto prepared = prepare_bound(db, sql, {});
+  if (!prepared) return fail(std::move(prepared.error()));
+  return prepared->run();
+}
+
+Result<void> run_batch(SqliteConnection& db, const std::string& sql) {
+  if (auto refused = refuse_nul(sql); !refused) return refused;
+  return db.execute(sql);
+}
+
+Result<void> insert(SqliteConnection& db, const InsertChange& c) {
+  auto pairs = parse_json_pairs(c.data);
+  if (!pairs) return fail(std::move(pairs.error()));
+  StatementWithValues statement;
+  if (pairs->empty()) {
+    // SQLite refuses empty column and value lists; a row of defaults is written so.
+    statement.sql = fmt::format("INSERT INTO {}.{} DEFAULT VALUES", quote_ident(c.schema),
+                                quote_ident(c.table));
+  } else {
+    std::vector<std::string> columns;
+    for (auto& [column, value] : *pairs) {
+      columns.push_back(column);
+      statement.values.push_back(std::move(value));
+    }
+    statement.sql = build_insert_sql(c.schema, c.table, columns);
+  }
+  return run_row_statement(db, statement);
+}
+
+Result<void> bulk_insert(SqliteConnection& db, const BulkInsertChange& c) {
+  const std::string sql = build_insert_sql("main", c.table, c.columns);
+  auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Savepoint);
+  if (!scope) return fail(std::move(scope.error()));
+  std::optional<SqliteStatement> statement;  // prepared at the first row, then reused
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    auto row_failed = [&](const std::string& error) {
+      return fail(fmt::format("row {}: {}", i + 1, error));
+    };
+    if (!statement) {
+      auto prepared = prepare_bound(db, sql, c.rows[i]);
+      if (!prepared) return row_failed(prepared.error());
+      statement.emplace(std::move(*prepared));
+    } else {
+      statement->reset();
+      const auto& row = c.rows[i];
+      if (row.size() != c.columns.size())
+        return row_failed(wrong_parameter_count(row.size(), c.columns.size()));
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        auto bound =
+            bind_sqlite_value(*statement, static_cast<int>(k + 1), json_to_sqlite_value(row[k]));
+        if (!bound) return row_failed(bound.error());
+      }
+    }
+    if (auto ran = statement->run(); !ran) return row_failed(ran.error());
+  }
+  statement.reset();
+  return scope->commit();
+}
+
+using Violation = std::tuple<std::string, std::int64_t, std::string, std::int64_t>;
+
+Result<std::set<Violation>> foreign_key_violations(SqliteConnection& db) {
+  auto statement = db.prepare("PRAGMA foreign_key_check");
+  if (!statement) return fail(std::move(statement.error()));
+  std::set<Violation> out;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    out.emplace(statement->column_as_text(0).value_or(""), statement->column_int64(1),
+                statement->column_as_text(2).value_or(""), statement->column_int64(3));
+  }
+  return out;
+}
+
+// The rebuild script copies the table, drops it and renames the copy. With foreign keys on,
+// the DROP would cascade into the children, and the pragma cannot change inside a transaction,
+// so it is turned off around one transaction that is kept only when it broke no reference.
+Result<void> rebuild(SqliteConnection& db, const RebuildTableChange& c) {
+  if (auto refused = refuse_nul(c.sql); !refused) return refused;
+  if (sqlite3_get_autocommit(db.raw()) == 0) return fail(kRebuildInTransaction);
+  if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
+  struct KeysBackOn {
+    SqliteConnection& db;
+    ~KeysBackOn() { (void)db.execute("PRAGMA foreign_keys=ON"); }
+  } keys_back_on{db};
+
+  auto before = foreign_key_violations(db);
+  if (!before) return fail(std::move(before.error()));
+  auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Immediate);
+  if (!scope) return fail(std::move(scope.error()));
+  if (auto ran = db.execute(c.sql); !ran) return ran;
+  auto after = foreign_key_violations(db);
+  if (!after) return fail(std::move(after.error()));
+  for (const auto& violation : *after) {
+    if (!before->contains(violation))
+      return fail(
+          fmt::format("the rebuild would leave rows of {} whose foreign key matches no row of {}",
+                      std::get<0>(violation), std::get<2>(violation)));
+  }
+  return scope->commit();
+}
+
+struct SqliteApply {
+  SqliteConnection& db;
+
+  Result<void> operator()(const UpdateChange& c) const {
+    auto statement = update_statement(c, build_update_sql);
+    if (!statement) return fail(std::move(statement.error()));
+    return run_row_statement(db, *statement);
+  }
+  Result<void> operator()(const InsertChange& c) const { return insert(db, c); }
+  Result<void> operator()(const DeleteChange& c) const {
+    auto statement = delete_statement(c, build_delete_sql);
+    if (!statement) return fail(std::move(statement.error()));
+    return run_row_statement(db, *statement);
+  }
+  Result<void> operator()(const AlterTableChange& c) const { return run_one(db, c.sql); }
+  Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(db, c); }
+  Result<void> operator()(const DropTableChange& c) const {
+    return run_one(db, build_drop_table_sql(c.schema, c.table));
+  }
+  Result<void> operator()(const EmptyTableChange& c) const {
+    return run_one(db, build_empty_table_sql(c.schema, c.table));
+  }
+  Result<void> operator()(const DdlChange& c) const { return run_batch(db, c.sql); }
+  Result<void> operator()(const RebuildTableChange& c) const { return rebuild(db, c); }
+};
+
+}  // namespace
+
+Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change) {
+  return std::visit(SqliteApply{db}, change.value);
+}
+
+}  // namespace marovent::db

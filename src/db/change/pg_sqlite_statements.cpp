@@ -1,0 +1,82 @@
+#include <fmt/format.h>
+
+#include "db/change/statements.hpp"
+
+namespace marovent::db {
+namespace {
+
+using statement_detail::Dialect;
+
+constexpr std::string_view kNoUpdateKey =
+    "cannot update a row without a primary key or row locator";
+constexpr std::string_view kNoDeleteKey =
+    "cannot delete a row without a primary key or row locator";
+
+std::string table_name(std::string_view schema, std::string_view table) {
+  return quote_ident(schema) + "." + quote_ident(table);
+}
+
+std::vector<std::string> columns_of(const JsonPairs& pairs) {
+  std::vector<std::string> columns;
+  columns.reserve(pairs.size());
+  for (const auto& pair : pairs) columns.push_back(pair.first);
+  return columns;
+}
+
+}  // namespace
+
+StatementWithValues build_pg_insert_sql(std::string_view schema, std::string_view table,
+                                        const JsonPairs& pairs) {
+  if (pairs.empty())
+    return {fmt::format("INSERT INTO {} DEFAULT VALUES", table_name(schema, table)), {}};
+  StatementWithValues out{build_pg_bulk_insert_sql(schema, table, columns_of(pairs)), {}};
+  for (const auto& pair : pairs) out.values.push_back(pair.second);
+  return out;
+}
+
+Result<StatementWithValues> build_pg_update_sql(std::string_view schema, std::string_view table,
+                                                const JsonPairs& key, const JsonPairs& values) {
+  return statement_detail::update(Dialect::Pg, table_name(schema, table), key, values, "",
+                                  kNoUpdateKey);
+}
+
+Result<StatementWithValues> build_pg_delete_sql(std::string_view schema, std::string_view table,
+                                                const JsonPairs& key) {
+  return statement_detail::remove(Dialect::Pg, table_name(schema, table), key, "", kNoDeleteKey);
+}
+
+std::string build_pg_bulk_insert_sql(std::string_view schema, std::string_view table,
+                                     const std::vector<std::string>& columns) {
+  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table_name(schema, table),
+                     statement_detail::column_list(Dialect::Pg, columns),
+                     statement_detail::placeholders(Dialect::Pg, columns.size()));
+}
+
+std::string build_drop_table_sql(std::string_view schema, std::string_view table) {
+  return "DROP TABLE " + table_name(schema, table);
+}
+
+std::string build_empty_table_sql(std::string_view schema, std::string_view table) {
+  return "DELETE FROM " + table_name(schema, table);
+}
+
+std::string build_insert_sql(std::string_view schema, std::string_view table,
+                             const std::vector<std::string>& columns) {
+  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table_name(schema, table),
+                     statement_detail::column_list(Dialect::Sqlite, columns),
+                     statement_detail::placeholders(Dialect::Sqlite, columns.size()));
+}
+
+Result<StatementWithValues> build_update_sql(std::string_view schema, std::string_view table,
+                                             const JsonPairs& key, const JsonPairs& values) {
+  return statement_detail::update(Dialect::Sqlite, table_name(schema, table), key, values, "",
+                                  kNoUpdateKey);
+}
+
+Result<StatementWithValues> build_delete_sql(std::string_view schema, std::string_view table,
+                                             const JsonPairs& key) {
+  return statement_detail::remove(Dialect::Sqlite, table_name(schema, table), key, "",
+                                  kNoDeleteKey);
+}
+
+}  // namespace marovent::db

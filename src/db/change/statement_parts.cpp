@@ -1,0 +1,71 @@
+#include <fmt/format.h>
+
+#include "db/change/statements.hpp"
+
+namespace marovent::db {
+namespace {
+
+std::string quote_for(statement_detail::Dialect dialect, std::string_view name) {
+  return dialect == statement_detail::Dialect::MySql ? quote_backtick(name) : quote_ident(name);
+}
+
+std::string placeholder(statement_detail::Dialect dialect, std::size_t number) {
+  return dialect == statement_detail::Dialect::Pg ? fmt::format("${}", number) : "?";
+}
+
+}  // namespace
+
+
+namespace statement_detail {
+
+std::string items(Dialect dialect, const JsonPairs& pairs, std::string_view separator,
+                  std::vector<Json>& values) {
+  std::string out;
+  for (const auto& [column, value] : pairs) {
+    if (!out.empty()) out += separator;
+    values.push_back(value);
+    out += quote_for(dialect, column) + " = " + placeholder(dialect, values.size());
+  }
+  return out;
+}
+
+std::string column_list(Dialect dialect, const std::vector<std::string>& columns) {
+  std::string out;
+  for (const auto& column : columns) {
+    if (!out.empty()) out += ", ";
+    out += quote_for(dialect, column);
+  }
+  return out;
+}
+
+std::string placeholders(Dialect dialect, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i > 1) out += ", ";
+    out += placeholder(dialect, i);
+  }
+  return out;
+}
+
+Result<StatementWithValues> update(Dialect dialect, std::string table, const JsonPairs& key,
+                                   const JsonPairs& values, std::string_view tail,
+                                   std::string_view refusal) {
+  if (key.empty()) return fail(std::string(refusal));
+  StatementWithValues out;
+  std::string set = items(dialect, values, ", ", out.values);
+  std::string where = items(dialect, key, " AND ", out.values);
+  out.sql = fmt::format("UPDATE {} SET {} WHERE {}{}", table, set, where, tail);
+  return out;
+}
+
+Result<StatementWithValues> remove(Dialect dialect, std::string table, const JsonPairs& key,
+                                   std::string_view tail, std::string_view refusal) {
+  if (key.empty()) return fail(std::string(refusal));
+  StatementWithValues out;
+  std::string where = items(dialect, key, " AND ", out.values);
+  out.sql = fmt::format("DELETE FROM {} WHERE {}{}", table, where, tail);
+  return out;
+}
+
+}  // namespace statement_detail
+}  // namespace marovent::db

@@ -1,0 +1,49 @@
+#include "db/drivers/pg_transaction.hpp"
+
+#include <utility>
+
+#include "db/drivers/pg_query.hpp"
+
+namespace marovent::db {
+namespace {
+
+Result<void> run(PGconn* conn, const char* sql) {
+  return pg_exec_batch(conn, sql);
+}
+
+}  // namespace
+
+Result<PgTransaction> PgTransaction::begin(PGconn* conn) {
+  bool savepoint = PQtransactionStatus(conn) != PQTRANS_IDLE;
+  auto begun = run(conn, savepoint ? "SAVEPOINT marovent_scope" : "BEGIN");
+  if (!begun) return fail(std::move(begun.error()));
+  return PgTransaction(conn, savepoint);
+}
+
+PgTransaction::PgTransaction(PgTransaction&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)), savepoint_(other.savepoint_) {}
+
+PgTransaction::~PgTransaction() {
+  if (conn_) undo();
+}
+
+void PgTransaction::undo() {
+  if (savepoint_)
+    (void)run(conn_, "ROLLBACK TO SAVEPOINT marovent_scope; RELEASE SAVEPOINT marovent_scope");
+  else
+    (void)run(conn_, "ROLLBACK");
+  conn_ = nullptr;
+}
+
+Result<void> PgTransaction::commit() {
+  if (!conn_) return {};
+  auto committed = run(conn_, savepoint_ ? "RELEASE SAVEPOINT marovent_scope" : "COMMIT");
+  if (!committed) {
+    if (savepoint_) undo();
+    return committed;
+  }
+  conn_ = nullptr;
+  return {};
+}
+
+}  // namespace marovent::db

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "../support/change_records.hpp"
+
+#include "schema_app.hpp"
+
+namespace marovent {
+namespace {
+
+// Each test works in a database of its own.
+class MySqlChange : public MySqlSchemaTest {
+ protected:
+  void SetUp() override {
+    MySqlSchemaTest::SetUp();
+    db_name = std::string("chg_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_EQ(run({fmt::format("DROP DATABASE IF EXISTS {}", db_name),
+                   fmt::format("CREATE DATABASE {}", db_name),
+                   fmt::format("CREATE TABLE {}.keyed (id INT PRIMARY KEY, name TEXT, n INT "
+                               "DEFAULT 5)",
+                               db_name),
+                   fmt::format("CREATE TABLE {}.loose (a TEXT, b INT)", db_name),
+                   fmt::format("CREATE TABLE {}.parent (id INT PRIMARY KEY, v INT CHECK (v < "
+                               "100), big LONGTEXT)",
+                               db_name),
+                   fmt::format("INSERT INTO {}.keyed VALUES (1, 'one', 1), (2, 'two', 2)", db_name),
+                   fmt::format("INSERT INTO {}.loose VALUES ('x', 1), ('x', 2)", db_name)}),
+              "");
+  }
+  void TearDown() override { run({fmt::format("DROP DATABASE IF EXISTS {}", db_name)}); }
+
+  std::string scalar(const std::string& sql) {
+    testing_env::MySqlServer my;
+    auto session = db::open_mysql_session(my.options(), std::chrono::seconds(10));
+    EXPECT_TRUE(session);
+    return session ? testing_env::mysql_scalar(session->get(), sql) : "";
+  }
+  std::string table(const std::string& name) { return db_name + "." + name; }
+  Result<Json> apply(Json change) {
+    return call("execute_change", {{"connectionId", "my"}, {"change", std::move(change)}});
+  }
+  Json row_change(const std::string& type, const Json& key, const Json& values,
+                  const std::string& table = "keyed") {
+    return test_support::row_change_json(type, db_name, table, key, values);
+  }
+  Json bulk(Json columns, Json rows) {
+    return test_support::bulk_insert_json(db_name, "parent", columns, rows);
+  }
+
+  std::string db_name;
+};
+
+TEST_F(MySqlChange, RowStatementsCountMatchedRowsAndStopAtOne) {
+  EXPECT_TRUE(apply(row_change("update", {{"id", 1}}, {{"name", "uno"}})));
+  // The same value again: the row matches, so the change succeeds.
+  EXPECT_TRUE(apply(row_change("update", {{"id", 1}}, {{"name", "uno"}})));
+  EXPECT_EQ(scalar("SELECT name FROM " + table("keyed") + " WHERE id = 1"), "uno");
+  // Two rows share the "key": LIMIT 1 changes one of them.
+  EXPECT_TRUE(apply(row_change("update", {{"a", "x"}}, {{"b", 7}}, "loose")));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("loose") + " WHERE b = 7"), "1");
+  EXPECT_TRUE(apply(row_change("delete", {{"a", "x"}}, {}, "loose")));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("loose")), "1");
+
+  struct Case {
+    Json change;
+    std::string error;
+  };
+  const Case refusals[] = {
+      {row_change("update", {{"id", 99}}, {{"name", "z"}}),
+       "row was modified or removed by another session"},
+      {row_change("delete", {{"id", nullptr}}, {}),
+       "row was modified or removed by another session"},
+      {row_change("delete", Json::object(), {}),
+       "cannot delete a row without a primary key (MySQL has no ctid)"},
+      {{{"type", "ddl"}, {"id", "d"}, {"sql", "SELECT 1"}}, "Object management is PostgreSQL-only"},
+      {{{"type", "rebuild_table"}, {"id", "d"}, {"sql", "SELECT 1"}},
+       "Object management is PostgreSQL-only"},
+      {bulk(Json::array(), Json::array()), "bulk insert requires non-empty columns and rows"},
+      {bulk({"id", "v"}, Json::array()), "bulk insert requires non-empty columns and rows"},
+      {bulk({"id", "v"}, {{1, 1}, {2}}), "row 2: wrong number of parameters: 1 given, 2 needed"},
+  };
+  for (const auto& r : refusals) {
+    auto applied = apply(r.change);
+    ASSERT_FALSE(applied) << r.change.dump();
+    EXPECT_EQ(applied.error(), r.error);
+  }
+}
+
+TEST_F(MySqlChange, DefaultsAndBulkRows) {
+  EXPECT_TRUE(apply(row_change("insert", {}, Json::object(), "loose")));
+  EXPECT_TRUE(apply(row_change("insert", {}, {{"id", 3}, {"name", true}})));
+  EXPECT_EQ(scalar("SELECT concat(name, n) FROM " + table("keyed") + " WHERE id = 3"), "15");
+
+  auto failed = apply(bulk({"id", "v"}, {{1, 1}, {2, 2}, {3, 300}}));
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("CONSTRAINT"), std::string::npos) << failed.error();
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");
+}
+
+TEST_F(MySqlChange, LargeImportsGoInChunks) {
+  Json rows = Json::array();
+  for (int i = 0; i < 100'000; ++i) rows.push_back({i, i % 100, "r"});
+  ASSERT_TRUE(apply(bulk({"id", "v", "big"}, rows)));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "100000");
+  ASSERT_TRUE(
+      apply({{"type", "empty_table"}, {"id", "e"}, {"schema", db_name}, {"table", "parent"}}));
+
+  const std::string mib(1 << 20, 'm');
+  Json large = Json::array();
+  for (int i = 0; i < 40; ++i) large.push_back({i, 1, mib});
+  ASSERT_TRUE(apply(bulk({"id", "v", "big"}, large)));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "40");
+  ASSERT_TRUE(
+      apply({{"type", "empty_table"}, {"id", "e"}, {"schema", db_name}, {"table", "parent"}}));
+
+  // The last chunk fails: the earlier ones are undone with it.
+  large.back() = {39, 500, mib};
+  EXPECT_FALSE(apply(bulk({"id", "v", "big"}, large)));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");
+}
+
+}  // namespace
+}  // namespace marovent

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "../support/change_records.hpp"
+
+#include "schema_app.hpp"
+
+namespace marovent {
+namespace {
+
+// Each test works in a schema of its own in the shared fixture database.
+class PgChange : public PgSchemaTest {
+ protected:
+  void SetUp() override {
+    PgSchemaTest::SetUp();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    schema = "chg_" + name;
+    admin = testing_env::pg_open(testing_env::PgServer(), schema_browser_db());
+    ASSERT_EQ(run(fmt::format(
+                  "DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; SET search_path = {0};"
+                  "CREATE TABLE keyed (id int PRIMARY KEY, name text, n int DEFAULT 5);"
+                  "CREATE TABLE loose (a text, b int);"
+                  "CREATE TABLE parent (id int PRIMARY KEY, v int CHECK (v < 100));"
+                  "CREATE TABLE child (id int PRIMARY KEY,"
+                  "  parent_id int REFERENCES parent(id) ON DELETE CASCADE);"
+                  "CREATE VIEW parent_view AS SELECT id FROM parent;"
+                  "INSERT INTO keyed VALUES (1, 'one', 1), (2, 'two', 2);"
+                  "INSERT INTO loose VALUES ('x', 1), ('x', 2);"
+                  "INSERT INTO parent VALUES (1, 1), (2, 2);"
+                  "INSERT INTO child VALUES (10, 1), (11, 2);",
+                  schema)),
+              "");
+  }
+  void TearDown() override {
+    if (admin) run(fmt::format("DROP SCHEMA IF EXISTS {} CASCADE", schema));
+  }
+
+  std::string run(const std::string& sql) { return testing_env::pg_run_script(admin.get(), sql); }
+  std::string scalar(const std::string& sql) {
+    return testing_env::pg_scalar(admin.get(),
+                                  fmt::format("SET search_path = {}; {}", schema, sql).c_str());
+  }
+  Result<Json> apply(Json change) {
+    return call("execute_change", {{"connectionId", "pg"}, {"change", std::move(change)}});
+  }
+  Json row_change(const std::string& type, const Json& key, const Json& values,
+                  const std::string& table = "keyed") {
+    return test_support::row_change_json(type, schema, table, key, values);
+  }
+  Json bulk(const std::string& table, Json columns, Json rows) {
+    return test_support::bulk_insert_json(schema, table, columns, rows);
+  }
+  static Json script(const std::string& type, const std::string& sql) {
+    return test_support::script_json(type, sql);
+  }
+
+  std::string schema;
+  db::PgConnPtr admin;
+};
+
+TEST_F(PgChange, RowStatementsByKeyAndCtid) {
+  EXPECT_TRUE(apply(row_change("update", {{"id", 1}}, {{"name", "uno"}, {"n", -1}})));
+  EXPECT_EQ(scalar("SELECT name || n FROM keyed WHERE id = 1"), "uno-1");
+  std::string ctid = scalar("SELECT ctid::text FROM loose WHERE b = 2");
+  EXPECT_TRUE(apply(row_change("update", {{"ctid", ctid}}, {{"b", 20}}, "loose")));
+  EXPECT_EQ(scalar("SELECT string_agg(b::text, ',' ORDER BY b) FROM loose"), "1,20");
+  // The update moved the row: its old ctid now locates nothing.
+  auto stale = apply(row_change("delete", {{"ctid", ctid}}, {}, "loose"));
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error(), "row was modified or removed by another session");
+  EXPECT_TRUE(apply(row_change("delete", {{"id", 2}}, {})));
+  EXPECT_EQ(scalar("SELECT count(*) FROM keyed"), "1");
+}
+
+TEST_F(PgChange, FailuresLeaveTheRowsAsTheyWere) {
+  struct Case {
+    const char* label;
+    Json change;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"null key", row_change("update", {{"id", nullptr}}, {{"name", "z"}}),
+       "row was modified or removed by another session"},
+      {"two rows share the key", row_change("update", {{"a", "x"}}, {{"b", 7}}, "loose"),
+       "ambiguous row match"},
+      {"two rows deleted", row_change("delete", {{"a", "x"}}, {}, "loose"), "ambiguous row match"},
+      {"NUL in a key value", row_change("update", {{"id", std::string("1\0", 2)}}, {{"name", "z"}}),
+       "PostgreSQL does not accept the NUL character (U+0000) in names or values"},
+      {"no locator", row_change("update", Json::object(), {{"name", "z"}}),
+       "cannot update a row without a primary key or row locator"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = apply(c.change);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_EQ(scalar("SELECT string_agg(b::text, ',' ORDER BY b) FROM loose"), "1,2");
+  EXPECT_EQ(scalar("SELECT string_agg(name, ',' ORDER BY id) FROM keyed"), "one,two");
+}
+
+TEST_F(PgChange, DefaultsAndValues) {
+  EXPECT_TRUE(apply(row_change("insert", {}, {{"id", 3}})));
+  EXPECT_EQ(scalar("SELECT n FROM keyed WHERE id = 3"), "5");
+  Json defaults{
+      {"type", "insert"}, {"id", "i"}, {"schema", schema}, {"table", "loose"}, {"data", "{}"}};
+  EXPECT_TRUE(apply(defaults));
+  EXPECT_EQ(scalar("SELECT count(*) FROM loose WHERE a IS NULL AND b IS NULL"), "1");
+}
+
+TEST_F(PgChange, BulkInsertIsWholeOrNothing) {
+  auto failed = apply(bulk("parent", {"id", "v"}, {{3, 3}, {4, 4}, {5, 500}}));
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("row 3: ERROR: ")) << failed.error();
+  EXPECT_NE(failed.error().find("parent_v_check"), std::string::npos) << failed.error();
+  EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "2");
+
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, Json::array())));
+  auto no_columns = apply(bulk("parent", Json::array(), {Json::array()}));
+  ASSERT_FALSE(no_columns);
+  EXPECT_TRUE(no_columns.error().starts_with("row 1: ")) << no_columns.error();
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, {{3, 3}, {4, "4"}})));
+  EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "4");
+}
+
+TEST_F(PgChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
+  ASSERT_TRUE(apply(script("ddl", "BEGIN")));
+  ASSERT_TRUE(apply(script("ddl", fmt::format("INSERT INTO {}.parent VALUES (7, 7)", schema))));
+  EXPECT_FALSE(apply(bulk("parent", {"id", "v"}, {{8, 8}, {9, 900}})));
+  ASSERT_TRUE(apply(script("ddl", "COMMIT")));
+  EXPECT_EQ(scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM parent"), "1,2,7");
+}
+
+TEST_F(PgChange, ScriptsRunWholeOrNotAtAll) {
+  auto two = apply(script("ddl", fmt::format("CREATE TABLE {0}.d1 (x int); CREATE TABLE {0}.d2 "
+                                             "(x int)",
+                                             schema)));
+  EXPECT_FALSE(two);
+  EXPECT_EQ(scalar("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
+                   "tablename IN ('d1', 'd2')"),
+            "0");
+  auto rebuild =
+      apply(script("rebuild_table", fmt::format("ALTER TABLE {0}.keyed ADD COLUMN w text;"
+                                                "UPDATE {0}.keyed SET w = 'x';"
+                                                "INSERT INTO {0}.keyed VALUES (1, 'dup', 1, 'w');",
+                                                schema)));
+  ASSERT_FALSE(rebuild);
+  EXPECT_NE(rebuild.error().find("keyed_pkey"), std::string::npos) << rebuild.error();
+  EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                   "current_schema() AND table_name = 'keyed'"),
+            "3");
+  EXPECT_TRUE(
+      apply({{"type", "empty_table"}, {"id", "e"}, {"schema", schema}, {"table", "loose"}}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "0");
+}
+
+TEST_F(PgChange, UnknownConnectionForEveryVariant) {
+  for (const auto& c : {row_change("update", {{"id", 1}}, {}), row_change("insert", {}, {}),
+                        script("ddl", "x"), bulk("t", {"a"}, {{1}})}) {
+    auto r = call("execute_change", {{"connectionId", "nope"}, {"change", c}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Connection not found");
+  }
+}
+
+}  // namespace
+}  // namespace marovent

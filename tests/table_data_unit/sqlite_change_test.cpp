@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/change_records.hpp"
+
+#include "../support/live_app.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+
+namespace marovent {
+namespace {
+
+class SqliteChange : public LiveAppTest {
+ protected:
+  void SetUp() override {
+    path = (dir.path() / "user.db").string();
+    auto db = db::SqliteConnection::open(path, db::sqlite_read_write_create_flags());
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(
+        db->execute("CREATE TABLE keyed (id INTEGER PRIMARY KEY, name TEXT, n INTEGER DEFAULT 5);"
+                    "CREATE TABLE loose (a TEXT, b INTEGER);"
+                    "CREATE TABLE parent (id INTEGER PRIMARY KEY, v INTEGER CHECK (v < 100));"
+                    "CREATE TABLE child (id INTEGER PRIMARY KEY,"
+                    "  parent_id INTEGER REFERENCES parent(id) ON DELETE CASCADE);"
+                    "INSERT INTO keyed VALUES (1, 'one', 1), (2, 'two', 2);"
+                    "INSERT INTO loose VALUES ('x', 1), ('x', 2);"
+                    "INSERT INTO parent VALUES (1, 1), (2, 2);"
+                    "INSERT INTO child VALUES (10, 1), (11, 2);"));
+    probe.emplace(std::move(*db));
+    connect("lite", {{"db_type", "sqlite"}, {"host", path}});
+  }
+
+  Result<Json> apply(Json change) {
+    return call("execute_change", {{"connectionId", "lite"}, {"change", std::move(change)}});
+  }
+  std::string scalar(const std::string& sql) {
+    auto s = probe->prepare(sql);
+    EXPECT_TRUE(s) << s.error();
+    auto row = s->step();
+    EXPECT_TRUE(row && *row) << sql;
+    return s->column_as_text(0).value_or("NULL");
+  }
+  static Json row_change(const std::string& type, const Json& key, const Json& values,
+                         const std::string& table = "keyed") {
+    return test_support::row_change_json(type, "main", table, key, values);
+  }
+  // A schema other than "main", which the bulk insert does not use.
+  static Json bulk(const std::string& table, Json columns, Json rows) {
+    return test_support::bulk_insert_json("other", table, columns, rows);
+  }
+  static Json script(const std::string& type, const std::string& sql) {
+    return test_support::script_json(type, sql);
+  }
+
+  std::string path;
+  std::optional<db::SqliteConnection> probe;
+};
+
+TEST_F(SqliteChange, RowStatementsByKeyAndRowid) {
+  EXPECT_TRUE(apply(row_change("update", {{"id", 1}}, {{"name", "uno"}})));
+  EXPECT_EQ(scalar("SELECT name FROM keyed WHERE id = 1"), "uno");
+  EXPECT_TRUE(apply(row_change("update", {{"rowid", 2}}, {{"b", 20}}, "loose")));
+  EXPECT_EQ(scalar("SELECT b FROM loose WHERE rowid = 2"), "20");
+  EXPECT_TRUE(apply(row_change("delete", {{"id", 2}}, {})));
+  EXPECT_EQ(scalar("SELECT count(*) FROM keyed"), "1");
+  // Defaults: an empty data object writes a row of defaults.
+  EXPECT_TRUE(apply(row_change("insert", {}, Json::object())));
+  EXPECT_EQ(scalar("SELECT n FROM keyed ORDER BY id DESC LIMIT 1"), "5");
+  EXPECT_TRUE(apply(row_change("insert", {}, {{"name", {{"b", 1}, {"a", true}}}})));
+  EXPECT_EQ(scalar("SELECT name FROM keyed ORDER BY id DESC LIMIT 1"), R"({"a":true,"b":1})");
+}
+
+TEST_F(SqliteChange, RefusalsAndCountsChangeNothing) {
+  struct Case {
+    const char* label;
+    Json change;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"gone", row_change("update", {{"id", 99}}, {{"name", "z"}}),
+       "row was modified or removed by another session"},
+      {"null key", row_change("delete", {{"id", nullptr}}, {}),
+       "row was modified or removed by another session"},
+      {"two rows share the key", row_change("update", {{"a", "x"}}, {{"b", 7}}, "loose"),
+       "ambiguous row match"},
+      {"two rows deleted", row_change("delete", {{"a", "x"}}, {}, "loose"), "ambiguous row match"},
+      {"no locator", row_change("delete", Json::object(), {}),
+       "cannot delete a row without a primary key or row locator"},
+      {"not an object",
+       [] {
+         auto c = row_change("update", {{"id", 1}}, {});
+         c["new_data"] = "[1]";
+         return c;
+       }(),
+       "change JSON must be an object"},
+      {"NUL in ddl", script("ddl", std::string("DELETE FROM keyed;\0 x", 21)),
+       "SQLite does not accept the NUL character (U+0000) in statement text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = apply(c.change);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_EQ(scalar("SELECT group_concat(b) FROM loose"), "1,2");
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM keyed"), "one,two");
+}
+
+TEST_F(SqliteChange, BulkInsertIsWholeOrNothing) {
+  auto failed = apply(bulk("parent", {"id", "v"}, {{3, 3}, {4, 4}, {5, 500}}));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "row 3: CHECK constraint failed: v < 100");
+  EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "2");
+
+  auto short_row = apply(bulk("parent", {"id", "v"}, {{3, 3}, {4}}));
+  ASSERT_FALSE(short_row);
+  EXPECT_EQ(short_row.error(), "row 2: wrong number of parameters: 1 given, 2 needed");
+
+  auto no_columns = apply(bulk("parent", Json::array(), {Json::array()}));
+  ASSERT_FALSE(no_columns);
+  EXPECT_TRUE(no_columns.error().starts_with("row 1: ")) << no_columns.error();
+
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, Json::array())));
+  // The schema of the change is not used: the rows go to "main".
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, {{3, 3}, {4, 4}})));
+  EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "4");
+}
+
+TEST_F(SqliteChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
+  ASSERT_TRUE(apply(script("ddl", "BEGIN; INSERT INTO parent VALUES (7, 7);")));
+  EXPECT_FALSE(apply(bulk("parent", {"id", "v"}, {{8, 8}, {9, 900}})));
+  ASSERT_TRUE(apply(script("ddl", "COMMIT")));
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM parent"), "1,2,7");
+}
+
+TEST_F(SqliteChange, ScriptsAndOneStatementTexts) {
+  EXPECT_TRUE(apply(script("ddl", "CREATE TABLE d1 (x); CREATE TABLE d2 (x);")));
+  EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('d1', 'd2')"), "2");
+  Json alter{{"type", "alter_table"},
+             {"id", "a"},
+             {"schema", "main"},
+             {"table", "d1"},
+             {"sql", "ALTER TABLE d1 ADD y; ALTER TABLE d1 ADD z;"},
+             {"rollback_sql", ""}};
+  EXPECT_TRUE(apply(alter));
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('d1')"), "x,y");
+  EXPECT_TRUE(
+      apply({{"type", "empty_table"}, {"id", "e"}, {"schema", "main"}, {"table", "loose"}}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "0");
+  EXPECT_TRUE(apply({{"type", "drop_table"}, {"id", "d"}, {"schema", "main"}, {"table", "d2"}}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'd2'"), "0");
+}
+
+const char* const kRebuildParent =
+    "CREATE TABLE _mv_parent_tmp (id INTEGER PRIMARY KEY, v INTEGER, w TEXT);"
+    "INSERT INTO _mv_parent_tmp (id, v) SELECT id, v FROM parent;"
+    "DROP TABLE parent;"
+    "ALTER TABLE _mv_parent_tmp RENAME TO parent;";
+
+TEST_F(SqliteChange, RebuildKeepsTheChildren) {
+  ASSERT_TRUE(apply(script("rebuild_table", kRebuildParent)));
+  EXPECT_EQ(scalar("SELECT count(*) FROM child"), "2");
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('parent')"), "id,v,w");
+  // Foreign keys are back on for the session: a dangling child is refused.
+  auto dangling = apply(row_change("insert", {}, {{"id", 12}, {"parent_id", 99}}, "child"));
+  ASSERT_FALSE(dangling);
+  EXPECT_EQ(dangling.error(), "FOREIGN KEY constraint failed");
+}
+
+TEST_F(SqliteChange, FailedRebuildLeavesEverythingAsBefore) {
+  ASSERT_TRUE(probe->execute("CREATE VIEW v AS SELECT id FROM parent;"));
+  auto failed = apply(script("rebuild_table", kRebuildParent));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "error in view v: no such table: main.parent");
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('parent')"), "id,v");
+  EXPECT_EQ(scalar("SELECT count(*) FROM child"), "2");
+  EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name LIKE '\\_mv\\_%' ESCAPE '\\'"),
+            "0");
+  auto dangling = apply(row_change("insert", {}, {{"id", 12}, {"parent_id", 99}}, "child"));
+  EXPECT_FALSE(dangling);
+
+  ASSERT_TRUE(apply(script("ddl", "BEGIN")));
+  auto inside = apply(script("rebuild_table", kRebuildParent));
+  ASSERT_FALSE(inside);
+  EXPECT_EQ(inside.error(),
+            "cannot rebuild a table inside an open transaction; commit or roll back first");
+}
+
+TEST_F(SqliteChange, UnknownConnectionForEveryVariant) {
+  for (const auto& c : {row_change("update", {{"id", 1}}, {}), row_change("insert", {}, {}),
+                        row_change("delete", {{"id", 1}}, {}), script("ddl", "x"),
+                        script("rebuild_table", "x"), bulk("t", {"a"}, {{1}})}) {
+    auto r = call("execute_change", {{"connectionId", "nope"}, {"change", c}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Connection not found");
+  }
+  auto bad = call("execute_change", {{"connectionId", "lite"}, {"change", {{"type", "DDL"}}}});
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(
+      bad.error().starts_with("invalid args `change` for command `execute_change`: "
+                              "unknown variant `DDL`"))
+      << bad.error();
+}
+
+}  // namespace
+}  // namespace marovent
