@@ -222,10 +222,11 @@ void JsonWriter::value(const Json& value) {
       return;
     case Json::value_t::object: {
       const auto& members = value.get_ref<const Json::object_t&>();
-      auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+      auto not_before = [](const auto& a, const auto& b) { return !(a.first < b.first); };
       begin_object();
-      // Documents read from cells arrive sorted already; only others need an order made.
-      if (std::is_sorted(members.begin(), members.end(), by_key)) {
+      // Documents read from cells arrive sorted and unique already; only others need an order
+      // made, the later of two equal keys winning as when a document is read.
+      if (std::adjacent_find(members.begin(), members.end(), not_before) == members.end()) {
         for (const auto& member : members) {
           key(member.first);
           this->value(member.second);
@@ -234,11 +235,12 @@ void JsonWriter::value(const Json& value) {
         std::vector<const Json::object_t::value_type*> sorted;
         sorted.reserve(members.size());
         for (const auto& member : members) sorted.push_back(&member);
-        std::sort(sorted.begin(), sorted.end(),
-                  [&](const auto* a, const auto* b) { return by_key(*a, *b); });
-        for (const auto* member : sorted) {
-          key(member->first);
-          this->value(member->second);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+          if (i + 1 < sorted.size() && sorted[i + 1]->first == sorted[i]->first) continue;
+          key(sorted[i]->first);
+          this->value(sorted[i]->second);
         }
       }
       end_object();

@@ -36,7 +36,7 @@ class JsonWriter {
   void end_object();
 
   // A whole value. Object members come in ascending byte order of their keys at every depth,
-  // whatever order the value holds them in.
+  // whatever order the value holds them in; of a key held twice only the later member.
   void value(const Json& value);
 
  private:

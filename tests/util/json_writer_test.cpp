@@ -150,5 +150,17 @@ TEST(JsonWriter, WholeValuesComeWithKeysInByteOrder) {
   EXPECT_EQ(json_text(Json::object()), "{}");
 }
 
+TEST(JsonWriter, AKeyHeldTwiceIsWrittenOnceWithItsLaterValue) {
+  // Only a value built member by member can hold a key twice; a document read never does.
+  for (bool sorted : {true, false}) {
+    Json v = Json::object();
+    auto& members = v.get_ref<Json::object_t&>();
+    if (!sorted) members.emplace_back("z", 0);
+    members.emplace_back("a", 1);
+    members.emplace_back("a", 2);
+    EXPECT_EQ(json_text(v), sorted ? R"({"a":2})" : R"({"a":2,"z":0})");
+  }
+}
+
 }  // namespace
 }  // namespace marovent
