@@ -12,6 +12,7 @@ Registry build_command_table() {
   commands::register_live_commands(registry);
   commands::register_schema_commands(registry);
   commands::register_schema_graph_commands(registry);
+  commands::register_query_commands(registry);
   return registry;
 }
 

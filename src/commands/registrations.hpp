@@ -10,5 +10,6 @@ void register_catalog_commands(Registry& registry);
 void register_live_commands(Registry& registry);
 void register_schema_commands(Registry& registry);
 void register_schema_graph_commands(Registry& registry);
+void register_query_commands(Registry& registry);
 
 }  // namespace marovent::commands
