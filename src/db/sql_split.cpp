@@ -43,7 +43,7 @@ class DollarTags {
       // The closing `$` may open the next delimiter, so the scan goes on from it.
       p = end - 1;
     }
-    link_same_tags();
+    if (delimiters_.size() < kNoSlot) link_same_tags();
   }
 
   // The end of the run that the delimiter at `at` opens, as find_dollar_close gives it from the
@@ -53,6 +53,7 @@ class DollarTags {
     if (cursor_ == delimiters_.size() || delimiters_[cursor_].pos != at) return {false, 0};
     const Delimiter& open = delimiters_[cursor_];
     std::size_t body = at + open.tag_length + 2;
+    if (delimiters_.size() >= kNoSlot) return find_dollar_close(chars_, body, tag_of(open));
     std::size_t i = open.next;
     while (i != kNone && delimiters_[i].pos < body) i = delimiters_[i].next;
     if (i == kNone) return {false, 0};
@@ -66,10 +67,13 @@ class DollarTags {
     std::size_t tag_length;
     std::size_t next;  // the next delimiter with the same tag
   };
+  // Half the width of a position, which keeps the table small; beyond that many delimiters
+  // (a text of tens of gigabytes) they stay unlinked and each closing is searched directly.
   struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t last = kNone;  // the latest delimiter seen with this tag
+    std::uint32_t hash = 0;
+    std::uint32_t last = kNoSlot;  // the latest delimiter seen with this tag
   };
+  static constexpr std::uint32_t kNoSlot = UINT32_MAX;
 
   std::u32string_view tag_of(const Delimiter& d) const {
     return std::u32string_view(chars_).substr(d.pos + 1, d.tag_length);
@@ -83,11 +87,12 @@ class DollarTags {
     const std::size_t mask = size - 1;
     for (std::size_t d = 0; d < delimiters_.size(); ++d) {
       auto tag = tag_of(delimiters_[d]);
-      std::uint64_t hash = tag_hash(tag);
-      for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint64_t full = tag_hash(tag);
+      auto hash = static_cast<std::uint32_t>(full >> 32);
+      for (std::size_t i = full & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];
-        if (slot.last == kNone) {
-          slot = {hash, d};
+        if (slot.last == kNoSlot) {
+          slot = {hash, static_cast<std::uint32_t>(d)};
           break;
         }
         if (slot.hash == hash && tag_of(delimiters_[slot.last]) == tag) {
