@@ -14,6 +14,7 @@ Registry build_command_table() {
   commands::register_schema_graph_commands(registry);
   commands::register_table_data_commands(registry);
   commands::register_change_commands(registry);
+  commands::register_query_commands(registry);
   return registry;
 }
 

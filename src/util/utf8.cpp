@@ -86,3 +86,50 @@ void append_lossy_utf8(std::string& out, std::string_view text) {
 }
 
 }  // namespace marovent
+
+namespace marovent {
+
+std::u32string decode_code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++pos;
+      continue;
+    }
+    auto step = utf8_step(text, pos);
+    if (!step.valid) {
+      out.push_back(U'\uFFFD');
+    } else {
+      char32_t c = lead & (0x7F >> step.length);
+      for (std::size_t i = 1; i < step.length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+      out.push_back(c);
+    }
+    pos += step.length;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace marovent

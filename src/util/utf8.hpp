@@ -29,6 +29,12 @@ std::size_t append_lossy_char(std::string& out, std::string_view text, std::size
 // Appends `text` with every ill-formed sequence replaced by U+FFFD.
 void append_lossy_utf8(std::string& out, std::string_view text);
 
+// The text as code points; each ill-formed sequence becomes one U+FFFD.
+std::u32string decode_code_points(std::string_view text);
+
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
 // `text` itself when it has at most `max_bytes` bytes; otherwise its prefix of at most
 // `max_bytes - 3` bytes, cut on a character boundary, followed by "...".
 std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);

@@ -1,0 +1,55 @@
+// Splitting a script of 10 MB and of 20 MB, plain and hostile, each beside decoding the same text
+// to code points (the splitter's own first step, so the floor of its cost). Linear work shows
+// as a doubling from n to 2n and a steady multiple of the decode.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "db/sql_split.hpp"
+#include "util/utf8.hpp"
+
+namespace {
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// Ordinary statements with quotes, comments, dollar bodies and non-ASCII text.
+std::string plain(std::size_t bytes) {
+  std::string out;
+  out.reserve(bytes + 256);
+  for (std::size_t i = 0; out.size() < bytes; ++i)
+    out += "-- step " + std::to_string(i) +
+           "\nINSERT INTO t (a, \"b;c\") VALUES ('Zürich; it''s', 42) /* note; */;\n"
+           "DO $body$ BEGIN PERFORM 1; END $body$;\n";
+  return out;
+}
+
+// Every `$tN$` opens with a tag never closed, so each closing search finds nothing; then an
+// unclosed block comment and unclosed quotes.
+std::string hostile(std::size_t bytes) {
+  std::string out;
+  out.reserve(bytes + 256);
+  for (std::size_t i = 0; out.size() + 64 < bytes; ++i) out += "$t" + std::to_string(i) + "$ x; /";
+  out += "/* never closed; ' \" `";
+  return out;
+}
+
+void Decode(benchmark::State& state, std::string (*make)(std::size_t)) {
+  std::string text = make(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+  for (auto _ : state) benchmark::DoNotOptimize(marovent::decode_code_points(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void Split(benchmark::State& state, std::string (*make)(std::size_t)) {
+  std::string text = make(static_cast<std::size_t>(state.range(0)) * kMegabyte);
+  for (auto _ : state) benchmark::DoNotOptimize(marovent::db::sql_split::split_statements(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK_CAPTURE(Decode, plain, plain)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, plain, plain)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, hostile, hostile)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, hostile, hostile)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
