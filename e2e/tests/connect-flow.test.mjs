@@ -1,6 +1,7 @@
 // The connection form and the connect flow in the real window, against the real
 // PostgreSQL and Secret Service that scripts/test-services starts.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -165,4 +166,23 @@ test("switching to a database that does not exist reverts", async () => {
     WAIT_MS,
   );
   await waitFor(async () => (await select.getAttribute("value")) === "postgres", "the choice to revert");
+});
+
+test("the explorer lists a table of the real PostgreSQL once connected", async () => {
+  const table = `e2e_listed_${process.pid}`;
+  const psql = (sql) =>
+    execFileSync("psql", ["-X", "-q", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", "postgres", "-c", sql], {
+      env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" },
+    });
+  psql(`CREATE TABLE ${table} (id integer)`);
+  try {
+    const created = await ok("create_connection", { input: savedInput("Listing PG") });
+    await ok("save_connection_password", { connectionId: created.id, password: pg.password });
+    await home();
+    await openCard("Listing PG");
+    await driver().wait(until.elementLocated(By.xpath(`//li[contains(@class,"viewer-tables__item")][normalize-space(.)="${table}"]`)), WAIT_MS);
+    assert.equal(await bannerText(), null);
+  } finally {
+    psql(`DROP TABLE IF EXISTS ${table}`);
+  }
 });

@@ -108,7 +108,8 @@ test("a folder is created, a connection dragged into it, and deleting the folder
   await driver.wait(until.elementLocated(cardSelector("drag-me")), WAIT_MS);
   await clickButton("Delete", await driver.findElement(By.css(".home-breadcrumb")));
   const dialog = await driver.wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
-  assert.match(await dialog.getText(), /Are you sure you want to delete "Team"\?/);
+  // The dialog fades in: WebDriver reads no text from it while it is still transparent.
+  await waitFor(async () => /Are you sure you want to delete "Team"\?/.test(await dialog.getText()), "the confirmation text");
   await clickButton("Delete", dialog);
 
   await waitFor(async () => (await ok("get_folders")).every((f) => f.id !== folder.id), "the folder to go");
