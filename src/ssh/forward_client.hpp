@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ssh/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent::ssh {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ssh/shared_session.hpp"
-#include "ssh/unique_fd.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent::ssh {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "ssh/unique_fd.hpp"
 #include "util/result.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent::ssh {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ssh/libssh_handles.hpp"
-#include "ssh/unique_fd.hpp"
 #include "util/result.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent::ssh {
 

@@ -62,7 +62,7 @@ Result<std::shared_ptr<PgLive>> connect_pg_with(const PgSettings& settings,
   values.push_back(nullptr);
   PgConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 0));
   if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return fail(pg_connection_error(conn.get()));
-  return std::make_shared<PgLive>(std::move(conn), std::move(tls));
+  return PgLive::start(std::move(conn), std::move(tls));
 }
 
 Result<void> pg_select_one(PGconn* conn) {
