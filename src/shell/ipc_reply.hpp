@@ -12,6 +12,6 @@ namespace marovent::shell {
 // back as a string the page parses, an error as the error text; both on the main thread.
 // A reply that is never sent is released on the main thread too.
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
-                       std::weak_ptr<bool> shell_alive);
+                       std::weak_ptr<const void> shell_lifetime);
 
 }  // namespace marovent::shell

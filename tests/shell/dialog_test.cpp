@@ -71,6 +71,14 @@ TEST_F(Dialogs, MessageDialogAnswersWhichButtonWasPressed) {
   }
 }
 
+TEST_F(Dialogs, AMessageDialogThatGoesAwayUnansweredAnswersCancelled) {
+  start("plugin:dialog|message", "{message: 'Drop it?', cancelLabel: 'Keep'}");
+  GtkWidget* dialog = wait_for_dialog(GTK_TYPE_MESSAGE_DIALOG);
+  ASSERT_TRUE(dialog);
+  gtk_widget_destroy(dialog);  // as when its parent window closes
+  EXPECT_EQ(reply(), Json({{"ok", false}}));
+}
+
 TEST_F(Dialogs, APathPickedInASaveDialogCanBeWrittenAndNoOther) {
   char pattern[] = "/tmp/marovent-save-XXXXXX";
   std::filesystem::path folder = mkdtemp(pattern);

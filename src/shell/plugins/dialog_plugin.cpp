@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/plugins/plugin_host.hpp"
@@ -11,6 +12,34 @@ namespace marovent::shell {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The answer of one dialog to the page: sent once, and sent as `unanswered` when the dialog
+// goes away without an answer (its window destroyed with the parent, or dropped).
+class PendingAnswer {
+ public:
+  PendingAnswer(PluginReply reply, Json unanswered)
+      : reply_(std::move(reply)), unanswered_(std::move(unanswered)) {}
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+  ~PendingAnswer() { send(std::move(unanswered_)); }
+
+  void send(Result<Json> answer) {
+    if (auto reply = std::exchange(reply_, nullptr)) reply(std::move(answer));
+  }
+
+ private:
+  PluginReply reply_;
+  Json unanswered_;
+};
+
+// Connects `handler` to the dialog's "response" with `pending` as its data; the answer is
+// dropped (and so sent if still due) when the handler goes, with the dialog.
+template <class Dialog, class Data>
+void on_response(Dialog* dialog, GCallback handler, Data* pending) {
+  g_signal_connect_data(
+      dialog, "response", handler, pending,
+      +[](gpointer data, GClosure*) { delete static_cast<Data*>(data); }, GConnectFlags(0));
+}
 
 struct MessageOptions {
   std::string message;
@@ -52,13 +81,11 @@ void message(PluginContext& context, const Json& args, PluginReply reply) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), options->ok_label.value_or("OK").c_str(),
                         GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  auto* pending = new PluginReply(std::move(reply));
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                     std::unique_ptr<PluginReply> reply(static_cast<PluginReply*>(data));
-                     gtk_widget_destroy(GTK_WIDGET(d));
-                     (*reply)(Json(response == GTK_RESPONSE_OK));
-                   }),
-                   pending);
+  on_response(dialog, G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                static_cast<PendingAnswer*>(data)->send(Json(response == GTK_RESPONSE_OK));
+                gtk_widget_destroy(GTK_WIDGET(d));  // drops the answer, sent already
+              }),
+              new PendingAnswer(std::move(reply), Json(false)));
   gtk_widget_show(dialog);
 }
 
@@ -128,7 +155,7 @@ void apply_default_path(GtkFileChooser* chooser, const std::optional<std::string
 }
 
 struct PendingChooser {
-  PluginReply reply;
+  PendingAnswer answer;
   FsScope* scope;
   bool multiple;
   bool directory;
@@ -147,19 +174,22 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 
 // The picked paths join the file scope before the page learns them.
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<PendingChooser> pending(static_cast<PendingChooser*>(data));
+  auto* pending = static_cast<PendingChooser*>(data);
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
-  g_object_unref(dialog);
   for (const auto& path : paths) {
     if (pending->directory)
       pending->scope->allow_directory(path);
     else
       pending->scope->allow_file(path);
   }
-  if (paths.empty()) return pending->reply(Json(nullptr));
-  if (pending->multiple) return pending->reply(Json(paths));
-  pending->reply(Json(paths.front()));
+  if (paths.empty())
+    pending->answer.send(Json(nullptr));
+  else if (pending->multiple)
+    pending->answer.send(Json(paths));
+  else
+    pending->answer.send(Json(paths.front()));
+  g_object_unref(dialog);  // drops the answer, sent already
 }
 
 void run_chooser(PluginContext& context, const FileOptions& options, GtkFileChooserAction action,
@@ -173,9 +203,10 @@ void run_chooser(PluginContext& context, const FileOptions& options, GtkFileChoo
   add_filters(chooser, options.filters);
   apply_default_path(chooser, options.default_path, saving);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* pending =
-      new PendingChooser{std::move(reply), &context.scope, options.multiple, options.directory};
-  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
+  on_response(
+      dialog, G_CALLBACK(on_chooser_response),
+      new PendingChooser{
+          {std::move(reply), Json(nullptr)}, &context.scope, options.multiple, options.directory});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
