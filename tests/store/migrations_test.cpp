@@ -156,6 +156,19 @@ TEST(Migrations, FailedStepIsRolledBackWholeAndRetriedNextTime) {
   EXPECT_EQ(versions(path), kAllVersions);
 }
 
+TEST(Migrations, AVersionThatCannotBeReadFailsTheOpeningWithSqlitesText) {
+  TempDir dir;
+  auto path = dir.path() / "marovent.db";
+  expect_opens(path);
+  ASSERT_TRUE(test_support::open_sqlite(path).execute(
+      "DROP TABLE schema_version; CREATE TABLE schema_version (recorded INTEGER)"));
+  auto before = schema_of(path);
+  auto store = Store::open(path.string());
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error(), "no such column: version");
+  EXPECT_EQ(schema_of(path), before);
+}
+
 TEST(Migrations, LaterVersionRunsOnlyTheBaseTables) {
   TempDir dir;
   auto path = dir.path() / "marovent.db";
