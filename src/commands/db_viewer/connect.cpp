@@ -31,7 +31,7 @@ Result<Json> connect_sqlite(AppState& state, const std::string& id, const DbConf
 
 Result<Json> connect_postgres(AppState& state, const std::string& id, const DbConfig& config) {
   // The ports are checked before anything is dialled.
-  auto port = config.port_or(5432);
+  auto port = config.port_or(db::family_port(EngineFamily::Postgres));
   if (!port) return fail(port.error());
   auto ssh = config.ssh_config();
   if (!ssh) return fail(ssh.error());
@@ -57,7 +57,7 @@ Result<Json> connect_postgres(AppState& state, const std::string& id, const DbCo
 Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfig& config) {
   if (config.host.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
     return fail("host is required");
-  auto port = config.port_or(3306);
+  auto port = config.port_or(db::family_port(EngineFamily::MySql));
   if (!port) return fail(port.error());
   auto ssh = config.ssh_config();
   if (!ssh) return fail(ssh.error());
