@@ -1,3 +1,42 @@
-#include "shell/run.hpp"
+#include <gtk/gtk.h>
 
-int main(int argc, char** argv) { return marovent::run(argc, argv); }
+#include <cstdio>
+
+#include "app/command_table.hpp"
+#include "app/startup.hpp"
+#include "shell/shell.hpp"
+#include "util/app_identity.hpp"
+
+namespace marovent {
+namespace {
+
+// Brings the program up and hands the main thread to the window's event loop.
+int run(int argc, char** argv) {
+  install_crypto_provider();
+  g_set_prgname("marovent");
+  g_set_application_name(kProductName);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("failed to build the application: cannot open the display\n", stderr);
+    return 1;
+  }
+  static const Registry registry = build_command_table();
+  auto shell = shell::Shell::start({
+      .registry = &registry,
+      .assets = &shell::ui_assets(),
+      .setup = app_setup,
+      .on_run_event = on_run_event,
+  });
+  if (!shell) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", shell.error().c_str());
+    return 1;
+  }
+  (*shell)->run_loop();
+  return 0;
+}
+
+}  // namespace
+}  // namespace marovent
+
+int main(int argc, char** argv) {
+  return marovent::run(argc, argv);
+}

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "lib/command_table.hpp"
+#include "app/command_table.hpp"
 #include "util/json.hpp"
 
 int main(int argc, char** argv) {

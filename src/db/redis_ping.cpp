@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "ssh/socket_ops.hpp"
+#include "util/net.hpp"
 
 namespace marovent::db {
 
@@ -60,7 +60,7 @@ class LineReader {
       if (ready == 0) return fail(redis_timeout_text(limit_));
       char buf[4096];
       ssize_t n = ready < 0 ? -1 : ::recv(fd_, buf, sizeof buf, 0);
-      if (n < 0) return fail(ssh::os_error_text(errno));
+      if (n < 0) return fail(net::os_error_text(errno));
       if (n == 0) return fail("the Redis server closed the connection");
       buffer_.append(buf, static_cast<std::size_t>(n));
       return {};
@@ -76,7 +76,7 @@ class LineReader {
 // Sends one command and checks that the reply is `expected` ("+OK", "+PONG").
 Result<void> exchange(int fd, LineReader& reader, const std::string& request,
                       std::string_view expected, std::string_view name) {
-  if (!ssh::send_all(fd, request)) return fail(ssh::os_error_text(errno));
+  if (!net::send_all(fd, request)) return fail(net::os_error_text(errno));
   auto reply = reader.next();
   if (!reply) return fail(reply.error());
   if (*reply == expected) return {};
@@ -86,7 +86,7 @@ Result<void> exchange(int fd, LineReader& reader, const std::string& request,
 
 // The redis_version field of the INFO reply; nothing when the server does not say.
 std::optional<std::string> server_version(int fd, LineReader& reader) {
-  if (!ssh::send_all(fd, command({"INFO", "server"}))) return std::nullopt;
+  if (!net::send_all(fd, command({"INFO", "server"}))) return std::nullopt;
   auto header = reader.next();
   if (!header || !header->starts_with('$')) return std::nullopt;
   std::size_t size = 0;
@@ -111,7 +111,7 @@ Result<std::optional<std::string>> redis_ping(const std::string& host, std::uint
                                               const std::optional<std::string>& password,
                                               std::chrono::seconds limit) {
   auto deadline = Clock::now() + limit;
-  auto socket = ssh::connect_tcp(host, port, limit);
+  auto socket = net::connect_tcp(host, port, limit);
   if (!socket) {
     if (Clock::now() >= deadline) return fail(redis_timeout_text(limit));
     return fail(socket.error());

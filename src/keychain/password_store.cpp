@@ -1,7 +1,7 @@
 #include "keychain/password_store.hpp"
 
 #include "keychain/secret_service_store.hpp"
-#include "lib/identity.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent::keychain {
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "cancel/cancel_registry.hpp"
-#include "commands/ssh.hpp"
 #include "db/pool.hpp"
 #include "runtime/fair_mutex.hpp"
+#include "ssh/tunnel.hpp"
 #include "store/store.hpp"
 #include "util/poisonable.hpp"
 

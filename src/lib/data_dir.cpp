@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lib/identity.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent {
 

@@ -38,8 +38,6 @@ struct Connection {
   bool use_keychain = true;
   std::string created_at;
   std::string updated_at;
-
-  Connection clone() const { return *this; }
 };
 
 // Every field, in the record's order; absent values as null.

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "models/settings.hpp"
+#include "models/app_settings.hpp"
 #include "util/result.hpp"
 
 namespace marovent {

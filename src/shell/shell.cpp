@@ -6,7 +6,6 @@
 
 #include "lib/data_dir.hpp"
 #include "lib/dispatch.hpp"
-#include "lib/identity.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/automation.hpp"
 #include "shell/event_script.hpp"
@@ -17,6 +16,7 @@
 #include "shell/startup_trace.hpp"
 #include "shell/web_view_settings.hpp"
 #include "shell/window_style.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent::shell {
 

@@ -9,7 +9,7 @@
 
 #include "lib/app_handle.hpp"
 #include "lib/registry.hpp"
-#include "lib/startup.hpp"
+#include "lib/run_event.hpp"
 #include "runtime/executor.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/plugins/fs_scope.hpp"

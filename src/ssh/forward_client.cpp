@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ssh/forwarding_tunnel.hpp"
-#include "ssh/socket_ops.hpp"
+#include "util/net.hpp"
 
 namespace marovent::ssh {
 
@@ -64,7 +64,7 @@ void copy_channel_to_client(SharedSession& session, ssh_channel channel, int cli
         },
         &seen);
     if (n > 0) {
-      if (!send_all(client, {buf.data(), static_cast<std::size_t>(n)})) break;
+      if (!net::send_all(client, {buf.data(), static_cast<std::size_t>(n)})) break;
       continue;
     }
     if (n < 0 && n != SSH_AGAIN) break;  // end of data or an error
@@ -115,7 +115,7 @@ void copy_client_to_channel(SharedSession& session, ssh_channel channel, int cli
 
 }  // namespace
 
-void forward_client(ForwardingTunnel& tunnel, UniqueFd client) {
+void forward_client(ForwardingTunnel& tunnel, net::UniqueFd client) {
   ChannelPtr channel = open_channel(tunnel);
   if (!channel) return;  // only this client is closed; the tunnel keeps serving
   SharedSession& session = tunnel.session();

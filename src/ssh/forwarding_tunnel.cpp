@@ -80,7 +80,7 @@ bool wait_for_tunnel_threads(std::chrono::milliseconds limit) {
   return none_left;
 }
 
-ForwardingTunnel::ForwardingTunnel(UniqueFd listener, SessionWithSocket session,
+ForwardingTunnel::ForwardingTunnel(net::UniqueFd listener, SessionWithSocket session,
                                    std::string remote_host, std::uint16_t remote_port)
     : listener_(std::move(listener)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
@@ -128,7 +128,7 @@ void ForwardingTunnel::accept_one() {
     return;
   }
   clients_.fetch_add(1);
-  spawn_counted(shared_from_this(), [client = UniqueFd(fd)](ForwardingTunnel& self) mutable {
+  spawn_counted(shared_from_this(), [client = net::UniqueFd(fd)](ForwardingTunnel& self) mutable {
     forward_client(self, std::move(client));
     self.client_ended();
   });

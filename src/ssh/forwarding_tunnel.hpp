@@ -18,7 +18,7 @@ namespace marovent::ssh {
 // and its last client is gone; the session closes with it.
 class ForwardingTunnel : public std::enable_shared_from_this<ForwardingTunnel> {
  public:
-  ForwardingTunnel(UniqueFd listener, SessionWithSocket session, std::string remote_host,
+  ForwardingTunnel(net::UniqueFd listener, SessionWithSocket session, std::string remote_host,
                    std::uint16_t remote_port);
   ForwardingTunnel(const ForwardingTunnel&) = delete;
   ForwardingTunnel& operator=(const ForwardingTunnel&) = delete;
@@ -44,8 +44,8 @@ class ForwardingTunnel : public std::enable_shared_from_this<ForwardingTunnel> {
   void wake();
 
   std::mutex listener_mutex_;
-  UniqueFd listener_;
-  UniqueFd wake_;  // eventfd: stop and client ends wake the accepting thread
+  net::UniqueFd listener_;
+  net::UniqueFd wake_;  // eventfd: stop and client ends wake the accepting thread
   std::atomic<bool> stop_requested_{false};
   std::atomic<int> clients_{0};
   SharedSession session_;

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "ssh/forwarding_tunnel.hpp"
-#include "ssh/socket_ops.hpp"
 #include "ssh/ssh_login.hpp"
+#include "util/net.hpp"
 
 namespace marovent {
 
@@ -34,9 +34,9 @@ Result<Tunnel> Ssh2Backend::open(const std::string& /*key*/, const SshConfig& ss
                                  const std::string& remote_host, std::uint16_t remote_port,
                                  const std::optional<std::string>& password,
                                  const std::optional<std::string>& passphrase) {
-  auto listener = ssh::listen_on_loopback();
+  auto listener = net::listen_on_loopback();
   if (!listener) return fail(fmt::format("bind local tunnel port: {}", listener.error()));
-  auto port = ssh::local_port_of(listener->get());
+  auto port = net::local_port_of(listener->get());
   if (!port) return fail(fmt::format("local tunnel address: {}", port.error()));
 
   auto session = ssh::log_in({.host = ssh.host,

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/ssh.hpp"
 #include "models/db_config.hpp"
+#include "ssh/tunnel.hpp"
 
 namespace marovent {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "ssh/host_key_check.hpp"
-#include "ssh/socket_ops.hpp"
+#include "util/net.hpp"
 
 namespace marovent::ssh {
 
@@ -52,7 +52,7 @@ Result<KeyPtr> load_private_key(const std::string& path,
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
   } else {
-    return fail(fmt::format("ssh key auth: cannot read {}: {}", path, os_error_text(errno)));
+    return fail(fmt::format("ssh key auth: cannot read {}: {}", path, net::os_error_text(errno)));
   }
   ssh_key raw = nullptr;
   const char* secret = passphrase ? passphrase->c_str() : nullptr;
@@ -77,7 +77,7 @@ Result<bool> authenticate(ssh_session s, const LoginRequest& r) {
 
 Result<SessionWithSocket> log_in(const LoginRequest& r) {
   ensure_libssh_ready();
-  auto stream = connect_tcp(r.host, r.port, kLoginStepLimit);
+  auto stream = net::connect_tcp(r.host, r.port, kLoginStepLimit);
   if (!stream) return fail(fmt::format("connect ssh host: {}", stream.error()));
 
   SessionWithSocket out{std::move(*stream), SessionPtr(ssh_new())};

@@ -29,7 +29,7 @@ inline constexpr std::chrono::seconds kLoginStepLimit{10};
 // An SSH session with the socket under it; libssh leaves a socket it was given open, so it is
 // closed here, after the session.
 struct SessionWithSocket {
-  UniqueFd socket;
+  net::UniqueFd socket;
   SessionPtr session;  // declared last: dropped first
 };
 

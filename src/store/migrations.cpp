@@ -44,7 +44,7 @@ Result<void> add_missing_columns(SqliteConnection& db, const char* table,
   return {};
 }
 
-Result<void> step_2(SqliteConnection& db) {
+Result<void> add_database_ssh_and_tls_columns(SqliteConnection& db) {
   return add_missing_columns(db, "connections",
                              {{"database", "TEXT"},
                               {"ssh_host", "TEXT"},
@@ -58,19 +58,19 @@ Result<void> step_2(SqliteConnection& db) {
                               {"ssl_key_path", "TEXT"}});
 }
 
-Result<void> step_3(SqliteConnection& db) {
+Result<void> add_environment_column(SqliteConnection& db) {
   return add_missing_columns(db, "connections", {{"environment", "TEXT"}});
 }
 
-Result<void> step_4(SqliteConnection& db) {
+Result<void> add_backup_history(SqliteConnection& db) {
   return db.execute(store_sql::kBackupHistory);
 }
 
-Result<void> step_5(SqliteConnection& db) {
+Result<void> add_query_history(SqliteConnection& db) {
   return db.execute(store_sql::kQueryHistory);
 }
 
-Result<void> step_6(SqliteConnection& db) {
+Result<void> add_query_favorites_and_saved_queries(SqliteConnection& db) {
   // Guarded like the others: an older build could add this column and then fail before it
   // recorded the step, and an unguarded addition would then fail on every later start.
   auto added =
@@ -79,13 +79,13 @@ Result<void> step_6(SqliteConnection& db) {
   return db.execute(store_sql::kSavedQueries);
 }
 
-Result<void> step_7(SqliteConnection& db) {
+Result<void> add_connection_favorites_and_recent(SqliteConnection& db) {
   auto added = add_missing_columns(db, "connections", {{"favorite", "INTEGER NOT NULL DEFAULT 0"}});
   if (!added) return added;
   return db.execute(store_sql::kRecentConnections);
 }
 
-Result<void> step_8(SqliteConnection& db) {
+Result<void> add_use_keychain_column(SqliteConnection& db) {
   return add_missing_columns(db, "connections", {{"use_keychain", "INTEGER NOT NULL DEFAULT 1"}});
 }
 
@@ -94,8 +94,15 @@ struct Step {
   Result<void> (*apply)(SqliteConnection&);
 };
 
-constexpr Step kSteps[] = {{2, step_2}, {3, step_3}, {4, step_4}, {5, step_5},
-                           {6, step_6}, {7, step_7}, {8, step_8}};
+constexpr Step kSteps[] = {
+    {2, add_database_ssh_and_tls_columns},
+    {3, add_environment_column},
+    {4, add_backup_history},
+    {5, add_query_history},
+    {6, add_query_favorites_and_saved_queries},
+    {7, add_connection_favorites_and_recent},
+    {8, add_use_keychain_column},
+};
 
 // Runs `body` and, when `version` is given, records it, all in one transaction. A recorded
 // step writes, so it takes the write lock up front; the base tables usually exist already, and a

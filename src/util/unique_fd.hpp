@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace marovent {
+namespace marovent::net {
 
 // Owns one file descriptor and closes it when dropped.
 class UniqueFd {
@@ -32,4 +32,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace marovent
+}  // namespace marovent::net

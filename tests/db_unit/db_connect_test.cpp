@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "commands/db_viewer.hpp"
+#include "app/command_table.hpp"
+#include "commands/registrations.hpp"
 #include "db/drivers/sqlite_live.hpp"
 #include "lib/command_builder.hpp"
-#include "lib/command_table.hpp"
 #include "sqlite3.h"
 #include "started_app.hpp"
 
@@ -136,7 +136,7 @@ TEST(DbConnect, ReopeningReplacesTheConnection) {
 
 TEST(DbViewerRegistry, RowsExtractTheirArguments) {
   Registry registry;
-  add_db_viewer_commands(registry);
+  register_live_commands(registry);
   auto table = build_command_table();
   for (const char* name : {"db_connect", "db_disconnect", "refresh_connection"}) {
     const Command* command = registry.find(name);

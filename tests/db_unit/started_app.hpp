@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/db_viewer/connection.hpp"
+#include "../support/headless_app.hpp"
+#include "app/startup.hpp"
+#include "commands/live/connection.hpp"
 #include "lib/app_state.hpp"
-#include "lib/headless_app.hpp"
-#include "lib/startup.hpp"
 
 namespace marovent::test_support {
 

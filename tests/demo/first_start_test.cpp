@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "../support/headless_app.hpp"
 #include "../support/scratch_dir.hpp"
 #include "../support/sqlite_probe.hpp"
-#include "lib/headless_app.hpp"
-#include "lib/startup.hpp"
+#include "app/startup.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/import_export.hpp"
+#include "commands/catalog/import_export.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "../support/catalog_app.hpp"
 #include "../support/command_runner.hpp"
-#include "commands/keychain.hpp"
-#include "lib/headless_app.hpp"
-#include "lib/identity.hpp"
+#include "../support/headless_app.hpp"
+#include "commands/catalog/keychain.hpp"
 #include "session_bus.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent {
 namespace {

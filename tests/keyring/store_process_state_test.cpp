@@ -12,8 +12,8 @@
 
 #include "../support/catalog_app.hpp"
 #include "../support/command_runner.hpp"
+#include "../support/headless_app.hpp"
 #include "keychain/store_errors.hpp"
-#include "lib/headless_app.hpp"
 #include "session_bus.hpp"
 
 namespace marovent {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/settings.hpp"
+#include "models/app_settings.hpp"
 
 namespace {
 

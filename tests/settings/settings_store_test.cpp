@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/catalog_fixture.hpp"
-#include "store/settings.hpp"
+#include "store/settings_store.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "../ssh/ssh_test_env.hpp"
-#include "commands/db_viewer/connection.hpp"
+#include "commands/live/connection.hpp"
 #include "lib/app_state.hpp"
 #include "models/db_config.hpp"
 #include "ssh/ssh2_backend.hpp"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "../store/catalog_files.hpp"
+#include "../support/headless_app.hpp"
+#include "app/startup.hpp"
 #include "lib/app_state.hpp"
-#include "lib/headless_app.hpp"
-#include "lib/startup.hpp"
 
 namespace marovent {
 namespace {

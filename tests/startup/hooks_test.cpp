@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "../store/catalog_files.hpp"
+#include "../support/headless_app.hpp"
+#include "../support/live_sqlite.hpp"
+#include "app/startup.hpp"
 #include "lib/app_state.hpp"
-#include "lib/headless_app.hpp"
-#include "lib/startup.hpp"
-#include "live_sqlite.hpp"
 
 namespace marovent {
 namespace {

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/ssh.hpp"
+#include "app/command_table.hpp"
+#include "headless_app.hpp"
 #include "lib/app_state.hpp"
-#include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
-#include "lib/headless_app.hpp"
 #include "scratch_dir.hpp"
+#include "ssh/tunnel.hpp"
 #include "store/store.hpp"
 
 // The application without a window over a scratch data directory: its catalog, its state and

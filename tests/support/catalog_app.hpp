@@ -9,8 +9,8 @@
 
 #include "../store/catalog_files.hpp"
 #include "command_runner.hpp"
+#include "headless_app.hpp"
 #include "lib/app_state.hpp"
-#include "lib/headless_app.hpp"
 
 namespace marovent::test_support {
 

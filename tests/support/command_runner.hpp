@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/command_table.hpp"
 #include "lib/app_handle.hpp"
-#include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 
 namespace marovent::test_support {

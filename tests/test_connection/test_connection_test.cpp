@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "../ssh/ssh_test_env.hpp"
-#include "commands/test_connection.hpp"
+#include "app/command_table.hpp"
+#include "commands/live/test_connection.hpp"
 #include "lib/app_state.hpp"
-#include "lib/command_table.hpp"
 #include "ssh/ssh2_backend.hpp"
 
 namespace marovent {

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
-#include "commands/import_export.hpp"
-#include "commands/test_connection.hpp"
-#include "db/connect/settings.hpp"
+#include "commands/catalog/import_export.hpp"
+#include "commands/live/test_connection.hpp"
+#include "db/connect/connect_settings.hpp"
 #include "models/connection.hpp"
 #include "models/engines.hpp"
 
@@ -25,10 +25,22 @@ TEST(EngineNames, EveryReaderKnowsEveryEngineByItsOwnRule) {
     for (const std::string& name : {std::string(engine.name), upper(engine.name)}) {
       SCOPED_TRACE(name);
       const bool exact = name == engine.name;
-      ConnectionInput input{.name = "n", .db_type = name, .host = "h", .port = 1};
+      ConnectionInput input;
+      input.name = "n";
+      input.db_type = name;
+      input.host = "h";
+      input.port = 1;
       EXPECT_EQ(validate(input).has_value(), exact);
-      EXPECT_EQ(!commands::import_skip_reason({.name = "n", .db_type = name, .host = "h"}), exact);
-      EXPECT_EQ(validate_test_input({.db_type = name, .host = "h", .port = 1}), std::nullopt);
+      commands::ImportRecord record;
+      record.name = "n";
+      record.db_type = name;
+      record.host = "h";
+      EXPECT_EQ(!commands::import_skip_reason(record), exact);
+      DbConfig config;
+      config.db_type = name;
+      config.host = "h";
+      config.port = 1;
+      EXPECT_EQ(validate_test_input(config), std::nullopt);
       const bool viewer_engine = engine.family != EngineFamily::Redis;
       EXPECT_EQ(db::engine_of(name).has_value(), exact && viewer_engine);
     }

@@ -2,8 +2,8 @@
 
 #include <future>
 
+#include "app/command_table.hpp"
 #include "lib/command_builder.hpp"
-#include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
 
 namespace marovent {

@@ -28,7 +28,7 @@ Result<void> PgCancelData::cancel() const {
 
 Result<std::shared_ptr<PgLive>> PgLive::start(PgConnPtr conn,
                                               std::shared_ptr<const TlsConfig> tls_config) {
-  UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
+  net::UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
   if (!wake)
     return fail(fmt::format("failed to watch the PostgreSQL connection: {}",
                             std::generic_category().message(errno)));
@@ -37,7 +37,7 @@ Result<std::shared_ptr<PgLive>> PgLive::start(PgConnPtr conn,
   return live;
 }
 
-PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, UniqueFd wake)
+PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake)
     : conn_(std::move(conn)), tls_config_(std::move(tls_config)), wake_(std::move(wake)) {
   cancel_.token = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelFree{});
   cancel_.tls_config = tls_config_;

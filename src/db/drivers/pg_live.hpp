@@ -66,7 +66,7 @@ class PgLive {
   std::vector<std::string> take_notices();
 
  private:
-  PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, UniqueFd wake);
+  PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake);
   void watch();
   // Prints the one line for a failed session, the first time only.
   void report_failure(const std::string& text);
@@ -82,7 +82,7 @@ class PgLive {
   std::string last_fatal_;  // a FATAL report that arrived while idle, under mutex_
   std::mutex notices_mutex_;
   std::vector<std::string> notices_;
-  UniqueFd wake_;          // eventfd: the destructor wakes the watcher through it
+  net::UniqueFd wake_;     // eventfd: the destructor wakes the watcher through it
   bool stopping_ = false;  // under mutex_
   std::thread watcher_;
 };

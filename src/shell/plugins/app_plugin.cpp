@@ -1,5 +1,5 @@
-#include "lib/identity.hpp"
 #include "shell/plugins/plugin_host.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent::shell {
 

@@ -1,0 +1,90 @@
+#include "app/startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <openssl/ssl.h>
+
+#include "db/drivers/pg_environment.hpp"
+#include "demo/demo_db.hpp"
+#include "lib/app_state.hpp"
+#include "lib/connection_evicted.hpp"
+#include "ssh/ssh2_backend.hpp"
+
+namespace marovent {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCatalogFileName = "marovent.db";
+
+std::shared_ptr<TunnelBackend> make_tunnel_backend() {
+  return std::make_shared<Ssh2Backend>();
+}
+
+[[noreturn]] void stop_program(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+// The demonstration database is a convenience: a failure costs only the demo connection.
+void set_up_demo_db(AppHandle& app, Poisonable<Store>& store) {
+  Result<void> done = demo::ensure_demo_db(app, store);
+  if (!done)
+    std::fputs(fmt::format("Failed to set up demo DB: {}\n", done.error()).c_str(), stderr);
+}
+
+}  // namespace
+
+void install_crypto_provider() {
+  // Idempotent: a provider set up earlier stays in force, and the outcome does not matter.
+  OPENSSL_init_ssl(0, nullptr);
+  // Drop the PostgreSQL client's environment variables while the process is still single
+  // threaded: connection settings come only from the user's saved connection.
+  db::isolate_pg_environment();
+}
+
+Result<void> app_setup(AppHandle& app) {
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) return fail(fmt::format("failed to resolve app data dir: {}", data_dir.error()));
+
+  std::error_code error;
+  fs::create_directories(*data_dir, error);
+  if (error) return fail(fmt::format("failed to create app data dir: {}", error.message()));
+
+  // Without its catalog the program has nothing to serve: stop here, not through the shell.
+  auto store = Store::open((*data_dir / kCatalogFileName).string());
+  if (!store) stop_program(fmt::format("failed to open db: {}", store.error()));
+
+  auto state = std::make_shared<AppState>(std::move(*store), make_tunnel_backend());
+  app.register_state(state);
+
+  set_up_demo_db(app, state->store);
+
+  {
+    auto pools = state->pools.lock();
+    AppHandle* handle = &app;
+    pools->on_evict = [handle](const std::string& connection_id) {
+      on_connection_evicted(*handle, connection_id);
+    };
+  }
+  return {};
+}
+
+void on_run_event(AppHandle& app, RunEvent event) {
+  if (event != RunEvent::ExitRequested && event != RunEvent::Exit) return;
+  AppState* state = app.state();
+  if (!state) return;
+  // With a poisoned tunnel manager the tunnels end with the process instead.
+  auto ssh = state->ssh.lock();
+  if (!ssh) return;
+  (*ssh)->close_all();
+}
+
+}  // namespace marovent

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "lib/app_handle.hpp"
+#include "lib/run_event.hpp"
+#include "util/result.hpp"
+
+namespace marovent {
+
+// Installs the process-wide TLS library defaults before anything else runs.
+void install_crypto_provider();
+
+// The setup step: runs once on the main thread when the loop is ready and the window exists.
+// It creates the data directory, opens the catalog and registers the application state through
+// `app.register_state`. An error stops the program.
+Result<void> app_setup(AppHandle& app);
+
+// Called for every run event of the loop; closes the SSH tunnels on the exit events.
+void on_run_event(AppHandle& app, RunEvent event);
+
+}  // namespace marovent

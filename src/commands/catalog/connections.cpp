@@ -1,0 +1,64 @@
+#include "commands/catalog/connections.hpp"
+
+#include "commands/catalog/catalog_reply.hpp"
+#include "commands/catalog/keychain.hpp"
+#include "store/connections.hpp"
+#include "store/recent_connections.hpp"
+
+namespace marovent::commands {
+
+Result<Json> get_connections(AppState& state) {
+  return reply(with_store(state, [](Store& s) { return catalog::get_connections(s); }));
+}
+
+Result<Json> create_connection(AppState& state, const ConnectionInput& input) {
+  if (auto valid = validate(input); !valid) return fail(std::move(valid.error()));
+  return reply(with_store(state, [&](Store& s) { return catalog::create_connection(s, input); }));
+}
+
+Result<Json> update_connection(AppState& state, const std::string& id,
+                               const ConnectionInput& input) {
+  if (auto valid = validate(input); !valid) return fail(std::move(valid.error()));
+  return reply(
+      with_store(state, [&](Store& s) { return catalog::update_connection(s, id, input); }));
+}
+
+Result<Json> delete_connection(AppState& state, AppHandle& app, const std::string& id) {
+  auto deleted = with_store(state, [&](Store& s) { return catalog::delete_connection(s, id); });
+  if (!deleted) return fail(std::move(deleted.error()));
+  (void)delete_connection_password_internal(app, id);
+  (void)delete_connection_ssh_password_internal(app, id);
+  (void)delete_connection_ssh_passphrase_internal(app, id);
+  // A poisoned tunnel lock leaves the tunnel to the exit handler.
+  if (auto ssh = state.ssh.lock()) (*ssh)->close_tunnel(id);
+  return Json();
+}
+
+Result<Json> add_connection_tags(AppState& state, const std::string& connection_id,
+                                 const std::vector<std::string>& tag_ids) {
+  return reply(with_store(
+      state, [&](Store& s) { return catalog::add_connection_tags(s, connection_id, tag_ids); }));
+}
+
+Result<Json> set_connection_favorite(AppState& state, const std::string& connection_id,
+                                     bool favorite) {
+  return reply(with_store(state, [&](Store& s) {
+    return catalog::set_connection_favorite(s, connection_id, favorite);
+  }));
+}
+
+Result<Json> record_recent_connection(AppState& state, const std::string& connection_id) {
+  return reply(with_store(
+      state, [&](Store& s) { return catalog::record_recent_connection(s, connection_id); }));
+}
+
+Result<Json> get_recent_connections(AppState& state, std::int64_t limit) {
+  return reply(
+      with_store(state, [&](Store& s) { return catalog::get_recent_connections(s, limit); }));
+}
+
+Result<Json> clear_recent_connections(AppState& state) {
+  return reply(with_store(state, [](Store& s) { return catalog::clear_recent_connections(s); }));
+}
+
+}  // namespace marovent::commands

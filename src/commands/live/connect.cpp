@@ -1,0 +1,96 @@
+#include <fmt/format.h>
+
+#include "commands/live/connection.hpp"
+#include "commands/live/tunnel_step.hpp"
+#include "db/connect/connect_settings.hpp"
+#include "db/drivers/mysql_live.hpp"
+#include "db/drivers/pg_connect.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/drivers/sqlite_live.hpp"
+#include "db/error_text.hpp"
+#include "db/tls.hpp"
+#include "lib/app_state.hpp"
+
+namespace marovent::commands {
+namespace {
+
+std::string connection_failed(const std::string& text) {
+  return fmt::format("Connection failed: {}", text);
+}
+
+Result<Json> connect_sqlite(AppState& state, const std::string& id, const DbConfig& config) {
+  auto connection = db::SqliteConnection::open(config.host, db::sqlite_read_write_create_flags());
+  if (!connection) return fail(connection_failed(connection.error()));
+  auto interrupt = connection->interrupt_handle();
+  auto live = std::make_shared<db::SqliteLive>(std::move(*connection));
+  auto pools = state.pools.lock();
+  pools->register_connection(id, std::move(live));
+  state.cancel.set(id, std::move(interrupt));
+  return Json();
+}
+
+Result<Json> connect_postgres(AppState& state, const std::string& id, const DbConfig& config) {
+  // The ports are checked before anything is dialled.
+  auto port = config.port_or(db::family_port(EngineFamily::Postgres));
+  if (!port) return fail(port.error());
+  auto ssh = config.ssh_config();
+  if (!ssh) return fail(ssh.error());
+  auto decision = db::pg_tls_decision(config.ssl_mode);
+  auto tls =
+      db::build_tls_config(decision, config.ssl_ca_path, config.ssl_cert_path, config.ssl_key_path);
+  if (!tls) return fail(db::sanitize_error(tls.error()));
+
+  // A failed login drops its tunnel; a working connection under the same id keeps its own.
+  auto tunnel = open_tunnel(state, id, *ssh, config.host, *port);
+  if (!tunnel) return fail(tunnel.error());
+  auto settings = db::pg_settings(config, tunnel->dial());
+  if (!settings) return fail(settings.error());
+  auto live = db::connect_pg_with(*settings, *tls);
+  if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
+  tunnel->keep(state, id);
+  state.cancel.set(id, (*live)->cancel_data());
+  auto pools = state.pools.lock();
+  pools->register_connection(id, std::move(*live));
+  return Json();
+}
+
+Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfig& config) {
+  if (config.host.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
+    return fail("host is required");
+  auto port = config.port_or(db::family_port(EngineFamily::MySql));
+  if (!port) return fail(port.error());
+  auto ssh = config.ssh_config();
+  if (!ssh) return fail(ssh.error());
+
+  auto tunnel = open_tunnel(state, id, *ssh, config.host, *port);
+  if (!tunnel) return fail(tunnel.error());
+  auto options = db::mysql_options(config, tunnel->dial());
+  if (!options) return fail(options.error());
+  auto live = db::MySqlLive::open(*options);
+  if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
+  tunnel->keep(state, id);
+  {
+    auto pools = state.pools.lock();
+    pools->register_connection(id, *live);
+  }
+  state.cancel.set(id, db::MySqlCancelData{*options, std::nullopt});
+  return Json();
+}
+
+}  // namespace
+
+Result<Json> db_connect(AppState& state, const std::string& connection_id, const DbConfig& config) {
+  auto engine = db::engine_of(config.db_type);
+  if (!engine) return fail(db::unsupported_engine_text(config.db_type));
+  switch (*engine) {
+    case db::Engine::Sqlite:
+      return connect_sqlite(state, connection_id, config);
+    case db::Engine::Postgres:
+      return connect_postgres(state, connection_id, config);
+    case db::Engine::MySql:
+      return connect_mysql(state, connection_id, config);
+  }
+  return fail(db::unsupported_engine_text(config.db_type));
+}
+
+}  // namespace marovent::commands
