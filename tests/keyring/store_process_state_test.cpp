@@ -13,6 +13,7 @@
 #include "../support/catalog_app.hpp"
 #include "../support/command_runner.hpp"
 #include "../support/headless_app.hpp"
+#include "../support/scratch_dir.hpp"
 #include "keychain/store_errors.hpp"
 #include "session_bus.hpp"
 
@@ -92,9 +93,9 @@ TEST(PasswordStoreProcess, WithoutASessionBusEveryCommandFailsAndKeepsFailing) {
 // A keyring of its own, so that locking it disturbs no other test.
 class PrivateKeyring {
  public:
-  PrivateKeyring() : dir_(std::filesystem::temp_directory_path() / fresh_name()) {
-    std::filesystem::create_directories(dir_);
-    FILE* out = popen(fmt::format("bash '{}' start '{}'", script(), dir_.string()).c_str(), "r");
+  PrivateKeyring() {
+    FILE* out =
+        popen(fmt::format("bash '{}' start '{}'", script(), dir_.path().string()).c_str(), "r");
     std::array<char, 512> line{};
     if (out && fgets(line.data(), line.size(), out)) {
       std::string text(line.data());
@@ -106,8 +107,7 @@ class PrivateKeyring {
     if (out) pclose(out);
   }
   ~PrivateKeyring() {
-    std::system(fmt::format("bash '{}' stop '{}'", script(), dir_.string()).c_str());
-    std::filesystem::remove_all(dir_);
+    std::system(fmt::format("bash '{}' stop '{}'", script(), dir_.path().string()).c_str());
   }
   const std::string& address() const { return address_; }
 
@@ -125,9 +125,7 @@ class PrivateKeyring {
   static std::string script() {
     return std::string(MAROVENT_SOURCE_DIR) + "/scripts/services/keyring.sh";
   }
-  static std::string fresh_name() { return fmt::format("marovent-keyring-{}", getpid()); }
-
-  std::filesystem::path dir_;
+  ScratchDir dir_;
   std::string address_;
 };
 

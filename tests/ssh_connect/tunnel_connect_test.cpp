@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "../ssh/ssh_test_env.hpp"
+#include "../support/scratch_dir.hpp"
 #include "commands/live/connection.hpp"
 #include "lib/app_state.hpp"
 #include "models/db_config.hpp"
@@ -18,14 +19,9 @@ using testing::need_env;
 class TunnelConnectTest : public ::testing::Test {
  protected:
   testing::TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
-  std::filesystem::path dir = [] {
-    char tmpl[] = "/tmp/marovent-tunnel-connect.XXXXXX";
-    return std::filesystem::path(::mkdtemp(tmpl));
-  }();
-  AppState state{Store::open((dir / "marovent.db").string()).value(),
+  ScratchDir dir;
+  AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
                  std::make_shared<Ssh2Backend>()};
-
-  ~TunnelConnectTest() override { std::filesystem::remove_all(dir); }
 
   static Json via_ssh(Json config) {
     config["ssh_host"] = need_env("MAROVENT_SSH_HOST");

@@ -18,8 +18,6 @@ namespace marovent::test_support {
 
 namespace fs = std::filesystem;
 
-using TempDir = ::ScratchDir;
-
 inline std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "../ssh/ssh_test_env.hpp"
+#include "../support/scratch_dir.hpp"
 #include "app/command_table.hpp"
 #include "commands/live/test_connection.hpp"
 #include "lib/app_state.hpp"
@@ -17,15 +18,10 @@ using testing::TemporaryHome;
 class TestConnectionTest : public ::testing::Test {
  protected:
   TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
-  std::filesystem::path dir = [] {
-    char tmpl[] = "/tmp/marovent-test-connection.XXXXXX";
-    return std::filesystem::path(::mkdtemp(tmpl));
-  }();
-  AppState state{Store::open((dir / "marovent.db").string()).value(),
+  ScratchDir dir;
+  AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
                  std::make_shared<Ssh2Backend>()};
   Registry registry = build_command_table();
-
-  ~TestConnectionTest() override { std::filesystem::remove_all(dir); }
 
   // Runs the command as the bridge does, from the JSON argument object.
   Json run(const Json& config) {
@@ -109,7 +105,7 @@ TEST_F(TestConnectionTest, ValidationMessagesPassUnchanged) {
 }
 
 TEST_F(TestConnectionTest, EveryEngineDirectly) {
-  std::string sqlite_path = (dir / "new.db").string();
+  std::string sqlite_path = (dir.path() / "new.db").string();
   const Json cases[] = {pg(),
                         mysql("mysql"),
                         mysql("mariadb"),
