@@ -9,7 +9,7 @@
 #include "db/drivers/sqlite_live.hpp"
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
-#include "lib/app_state.hpp"
+#include "lib/live_registration.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -22,10 +22,8 @@ Result<Json> connect_sqlite(AppState& state, const std::string& id, const DbConf
   auto connection = db::SqliteConnection::open(config.host, db::sqlite_read_write_create_flags());
   if (!connection) return fail(connection_failed(connection.error()));
   auto interrupt = connection->interrupt_handle();
-  auto live = std::make_shared<db::SqliteLive>(std::move(*connection));
-  auto pools = state.pools.lock();
-  pools->register_connection(id, std::move(live));
-  state.cancel.set(id, std::move(interrupt));
+  register_live(state, id, std::make_shared<db::SqliteLive>(std::move(*connection)),
+                std::move(interrupt));
   return Json();
 }
 
@@ -47,10 +45,8 @@ Result<Json> connect_postgres(AppState& state, const std::string& id, const DbCo
   if (!settings) return fail(settings.error());
   auto live = db::connect_pg_with(*settings, *tls);
   if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
-  tunnel->keep(state, id);
-  state.cancel.set(id, (*live)->cancel_data());
-  auto pools = state.pools.lock();
-  pools->register_connection(id, std::move(*live));
+  auto cancel = (*live)->cancel_data();
+  register_live(state, id, std::move(*live), std::move(cancel), tunnel->take());
   return Json();
 }
 
@@ -68,12 +64,8 @@ Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfi
   if (!options) return fail(options.error());
   auto live = db::MySqlLive::open(*options);
   if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
-  tunnel->keep(state, id);
-  {
-    auto pools = state.pools.lock();
-    pools->register_connection(id, *live);
-  }
-  state.cancel.set(id, db::MySqlCancelData{*options, std::nullopt});
+  register_live(state, id, std::move(*live), db::MySqlCancelData{*options, std::nullopt},
+                tunnel->take());
   return Json();
 }
 
