@@ -15,16 +15,10 @@ const pg = {
   password: process.env.PG_PASSWORD,
 };
 let app;
-const available = new Set();
 
 before(async () => {
   assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
   app = await startApp();
-  // Commands not in this build yet answer "not found".
-  for (const cmd of ["test_connection", "get_databases", "get_tables"]) {
-    const reply = await invoke(app.driver, cmd, {});
-    if (reply.err !== `Command ${cmd} not found`) available.add(cmd);
-  }
 });
 after(async () => {
   await app?.stop();
@@ -57,21 +51,27 @@ function toastTexts() {
 }
 
 async function openCard(name) {
-  const card = await driver().wait(until.elementLocated(By.css(`.card[aria-label="${name}"]`)), WAIT_MS);
+  const card = await driver().wait(until.elementLocated(By.css(`.home-card[aria-label="${name}"]`)), WAIT_MS);
   await card.click();
-  await driver().wait(until.elementLocated(By.css(".dbv")), WAIT_MS);
+  await driver().wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
 }
 
 async function bannerText() {
-  const banners = await driver().findElements(By.css(".dbv-banner__text"));
+  const banners = await driver().findElements(By.css(".viewer-banner__text"));
   return banners.length === 0 ? null : banners[0].getAttribute("textContent");
 }
 
-// Connected: no banner; until the explorer's commands exist, the flow stops at
-// listing tables, which it reaches only after db_connect succeeded.
-async function expectConnected() {
-  const expected = available.has("get_tables") ? null : "Command get_tables not found";
-  await waitFor(async () => (await bannerText()) === expected, `the viewer to connect (banner ${expected})`);
+async function connectionId(name) {
+  const found = (await ok("get_connections")).find((c) => c.name === name);
+  assert.ok(found, `${name} is saved`);
+  return found.id;
+}
+
+// Connected: the backend holds a live connection for it that answers a query, whatever the
+// explorer then lists.
+async function expectConnected(name) {
+  const id = await connectionId(name);
+  await waitFor(async () => "ok" in (await invoke(driver(), "refresh_connection", { connectionId: id })), `${name} to connect`);
 }
 
 function savedInput(name, fields = {}) {
@@ -87,7 +87,7 @@ function savedInput(name, fields = {}) {
   };
 }
 
-test("a pasted URL is tested, saved with its password in the Secret Service only, and opened", async (t) => {
+test("a pasted URL is tested, saved with its password in the Secret Service only, and opened", async () => {
   await home();
   await driver().findElement(byText("button", "New Connection")).click();
   const uri = await driver().wait(until.elementLocated(By.id("cf-uri")), WAIT_MS);
@@ -97,12 +97,8 @@ test("a pasted URL is tested, saved with its password in the Secret Service only
   assert.equal(await driver().findElement(By.id("cf-password")).getAttribute("value"), pg.password);
   await driver().findElement(By.id("cf-name")).sendKeys("Pasted PG");
 
-  if (available.has("test_connection")) {
-    await driver().findElement(byText("button", "Test Connection")).click();
-    await toast("Connection successful");
-  } else {
-    t.diagnostic("test_connection is not in this build: the test button was not exercised");
-  }
+  await driver().findElement(byText("button", "Test Connection")).click();
+  await toast("Connection successful");
 
   await driver().findElement(byText("button", "Save Connection")).click();
   await toast("Connection saved");
@@ -115,7 +111,7 @@ test("a pasted URL is tested, saved with its password in the Secret Service only
   }
 
   await openCard("Pasted PG");
-  await expectConnected();
+  await expectConnected("Pasted PG");
 });
 
 test("with the keychain off the session password is asked for, once", async () => {
@@ -126,11 +122,12 @@ test("with the keychain off the session password is asked for, once", async () =
   const dialog = await driver().findElement(By.css('[role="dialog"]'));
   assert.match(await dialog.getText(), /“Session PG” has keychain disabled/);
   await field.sendKeys(pg.password, Key.ENTER);
-  await expectConnected();
+  await expectConnected("Session PG");
 
   await driver().findElement(byText("button", "Connections")).click();
+  await waitFor(async () => "err" in (await invoke(driver(), "refresh_connection", { connectionId: await connectionId("Session PG") })), "leaving to disconnect");
   await openCard("Session PG");
-  await expectConnected();
+  await expectConnected("Session PG");
   assert.equal((await driver().findElements(By.css('[role="dialog"]'))).length, 0);
 });
 
@@ -145,19 +142,16 @@ test("a wrong password shows the banner; Reconnect after fixing it connects", as
 
   await ok("save_connection_password", { connectionId: created.id, password: pg.password });
   await driver().findElement(byText("button", "Reconnect")).click();
-  await expectConnected();
+  await expectConnected("Wrong PG");
 });
 
-test("switching to a database that does not exist reverts", async (t) => {
-  if (!available.has("get_databases")) {
-    t.skip("get_databases is not in this build, so the explorer lists no database to pick");
-    return;
-  }
-  await ok("create_connection", { input: savedInput("Switch PG") });
+test("switching to a database that does not exist reverts", async () => {
+  const created = await ok("create_connection", { input: savedInput("Switch PG") });
+  await ok("save_connection_password", { connectionId: created.id, password: pg.password });
   await home();
   await openCard("Switch PG");
   const select = await driver().wait(until.elementLocated(By.css('select[aria-label="Database"]')), WAIT_MS);
-  await expectConnected();
+  await expectConnected("Switch PG");
   // The explorer offers only what the server lists; a database dropped since then is what
   // a user meets, and the store's choice is what the selector sets.
   await driver().executeScript(

@@ -9,17 +9,20 @@ import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
 const WAIT_MS = 30_000;
 let app;
 let answerer;
+let popupsShown;
 before(async () => {
   app = await startApp();
   answerer = path.join(app.home, "answer-file-dialog");
   const source = new URL("../support/answer-file-dialog.c", import.meta.url).pathname;
   execFileSync("cc", ["-o", answerer, source, "-lX11", "-lXtst"]);
+  popupsShown = path.join(app.home, "popups-shown");
+  execFileSync("cc", ["-o", popupsShown, new URL("../support/popups-shown.c", import.meta.url).pathname, "-lX11"]);
 });
 after(async () => {
   await app?.stop();
 });
 
-const cardSelector = (name) => By.css(`.card[aria-label="${name}"]`);
+const cardSelector = (name) => By.css(`.home-card[aria-label="${name}"]`);
 
 async function reload() {
   await app.driver.navigate().refresh();
@@ -43,6 +46,20 @@ test("the first start shows the demo connection on the home view titled Marovent
   await driver.wait(until.elementLocated(cardSelector("Marovent Demo (SQLite)")), WAIT_MS);
   assert.equal(await driver.getTitle(), "Marovent");
   assert.deepEqual(await invoke(driver, "plugin:window|title"), { ok: "Marovent" });
+});
+
+test("opening a card from under the pointer leaves no tooltip over the viewer", async () => {
+  const { driver } = app;
+  await ok("update_setting", { key: "theme", value: "dark" });
+  await reload();
+  const card = await driver.wait(until.elementLocated(cardSelector("Marovent Demo (SQLite)")), WAIT_MS);
+  await driver.actions().move({ origin: await card.findElement(By.css(".home-connection-card__name")) }).perform();
+  // Longer than the toolkit's tooltip delay.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await driver.actions().click().perform();
+  await driver.wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
+  assert.equal(execFileSync(popupsShown).toString().trim(), "0", "a pop-up window stays over the viewer");
+  await clickButton("Connections");
 });
 
 test("the light theme puts the class light on the page and paints it #FAFAFA", async () => {
@@ -89,7 +106,7 @@ test("a folder is created, a connection dragged into it, and deleting the folder
 
   await folderCard.click();
   await driver.wait(until.elementLocated(cardSelector("drag-me")), WAIT_MS);
-  await clickButton("Delete", await driver.findElement(By.css(".breadcrumb")));
+  await clickButton("Delete", await driver.findElement(By.css(".home-breadcrumb")));
   const dialog = await driver.wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
   assert.match(await dialog.getText(), /Are you sure you want to delete "Team"\?/);
   await clickButton("Delete", dialog);
@@ -161,9 +178,65 @@ test("the status check of a real PostgreSQL connection shows Online · version �
   const card = await driver.wait(until.elementLocated(cardSelector("pg-status")), WAIT_MS);
   await driver.actions().move({ origin: card }).perform();
   await card.findElement(By.css('[aria-label="Connection actions"]')).click();
-  const line = await card.findElement(By.css(".status-line"));
+  const line = await card.findElement(By.css(".home-status-line"));
   await line.click();
   await waitFor(async () => (await line.getAttribute("data-status")) !== "checking", "the check to end");
   assert.match(await line.getText(), /^Online · \S.* · \d+ms$/);
   t.diagnostic(await line.getText());
+});
+
+test("Copy connection URL puts the stored password in the URL, by mouse and by keyboard", async () => {
+  const { driver } = app;
+  const created = await ok("create_connection", {
+    input: { name: "copy-me", db_type: "postgresql", host: "db.example", port: 5432, username: "ann", database: "app", tag_ids: [] },
+  });
+  await ok("save_connection_password", { connectionId: created.id, password: "p@ss word" });
+  const withPassword = "postgresql://ann:p%40ss%20word@db.example:5432/app";
+
+  // The clipboard read back the way a user would: pasted into the search box, which opens
+  // the new-connection form with it.
+  async function pasted() {
+    const search = await driver.findElement(By.css('input[aria-label="Search connections"]'));
+    await search.click();
+    await search.sendKeys(Key.chord(Key.CONTROL, "v"));
+    const uri = await driver.wait(until.elementLocated(By.id("cf-uri")), WAIT_MS);
+    const text = await uri.getAttribute("value");
+    await clickButton("Back");
+    await driver.wait(until.elementLocated(cardSelector("copy-me")), WAIT_MS);
+    return text;
+  }
+  const openMenu = async () => {
+    const card = await driver.wait(until.elementLocated(cardSelector("copy-me")), WAIT_MS);
+    await driver.actions().move({ origin: card }).perform();
+    return card.findElement(By.css('[aria-label="Connection actions"]'));
+  };
+  const entry = (name) => driver.findElement(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${name}"]`));
+
+  await reload();
+  await (await openMenu()).click();
+  await (await entry("Copy connection URL (no password)")).click();
+  assert.equal(await pasted(), "postgresql://ann@db.example:5432/app");
+
+  await (await openMenu()).click();
+  await (await entry("Copy connection URL")).click();
+  assert.equal(await pasted(), withPassword);
+
+  await (await openMenu()).click();
+  await (await entry("Copy connection URL (no password)")).click();
+  assert.equal(await pasted(), "postgresql://ann@db.example:5432/app");
+  await (await openMenu()).sendKeys(Key.ENTER);
+  await (await entry("Copy connection URL")).sendKeys(Key.ENTER);
+  assert.equal(await pasted(), withPassword);
+});
+
+test("a URL typed into the search box goes on into the form's URI field", async () => {
+  const { driver } = app;
+  await reload();
+  const url = "mysql://root@db.local:3307/shop";
+  await driver.findElement(By.css('input[aria-label="Search connections"]')).sendKeys(url);
+  const uri = await driver.wait(until.elementLocated(By.id("cf-uri-general")), WAIT_MS);
+  await waitFor(async () => (await uri.getAttribute("value")) === url, "the whole URL in the URI field");
+  assert.equal(await driver.findElement(By.id("cf-host")).getAttribute("value"), "db.local");
+  assert.equal(await driver.findElement(By.id("cf-port")).getAttribute("value"), "3307");
+  await clickButton("Back");
 });

@@ -16,6 +16,20 @@ bin=/usr/lib/postgresql/15/bin
 as_pg=()
 [ "$(id -u)" -eq 0 ] && as_pg=(runuser -u postgres --)
 
+# The TimescaleDB stand-in of the hypertable tests goes into the server's extension directory,
+# which only root may write (as in CI); never over a TimescaleDB that is not the stand-in.
+install_timescaledb_stand_in() {
+  local src="$here/../../tests/fixtures/pg/timescaledb"
+  local ext_dir
+  ext_dir="$("$bin/pg_config" --sharedir)/extension"
+  if [ -f "$ext_dir/timescaledb.control" ] &&
+    ! grep -q 'marovent test stand-in' "$ext_dir/timescaledb.control"; then
+    echo "postgres.sh: $ext_dir holds a TimescaleDB of its own; the stand-in is not installed" >&2
+  elif ! cp "$src"/timescaledb.control "$src"/timescaledb--*.sql "$ext_dir/" 2>/dev/null; then
+    echo "postgres.sh: cannot write $ext_dir; the hypertable tests need tests/fixtures/pg/timescaledb there" >&2
+  fi
+}
+
 pg_ctl_stop() {  # DATADIR
   [ -f "$1/postmaster.pid" ] && "${as_pg[@]}" "$bin/pg_ctl" -D "$1" -m immediate -w stop >/dev/null 2>&1 || true
 }
@@ -68,6 +82,7 @@ unix_socket_directories = '$data_root'
 fsync = off
 ssl = off
 CONF
+    install_timescaledb_stand_in
     for cluster in tls plain; do
       "${as_pg[@]}" "$bin/pg_ctl" -D "$data_root/$cluster" -l "$data_root/$cluster.log" -w \
         -t 30 start >/dev/null

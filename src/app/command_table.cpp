@@ -10,6 +10,7 @@ Registry build_command_table() {
   commands::register_greet_commands(registry);
   commands::register_catalog_commands(registry);
   commands::register_live_commands(registry);
+  commands::register_schema_commands(registry);
   return registry;
 }
 

@@ -8,5 +8,6 @@ namespace marovent::commands {
 void register_greet_commands(Registry& registry);
 void register_catalog_commands(Registry& registry);
 void register_live_commands(Registry& registry);
+void register_schema_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "db/drivers/pg_handle.hpp"
@@ -38,6 +40,9 @@ class PgLive {
   class Session {
    public:
     PGconn* conn() const { return owner_->conn_.get(); }
+    // The names of the types, in the order given, from the session's cache; OIDs not seen
+    // before are looked up with one pg_type query. An OID the server does not know gets "".
+    Result<std::vector<std::string>> type_names(std::span<const Oid> oids);
     ~Session();
     Session(Session&&) = delete;
 
@@ -80,6 +85,7 @@ class PgLive {
   PgCancelData cancel_;
   std::atomic<bool> failure_reported_{false};
   std::string last_fatal_;  // a FATAL report that arrived while idle, under mutex_
+  std::unordered_map<Oid, std::string> type_names_;  // under mutex_
   std::mutex notices_mutex_;
   std::vector<std::string> notices_;
   net::UniqueFd wake_;     // eventfd: the destructor wakes the watcher through it

@@ -1,12 +1,13 @@
 import { useCallback, useState } from "react";
 import type { Connection } from "../api/types";
-import { useCatalogAccess } from "./catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
 import { ConnectionFields } from "./ConnectionFields";
-import { Dialog } from "./Dialog";
+import { Modal } from "../widgets/Modal";
 import { connectionInputOf, editFormState, type FormState } from "./formState";
 import { PROVIDER_GUIDES, detectManagedProvider } from "./providers";
 import { saveEditedConnection } from "./saveConnection";
 import { testSavedConnection } from "./testConnection";
+import { useMounted } from "./useMounted";
 import "./connectionForm.css";
 
 export interface ConnectionEditDialogProps {
@@ -18,12 +19,13 @@ export interface ConnectionEditDialogProps {
 
 /** "Edit Connection": the saved record's fields; secrets left empty keep what is stored. */
 export function ConnectionEditDialog({ connection, open, onClose, onSaved }: ConnectionEditDialogProps) {
-  const folders = useCatalogAccess((catalog) => catalog.folders);
-  const tags = useCatalogAccess((catalog) => catalog.tags);
+  const folders = catalogStore((catalog) => catalog.folders);
+  const tags = catalogStore((catalog) => catalog.tags);
   // Taken once: closing and reopening while mounted keeps the edits.
   const [state, setState] = useState<FormState>(() => editFormState(connection));
   const [testing, setTesting] = useState(false);
   const [saving, setSaving] = useState(false);
+  const mounted = useMounted();
   const patch = useCallback((changes: Partial<FormState>) => setState((s) => ({ ...s, ...changes })), []);
   if (!open) return null;
 
@@ -35,7 +37,7 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
   const test = async () => {
     setTesting(true);
     try {
-      await testSavedConnection(connection.id, connectionInputOf(state, false));
+      await testSavedConnection(connection.id, connectionInputOf(state, false), mounted);
     } finally {
       setTesting(false);
     }
@@ -56,16 +58,16 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
   };
 
   return (
-    <Dialog
+    <Modal
       title="Edit Connection"
-      className="cf-dialog--edit"
+      width="wide"
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="cf-btn cf-btn--ghost" disabled={testing} onClick={() => void test()}>
+          <button type="button" className="btn btn--ghost" disabled={testing} onClick={() => void test()}>
             {testing ? "Testing..." : "Test"}
           </button>
-          <button type="button" className="cf-btn cf-btn--primary" disabled={saving} onClick={() => void save()}>
+          <button type="button" className="btn btn--primary" disabled={saving} onClick={() => void save()}>
             {saving ? "Saving..." : "Save"}
           </button>
         </>
@@ -79,6 +81,6 @@ export function ConnectionEditDialog({ connection, open, onClose, onSaved }: Con
         onConnectionString={(text) => patch({ connection_string: text })}
         urlNote={urlNote}
       />
-    </Dialog>
+    </Modal>
   );
 }

@@ -3,7 +3,7 @@ import type { Folder, Tag } from "../api/types";
 import type { TabProps } from "./fieldProps";
 import { GeneralTab } from "./GeneralTab";
 import { SshSslTab } from "./SshSslTab";
-import { SubTabs } from "./Tabs";
+import { Tabs } from "../widgets/Tabs";
 import { TagsEnvTab } from "./TagsEnvTab";
 
 export interface ConnectionFieldsProps extends TabProps {
@@ -24,13 +24,13 @@ export function ConnectionFields({ folders, tags, onConnectionString, urlNote, .
         <label htmlFor="cf-name">Connection Label</label>
         <input
           id="cf-name"
-          className="cf-input"
+          className="field field--input"
           placeholder="My Production Database"
           value={tab.state.name}
           onChange={(event) => tab.patch({ name: event.target.value })}
         />
       </div>
-      <SubTabs tabs={TABS} active={active} onSelect={setActive} />
+      <Tabs tabs={TABS} active={active} onSelect={setActive} />
       <div className="cf-panel" role="tabpanel" aria-label={active}>
         {active === "General" && (
           <GeneralTab {...tab} onConnectionString={onConnectionString} urlNote={urlNote} />

@@ -1,9 +1,9 @@
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Connection, ConnectionInput } from "../api/types";
+import type { Connection, ConnectionInput, Tag } from "../api/types";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge } from "../test/fakeBridge";
-import { catalogAccess } from "./catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
 import { ConnectionForm } from "./ConnectionForm";
 
 const created = (input: ConnectionInput): Connection => ({
@@ -34,14 +34,14 @@ const created = (input: ConnectionInput): Connection => ({
   tag_ids: input.tag_ids,
 });
 
-function renderForm(prefilled = "") {
+function renderForm(prefilled = "", tags: Tag[] = []) {
   const onSaved = vi.fn();
   render(
     <ConnectionForm
       defaultFolderId={null}
       prefilledConnectionString={prefilled}
       folders={[]}
-      tags={[]}
+      tags={tags}
       onSaved={onSaved}
       onCancel={() => {}}
     />,
@@ -53,7 +53,7 @@ const toasts = () => toastStore.getState().notifications.map((t) => [t.message, 
 
 beforeEach(() => {
   toastStore.setState({ notifications: [] });
-  catalogAccess.setState({ connections: [] });
+  catalogStore.setState({ connections: [] });
 });
 
 describe("new-connection view", () => {
@@ -128,7 +128,7 @@ describe("new-connection view", () => {
     expect(toasts()).toEqual([
       ["Connection saved, but its password was not stored: keychain locked or protected data unavailable", "error"],
     ]);
-    expect(catalogAccess.getState().connections.map((c) => c.id)).toEqual(["c-1"]);
+    expect(catalogStore.getState().connections.map((c) => c.id)).toEqual(["c-1"]);
   });
 
   it.each([
@@ -142,6 +142,72 @@ describe("new-connection view", () => {
     fireEvent.click(screen.getByRole("button", { name: "Test Connection" }));
     await waitFor(() => expect(toasts()).toEqual([toast]));
     expect(sent[0]!.args.config).toMatchObject({ host: "h", password: "pw", database: "d" });
+  });
+
+  it("picks tags with the tag picker, appending in the order clicked", async () => {
+    const sent = installFakeBridge({ create_connection: ({ input }) => created(input as ConnectionInput) });
+    const tags = ["alpha", "beta", "gamma"].map((name) => ({ id: name, name, color: "#22c55e", created_at: "" }));
+    const { onSaved } = renderForm("postgresql://h/d", tags);
+    fireEvent.change(screen.getByLabelText("Connection Label"), { target: { value: "Tagged" } });
+    fireEvent.click(screen.getByRole("tab", { name: "Tags & Env" }));
+    const picked = () => within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent);
+    fireEvent.change(screen.getByPlaceholderText("Search tags..."), { target: { value: " MM " } });
+    expect(picked()).toEqual(["gamma"]);
+    fireEvent.change(screen.getByPlaceholderText("Search tags..."), { target: { value: "" } });
+    fireEvent.click(screen.getByRole("option", { name: "gamma" }));
+    fireEvent.click(screen.getByRole("option", { name: "alpha" }));
+    expect(screen.getByRole("option", { name: "alpha" })).toHaveAttribute("aria-selected", "true");
+    fireEvent.click(screen.getByRole("button", { name: "Save Connection" }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalled());
+    const input = sent.find((c) => c.cmd === "create_connection")!.args.input as ConnectionInput;
+    expect(input.tag_ids).toEqual(["gamma", "alpha"]);
+  });
+
+  it("offers to create the first tag when there are none", () => {
+    renderForm("postgresql://h/d");
+    fireEvent.click(screen.getByRole("tab", { name: "Tags & Env" }));
+    expect(screen.getByText("No tags yet.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Create first tag" })).toBeInTheDocument();
+  });
+
+  it("opens with the focus in the URI field, and a picked tile moves it to the label", () => {
+    renderForm();
+    expect(document.activeElement?.id).toBe("cf-uri");
+    fireEvent.click(screen.getByRole("button", { name: /^MariaDB/ }));
+    expect(screen.getByLabelText("Connection Label")).toHaveFocus();
+  });
+
+  it("grows the URI box with a URL that wraps", () => {
+    renderForm("postgresql://h/d");
+    const uri = screen.getByLabelText("Connection URI", { selector: "#cf-uri-general" }) as HTMLTextAreaElement;
+    // No layout here: the wrapped text's height is given as the web view would measure it.
+    Object.defineProperty(uri, "clientHeight", { configurable: true, get: () => 40 });
+    Object.defineProperty(uri, "scrollHeight", { configurable: true, get: () => (uri.value.length > 40 ? 80 : 40) });
+    fireEvent.change(uri, { target: { value: `postgresql://user:secret@${"long-host-name.".repeat(5)}example:5432/d` } });
+    expect(uri.style.height).toBe("82px");
+    fireEvent.change(uri, { target: { value: "postgresql://h/d" } });
+    expect(uri.style.height).toBe("");
+  });
+
+  it("drops the reply of a test whose form is gone", async () => {
+    let reply!: (result: unknown) => void;
+    const sent = installFakeBridge({ test_connection: () => new Promise((resolve) => (reply = resolve)) });
+    const { unmount } = render(
+      <ConnectionForm
+        defaultFolderId={null}
+        prefilledConnectionString="postgresql://u:pw@h/d"
+        folders={[]}
+        tags={[]}
+        onSaved={() => {}}
+        onCancel={() => {}}
+      />,
+    );
+    fireEvent.change(screen.getByLabelText("Connection Label"), { target: { value: "Prod" } });
+    fireEvent.click(screen.getByRole("button", { name: "Test Connection" }));
+    await waitFor(() => expect(sent.map((c) => c.cmd)).toEqual(["test_connection"]));
+    unmount();
+    await act(async () => reply({ ok: false, error: "timeout expired" }));
+    expect(toasts()).toEqual([]);
   });
 
   it("shows the Require warning only for Require", () => {

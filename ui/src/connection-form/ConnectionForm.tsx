@@ -1,11 +1,19 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { Folder, Tag } from "../api/types";
-import { useDefaultPorts } from "./catalogAccess";
+import { settingsStore } from "../stores/settingsStore";
 import { ConnectionFields } from "./ConnectionFields";
-import { connectionInputOf, newFormState, withConnectionString, withTile, type FormState } from "./formState";
-import { ArrowLeftIcon } from "./icons";
+import {
+  connectionInputOf,
+  newFormState,
+  withConnectionString,
+  withTile,
+  type FormState,
+} from "./formState";
+import { ArrowLeftIcon } from "../widgets/icons";
 import { ProviderGrid } from "./ProviderGrid";
 import { ProviderGuideBox } from "./ProviderGuideBox";
+import { UriField } from "./UriField";
+import { useMounted } from "./useMounted";
 import type { ManagedProviderId, ProviderTile } from "./providers";
 import { saveNewConnection } from "./saveConnection";
 import { testNewConnection } from "./testConnection";
@@ -30,7 +38,7 @@ export function ConnectionForm({
   onSaved,
   onCancel,
 }: ConnectionFormProps) {
-  const ports = useDefaultPorts();
+  const ports = settingsStore((state) => state.settings?.default_ports ?? null);
   const [state, setState] = useState<FormState>(() => newFormState(defaultFolderId, ports));
   const [configured, setConfigured] = useState(false);
   const [provider, setProvider] = useState<ManagedProviderId | null>(null);
@@ -38,6 +46,11 @@ export function ConnectionForm({
   const [saving, setSaving] = useState(false);
   const stateRef = useRef(state);
   stateRef.current = state;
+  const view = useRef<HTMLDivElement>(null);
+  const mounted = useMounted();
+  // Where the focus goes after the next render: the view starts in the URI
+  // field, and a URL that moves it on keeps the typing in the URI field shown.
+  const focusNext = useRef<"uri" | "name" | null>("uri");
 
   const patch = useCallback((changes: Partial<FormState>) => setState((s) => ({ ...s, ...changes })), []);
 
@@ -47,6 +60,7 @@ export function ConnectionForm({
       setState(outcome.state);
       if (outcome.recognised) {
         setProvider(outcome.provider);
+        if (!configured) focusNext.current = "uri";
         setConfigured(true);
       } else if (!configured) {
         setProvider(null);
@@ -55,7 +69,23 @@ export function ConnectionForm({
     [configured],
   );
 
-  useEffect(() => {
+  // In layout effects, so that the focus has moved before the next key press arrives.
+  useLayoutEffect(() => {
+    const target = focusNext.current;
+    const root = view.current;
+    if (!target || !root) return;
+    focusNext.current = null;
+    const field =
+      target === "name"
+        ? root.querySelector<HTMLInputElement>("#cf-name")
+        : (root.querySelector<HTMLTextAreaElement>("#cf-uri-general") ??
+          root.querySelector<HTMLTextAreaElement>("#cf-uri"));
+    if (!field) return;
+    field.focus();
+    field.setSelectionRange(field.value.length, field.value.length);
+  });
+
+  useLayoutEffect(() => {
     if (prefilledConnectionString) onConnectionString(prefilledConnectionString);
     // Only what the view was opened with.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -64,13 +94,14 @@ export function ConnectionForm({
   const pickTile = (tile: ProviderTile) => {
     setState((s) => withTile(s, tile, ports));
     setProvider(tile.managed ? (tile.id as ManagedProviderId) : null);
+    focusNext.current = "name";
     setConfigured(true);
   };
 
   const test = async () => {
     setTesting(true);
     try {
-      await testNewConnection(connectionInputOf(state, true));
+      await testNewConnection(connectionInputOf(state, true), mounted);
     } finally {
       setTesting(false);
     }
@@ -84,14 +115,15 @@ export function ConnectionForm({
     } finally {
       setSaving(false);
     }
-    if (saved) onSaved();
+    // A form left while saving does not take the user anywhere.
+    if (saved && mounted()) onSaved();
   };
 
   return (
-    <div className="cf-view">
+    <div className="cf-view" ref={view}>
       <div className="cf-column">
-        <button type="button" className="cf-btn cf-btn--ghost cf-back" onClick={onCancel}>
-          <ArrowLeftIcon />
+        <button type="button" className="btn btn--ghost cf-back" onClick={onCancel}>
+          <ArrowLeftIcon size="1rem" />
           Back
         </button>
         <h1 className="cf-heading">New Connection</h1>
@@ -99,14 +131,10 @@ export function ConnectionForm({
           <label htmlFor="cf-uri" className="cf-label">
             Connection URI
           </label>
-          <textarea
+          <UriField
             id="cf-uri"
-            className="cf-input cf-input--mono cf-uri"
-            rows={1}
-            spellCheck={false}
-            placeholder="postgresql://user:password@localhost:5432/database"
             value={state.connection_string}
-            onChange={(event) => onConnectionString(event.target.value)}
+            onChange={onConnectionString}
             tabIndex={configured ? -1 : undefined}
           />
           <p className="cf-help">Paste a connection string to auto-detect, or pick a provider below.</p>
@@ -130,12 +158,12 @@ export function ConnectionForm({
               onConnectionString={onConnectionString}
             />
             <div className="cf-actions">
-              <button type="button" className="cf-btn" disabled={testing} onClick={() => void test()}>
+              <button type="button" className="btn" disabled={testing} onClick={() => void test()}>
                 {testing ? "Testing..." : "Test Connection"}
               </button>
               <button
                 type="button"
-                className="cf-btn cf-btn--primary"
+                className="btn btn--primary"
                 disabled={saving}
                 onClick={() => void save()}
               >

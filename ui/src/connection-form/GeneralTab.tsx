@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import { type TabProps, numberOrNull, textOrNull } from "./fieldProps";
 import { PasswordInput } from "./PasswordInput";
 import { PathInput } from "./PathInput";
+import { UriField } from "./UriField";
 
 export interface GeneralTabProps extends TabProps {
   onConnectionString: (text: string) => void;
@@ -31,15 +32,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
         <>
           <div className="cf-field cf-field--wide">
             <label htmlFor="cf-uri-general">Connection URI</label>
-            <textarea
-              id="cf-uri-general"
-              className="cf-input cf-input--mono cf-uri"
-              rows={1}
-              spellCheck={false}
-              placeholder="postgresql://user:password@localhost:5432/database"
-              value={state.connection_string}
-              onChange={(event) => onConnectionString(event.target.value)}
-            />
+            <UriField id="cf-uri-general" value={state.connection_string} onChange={onConnectionString} />
             {urlNote}
           </div>
           <div className="cf-divider cf-field--wide">
@@ -49,7 +42,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-host">Host</label>
             <input
               id="cf-host"
-              className="cf-input"
+              className="field field--input"
               placeholder="localhost or db.example.com"
               spellCheck={false}
               value={state.host}
@@ -60,7 +53,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-port">Port</label>
             <input
               id="cf-port"
-              className="cf-input cf-input--number"
+              className="field field--input field--number"
               type="number"
               placeholder="5432"
               value={state.port ?? ""}
@@ -69,7 +62,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
           </div>
           <div className="cf-field cf-field--wide">
             <label htmlFor="cf-auth">Authentication</label>
-            <select id="cf-auth" className="cf-input" disabled value="password">
+            <select id="cf-auth" className="field field--input" disabled value="password">
               <option value="password">User &amp; Password</option>
             </select>
           </div>
@@ -77,7 +70,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-user">User</label>
             <input
               id="cf-user"
-              className="cf-input"
+              className="field field--input"
               placeholder="postgres"
               spellCheck={false}
               value={state.username ?? ""}
@@ -98,7 +91,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <label htmlFor="cf-database">Database (optional)</label>
             <input
               id="cf-database"
-              className="cf-input"
+              className="field field--input"
               placeholder="database"
               spellCheck={false}
               value={state.database ?? ""}

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { EyeIcon, EyeOffIcon } from "./icons";
+import { EyeIcon, EyeOffIcon } from "../widgets/icons";
 
 export interface PasswordInputProps {
   id?: string;
@@ -16,7 +16,7 @@ export function PasswordInput({ id, value, onChange, placeholder, toggle = false
     <div className="cf-password">
       <input
         id={id}
-        className="cf-input"
+        className="field field--input"
         type={shown ? "text" : "password"}
         value={value ?? ""}
         placeholder={placeholder}
@@ -30,7 +30,7 @@ export function PasswordInput({ id, value, onChange, placeholder, toggle = false
           aria-label={shown ? "Hide password" : "Show password"}
           onClick={() => setShown(!shown)}
         >
-          {shown ? <EyeOffIcon /> : <EyeIcon />}
+          {shown ? <EyeOffIcon size="1rem" /> : <EyeIcon size="1rem" />}
         </button>
       )}
     </div>

@@ -25,13 +25,13 @@ export function PathInput({ id, value, onChange, placeholder, browseLabel, quiet
     <div className="cf-path">
       <input
         id={id}
-        className="cf-input cf-input--mono"
+        className="field field--input field--mono"
         value={value ?? ""}
         placeholder={placeholder}
         spellCheck={false}
         onChange={(event) => onChange(event.target.value === "" ? null : event.target.value)}
       />
-      <button type="button" className="cf-btn" onClick={() => void browse()}>
+      <button type="button" className="btn" onClick={() => void browse()}>
         {browseLabel}
       </button>
     </div>

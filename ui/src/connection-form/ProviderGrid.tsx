@@ -1,21 +1,10 @@
+import { inkOn } from "../styles/contrast";
 import { PROVIDER_GUIDES, PROVIDER_TILES, type ProviderTile } from "./providers";
 
-// Brand colours and a short mark for each tile's badge.
-const MARKS: Readonly<Record<string, { mark: string; color: string }>> = {
-  postgresql: { mark: "Pg", color: "#4169E1" },
-  mysql: { mark: "My", color: "#4479A1" },
-  mariadb: { mark: "Ma", color: "#003545" },
-  sqlite: { mark: "Sq", color: "#003B57" },
-  redis: { mark: "Rd", color: "#FF4438" },
-  supabase: { mark: "Sb", color: "#3ECF8E" },
-  neon: { mark: "Ne", color: "#00C2A8" },
-  planetscale: { mark: "Ps", color: "#52525b" },
-};
-
 export function ProviderMark({ id }: { id: string }) {
-  const mark = MARKS[id] ?? { mark: "?", color: "#71717a" };
+  const mark = PROVIDER_TILES.find((tile) => tile.id === id) ?? { mark: "?", color: "#71717a" };
   return (
-    <span className="cf-mark" style={{ background: mark.color }} aria-hidden="true">
+    <span className="cf-mark" style={{ background: mark.color, color: inkOn(mark.color) }} aria-hidden="true">
       {mark.mark}
     </span>
   );

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { ChevronIcon, ShieldIcon } from "./icons";
+import { ChevronDownIcon, ShieldIcon } from "../widgets/icons";
 import { ProviderMark } from "./ProviderGrid";
 import { PROVIDER_GUIDES, type ManagedProviderId } from "./providers";
 
@@ -18,11 +18,11 @@ export function ProviderGuideBox({ provider }: { provider: ManagedProviderId }) 
         <ProviderMark id={provider} />
         <span className="cf-guide__title">How to connect</span>
         <span className="cf-guide__chevron">
-          <ChevronIcon />
+          <ChevronDownIcon size="1rem" />
         </span>
       </button>
       <p className="cf-guide__ssl">
-        <ShieldIcon />
+        <ShieldIcon size="0.9rem" />
         {guide.sslNote}
       </p>
       {open && (

@@ -2,8 +2,8 @@ import { useState } from "react";
 import { type TabProps, numberOrNull, textOrNull } from "./fieldProps";
 import { PasswordInput } from "./PasswordInput";
 import { PathInput } from "./PathInput";
-import { AlertIcon } from "./icons";
-import { SubTabs } from "./Tabs";
+import { AlertIcon } from "../widgets/icons";
+import { Tabs } from "../widgets/Tabs";
 
 export const REQUIRE_WARNING =
   "Require mode is vulnerable to man-in-the-middle attacks because it does not verify the server certificate.";
@@ -16,7 +16,7 @@ function SshFields({ state, patch }: TabProps) {
         <label htmlFor="cf-ssh-host">SSH Host</label>
         <input
           id="cf-ssh-host"
-          className="cf-input"
+          className="field field--input"
           placeholder="bastion.example.com"
           spellCheck={false}
           value={state.ssh_host ?? ""}
@@ -27,7 +27,7 @@ function SshFields({ state, patch }: TabProps) {
         <label htmlFor="cf-ssh-port">SSH Port</label>
         <input
           id="cf-ssh-port"
-          className="cf-input cf-input--number"
+          className="field field--input field--number"
           type="number"
           placeholder="22"
           value={state.ssh_port ?? ""}
@@ -38,7 +38,7 @@ function SshFields({ state, patch }: TabProps) {
         <label htmlFor="cf-ssh-user">SSH User</label>
         <input
           id="cf-ssh-user"
-          className="cf-input"
+          className="field field--input"
           placeholder="ssh-user"
           spellCheck={false}
           value={state.ssh_user ?? ""}
@@ -49,7 +49,7 @@ function SshFields({ state, patch }: TabProps) {
         <label htmlFor="cf-ssh-auth">Auth Method</label>
         <select
           id="cf-ssh-auth"
-          className="cf-input"
+          className="field field--input"
           value={method}
           onChange={(event) => patch({ ssh_auth_method: event.target.value })}
         >
@@ -106,7 +106,7 @@ function SslFields({ state, patch }: TabProps) {
         <label htmlFor="cf-ssl-mode">SSL Mode</label>
         <select
           id="cf-ssl-mode"
-          className="cf-input"
+          className="field field--input"
           value={mode}
           onChange={(event) => patch({ ssl_mode: event.target.value })}
         >
@@ -143,7 +143,7 @@ export function SshSslTab(props: TabProps) {
   const [tab, setTab] = useState<"SSH" | "SSL">("SSH");
   return (
     <div className="cf-subtabs-panel">
-      <SubTabs tabs={["SSH", "SSL"]} active={tab} onSelect={setTab} small />
+      <Tabs tabs={["SSH", "SSL"]} active={tab} onSelect={setTab} small />
       {tab === "SSH" ? <SshFields {...props} /> : <SslFields {...props} />}
     </div>
   );

@@ -1,6 +1,9 @@
 import type { Folder, Tag } from "../api/types";
+import { ENVIRONMENTS } from "../engines";
 import { toggled } from "../stores/toggled";
-import { folderPathLabel } from "./catalogAccess";
+import { folderPathLabel, orderedTags } from "../stores/catalog";
+import { catalogStore } from "../stores/catalogStore";
+import { TagPicker } from "../widgets/TagPicker";
 import type { TabProps } from "./fieldProps";
 
 export interface TagsEnvTabProps extends TabProps {
@@ -8,25 +11,20 @@ export interface TagsEnvTabProps extends TabProps {
   tags: readonly Tag[];
 }
 
-const ENVIRONMENTS = [
-  ["production", "Production"],
-  ["staging", "Staging"],
-  ["development", "Development"],
-] as const;
-
 export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
+  const tagOrder = catalogStore((catalog) => catalog.tagOrder);
   return (
     <div className="cf-grid">
       <div className="cf-field">
         <label htmlFor="cf-env">Environment</label>
         <select
           id="cf-env"
-          className="cf-input"
+          className="field field--input"
           value={state.environment ?? ""}
           onChange={(event) => patch({ environment: event.target.value || null })}
         >
           <option value="">None</option>
-          {ENVIRONMENTS.map(([value, label]) => (
+          {ENVIRONMENTS.map(({ value, label }) => (
             <option key={value} value={value}>
               {label}
             </option>
@@ -37,7 +35,7 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
         <label htmlFor="cf-folder">Folder</label>
         <select
           id="cf-folder"
-          className="cf-input"
+          className="field field--input"
           value={state.folder_id ?? ""}
           onChange={(event) => patch({ folder_id: event.target.value || null })}
         >
@@ -50,21 +48,11 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
         </select>
       </div>
       <div className="cf-field cf-field--wide">
-        <span className="cf-label">Tags</span>
-        <div className="cf-tags" role="group" aria-label="Tags">
-          {tags.length === 0 && <span className="cf-help">No tags yet.</span>}
-          {tags.map((tag) => (
-            <label key={tag.id} className="cf-tag">
-              <input
-                type="checkbox"
-                checked={state.tag_ids.includes(tag.id)}
-                onChange={() => patch({ tag_ids: toggled(state.tag_ids, tag.id) })}
-              />
-              <span className="cf-tag__dot" style={{ background: tag.color }} />
-              {tag.name}
-            </label>
-          ))}
-        </div>
+        <TagPicker
+          tags={orderedTags(tags, tagOrder)}
+          selectedIds={state.tag_ids}
+          onToggle={(id) => patch({ tag_ids: toggled(state.tag_ids, id) })}
+        />
       </div>
     </div>
   );

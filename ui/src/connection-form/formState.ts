@@ -1,6 +1,6 @@
 import type { Connection, ConnectionInput } from "../api/types";
-import { defaultPortFor } from "./defaultPort";
-import { parseConnectionUrl } from "./connectionUrl";
+import { defaultPortFor } from "../engines";
+import { parseConnectionUrl } from "../engines";
 import { detectManagedProvider, type ManagedProviderId, type ProviderTile } from "./providers";
 
 /** What one open form holds; keys match the wire names where they exist. */

@@ -1,4 +1,5 @@
 import type { DbType } from "../api/types";
+import { ENGINES } from "../engines";
 
 export type ManagedProviderId = "supabase" | "neon" | "planetscale";
 export type TileId = DbType | ManagedProviderId;
@@ -8,18 +9,17 @@ export interface ProviderTile {
   label: string;
   engine: DbType;
   managed: boolean;
+  /** Two letters on the tile's badge, and its colour. */
+  mark: string;
+  color: string;
 }
 
-/** The grid of the new-connection view, in its order. */
+/** The grid of the new-connection view, in its order: the engines, then the managed providers. */
 export const PROVIDER_TILES: readonly ProviderTile[] = [
-  { id: "postgresql", label: "PostgreSQL", engine: "postgresql", managed: false },
-  { id: "mysql", label: "MySQL", engine: "mysql", managed: false },
-  { id: "mariadb", label: "MariaDB", engine: "mariadb", managed: false },
-  { id: "sqlite", label: "SQLite", engine: "sqlite", managed: false },
-  { id: "redis", label: "Redis", engine: "redis", managed: false },
-  { id: "supabase", label: "Supabase", engine: "postgresql", managed: true },
-  { id: "neon", label: "NeonDB", engine: "postgresql", managed: true },
-  { id: "planetscale", label: "PlanetScale", engine: "mysql", managed: true },
+  ...ENGINES.map(({ id, label, mark, color }) => ({ id, label, engine: id, managed: false, mark, color })),
+  { id: "supabase", label: "Supabase", engine: "postgresql", managed: true, mark: "Sb", color: "#3ECF8E" },
+  { id: "neon", label: "NeonDB", engine: "postgresql", managed: true, mark: "Ne", color: "#00C2A8" },
+  { id: "planetscale", label: "PlanetScale", engine: "mysql", managed: true, mark: "Ps", color: "#52525b" },
 ];
 
 export interface GuideStep {

@@ -1,19 +1,15 @@
 import * as api from "../api";
 import type { Connection, ConnectionInput } from "../api/types";
 import { errorText } from "../shell/errorText";
+import { withoutSecrets } from "../stores/catalog/records";
 import { toastStore } from "../stores/toastStore";
-import { catalogAccess } from "./catalogAccess";
-import { storeConnectionSecrets } from "./connectionSecrets";
+import { catalogStore } from "../stores/catalogStore";
+import { storeConnectionSecrets } from "../stores/catalog/secrets";
 import { validateConnectionInput } from "./validateConnectionInput";
 
 const notify = (message: string, type: "success" | "error") =>
   toastStore.getState().notify(message, type);
 
-/** The record as the catalog takes it: secrets go only to the password store. */
-function withoutSecrets(input: ConnectionInput): ConnectionInput {
-  const { password: _p, ssh_password: _s, ssh_passphrase: _k, ...record } = input;
-  return record;
-}
 
 /**
  * Saves a new connection and its secrets. Resolves true once the record
@@ -33,7 +29,7 @@ export async function saveNewConnection(input: ConnectionInput): Promise<boolean
     notify(`Failed to save connection: ${errorText(reason)}`, "error");
     return false;
   }
-  catalogAccess.getState().addConnection(created);
+  catalogStore.getState().addConnection(created);
   try {
     await storeConnectionSecrets(created.id, input);
   } catch (reason) {
@@ -62,6 +58,6 @@ export async function saveEditedConnection(
   } catch (reason) {
     notify(`Connection updated, but its password was not stored: ${errorText(reason)}`, "error");
   }
-  void catalogAccess.getState().loadAll();
+  void catalogStore.getState().loadAll();
   return updated;
 }

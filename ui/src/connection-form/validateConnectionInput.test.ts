@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ConnectionInput } from "../api/types";
-import { defaultPortFor } from "./defaultPort";
+import { defaultPortFor } from "../engines";
 import { validateConnectionInput } from "./validateConnectionInput";
 
 const valid: ConnectionInput = { name: "Prod", db_type: "postgresql", host: "h", port: 5432, tag_ids: [] };

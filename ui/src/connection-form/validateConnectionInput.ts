@@ -1,6 +1,7 @@
 import type { ConnectionInput } from "../api/types";
+import { ENGINE_IDS } from "../engines";
 
-export const DB_TYPES = ["postgresql", "mysql", "mariadb", "sqlite", "redis"] as const;
+const DB_TYPES: readonly string[] = ENGINE_IDS;
 export const SSL_MODES = ["disable", "require", "verify-ca", "verify-full"] as const;
 
 const isPort = (value: unknown) =>
@@ -15,7 +16,7 @@ const longerThan = (text: string | null | undefined, limit: number) => (text ?? 
 export function validateConnectionInput(input: ConnectionInput): string | null {
   if (!input.name) return "name is required";
   if (input.name.length > 100) return "name must be 100 chars or fewer";
-  if (!(DB_TYPES as readonly string[]).includes(input.db_type)) {
+  if (!DB_TYPES.includes(input.db_type)) {
     return `db_type must be one of: ${DB_TYPES.join(", ")}`;
   }
   if (!input.host) return "host is required";

@@ -1,4 +1,4 @@
-import { AlertIcon, XIcon } from "../connection-form/icons";
+import { AlertIcon, XIcon } from "../widgets/icons";
 
 export interface ConnectionErrorBannerProps {
   error: string;
@@ -8,16 +8,16 @@ export interface ConnectionErrorBannerProps {
 
 export function ConnectionErrorBanner({ error, onRetry, onDismiss }: ConnectionErrorBannerProps) {
   return (
-    <div className="dbv-banner" role="alert">
-      <AlertIcon />
-      <span className="dbv-banner__text" title={error}>
+    <div className="viewer-banner" role="alert">
+      <AlertIcon size="1rem" />
+      <span className="viewer-banner__text" title={error}>
         {error}
       </span>
-      <button type="button" className="cf-btn cf-btn--small dbv-banner__retry" onClick={onRetry}>
+      <button type="button" className="btn btn--small viewer-banner__retry" onClick={onRetry}>
         Reconnect
       </button>
-      <button type="button" className="dbv-icon-button" aria-label="Dismiss error" onClick={onDismiss}>
-        <XIcon />
+      <button type="button" className="viewer-icon-button" aria-label="Dismiss error" onClick={onDismiss}>
+        <XIcon size="1rem" />
       </button>
     </div>
   );

@@ -1,14 +1,14 @@
-import { useTabStore } from "../stores/tabStore";
-import { DatabaseIcon } from "../connection-form/icons";
+import { tabStore } from "../stores/tabStore";
+import { DatabaseIcon } from "../widgets/icons";
 
 /** The explorer's choice of database; a change reconnects the viewer to it. */
 export function DatabaseSelector() {
-  const databases = useTabStore((state) => state.databases);
-  const current = useTabStore((state) => state.currentDatabase);
-  const setCurrentDatabase = useTabStore((state) => state.setCurrentDatabase);
+  const databases = tabStore((state) => state.databases);
+  const current = tabStore((state) => state.currentDatabase);
+  const setCurrentDatabase = tabStore((state) => state.setCurrentDatabase);
   if (databases.length === 0) return null;
   return (
-    <label className="dbv-select">
+    <label className="viewer-select">
       <DatabaseIcon size="0.9rem" />
       <select
         aria-label="Database"

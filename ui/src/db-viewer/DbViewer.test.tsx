@@ -1,12 +1,14 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Connection } from "../api/types";
-import { catalogAccess, clearSessionPasswords } from "../connection-form/catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
+import { clearSessionPasswords } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
 import { pickDefaultSchema } from "./connectSettings";
 import { DbViewer } from "./DbViewer";
+import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
 
 const saved = (fields: Partial<Connection> = {}): Connection => ({
   id: "c-1",
@@ -59,7 +61,7 @@ beforeEach(() => {
   tabStore.getState().reset();
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
-  catalogAccess.setState({ connections: [saved()] });
+  catalogStore.setState({ connections: [saved()] });
 });
 
 describe("pickDefaultSchema", () => {
@@ -86,8 +88,24 @@ describe("database viewer connect flow", () => {
     expect(screen.getByText("orders")).toBeInTheDocument();
   });
 
+  it("after the session password is refused, the banner's Reconnect asks again", async () => {
+    catalogStore.setState({ connections: [saved({ use_keychain: false })] });
+    const sent = server();
+    view();
+    await screen.findByRole("dialog", { name: "Enter password" });
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByRole("alert")).toHaveTextContent(PASSWORD_NOT_GIVEN);
+    fireEvent.click(screen.getByRole("button", { name: "Reconnect" }));
+    const field = await screen.findByLabelText("Password");
+    fireEvent.change(field, { target: { value: "typed" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await waitFor(() => expect(connects(sent)).toEqual(["sales"]));
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+  });
+
   it("asks for the SSH secrets only with an SSH host, password first", async () => {
-    catalogAccess.setState({ connections: [saved({ ssh_host: "bastion" })] });
+    catalogStore.setState({ connections: [saved({ ssh_host: "bastion" })] });
     const sent = server({ get_connection_ssh_password: () => "sp", get_connection_ssh_passphrase: () => null });
     view();
     await waitFor(() => expect(connects(sent)).toHaveLength(1));
@@ -100,7 +118,7 @@ describe("database viewer connect flow", () => {
   });
 
   it("switches from the server's default database to the first listed one", async () => {
-    catalogAccess.setState({ connections: [saved({ database: null })] });
+    catalogStore.setState({ connections: [saved({ database: null })] });
     const sent = server({ get_databases: () => ["analytics", "postgres"] });
     view();
     await waitFor(() => expect(connects(sent)).toEqual([null, "analytics"]));
@@ -108,7 +126,7 @@ describe("database viewer connect flow", () => {
   });
 
   it("asks for the session password when the keychain is off, then remembers it", async () => {
-    catalogAccess.setState({ connections: [saved({ use_keychain: false })] });
+    catalogStore.setState({ connections: [saved({ use_keychain: false })] });
     const sent = server();
     const first = view();
     const dialog = await screen.findByRole("dialog", { name: "Enter password" });
@@ -177,7 +195,7 @@ describe("database viewer connect flow", () => {
   });
 
   it("names a missing connection without sending anything, then disconnects on leaving", async () => {
-    catalogAccess.setState({ connections: [] });
+    catalogStore.setState({ connections: [] });
     const sent = server();
     const mounted = view();
     expect(await screen.findByRole("alert")).toHaveTextContent("Connection not found");

@@ -1,8 +1,8 @@
 import { useCallback, useState } from "react";
-import { useCatalogAccess } from "../connection-form/catalogAccess";
-import { ArrowLeftIcon } from "../connection-form/icons";
+import { catalogStore } from "../stores/catalogStore";
+import { ArrowLeftIcon } from "../widgets/icons";
 import { useShortcut } from "../frame/useShortcut";
-import { tabStore, useTabStore } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
@@ -19,8 +19,8 @@ export interface DbViewerProps {
 /** The viewer of one saved connection: its live connection, explorer and tool tabs. */
 export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const live = useLiveConnection(connectionId);
-  const connection = useCatalogAccess((state) => state.connections.find((c) => c.id === connectionId));
-  const tabs = useTabStore((state) => state.tabs);
+  const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
+  const tabs = tabStore((state) => state.tabs);
   const [dismissedError, setDismissedError] = useState<string | null>(null);
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {
@@ -32,23 +32,23 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
 
   return (
-    <section className="dbv" aria-label="Database">
-      <header className="dbv-header">
-        <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onHome}>
-          <ArrowLeftIcon />
+    <section className="viewer" aria-label="Database">
+      <header className="viewer-header">
+        <button type="button" className="btn btn--ghost btn--small" onClick={onHome}>
+          <ArrowLeftIcon size="1rem" />
           Connections
         </button>
-        <div className="dbv-header__title">
-          <span className="dbv-header__name">{connection?.name ?? ""}</span>
+        <div className="viewer-header__title">
+          <span className="viewer-header__name">{connection?.name ?? ""}</span>
           {connection && (
-            <span className="dbv-header__address">
+            <span className="viewer-header__address">
               {connection.db_type === "sqlite"
                 ? connection.host
                 : `${connection.host}${connection.port !== null ? `:${connection.port}` : ""}`}
             </span>
           )}
         </div>
-        <button type="button" className="cf-btn cf-btn--ghost cf-btn--small" onClick={onSettings}>
+        <button type="button" className="btn btn--ghost btn--small" onClick={onSettings}>
           Settings
         </button>
       </header>
@@ -62,13 +62,13 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           onDismiss={() => setDismissedError(live.connectionError)}
         />
       )}
-      <div className="dbv-body">
+      <div className="viewer-body">
         <Explorer />
-        <main className="dbv-workspace">
+        <main className="viewer-workspace">
           {tabs.length === 0 && (
-            <div className="dbv-empty">
-              <p className="dbv-empty__title">No tab open</p>
-              <p className="dbv-empty__text">Pick a table in the explorer to start.</p>
+            <div className="viewer-empty">
+              <p className="viewer-empty__title">No tab open</p>
+              <p className="viewer-empty__text">Pick a table in the explorer to start.</p>
             </div>
           )}
         </main>

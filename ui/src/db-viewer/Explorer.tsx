@@ -1,30 +1,30 @@
-import { TableIcon } from "../connection-form/icons";
-import { useTabStore } from "../stores/tabStore";
+import { TableIcon } from "../widgets/icons";
+import { tabStore } from "../stores/tabStore";
 import { DatabaseSelector } from "./DatabaseSelector";
 import { SchemaSelector } from "./SchemaSelector";
 
 /** The side panel: database and schema choices over the tables of the schema. */
 export function Explorer() {
-  const tables = useTabStore((state) => state.tables);
-  const loading = useTabStore((state) => state.schemaTreeLoading);
+  const tables = tabStore((state) => state.tables);
+  const loading = tabStore((state) => state.schemaTreeLoading);
   return (
-    <aside className="dbv-explorer" aria-label="Explorer" aria-busy={loading}>
-      <div className="dbv-explorer__choices">
+    <aside className="viewer-explorer" aria-label="Explorer" aria-busy={loading}>
+      <div className="viewer-explorer__choices">
         <DatabaseSelector />
         <SchemaSelector />
       </div>
-      <div className="dbv-explorer__heading">
-        Tables <span className="dbv-explorer__count">{loading ? "…" : tables.length}</span>
+      <div className="viewer-explorer__heading">
+        Tables <span className="viewer-explorer__count">{loading ? "…" : tables.length}</span>
       </div>
       {loading ? (
-        <div className="dbv-explorer__loading" role="status">
+        <div className="viewer-explorer__loading" role="status">
           Loading…
         </div>
       ) : (
-        <ul className="dbv-tables">
+        <ul className="viewer-tables">
           {tables.map((table) => (
-            <li key={`${table.schema}.${table.name}`} className="dbv-tables__item" title={table.name}>
-              <TableIcon />
+            <li key={`${table.schema}.${table.name}`} className="viewer-tables__item" title={table.name}>
+              <TableIcon size="0.9rem" />
               <span>{table.name}</span>
             </li>
           ))}

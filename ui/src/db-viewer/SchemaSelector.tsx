@@ -1,13 +1,13 @@
-import { useTabStore } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 
 export function SchemaSelector() {
-  const schemas = useTabStore((state) => state.schemas);
-  const current = useTabStore((state) => state.currentSchema);
-  const setCurrentSchema = useTabStore((state) => state.setCurrentSchema);
+  const schemas = tabStore((state) => state.schemas);
+  const current = tabStore((state) => state.currentSchema);
+  const setCurrentSchema = tabStore((state) => state.setCurrentSchema);
   if (schemas.length === 0) return null;
   return (
-    <label className="dbv-select">
-      <span className="dbv-select__label">Schema</span>
+    <label className="viewer-select">
+      <span className="viewer-select__label">Schema</span>
       <select
         aria-label="Schema"
         value={current ?? ""}

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { Dialog } from "../connection-form/Dialog";
+import { Modal } from "../widgets/Modal";
 
 export interface SessionPasswordPromptProps {
   open: boolean;
@@ -23,17 +23,17 @@ export function SessionPasswordPrompt({ open, connectionName, onConnect, onCance
     if (password !== "") onConnect(password);
   };
   return (
-    <Dialog
+    <Modal
       title="Enter password"
-      className="cf-dialog--prompt"
+      width="prompt"
       subtitle={`“${connectionName}” has keychain disabled. Enter the password for this session (it will not be saved).`}
       onClose={onCancel}
       footer={
         <>
-          <button type="button" className="cf-btn cf-btn--ghost" onClick={onCancel}>
+          <button type="button" className="btn btn--ghost" onClick={onCancel}>
             Cancel
           </button>
-          <button type="button" className="cf-btn cf-btn--primary" onClick={submit}>
+          <button type="button" className="btn btn--primary" onClick={submit}>
             Connect
           </button>
         </>
@@ -41,7 +41,7 @@ export function SessionPasswordPrompt({ open, connectionName, onConnect, onCance
     >
       <input
         ref={field}
-        className="cf-input"
+        className="field field--input"
         type="password"
         placeholder="Password"
         aria-label="Password"
@@ -51,6 +51,6 @@ export function SessionPasswordPrompt({ open, connectionName, onConnect, onCance
           if (event.key === "Enter") submit();
         }}
       />
-    </Dialog>
+    </Modal>
   );
 }

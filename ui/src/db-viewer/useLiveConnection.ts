@@ -1,16 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as api from "../api";
 import type { TableInfo } from "../api/types";
-import { catalogAccess } from "../connection-form/catalogAccess";
+import { catalogStore } from "../stores/catalogStore";
 import { errorText } from "../shell/errorText";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
-import {
-  connectSettingsOf,
-  connectedDatabaseOf,
-  pickDefaultSchema,
-  type ConnectSettings,
-} from "./connectSettings";
+import { connectionConfig } from "../stores/catalog";
+import { readSshSecrets } from "../stores/catalog/secrets";
+import { connectedDatabaseOf, pickDefaultSchema } from "./connectSettings";
+
+type ConnectSettings = ReturnType<typeof connectionConfig>;
 
 export interface LiveConnection {
   connectionError: string | null;
@@ -19,6 +18,8 @@ export interface LiveConnection {
   submitPassword: (password: string) => void;
   cancelPassword: () => void;
 }
+
+export const PASSWORD_NOT_GIVEN = "Not connected: no password was entered";
 
 const orEmpty = <T,>(request: Promise<T[]>) => request.catch((): T[] => []);
 const orNull = (request: Promise<string | null>) => request.catch(() => null);
@@ -42,7 +43,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
   const connect = useCallback(async () => {
     const mine = generation.current;
     const current = () => generation.current === mine;
-    const catalog = catalogAccess.getState();
+    const catalog = catalogStore.getState();
     const connection = catalog.connections.find((c) => c.id === connectionId);
     if (!connection) {
       setConnectionError("Connection not found");
@@ -54,13 +55,8 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       setPasswordPromptOpen(true);
       return;
     }
-    let sshPassword: string | null = null;
-    let sshPassphrase: string | null = null;
-    if (connection.ssh_host) {
-      sshPassword = await orNull(api.getConnectionSshPassword(connectionId));
-      sshPassphrase = await orNull(api.getConnectionSshPassphrase(connectionId));
-    }
-    const settings = connectSettingsOf(connection, { password, sshPassword, sshPassphrase });
+    const ssh = await readSshSecrets(connectionId, connection.ssh_host);
+    const settings = connectionConfig(connection, { password, ...ssh });
     const tabs = tabStore.getState();
     try {
       await api.dbConnect(connectionId, settings);
@@ -153,14 +149,18 @@ export function useLiveConnection(connectionId: string): LiveConnection {
 
   const submitPassword = useCallback(
     (password: string) => {
-      catalogAccess.getState().setSessionPassword(connectionId, password);
+      catalogStore.getState().setSessionPassword(connectionId, password);
       setPasswordPromptOpen(false);
       void connect();
     },
     [connect, connectionId],
   );
 
-  const cancelPassword = useCallback(() => setPasswordPromptOpen(false), []);
+  // Without a way back the viewer would stay empty: the banner offers Reconnect, which asks again.
+  const cancelPassword = useCallback(() => {
+    setPasswordPromptOpen(false);
+    setConnectionError(PASSWORD_NOT_GIVEN);
+  }, []);
 
   return { connectionError, connect, passwordPromptOpen, submitPassword, cancelPassword };
 }

@@ -74,4 +74,19 @@ describe("frame", () => {
     act(() => viewStore.getState().closeSettings());
     expect(screen.getByRole("region", { name: "Database" })).toBe(viewer);
   });
+
+  it("carries a URL typed into the search box into the form's URI field, where typing goes on", async () => {
+    installFakeCatalog({}, windowCalls);
+    render(<App />);
+    const search = await screen.findByLabelText("Search connections");
+    search.focus();
+    fireEvent.change(search, { target: { value: "mysql:" } });
+    const uri = document.activeElement as HTMLTextAreaElement;
+    expect(uri.id).toBe("cf-uri-general");
+    expect(uri.value).toBe("mysql:");
+    expect(uri.selectionStart).toBe("mysql:".length);
+    fireEvent.change(uri, { target: { value: "mysql://root@db.local/shop" } });
+    expect(screen.getByLabelText("Host")).toHaveValue("db.local");
+    expect(screen.getByLabelText("User")).toHaveValue("root");
+  });
 });

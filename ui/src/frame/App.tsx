@@ -1,9 +1,9 @@
 import { useCallback, useEffect } from "react";
 import { HomeView } from "../home/HomeView";
-import { useCatalogStore } from "../stores/catalogStore";
+import { catalogStore } from "../stores/catalogStore";
 import { jobStore } from "../stores/jobStore";
 import { settingsStore } from "../stores/settingsStore";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import { CatalogErrorBanner } from "./CatalogErrorBanner";
 import { ConnectionForm } from "../connection-form";
 import { DbViewer } from "../db-viewer";
@@ -19,7 +19,7 @@ export { PRODUCT_TITLE } from "./useWindowTitle";
 
 // The three loads every view reads from, started together and unordered.
 function startLoads(): void {
-  void useCatalogStore.getState().loadAll();
+  void catalogStore.getState().loadAll();
   void settingsStore.getState().load();
   void jobStore
     .getState()
@@ -34,13 +34,13 @@ export function App() {
   useWindowTitle();
   useDefaultFolder();
 
-  const activeView = useViewStore((state) => state.activeView);
-  const settingsReturnView = useViewStore((state) => state.settingsReturnView);
-  const activeFolderId = useViewStore((state) => state.activeFolderId);
-  const prefilled = useViewStore((state) => state.prefilledConnectionString);
-  const activeConnectionId = useViewStore((state) => state.activeConnectionId);
-  const folders = useCatalogStore((state) => state.folders);
-  const tags = useCatalogStore((state) => state.tags);
+  const activeView = viewStore((state) => state.activeView);
+  const settingsReturnView = viewStore((state) => state.settingsReturnView);
+  const activeFolderId = viewStore((state) => state.activeFolderId);
+  const prefilled = viewStore((state) => state.prefilledConnectionString);
+  const activeConnectionId = viewStore((state) => state.activeConnectionId);
+  const folders = catalogStore((state) => state.folders);
+  const tags = catalogStore((state) => state.tags);
 
   const goHome = useCallback(() => viewStore.getState().setActiveView("home"), []);
   const openSettings = useCallback(() => viewStore.getState().openSettings(), []);

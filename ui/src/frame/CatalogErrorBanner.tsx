@@ -1,16 +1,16 @@
-import { useCatalogStore } from "../stores/catalogStore";
-import { ToastTypeIcon } from "./icons";
+import { catalogStore } from "../stores/catalogStore";
+import { CircleAlertIcon } from "../widgets/icons";
 
 /** Shown while the last full load of the catalog failed. */
 export function CatalogErrorBanner() {
-  const error = useCatalogStore((state) => state.error);
-  const loadAll = useCatalogStore((state) => state.loadAll);
-  const loading = useCatalogStore((state) => state.loading);
+  const error = catalogStore((state) => state.error);
+  const loadAll = catalogStore((state) => state.loadAll);
+  const loading = catalogStore((state) => state.loading);
   if (error === null) return null;
   return (
     <div className="catalog-error" role="alert">
       <span className="catalog-error__icon">
-        <ToastTypeIcon type="error" />
+        <CircleAlertIcon />
       </span>
       <span className="catalog-error__text">{error}</span>
       <button

@@ -1,11 +1,19 @@
-import { useToastStore } from "../stores/toastStore";
-import { CloseIcon, ToastTypeIcon } from "./icons";
+import { toastStore } from "../stores/toastStore";
+import type { ToastType } from "../stores/toastStore";
+import { CircleAlertIcon, CircleCheckIcon, CircleInfoIcon, XIcon } from "../widgets/icons";
 import "./toast.css";
+
+const TYPE_ICONS = { success: CircleCheckIcon, error: CircleAlertIcon, info: CircleInfoIcon } as const;
+
+function TypeIcon({ type }: { type: ToastType }) {
+  const Glyph = TYPE_ICONS[type];
+  return <Glyph />;
+}
 
 /** The posted toasts, newest last, bottom right above everything else. */
 export function ToastStack() {
-  const notifications = useToastStore((state) => state.notifications);
-  const dismiss = useToastStore((state) => state.dismiss);
+  const notifications = toastStore((state) => state.notifications);
+  const dismiss = toastStore((state) => state.dismiss);
   if (notifications.length === 0) return null;
   return (
     <div className="toast-stack" aria-live="polite">
@@ -17,7 +25,7 @@ export function ToastStack() {
           data-toast-type={toast.type}
         >
           <span className="toast__icon">
-            <ToastTypeIcon type={toast.type} />
+            <TypeIcon type={toast.type} />
           </span>
           <span className="toast__message">{toast.message}</span>
           <button
@@ -26,7 +34,7 @@ export function ToastStack() {
             aria-label="Dismiss"
             onClick={() => dismiss(toast.id)}
           >
-            <CloseIcon />
+            <XIcon />
           </button>
         </div>
       ))}

@@ -1,4 +1,5 @@
 import { setWindowBackgroundColor, setWindowTheme, type WindowTheme } from "../shell/window";
+import { hoverOf, inkOn } from "../styles/contrast";
 
 export const DEFAULT_THEME = "system";
 export const DEFAULT_FONT_SIZE = "medium";
@@ -15,9 +16,19 @@ export function isAccentColor(value: string): boolean {
   return ACCENT_PATTERN.test(value);
 }
 
+const ACCENT_PROPERTIES = ["--color-accent", "--color-accent-contrast", "--color-accent-hover"] as const;
+
+/** The accent with the text colour and hover colour that keep its buttons readable. */
+export function accentColors(accent: string): Record<(typeof ACCENT_PROPERTIES)[number], string> {
+  return { "--color-accent": accent, "--color-accent-contrast": inkOn(accent), "--color-accent-hover": hoverOf(accent) };
+}
+
 export function applyAccent(root: HTMLElement, accent: string): void {
-  if (isAccentColor(accent)) root.style.setProperty("--color-accent", accent);
-  else root.style.removeProperty("--color-accent");
+  if (!isAccentColor(accent)) {
+    for (const property of ACCENT_PROPERTIES) root.style.removeProperty(property);
+    return;
+  }
+  for (const [property, value] of Object.entries(accentColors(accent))) root.style.setProperty(property, value);
 }
 
 export function applyFontSize(root: HTMLElement, fontSize: string): void {

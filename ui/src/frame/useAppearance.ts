@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { useSettingsStore } from "../stores/settingsStore";
+import { settingsStore } from "../stores/settingsStore";
 import {
   applyAccent,
   applyFontSize,
@@ -11,9 +11,9 @@ import {
 
 /** Keeps the page root and the window in step with the appearance settings. */
 export function useAppearance(): void {
-  const theme = useSettingsStore((state) => state.settings?.theme ?? DEFAULT_THEME);
-  const fontSize = useSettingsStore((state) => state.settings?.font_size ?? DEFAULT_FONT_SIZE);
-  const accent = useSettingsStore((state) => state.settings?.accent_color ?? DEFAULT_ACCENT);
+  const theme = settingsStore((state) => state.settings?.theme ?? DEFAULT_THEME);
+  const fontSize = settingsStore((state) => state.settings?.font_size ?? DEFAULT_FONT_SIZE);
+  const accent = settingsStore((state) => state.settings?.accent_color ?? DEFAULT_ACCENT);
   const root = document.documentElement;
 
   useEffect(() => applyTheme(root, theme), [root, theme]);

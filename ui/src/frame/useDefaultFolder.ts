@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { useSettingsStore } from "../stores/settingsStore";
+import { settingsStore } from "../stores/settingsStore";
 import { viewStore } from "../stores/viewStore";
 
 /**
@@ -7,7 +7,7 @@ import { viewStore } from "../stores/viewStore";
  * chosen, so a user who went back to "all" is not moved again.
  */
 export function useDefaultFolder(): void {
-  const defaultFolderId = useSettingsStore((state) => state.settings?.default_folder_id ?? null);
+  const defaultFolderId = settingsStore((state) => state.settings?.default_folder_id ?? null);
   useEffect(() => {
     if (defaultFolderId && viewStore.getState().activeFolderId === null) {
       viewStore.getState().setActiveFolderId(defaultFolderId);

@@ -1,10 +1,10 @@
 import { useEffect } from "react";
-import { useSettingsStore } from "../stores/settingsStore";
+import { settingsStore } from "../stores/settingsStore";
 import { bindingFor, bindingMatches, parseBinding } from "./shortcutBinding";
 
 /** Runs action on the key binding of id for as long as the calling view is mounted. */
 export function useShortcut(id: string, action: () => void): void {
-  const shortcuts = useSettingsStore((state) => state.settings?.shortcuts);
+  const shortcuts = settingsStore((state) => state.settings?.shortcuts);
   useEffect(() => {
     const binding = bindingFor(id, shortcuts);
     const parsed = binding === undefined ? null : parseBinding(binding);

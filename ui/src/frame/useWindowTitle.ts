@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { setWindowTitle } from "../shell/window";
 import { catalogStore } from "../stores/catalogStore";
-import { useViewStore, type View } from "../stores/viewStore";
+import { viewStore, type View } from "../stores/viewStore";
 
 export const PRODUCT_TITLE = "Marovent";
 
@@ -22,9 +22,9 @@ export function titleForView(view: string, activeConnectionId: string | null): s
 
 /** Titles the page and the window after the view shown; only a change of view retitles. */
 export function useWindowTitle(): void {
-  const activeView = useViewStore((state) => state.activeView);
+  const activeView = viewStore((state) => state.activeView);
   useEffect(() => {
-    const title = titleForView(activeView, useViewStore.getState().activeConnectionId);
+    const title = titleForView(activeView, viewStore.getState().activeConnectionId);
     document.title = title;
     void setWindowTitle(title).catch(() => {});
   }, [activeView]);

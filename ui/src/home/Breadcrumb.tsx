@@ -22,10 +22,10 @@ function goTo(folderId: string | null) {
 export function Breadcrumb({ searchMode, folders, current, onEdit, onDelete }: BreadcrumbProps) {
   if (searchMode) {
     return (
-      <div className="breadcrumb">
-        <div className="breadcrumb__path">
+      <div className="home-breadcrumb">
+        <div className="home-breadcrumb__path">
           <SearchIcon size="0.95rem" />
-          <span className="breadcrumb__current">Showing Search Results</span>
+          <span className="home-breadcrumb__current">Showing Search Results</span>
         </div>
         <button type="button" className="btn btn--ghost btn--small" aria-label="Clear search" onClick={clearAllFilters}>
           <XIcon size="0.9rem" />
@@ -36,22 +36,22 @@ export function Breadcrumb({ searchMode, folders, current, onEdit, onDelete }: B
   }
   const path = current ? folderPath(folders, current.id) : [];
   return (
-    <div className="breadcrumb">
-      <nav className="breadcrumb__path" aria-label="Folder path">
+    <div className="home-breadcrumb">
+      <nav className="home-breadcrumb__path" aria-label="Folder path">
         <button
           type="button"
-          className={path.length === 0 ? "breadcrumb__item breadcrumb__item--current" : "breadcrumb__item"}
+          className={path.length === 0 ? "home-breadcrumb__item home-breadcrumb__item--current" : "home-breadcrumb__item"}
           onClick={() => goTo(null)}
         >
           All Connections
         </button>
         {path.map((folder, index) => (
-          <span key={folder.id} className="breadcrumb__step">
-            <ChevronRightIcon size="0.85rem" className="breadcrumb__sep" />
+          <span key={folder.id} className="home-breadcrumb__step">
+            <ChevronRightIcon size="0.85rem" className="home-breadcrumb__sep" />
             <button
               type="button"
               className={
-                index === path.length - 1 ? "breadcrumb__item breadcrumb__item--current" : "breadcrumb__item"
+                index === path.length - 1 ? "home-breadcrumb__item home-breadcrumb__item--current" : "home-breadcrumb__item"
               }
               onClick={() => goTo(folder.id)}
             >
@@ -61,7 +61,7 @@ export function Breadcrumb({ searchMode, folders, current, onEdit, onDelete }: B
         ))}
       </nav>
       {current && (
-        <div className="breadcrumb__actions">
+        <div className="home-breadcrumb__actions">
           <button type="button" className="btn btn--ghost btn--small" onClick={() => onEdit(current)}>
             <EditIcon size="0.9rem" />
             <span>Edit</span>

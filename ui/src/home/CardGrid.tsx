@@ -1,6 +1,6 @@
 import { useMemo, useRef, type MouseEvent, type RefObject } from "react";
 import type { Connection, Folder, Tag } from "../api/types";
-import { useViewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import { ConnectionCard } from "./ConnectionCard";
 import { FolderCard } from "./FolderCard";
 import type { FolderCounts } from "./homeGrid";
@@ -28,7 +28,7 @@ const NO_COUNTS: FolderCounts = { items: 0, subfolders: 0 };
 /** Folder cards then connection cards; only the rows in view are drawn. */
 export function CardGrid(props: CardGridProps) {
   const grid = useRef<HTMLDivElement>(null);
-  const selectedIds = useViewStore((state) => state.selectedItemIds);
+  const selectedIds = viewStore((state) => state.selectedItemIds);
   const selected = useMemo(() => new Set(selectedIds), [selectedIds]);
   const selectionActive = selectedIds.length > 0;
   const folderCount = props.folderCards.length;
@@ -78,13 +78,13 @@ export function CardGrid(props: CardGridProps) {
   return (
     <div
       ref={grid}
-      className="card-grid"
+      className="home-card-grid"
       style={{ height: layout.totalHeight }}
       data-total-cards={total}
       data-drawn-cards={cards.length}
     >
       <div
-        className="card-grid__rows"
+        className="home-card-grid__rows"
         style={{
           transform: `translateY(${layout.firstRow * (layout.rowHeight + layout.gap)}px)`,
           gridTemplateColumns: `repeat(${layout.columns}, minmax(0, 1fr))`,

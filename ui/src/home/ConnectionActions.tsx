@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import type { Connection } from "../api/types";
-import { useCatalogStore } from "../stores/catalogStore";
+import { catalogStore } from "../stores/catalogStore";
 import { copyText } from "../widgets/clipboard";
 import {
   ChevronDownIcon,
@@ -15,8 +15,8 @@ import {
   TrashIcon,
 } from "../widgets/icons";
 import { MenuItem, MenuSeparator } from "../widgets/Menu";
-import { useOutsidePress } from "../widgets/useOutsidePress";
-import { buildConnectionUrl } from "./connectionUrl";
+import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
+import { buildConnectionUrl } from "../engines";
 import type { Status } from "./useStatusCheck";
 
 export interface ConnectionActionsProps {
@@ -33,7 +33,7 @@ const ignore = () => {};
 function StatusLine({ status, onCheck }: { status: Status; onCheck: () => void }) {
   let content;
   let icon = <PulseIcon size="0.95rem" />;
-  let className = "menu__item status-line";
+  let className = "menu__item home-status-line";
   switch (status.state) {
     case "idle":
       content = "Test connection";
@@ -44,17 +44,17 @@ function StatusLine({ status, onCheck }: { status: Status; onCheck: () => void }
       break;
     case "online":
       content = status.details ? `Online · ${status.details}` : "Online";
-      className += " status-line--online";
+      className += " home-status-line--online";
       break;
     case "offline":
       content = status.details;
-      className += " status-line--offline";
+      className += " home-status-line--offline";
       break;
   }
   return (
     <button type="button" role="menuitem" className={className} onClick={onCheck} data-status={status.state}>
       <span className="menu__icon">{icon}</span>
-      <span className="menu__label status-line__text">{content}</span>
+      <span className="menu__label home-status-line__text">{content}</span>
     </button>
   );
 }
@@ -64,6 +64,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   const [open, setOpenState] = useState(false);
   const [manageOpen, setManageOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
   const setOpen = useCallback(
     (value: boolean) => {
       setOpenState(value);
@@ -75,36 +76,33 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   const close = useCallback(() => setOpen(false), [setOpen]);
   useOutsidePress(ref, open, close);
 
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [open, close]);
+  const escape = useCallback(() => {
+    close();
+    trigger.current?.focus();
+  }, [close]);
+  useEscapeKey(open, escape);
 
   const then = (action: () => unknown) => () => {
     close();
     void action();
   };
 
-  const copyUrl = async (withPassword: boolean) => {
-    let password: string | null = null;
-    if (withPassword) {
-      password = await useCatalogStore
-        .getState()
-        .getConnectionPassword(connection.id)
-        .catch(() => null);
-    }
-    await copyText(buildConnectionUrl(connection, password));
+  // Started within the press itself: the password is read while the clipboard waits.
+  const copyUrl = (withPassword: boolean) => {
+    if (!withPassword) return copyText(buildConnectionUrl(connection, null));
+    const password = catalogStore
+      .getState()
+      .getConnectionPassword(connection.id)
+      .catch(() => null);
+    return copyText(password.then((known) => buildConnectionUrl(connection, known)));
   };
 
   return (
-    <div className="card-actions" ref={ref} onClick={(event) => event.stopPropagation()}>
+    <div className="home-card-actions" ref={ref} onClick={(event) => event.stopPropagation()}>
       <button
+        ref={trigger}
         type="button"
-        className="icon-button card-actions__trigger"
+        className="icon-button home-card-actions__trigger"
         aria-label="Connection actions"
         aria-haspopup="menu"
         aria-expanded={open}
@@ -114,10 +112,10 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
         <MoreIcon size="1rem" />
       </button>
       {open && (
-        <div className="menu__panel menu__panel--end card-actions__panel" role="menu">
+        <div className="menu__panel menu__panel--end home-card-actions__panel" role="menu">
           <MenuItem
             icon={<StarIcon size="0.95rem" filled={connection.favorite} />}
-            onSelect={then(() => useCatalogStore.getState().toggleFavorite(connection.id).catch(ignore))}
+            onSelect={then(() => catalogStore.getState().toggleFavorite(connection.id).catch(ignore))}
           >
             {connection.favorite ? "Remove from favorites" : "Add to favorites"}
           </MenuItem>
@@ -148,7 +146,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
               <MenuItem
                 icon={<CopyIcon size="0.95rem" />}
                 onSelect={then(() =>
-                  useCatalogStore
+                  catalogStore
                     .getState()
                     .duplicateConnection(connection.id)
                     .catch((error) => console.error("Failed to duplicate connection:", error)),

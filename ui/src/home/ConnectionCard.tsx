@@ -3,7 +3,7 @@ import type { Connection, Tag } from "../api/types";
 import { CheckIcon, GripIcon, StarIcon } from "../widgets/icons";
 import { ConnectionActions } from "./ConnectionActions";
 import { EngineIcon } from "./EngineIcon";
-import { engineInfo, environmentInfo } from "./engines";
+import { engineInfo, environmentInfo } from "../engines";
 import { TagChip } from "./TagChip";
 import { useStatusCheck } from "./useStatusCheck";
 
@@ -35,10 +35,10 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
     const tag = tagsById.get(id);
     return tag ? [tag] : [];
   });
-  const classes = ["card", "connection-card"];
-  if (selected) classes.push("card--selected");
-  if (dragging) classes.push("card--dragging");
-  if (menuOpen) classes.push("card--menu-open");
+  const classes = ["home-card", "home-connection-card"];
+  if (selected) classes.push("home-card--selected");
+  if (dragging) classes.push("home-card--dragging");
+  if (menuOpen) classes.push("home-card--menu-open");
 
   return (
     <div
@@ -58,7 +58,7 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
     >
       <button
         type="button"
-        className="card__select"
+        className="home-card__select"
         role="checkbox"
         aria-checked={selected}
         aria-label={`Select ${connection.name}`}
@@ -69,7 +69,7 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
       >
         {selected && <CheckIcon size="0.75rem" />}
       </button>
-      <div className="card__corner">
+      <div className="home-card__corner">
         <ConnectionActions
           connection={connection}
           status={status}
@@ -80,7 +80,7 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
         />
         <button
           type="button"
-          className="icon-button card__grip"
+          className="icon-button home-card__grip"
           aria-label="Drag to move connection"
           onClick={(event) => event.stopPropagation()}
           onMouseDown={(event) => {
@@ -92,25 +92,25 @@ export const ConnectionCard = memo(function ConnectionCard(props: ConnectionCard
           <GripIcon size="1rem" />
         </button>
       </div>
-      <div className="connection-card__head">
+      <div className="home-connection-card__head">
         <EngineIcon dbType={connection.db_type} />
-        <div className="connection-card__title">
-          <div className="connection-card__name" title={connection.name}>
-            {connection.favorite && <StarIcon size="0.8rem" filled className="connection-card__star" />}
+        <div className="home-connection-card__title">
+          <div className="home-connection-card__name">
+            {connection.favorite && <StarIcon size="0.8rem" filled className="home-connection-card__star" />}
             <span>{connection.name}</span>
           </div>
-          <div className="connection-card__meta">
+          <div className="home-connection-card__meta">
             <span>{engineInfo(connection.db_type)?.label ?? connection.db_type}</span>
             {environment && (
-              <span className={`env-badge env-badge--${environment.tone}`}>{environment.label}</span>
+              <span className={`home-env-badge home-env-badge--${environment.tone}`}>{environment.label}</span>
             )}
           </div>
         </div>
       </div>
-      <div className="connection-card__address" title={address(connection)}>
+      <div className="home-connection-card__address">
         {address(connection)}
       </div>
-      <div className="card__tags">
+      <div className="home-card__tags">
         {tags.map((tag) => (
           <TagChip
             key={tag.id}

@@ -1,5 +1,5 @@
 import { DatabaseIcon, FileIcon, LayersIcon } from "../widgets/icons";
-import { engineInfo } from "./engines";
+import { engineInfo } from "../engines";
 
 /** A tile in the engine's brand colour; an unknown engine gets a question mark. */
 export function EngineIcon({ dbType, size = "md" }: { dbType: string; size?: "sm" | "md" }) {
@@ -7,13 +7,12 @@ export function EngineIcon({ dbType, size = "md" }: { dbType: string; size?: "sm
   const glyph = size === "sm" ? "0.8rem" : "1.15rem";
   return (
     <span
-      className={`engine-icon engine-icon--${size}`}
+      className={`home-engine-icon home-engine-icon--${size}`}
       style={info ? { background: info.color } : undefined}
-      title={info?.label}
       aria-hidden="true"
     >
       {!info ? (
-        <span className="engine-icon__unknown">?</span>
+        <span className="home-engine-icon__unknown">?</span>
       ) : dbType === "redis" ? (
         <LayersIcon size={glyph} />
       ) : dbType === "sqlite" ? (

@@ -1,15 +1,13 @@
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import { Checkbox } from "../widgets/Checkbox";
 import { ChevronDownIcon, FilterIcon } from "../widgets/icons";
 import { Menu, MenuSeparator } from "../widgets/Menu";
 import { EngineIcon } from "./EngineIcon";
-import { ENGINE_ORDER, ENGINES } from "./engines";
+import { ENGINES, ENVIRONMENTS } from "../engines";
 
 const ENVIRONMENT_OPTIONS = [
   { value: "", label: "All" },
-  { value: "production", label: "Production" },
-  { value: "staging", label: "Staging" },
-  { value: "development", label: "Development" },
+  ...ENVIRONMENTS,
   { value: "none", label: "None" },
 ];
 
@@ -20,8 +18,8 @@ export function clearAllFilters(): void {
 
 /** Engine and environment filters. */
 export function FiltersMenu() {
-  const activeDbTypes = useViewStore((state) => state.activeDbTypes);
-  const environment = useViewStore((state) => state.activeEnvironment);
+  const activeDbTypes = viewStore((state) => state.activeDbTypes);
+  const environment = viewStore((state) => state.activeEnvironment);
   const count = activeDbTypes.length + (environment ? 1 : 0);
 
   return (
@@ -39,14 +37,14 @@ export function FiltersMenu() {
       {(close) => (
         <>
           <div className="menu__heading">Database</div>
-          {ENGINE_ORDER.map((dbType) => (
+          {ENGINES.map(({ id, label }) => (
             <Checkbox
-              key={dbType}
-              checked={activeDbTypes.includes(dbType)}
-              onChange={() => viewStore.getState().toggleDbType(dbType)}
+              key={id}
+              checked={activeDbTypes.includes(id)}
+              onChange={() => viewStore.getState().toggleDbType(id)}
             >
-              <EngineIcon dbType={dbType} size="sm" />
-              <span>{ENGINES[dbType]!.label}</span>
+              <EngineIcon dbType={id} size="sm" />
+              <span>{label}</span>
             </Checkbox>
           ))}
           <MenuSeparator />

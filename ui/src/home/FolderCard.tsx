@@ -22,9 +22,9 @@ export const FolderCard = memo(function FolderCard(props: FolderCardProps) {
     const tag = tagsById.get(id);
     return tag ? [tag] : [];
   });
-  const classes = ["card", "folder-card"];
-  if (selected) classes.push("card--selected");
-  if (dropTarget) classes.push("card--drop-target");
+  const classes = ["home-card", "home-folder-card"];
+  if (selected) classes.push("home-card--selected");
+  if (dropTarget) classes.push("home-card--drop-target");
   return (
     <div
       className={classes.join(" ")}
@@ -43,7 +43,7 @@ export const FolderCard = memo(function FolderCard(props: FolderCardProps) {
     >
       <button
         type="button"
-        className="card__select"
+        className="home-card__select"
         role="checkbox"
         aria-checked={selected}
         aria-label={`Select ${folder.name}`}
@@ -54,18 +54,18 @@ export const FolderCard = memo(function FolderCard(props: FolderCardProps) {
       >
         {selected && <CheckIcon size="0.75rem" />}
       </button>
-      <div className="folder-card__head">
-        <span className="folder-card__icon">
+      <div className="home-folder-card__head">
+        <span className="home-folder-card__icon">
           <FolderIcon size="1.25rem" />
         </span>
-        <div className="folder-card__title">
-          <div className="folder-card__name" title={folder.name}>
+        <div className="home-folder-card__title">
+          <div className="home-folder-card__name">
             {folder.name}
           </div>
-          <div className="folder-card__counts">{folderCountLabel(counts)}</div>
+          <div className="home-folder-card__counts">{folderCountLabel(counts)}</div>
         </div>
       </div>
-      <div className="card__tags">
+      <div className="home-card__tags">
         {tags.map((tag) => (
           <TagChip key={tag.id} tag={tag} />
         ))}

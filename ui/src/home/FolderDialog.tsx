@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Folder } from "../api/types";
 import { orderedTags } from "../stores/catalog";
-import { useCatalogStore } from "../stores/catalogStore";
+import { catalogStore } from "../stores/catalogStore";
 import { toastStore } from "../stores/toastStore";
 import { toggled } from "../stores/toggled";
 import { FolderIcon } from "../widgets/icons";
@@ -21,8 +21,8 @@ export function FolderDialog({ mode, onClose }: { mode: FolderDialogMode; onClos
   const [name, setName] = useState(editing?.name ?? "");
   const [tagIds, setTagIds] = useState<string[]>(editing?.tag_ids ?? []);
   const input = useRef<HTMLInputElement>(null);
-  const tags = useCatalogStore((state) => state.tags);
-  const tagOrder = useCatalogStore((state) => state.tagOrder);
+  const tags = catalogStore((state) => state.tags);
+  const tagOrder = catalogStore((state) => state.tagOrder);
 
   useEffect(() => {
     const timer = setTimeout(() => input.current?.focus(), FOCUS_DELAY_MS);
@@ -35,7 +35,7 @@ export function FolderDialog({ mode, onClose }: { mode: FolderDialogMode; onClos
       toastStore.getState().notify(EMPTY_NAME_MESSAGE, "error");
       return;
     }
-    const catalog = useCatalogStore.getState();
+    const catalog = catalogStore.getState();
     if (editing) {
       const parentId = catalog.folders.find((f) => f.id === editing.id)?.parent_id ?? null;
       await catalog
@@ -76,7 +76,7 @@ export function FolderDialog({ mode, onClose }: { mode: FolderDialogMode; onClos
     >
       <input
         ref={input}
-        className="field__input field__input--boxed"
+        className="field field--input"
         placeholder="Folder name"
         aria-label="Folder name"
         value={name}

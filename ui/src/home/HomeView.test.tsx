@@ -6,6 +6,7 @@ import { settingsStore } from "../stores/settingsStore";
 import { toastStore } from "../stores/toastStore";
 import { viewStore } from "../stores/viewStore";
 import { installFakeCatalog } from "../test/fakeCatalog";
+import { installFakeClipboard } from "../test/fakeClipboard";
 import { connection, folder } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { HomeView } from "./HomeView";
@@ -21,9 +22,29 @@ async function showHome(catalog: Parameters<typeof installFakeCatalog>[0], overr
 
 const search = () => screen.getByPlaceholderText("Search connections, folders, tags... or paste a DB URL");
 const cardNames = () =>
-  [...document.querySelectorAll(".card")].map((card) => card.getAttribute("aria-label"));
+  [...document.querySelectorAll(".home-card")].map((card) => card.getAttribute("aria-label"));
 
 describe("home view", () => {
+  it("says the catalog is empty only once it has answered", async () => {
+    let answer!: (connections: unknown[]) => void;
+    installFakeCatalog({}, { get_connections: () => new Promise((resolve) => (answer = resolve)) });
+    const loading = catalogStore.getState().loadAll();
+    render(<HomeView />);
+    await act(async () => {});
+    expect(screen.queryByText("No connections yet. Create one to get started.")).toBeNull();
+    await act(async () => {
+      answer([connection({ id: "c", name: "saved" })]);
+      await loading;
+    });
+    expect(cardNames()).toEqual(["saved"]);
+    expect(screen.queryByText("No connections yet. Create one to get started.")).toBeNull();
+  });
+
+  it("says so when the catalog has answered with nothing", async () => {
+    await showHome({});
+    expect(screen.getByText("No connections yet. Create one to get started.")).toBeInTheDocument();
+  });
+
   it("hands a pasted URL to the new-connection form at once; a plain word only searches", async () => {
     await showHome({});
     fireEvent.change(search(), { target: { value: "prod" } });
@@ -116,12 +137,71 @@ describe("home view", () => {
     expect(names().filter((n) => n === "test_connection")).toHaveLength(1);
   });
 
+  it.each([
+    ["Copy connection URL", "postgresql://ann:p%40ss@db:5432/app"],
+    ["Copy connection URL (no password)", "postgresql://ann@db:5432/app"],
+  ])("%s puts the URL on the clipboard", async (entry, url) => {
+    const clipboard = installFakeClipboard("old");
+    const fake = await showHome({
+      connections: [connection({ id: "pg", name: "pg", host: "db", username: "ann", database: "app" })],
+    });
+    fake.db.passwords.set("pg", "p@ss");
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: entry }));
+    await waitFor(() => expect(clipboard.text).toBe(url));
+  });
+
+  it.each([
+    ["Tags", () => screen.getByRole("button", { name: /^Tags/ })],
+    ["Filters", () => screen.getByRole("button", { name: /^Filters/ })],
+    ["Import / Export", () => screen.getByRole("button", { name: "Import / Export" })],
+    ["the card menu", () => screen.getByRole("button", { name: "Connection actions" })],
+  ])("Escape closes %s and gives the focus back to its button", async (_, button) => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    fireEvent.click(button());
+    expect(screen.getByRole("menu")).toBeInTheDocument();
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(button()).toHaveFocus();
+  });
+
+  it("holds the focus in the New Folder dialog and gives it back on close", async () => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    const opener = screen.getByRole("button", { name: "New Folder" });
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole("dialog", { name: "New Folder" });
+    const name = screen.getByPlaceholderText("Folder name");
+    expect(name).toHaveFocus();
+    const create = within(dialog).getByRole("button", { name: "Create" });
+    create.focus();
+    fireEvent.keyDown(create, { key: "Tab" });
+    expect(name).toHaveFocus();
+    fireEvent.keyDown(name, { key: "Tab", shiftKey: true });
+    expect(create).toHaveFocus();
+    // The search shortcut would focus the box behind the dialog.
+    fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(opener).toHaveFocus();
+  });
+
+  it("opens the edit dialog with the focus on its first field", async () => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Manage" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Edit…" }));
+    expect(screen.getByRole("dialog", { name: "Edit Connection" })).toBeInTheDocument();
+    expect(screen.getByLabelText("Connection Label")).toHaveFocus();
+  });
+
   it("draws only the rows in view of a long list", async () => {
     const connections = Array.from({ length: 2000 }, (_, i) =>
       connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
     );
     await showHome({ connections });
-    const grid = document.querySelector(".card-grid")!;
+    const grid = document.querySelector(".home-card-grid")!;
     expect(grid.getAttribute("data-total-cards")).toBe("2000");
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeLessThan(100);
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeGreaterThan(0);

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Connection, Folder } from "../api/types";
 import { ConnectionEditDialog } from "../connection-form";
-import { useCatalogStore } from "../stores/catalogStore";
-import { useSettingsStore } from "../stores/settingsStore";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { catalogStore } from "../stores/catalogStore";
+import { settingsStore } from "../stores/settingsStore";
+import { viewStore } from "../stores/viewStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Breadcrumb } from "./Breadcrumb";
 import { CardGrid } from "./CardGrid";
@@ -27,7 +27,7 @@ const ignore = () => {};
 
 /** Opens a saved connection in the database viewer. */
 function openConnection(connection: Connection) {
-  void useCatalogStore.getState().recordRecent(connection.id);
+  void catalogStore.getState().recordRecent(connection.id);
   const view = viewStore.getState();
   view.setActiveConnectionId(connection.id);
   view.setActiveView("db-viewer");
@@ -35,16 +35,17 @@ function openConnection(connection: Connection) {
 
 /** The start view: search, toolbar, recent strip and the folder grid. */
 export function HomeView() {
-  const connections = useCatalogStore((state) => state.connections);
-  const folders = useCatalogStore((state) => state.folders);
-  const tags = useCatalogStore((state) => state.tags);
-  const recent = useCatalogStore((state) => state.recent);
-  const searchQuery = useViewStore((state) => state.searchQuery);
-  const activeFolderId = useViewStore((state) => state.activeFolderId);
-  const activeTagIds = useViewStore((state) => state.activeTagIds);
-  const activeDbTypes = useViewStore((state) => state.activeDbTypes);
-  const activeEnvironment = useViewStore((state) => state.activeEnvironment);
-  const confirmBeforeDelete = useSettingsStore((state) => state.settings?.confirm_before_delete ?? true);
+  const connections = catalogStore((state) => state.connections);
+  const folders = catalogStore((state) => state.folders);
+  const tags = catalogStore((state) => state.tags);
+  const recent = catalogStore((state) => state.recent);
+  const loaded = catalogStore((state) => state.loaded);
+  const searchQuery = viewStore((state) => state.searchQuery);
+  const activeFolderId = viewStore((state) => state.activeFolderId);
+  const activeTagIds = viewStore((state) => state.activeTagIds);
+  const activeDbTypes = viewStore((state) => state.activeDbTypes);
+  const activeEnvironment = viewStore((state) => state.activeEnvironment);
+  const confirmBeforeDelete = settingsStore((state) => state.settings?.confirm_before_delete ?? true);
 
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [pending, setPending] = useState<PendingDelete | null>(null);
@@ -52,7 +53,7 @@ export function HomeView() {
   const scroller = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    void useCatalogStore.getState().loadRecent();
+    void catalogStore.getState().loadRecent();
   }, []);
 
   // A folder that disappeared (deleted here or elsewhere) sends the view to the top.
@@ -74,7 +75,7 @@ export function HomeView() {
   const tagsById = useMemo(() => new Map(tags.map((tag) => [tag.id, tag])), [tags]);
 
   const onDrop = useCallback((connectionId: string, folderId: string) => {
-    void useCatalogStore.getState().moveConnection(connectionId, folderId).catch(ignore);
+    void catalogStore.getState().moveConnection(connectionId, folderId).catch(ignore);
   }, []);
   const drag = useConnectionDrag(root, onDrop);
 
@@ -124,7 +125,10 @@ export function HomeView() {
             onEdit={(folder) => setDialog({ kind: "folder", mode: { kind: "edit", folder } })}
             onDelete={deleteFolder}
           />
-          {grid.emptyText !== null ? (
+          {!loaded ? (
+            // Until the catalog first answers, an empty list means nothing yet.
+            <div className="home__pending" aria-busy="true" />
+          ) : grid.emptyText !== null ? (
             <div className="home__empty">{grid.emptyText}</div>
           ) : (
             <CardGrid

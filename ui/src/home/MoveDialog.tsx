@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { useCatalogStore } from "../stores/catalogStore";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { catalogStore } from "../stores/catalogStore";
+import { viewStore } from "../stores/viewStore";
 import { CheckIcon, FolderIcon } from "../widgets/icons";
 import { Modal } from "../widgets/Modal";
 import { moveTargets } from "./moveTargets";
@@ -9,15 +9,15 @@ const ROOT = "";
 
 /** Moves the selection to a folder or the top level; a folder's own subtree is not offered. */
 export function MoveDialog({ onClose }: { onClose: () => void }) {
-  const selected = useViewStore((state) => state.selectedItemIds);
-  const folders = useCatalogStore((state) => state.folders);
+  const selected = viewStore((state) => state.selectedItemIds);
+  const folders = catalogStore((state) => state.folders);
   const [choice, setChoice] = useState<string | null>(null);
   const count = selected.length;
   const targets = moveTargets(folders, selected);
 
   const move = async () => {
     if (choice === null) return;
-    await useCatalogStore
+    await catalogStore
       .getState()
       .moveSelectionToFolder(selected, choice === ROOT ? null : choice)
       .catch((error) => console.error("Failed to move selection:", error));
@@ -31,12 +31,12 @@ export function MoveDialog({ onClose }: { onClose: () => void }) {
       type="button"
       role="option"
       aria-selected={choice === id}
-      className={choice === id ? "move-list__row move-list__row--chosen" : "move-list__row"}
+      className={choice === id ? "home-move-list__row home-move-list__row--chosen" : "home-move-list__row"}
       onClick={() => setChoice(id)}
     >
       <FolderIcon size="1rem" />
-      <span className="move-list__name">{label}</span>
-      {choice === id && <CheckIcon size="0.95rem" className="move-list__tick" />}
+      <span className="home-move-list__name">{label}</span>
+      {choice === id && <CheckIcon size="0.95rem" className="home-move-list__tick" />}
     </button>
   );
 
@@ -55,7 +55,7 @@ export function MoveDialog({ onClose }: { onClose: () => void }) {
         </>
       }
     >
-      <div className="move-list" role="listbox" aria-label="Target folder">
+      <div className="home-move-list" role="listbox" aria-label="Target folder">
         {entry(ROOT, "Root (no folder)")}
         {targets.map((folder) => entry(folder.id, folder.name))}
       </div>

@@ -1,15 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useShortcut } from "../frame/useShortcut";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import { SearchIcon } from "../widgets/icons";
-import { isConnectionUrl } from "./connectionUrl";
+import { isConnectionUrl } from "../engines";
 
 export const SEARCH_DELAY_MS = 150;
 export const SEARCH_PLACEHOLDER = "Search connections, folders, tags... or paste a DB URL";
 
 /** The search field; a pasted connection URL opens the new-connection form with it. */
 export function SearchBox() {
-  const searchQuery = useViewStore((state) => state.searchQuery);
+  const searchQuery = viewStore((state) => state.searchQuery);
   const [text, setText] = useState(searchQuery);
   const input = useRef<HTMLInputElement>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -35,11 +35,11 @@ export function SearchBox() {
   };
 
   return (
-    <label className="search-box">
-      <SearchIcon size="1.15rem" className="search-box__icon" />
+    <label className="home-search-box">
+      <SearchIcon size="1.15rem" className="home-search-box__icon" />
       <input
         ref={input}
-        className="search-box__input"
+        className="home-search-box__input"
         type="text"
         spellCheck={false}
         autoComplete="off"
@@ -55,7 +55,7 @@ export function SearchBox() {
           event.currentTarget.blur();
         }}
       />
-      <kbd className="search-box__hint" aria-hidden="true">
+      <kbd className="home-search-box__hint" aria-hidden="true">
         ⌘K
       </kbd>
     </label>

@@ -1,15 +1,15 @@
-import { useCatalogStore } from "../stores/catalogStore";
+import { catalogStore } from "../stores/catalogStore";
 import { orderedTags } from "../stores/catalog";
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import { ChevronDownIcon, TagIcon } from "../widgets/icons";
 import { Menu, MenuSeparator } from "../widgets/Menu";
 import { Checkbox } from "../widgets/Checkbox";
 
 /** Tag filter: every tag in display order as a checkbox. */
 export function TagsMenu() {
-  const tags = useCatalogStore((state) => state.tags);
-  const tagOrder = useCatalogStore((state) => state.tagOrder);
-  const activeTagIds = useViewStore((state) => state.activeTagIds);
+  const tags = catalogStore((state) => state.tags);
+  const tagOrder = catalogStore((state) => state.tagOrder);
+  const activeTagIds = viewStore((state) => state.activeTagIds);
   const count = activeTagIds.length;
   const openSettings = () => viewStore.getState().openSettings();
 

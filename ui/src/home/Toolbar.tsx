@@ -1,4 +1,4 @@
-import { useViewStore, viewStore } from "../stores/viewStore";
+import { viewStore } from "../stores/viewStore";
 import {
   ChevronDownIcon,
   FolderPlusIcon,
@@ -21,12 +21,12 @@ export interface ToolbarProps {
 
 /** The row of actions under the heading. */
 export function Toolbar({ onNewFolder, onMove, onSelectAll, onDeleteSelection }: ToolbarProps) {
-  const selectedCount = useViewStore((state) => state.selectedItemIds.length);
+  const selectedCount = viewStore((state) => state.selectedItemIds.length);
   const view = () => viewStore.getState();
 
   return (
-    <div className="toolbar" role="toolbar" aria-label="Connections">
-      <div className="toolbar__group">
+    <div className="home-toolbar" role="toolbar" aria-label="Connections">
+      <div className="home-toolbar__group">
         <button type="button" className="btn btn--primary" onClick={() => view().setActiveView("new-connection")}>
           <PlusIcon size="1rem" />
           <span>New Connection</span>
@@ -39,7 +39,7 @@ export function Toolbar({ onNewFolder, onMove, onSelectAll, onDeleteSelection }:
         </button>
         {selectedCount > 0 && (
           <>
-            <span className="toolbar__divider" aria-hidden="true" />
+            <span className="home-toolbar__divider" aria-hidden="true" />
             <button type="button" className="btn btn--ghost" onClick={onMove}>
               <MoveIcon size="1rem" />
               <span>Move to folder</span>
@@ -67,7 +67,7 @@ export function Toolbar({ onNewFolder, onMove, onSelectAll, onDeleteSelection }:
           </>
         )}
       </div>
-      <div className="toolbar__group">
+      <div className="home-toolbar__group">
         <Menu
           align="end"
           label={

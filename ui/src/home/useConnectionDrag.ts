@@ -86,7 +86,7 @@ export function useConnectionDrag(
     event.preventDefault();
     const origin = card.getBoundingClientRect();
     const ghost = card.cloneNode(true) as HTMLElement;
-    ghost.classList.add("card--ghost");
+    ghost.classList.add("home-card--ghost");
     ghost.removeAttribute("data-connection-id");
     ghost.setAttribute("aria-hidden", "true");
     Object.assign(ghost.style, {

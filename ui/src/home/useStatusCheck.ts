@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as api from "../api";
 import type { Connection, TestConnectionResult } from "../api/types";
-import { testConfigFor } from "./testConfig";
+import { connectionConfig } from "../stores/catalog";
 
 export const STATUS_CHECK_INTERVAL_MS = 2000;
 export const STATUS_RESULT_MS = 5000;
@@ -24,7 +24,7 @@ export function onlineDetails(result: TestConnectionResult): string {
 async function check(connection: Connection): Promise<Status> {
   try {
     const password = await api.getConnectionPassword(connection.id);
-    const result = await api.testConnection(testConfigFor(connection, password));
+    const result = await api.testConnection(connectionConfig(connection, { password }));
     return result.ok
       ? { state: "online", details: onlineDetails(result) }
       : { state: "offline", details: result.error || "offline" };

@@ -1,4 +1,4 @@
-import { CheckIcon } from "./icons";
+import { CheckIcon } from "../widgets/icons";
 import { ACCENT_COLORS } from "./options";
 import { writeSetting } from "./writeSetting";
 
@@ -17,7 +17,7 @@ export function AccentPicker({ value }: { value: string | undefined }) {
             aria-checked={selected}
             aria-label={`Accent ${color}`}
             title={color}
-            className="swatch swatch--round"
+            className="swatch"
             style={{ backgroundColor: color }}
             onClick={() => void writeSetting("accent_color", color)}
           >

@@ -1,7 +1,7 @@
 import type { Settings } from "../api/types";
 import { SettingSection, SettingSwitch } from "./controls";
 import { DefaultPortInput } from "./DefaultPortInput";
-import { DEFAULT_PORT_ENGINES, FALLBACK_PORTS } from "./options";
+import { ENGINES, FALLBACK_PORTS } from "../engines";
 
 export function AdvancedTab({ settings }: { settings: Settings }) {
   const ports = settings.default_ports ?? FALLBACK_PORTS;
@@ -16,8 +16,8 @@ export function AdvancedTab({ settings }: { settings: Settings }) {
         />
       </SettingSection>
       <SettingSection title="Default ports">
-        {DEFAULT_PORT_ENGINES.map(({ label, engine }) => (
-          <DefaultPortInput key={engine} label={label} engine={engine} ports={ports} />
+        {ENGINES.filter((engine) => engine.portSetting).map(({ label, id }) => (
+          <DefaultPortInput key={id} label={label} engine={id} ports={ports} />
         ))}
       </SettingSection>
     </>

@@ -38,7 +38,7 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
       description={`Default port for new ${label} connections.`}
       controlId={id}
     >
-      <div className="port-field">
+      <div className="settings-port-field">
         <input
           id={id}
           type="number"
@@ -49,16 +49,24 @@ export function DefaultPortInput({ label, engine, ports }: DefaultPortInputProps
           aria-label={`Default port for ${label}`}
           aria-invalid={!valid}
           aria-describedby={valid ? undefined : hintId}
-          className="settings-input settings-input--port"
+          className="field field--input settings-port-field__input"
           value={text}
-          onChange={(event) => void edit(event.target.value, event.target.validity.badInput)}
+          onChange={(event) => {
+            // Typed text the field cannot read as a number ("-", "1e") reads as empty;
+            // only a deletion that empties the field means "no default port".
+            const typed = (event.nativeEvent as InputEvent).inputType?.startsWith("insert") ?? false;
+            const next = event.target.value;
+            void edit(next, event.target.validity.badInput || (next === "" && typed));
+          }}
           onBlur={() => {
+            // Text that is not a port stays, marked, until it is corrected.
+            if (!valid) return;
             setDraft(null);
             setUnreadable(false);
           }}
         />
         {!valid && (
-          <span id={hintId} className="port-field__hint" role="status">
+          <span id={hintId} className="settings-port-field__hint" role="status">
             {PORT_HINT}
           </span>
         )}

@@ -3,9 +3,10 @@ import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import { catalogStore, settingsStore } from "./linkedStores";
+import { catalogStore } from "../stores/catalogStore";
+import { settingsStore } from "../stores/settingsStore";
 import { SettingRow } from "./controls";
-import { DatabasePlusIcon, RefreshIcon } from "./icons";
+import { DatabasePlusIcon, RefreshIcon } from "../widgets/icons";
 
 const notify = (message: string, type: "success" | "error") =>
   toastStore.getState().notify(message, type);
@@ -46,7 +47,7 @@ export function DemoActions() {
         description="Re-create the demo SQLite connection if it was deleted."
       >
         <button type="button" className="btn" onClick={() => void readdDemo()}>
-          <DatabasePlusIcon />
+          <DatabasePlusIcon size="1rem" />
           Re-add demo
         </button>
       </SettingRow>
@@ -60,7 +61,7 @@ export function DemoActions() {
           disabled={regenerating}
           onClick={() => setConfirming(true)}
         >
-          <RefreshIcon />
+          <RefreshIcon size="1rem" />
           {regenerating ? "Regenerating…" : "Regenerate demo"}
         </button>
       </SettingRow>

@@ -2,14 +2,14 @@ import type { Settings } from "../api/types";
 import { AccentPicker } from "./AccentPicker";
 import { SettingRow, SettingSection, SettingSelect } from "./controls";
 import { DemoActions } from "./DemoActions";
-import { DownloadIcon, UploadIcon } from "./icons";
-import { useCatalogStore } from "./linkedStores";
+import { DownloadIcon, UploadIcon } from "../widgets/icons";
+import { catalogStore } from "../stores/catalogStore";
 import { FONT_SIZES, PAGE_SIZES, REFRESH_RATES } from "./options";
 import { exportSettingsToFile, importSettingsFromFile } from "./settingsFile";
 import { ThemePicker } from "./ThemePicker";
 
 export function GeneralTab({ settings }: { settings: Settings }) {
-  const folders = useCatalogStore((state) => state.folders);
+  const folders = catalogStore((state) => state.folders);
   const folderChoices = [
     { label: "None", value: "" },
     ...folders.map((folder) => ({ label: folder.name, value: folder.id })),
@@ -59,7 +59,7 @@ export function GeneralTab({ settings }: { settings: Settings }) {
       <SettingSection title="Data">
         <SettingRow title="Export settings" description="Save your settings to a JSON file.">
           <button type="button" className="btn" onClick={() => void exportSettingsToFile()}>
-            <DownloadIcon />
+            <DownloadIcon size="1rem" />
             Export settings
           </button>
         </SettingRow>
@@ -68,7 +68,7 @@ export function GeneralTab({ settings }: { settings: Settings }) {
           description="Restore settings from a previously exported JSON file."
         >
           <button type="button" className="btn" onClick={() => void importSettingsFromFile()}>
-            <UploadIcon />
+            <UploadIcon size="1rem" />
             Import settings
           </button>
         </SettingRow>

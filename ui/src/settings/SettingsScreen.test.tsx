@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { beforeEach, describe, expect, test } from "vitest";
 import type { Tag } from "../api/types";
 import { toastStore } from "../stores/toastStore";
-import { installSettingsBackend } from "./fakeSettingsBackend";
+import { installSettingsBackend } from "../test/fakeSettingsBackend";
 import { SettingsScreen } from "./SettingsScreen";
 
 const toasts = () => toastStore.getState().notifications.map(({ message, type }) => ({ message, type }));
@@ -109,6 +109,23 @@ describe("recording a shortcut", () => {
 });
 
 describe("default ports", () => {
+  test("text the field cannot read is kept, marked, and never stored as no port", async () => {
+    const backend = installSettingsBackend();
+    render(<SettingsScreen />);
+    await openTab("Advanced");
+    const input = screen.getByRole("spinbutton", { name: "Default port for PostgreSQL" });
+    // The web view reports a typed "-" as an empty value; a typed 70000 as itself.
+    for (const [value, inputType] of [["", "insertText"], ["70000", "insertText"]] as const) {
+      fireEvent.input(input, { target: { value }, inputType });
+      expect(input).toHaveAttribute("aria-invalid", "true");
+    }
+    fireEvent.blur(input);
+    expect(input).toHaveValue(70000);
+    expect(input).toHaveAttribute("aria-invalid", "true");
+    await act(async () => {});
+    expect(backend.writes()).toEqual([]);
+  });
+
   test.each<[string, string, string | null]>([
     ["a whole number is written", "5433", '{"postgresql":5433,"mysql":3306,"redis":6379,"sqlite":null}'],
     ["an empty field stores null", "", '{"postgresql":null,"mysql":3306,"redis":6379,"sqlite":null}'],

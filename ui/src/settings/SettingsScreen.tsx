@@ -4,8 +4,8 @@ import { viewStore } from "../stores/viewStore";
 import { AdvancedTab } from "./AdvancedTab";
 import { EditorTab } from "./EditorTab";
 import { GeneralTab } from "./GeneralTab";
-import { ArrowLeftIcon } from "./icons";
-import { settingsStore, useSettingsStore } from "./linkedStores";
+import { ArrowLeftIcon } from "../widgets/icons";
+import { settingsStore } from "../stores/settingsStore";
 import { ShortcutsTab } from "./ShortcutsTab";
 import { SETTINGS_TABS, type SettingsTabId } from "./tabs";
 import { TagsTab } from "./TagsTab";
@@ -47,7 +47,7 @@ function useFadedTab(tab: SettingsTabId) {
 
 /** The preferences in five tabs; closing returns to the view it was opened from. */
 export function SettingsScreen({ onClose }: { onClose?: () => void } = {}) {
-  const settings = useSettingsStore((state) => state.settings);
+  const settings = settingsStore((state) => state.settings);
   const [tab, setTab] = useState<SettingsTabId>("general");
   const [shown, fading] = useFadedTab(tab);
   const close = onClose ?? (() => viewStore.getState().closeSettings());
@@ -61,7 +61,7 @@ export function SettingsScreen({ onClose }: { onClose?: () => void } = {}) {
     <div className="settings-screen">
       <nav className="settings-nav">
         <button type="button" className="settings-nav__back" onClick={close}>
-          <ArrowLeftIcon />
+          <ArrowLeftIcon size="1rem" />
           Back
         </button>
         <div className="settings-nav__heading">Settings</div>

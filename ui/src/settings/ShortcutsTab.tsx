@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import type { Settings } from "../api/types";
 import { KeyCap, SettingSection } from "./controls";
-import { PencilIcon } from "./icons";
+import { EditIcon } from "../widgets/icons";
 import {
   comboFromKeyPress,
   CUSTOMIZABLE_SHORTCUTS,
@@ -44,15 +44,15 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
           const stored = shortcuts[id];
           const isRecording = recording === id;
           return (
-            <div key={id} className="shortcut-row" data-recording={isRecording || undefined}>
-              <span className="shortcut-row__description">{description}</span>
-              <span className="shortcut-row__keys">
+            <div key={id} className="settings-shortcut-row" data-recording={isRecording || undefined}>
+              <span className="settings-shortcut-row__description">{description}</span>
+              <span className="settings-shortcut-row__keys">
                 {isRecording ? (
                   <KeyCap>Listening…</KeyCap>
                 ) : stored !== undefined ? (
                   <button
                     type="button"
-                    className="link-button shortcut-row__custom"
+                    className="link-button settings-shortcut-row__custom"
                     title="Reset to default"
                     onClick={() =>
                       void writeSetting("shortcuts", shortcutsText(shortcuts, id, null))
@@ -65,12 +65,12 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
                 )}
                 <button
                   type="button"
-                  className="icon-button shortcut-row__record"
+                  className="icon-button settings-shortcut-row__record"
                   aria-label={`Record shortcut for ${description}`}
                   title="Record new shortcut"
                   onClick={() => setRecording(id)}
                 >
-                  <PencilIcon size="0.875rem" />
+                  <EditIcon size="0.875rem" />
                 </button>
               </span>
             </div>
@@ -82,9 +82,9 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
           These shortcuts are standard across all applications and cannot be changed.
         </p>
         {SYSTEM_SHORTCUTS.map(({ description, keys }) => (
-          <div key={description} className="shortcut-row">
-            <span className="shortcut-row__description">{description}</span>
-            <span className="shortcut-row__keys">
+          <div key={description} className="settings-shortcut-row">
+            <span className="settings-shortcut-row__description">{description}</span>
+            <span className="settings-shortcut-row__keys">
               {keys.map((key) => (
                 <KeyCap key={key}>{key}</KeyCap>
               ))}

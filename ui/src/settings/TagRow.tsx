@@ -2,9 +2,9 @@ import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { useState } from "react";
 import type { Tag } from "../api/types";
-import { CheckIcon, ChevronDownIcon, ChevronUpIcon, GripIcon, PencilIcon, TrashIcon, XIcon } from "./icons";
+import { CheckIcon, ChevronDownIcon, ChevronUpIcon, GripIcon, EditIcon, TrashIcon, XIcon } from "../widgets/icons";
 import { removeTag, saveTag } from "./tagActions";
-import { TagSwatches } from "./TagSwatches";
+import { TagSwatches } from "../widgets/TagSwatches";
 
 export interface TagRowProps {
   tag: Tag;
@@ -22,9 +22,9 @@ function TagEditor({ tag, onDone }: { tag: Tag; onDone: () => void }) {
     if (await saveTag(tag.id, name, color)) onDone();
   };
   return (
-    <div className="tag-row__editor">
+    <div className="settings-tag-row__editor">
       <input
-        className="settings-input tag-row__name-input"
+        className="field field--input settings-tag-row__name-input"
         aria-label="Edit tag name"
         value={name}
         autoFocus
@@ -36,10 +36,10 @@ function TagEditor({ tag, onDone }: { tag: Tag; onDone: () => void }) {
       />
       <TagSwatches value={color} onChange={setColor} />
       <button type="button" className="icon-button icon-button--accent" aria-label="Save tag" onClick={() => void save()}>
-        <CheckIcon />
+        <CheckIcon size="1rem" />
       </button>
       <button type="button" className="icon-button" aria-label="Cancel editing" onClick={onDone}>
-        <XIcon />
+        <XIcon size="1rem" />
       </button>
     </div>
   );
@@ -51,21 +51,21 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
   return (
     <li
       ref={setNodeRef}
-      className="tag-row"
+      className="settings-tag-row"
       data-dragging={isDragging || undefined}
       style={{ transform: CSS.Transform.toString(transform), transition }}
     >
       <button
         type="button"
         ref={setActivatorNodeRef}
-        className="tag-row__handle"
+        className="settings-tag-row__handle"
         {...attributes}
         {...listeners}
         aria-label={`Drag to reorder ${tag.name}`}
       >
-        <GripIcon />
+        <GripIcon size="1rem" />
       </button>
-      <span className="tag-row__moves">
+      <span className="settings-tag-row__moves">
         <button
           type="button"
           className="icon-button icon-button--tiny"
@@ -89,10 +89,10 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
         <TagEditor tag={tag} onDone={() => onEdit(null)} />
       ) : (
         <>
-          <span className="tag-row__dot" style={{ backgroundColor: tag.color }} />
-          <span className="tag-row__name">{tag.name}</span>
+          <span className="settings-tag-row__dot" style={{ backgroundColor: tag.color }} />
+          <span className="settings-tag-row__name">{tag.name}</span>
           <button type="button" className="btn btn--ghost btn--small" onClick={() => onEdit(tag.id)}>
-            <PencilIcon size="0.8rem" />
+            <EditIcon size="0.8rem" />
             Edit
           </button>
           <button
@@ -101,7 +101,7 @@ export function TagRow({ tag, first, last, editing, onEdit, onMove }: TagRowProp
             aria-label={`Delete tag ${tag.name}`}
             onClick={() => void removeTag(tag)}
           >
-            <TrashIcon />
+            <TrashIcon size="1rem" />
           </button>
         </>
       )}

@@ -7,16 +7,21 @@ import {
   useSensors,
   type DragEndEvent,
 } from "@dnd-kit/core";
-import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import {
+  SortableContext,
+  sortableKeyboardCoordinates,
+  verticalListSortingStrategy,
+} from "@dnd-kit/sortable";
 import { useMemo, useState } from "react";
 import { SettingSection } from "./controls";
-import { PlusIcon } from "./icons";
-import { orderedTags, useCatalogStore } from "./linkedStores";
-import { TAG_COLORS } from "./options";
+import { PlusIcon } from "../widgets/icons";
+import { orderedTags } from "../stores/catalog";
+import { catalogStore } from "../stores/catalogStore";
+import { TAG_COLORS } from "../widgets/tagColors";
 import { addTag, storeTagOrder } from "./tagActions";
 import { baseOrder, movedTo, swappedWithNeighbour } from "./tagOrder";
 import { TagRow } from "./TagRow";
-import { TagSwatches } from "./TagSwatches";
+import { TagSwatches } from "../widgets/TagSwatches";
 
 function NewTagRow() {
   const [name, setName] = useState("");
@@ -28,9 +33,9 @@ function NewTagRow() {
     }
   };
   return (
-    <div className="new-tag">
+    <div className="settings-new-tag">
       <input
-        className="settings-input new-tag__name"
+        className="field field--input settings-new-tag__name"
         placeholder="Tag name"
         aria-label="New tag name"
         maxLength={50}
@@ -40,7 +45,7 @@ function NewTagRow() {
       />
       <TagSwatches value={color} onChange={setColor} />
       <button type="button" className="btn btn--primary" onClick={() => void add()}>
-        <PlusIcon />
+        <PlusIcon size="1rem" />
         Add
       </button>
     </div>
@@ -48,8 +53,8 @@ function NewTagRow() {
 }
 
 export function TagsTab() {
-  const tags = useCatalogStore((state) => state.tags);
-  const tagOrder = useCatalogStore((state) => state.tagOrder);
+  const tags = catalogStore((state) => state.tags);
+  const tagOrder = catalogStore((state) => state.tagOrder);
   const shown = useMemo(() => orderedTags(tags, tagOrder), [tags, tagOrder]);
   const [editing, setEditing] = useState<string | null>(null);
   // Space or Enter picks a row up, arrows move it, Space, Enter or Tab drop, Escape cancels.
@@ -76,7 +81,7 @@ export function TagsTab() {
         ) : (
           <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
             <SortableContext items={shown.map((tag) => tag.id)} strategy={verticalListSortingStrategy}>
-              <ul className="tag-list">
+              <ul className="settings-tag-list">
                 {shown.map((tag, index) => (
                   <TagRow
                     key={tag.id}

@@ -18,7 +18,7 @@ const PREVIEW_ACCENT = "#2563EB";
 // A miniature of the interface: sidebar, a card with text lines and an accent button.
 function MiniWindow({ palette }: { palette: Palette }) {
   return (
-    <svg viewBox="0 0 120 72" className="theme-card__art" aria-hidden="true">
+    <svg viewBox="0 0 120 72" className="settings-theme-card__art" aria-hidden="true">
       <rect width="120" height="72" fill={palette.canvas} />
       <rect width="30" height="72" fill={palette.sidebar} />
       <rect x="6" y="8" width="18" height="4" rx="2" fill={palette.muted} />
@@ -35,16 +35,16 @@ function MiniWindow({ palette }: { palette: Palette }) {
 function Preview({ theme }: { theme: string }) {
   if (theme === "system") {
     return (
-      <span className="theme-card__preview theme-card__preview--split">
+      <span className="settings-theme-card__preview settings-theme-card__preview--split">
         <MiniWindow palette={PREVIEW.dark} />
-        <span className="theme-card__right-half">
+        <span className="settings-theme-card__right-half">
           <MiniWindow palette={PREVIEW.light} />
         </span>
       </span>
     );
   }
   return (
-    <span className="theme-card__preview">
+    <span className="settings-theme-card__preview">
       <MiniWindow palette={theme === "light" ? PREVIEW.light : PREVIEW.dark} />
     </span>
   );
@@ -52,18 +52,18 @@ function Preview({ theme }: { theme: string }) {
 
 export function ThemePicker({ value }: { value: string }) {
   return (
-    <div role="radiogroup" aria-label="Theme" className="theme-picker">
+    <div role="radiogroup" aria-label="Theme" className="settings-theme-picker">
       {THEMES.map((theme) => (
         <button
           key={theme.value}
           type="button"
           role="radio"
           aria-checked={value === theme.value}
-          className="theme-card"
+          className="settings-theme-card"
           onClick={() => void writeSetting("theme", theme.value)}
         >
           <Preview theme={theme.value} />
-          <span className="theme-card__label">{theme.label}</span>
+          <span className="settings-theme-card__label">{theme.label}</span>
         </button>
       ))}
     </div>

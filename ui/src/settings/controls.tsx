@@ -25,18 +25,18 @@ export interface SettingRowProps {
 /** A title, a one-line description under it, and the control on the right. */
 export function SettingRow({ title, description, children, controlId }: SettingRowProps) {
   return (
-    <div className="setting-row">
-      <div className="setting-row__text">
+    <div className="settings-row">
+      <div className="settings-row__text">
         {controlId ? (
-          <label htmlFor={controlId} className="setting-row__title">
+          <label htmlFor={controlId} className="settings-row__title">
             {title}
           </label>
         ) : (
-          <div className="setting-row__title">{title}</div>
+          <div className="settings-row__title">{title}</div>
         )}
-        <div className="setting-row__description">{description}</div>
+        <div className="settings-row__description">{description}</div>
       </div>
-      <div className="setting-row__control">{children}</div>
+      <div className="settings-row__control">{children}</div>
     </div>
   );
 }
@@ -61,7 +61,7 @@ export function SettingSelect({ title, description, settingKey, value, choices }
     <SettingRow title={title} description={description} controlId={id}>
       <select
         id={id}
-        className="settings-select"
+        className="field field--input settings-select"
         value={value}
         onChange={(event) => void writeSetting(settingKey, event.target.value)}
       >
@@ -103,5 +103,5 @@ export function SettingSwitch({ title, description, settingKey, checked }: Setti
 
 /** A key cap, as shortcuts are drawn. */
 export function KeyCap({ children }: { children: ReactNode }) {
-  return <kbd className="key-cap">{children}</kbd>;
+  return <kbd className="settings-key-cap">{children}</kbd>;
 }

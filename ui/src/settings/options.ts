@@ -65,31 +65,3 @@ export const WORD_WRAP: Choice[] = [
 ];
 
 export const TAB_SIZES = same([2, 4, 6, 8]);
-
-export const TAG_COLORS = [
-  "#ef4444",
-  "#f97316",
-  "#eab308",
-  "#22c55e",
-  "#06b6d4",
-  "#3b82f6",
-  "#8b5cf6",
-  "#d946ef",
-  "#ec4899",
-  "#78716c",
-] as const;
-
-export const DEFAULT_PORT_ENGINES = [
-  { label: "PostgreSQL", engine: "postgresql" },
-  { label: "MySQL", engine: "mysql" },
-  { label: "SQLite", engine: "sqlite" },
-  { label: "Redis", engine: "redis" },
-] as const;
-
-/** Used when the record carries no ports at all. */
-export const FALLBACK_PORTS: Readonly<Record<string, number | null>> = {
-  postgresql: 5432,
-  mysql: 3306,
-  sqlite: null,
-  redis: 6379,
-};

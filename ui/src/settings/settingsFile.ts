@@ -4,7 +4,7 @@ import { errorText } from "../shell/errorText";
 import { openDialog, saveDialog } from "../shell/dialog";
 import { readTextFile, writeTextFile } from "../shell/fs";
 import { toastStore } from "../stores/toastStore";
-import { settingsStore } from "./linkedStores";
+import { settingsStore } from "../stores/settingsStore";
 import { precheckSettingsFile } from "./settingsPrecheck";
 
 export const SETTINGS_FILE_NAME = "marovent-settings.json";

@@ -1,7 +1,7 @@
 // The tag operations of the Tags tab, with their messages.
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
-import { catalogStore } from "./linkedStores";
+import { catalogStore } from "../stores/catalogStore";
 import type { Tag } from "../api/types";
 
 const EMPTY_NAME = "Tag name must not be empty";

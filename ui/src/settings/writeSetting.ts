@@ -1,6 +1,6 @@
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
-import { settingsStore } from "./linkedStores";
+import { settingsStore } from "../stores/settingsStore";
 
 /**
  * Writes one preference and reads the record back. A refused write is shown

@@ -2,8 +2,15 @@ import { create } from "zustand";
 import * as api from "../api";
 import type { Connection, ConnectionInput, Folder, FolderInput, Tag, TagInput } from "../api/types";
 import { errorText } from "../shell/errorText";
-import { inputFromConnection } from "./catalog/connectionInput";
+import { connectionConfig } from "./catalog/connectionConfig";
 import { favouritesFirst, withoutSecrets, withoutTag } from "./catalog/records";
+import {
+  clearSessionPasswords,
+  forgetSessionPassword,
+  readPassword,
+  setSessionPassword,
+  storeConnectionSecrets,
+} from "./catalog/secrets";
 
 export const RECENT_LIMIT = 8;
 
@@ -14,6 +21,8 @@ export interface CatalogState {
   tagOrder: string[];
   recent: Connection[];
   loading: boolean;
+  /** Whether a full load has answered once; before it the lists say nothing. */
+  loaded: boolean;
   error: string | null;
 
   loadAll: () => Promise<void>;
@@ -35,16 +44,11 @@ export interface CatalogState {
   setSessionPassword: (connectionId: string, password: string) => void;
   moveConnection: (connectionId: string, folderId: string | null) => Promise<void>;
   moveSelectionToFolder: (ids: readonly string[], folderId: string | null) => Promise<void>;
+  /** Shows a record the catalog has just created without a full reload. */
+  addConnection: (connection: Connection) => void;
 }
 
-// Passwords of connections kept out of the password store: memory only, never
-// observed by views, gone when the interface ends.
-const sessionPasswords = new Map<string, string>();
-
-/** Forgets every session password; for a fresh start in tests. */
-export function clearSessionPasswords(): void {
-  sessionPasswords.clear();
-}
+export { clearSessionPasswords };
 
 const ignore = () => {};
 
@@ -55,6 +59,7 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
   tagOrder: [],
   recent: [],
   loading: false,
+  loaded: false,
   error: null,
 
   loadAll: async () => {
@@ -65,9 +70,9 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
         api.getFolders(),
         api.getTags(),
       ]);
-      set({ connections: favouritesFirst(connections), folders, tags, loading: false });
+      set({ connections: favouritesFirst(connections), folders, tags, loading: false, loaded: true });
     } catch (reason) {
-      set({ loading: false, error: errorText(reason) });
+      set({ loading: false, loaded: true, error: errorText(reason) });
       return;
     }
     void get().loadTagOrder();
@@ -128,20 +133,8 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
   createConnection: async (input) => {
     // Secrets never travel with the record: the catalog would drop them anyway.
     const created = await api.createConnection(withoutSecrets(input));
-    const id = created.id;
-    if (input.use_keychain ?? true) {
-      if (input.password) await api.saveConnectionPassword(id, input.password);
-    } else {
-      await api.deleteConnectionPassword(id).catch(ignore);
-    }
-    if (input.ssh_host) {
-      const usesPassword = (input.ssh_auth_method ?? "password") === "password";
-      if (usesPassword && input.ssh_password) {
-        await api.saveConnectionSshPassword(id, input.ssh_password);
-      }
-      if (input.ssh_passphrase) await api.saveConnectionSshPassphrase(id, input.ssh_passphrase);
-    }
-    set((state) => ({ connections: [...state.connections, created] }));
+    await storeConnectionSecrets(created.id, input);
+    get().addConnection(created);
     return created;
   },
 
@@ -149,16 +142,15 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
     const source = get().connections.find((connection) => connection.id === connectionId);
     if (!source) throw "Connection not found";
     return get().createConnection({
-      ...inputFromConnection(source),
+      ...connectionConfig(source),
       name: `${source.name} (copy)`,
-      password: null,
     });
   },
 
   deleteConnection: async (connectionId) => {
     await api.deleteConnection(connectionId);
     await api.deleteConnectionPassword(connectionId).catch(ignore);
-    sessionPasswords.delete(connectionId);
+    forgetSessionPassword(connectionId);
     set((state) => ({
       connections: state.connections.filter((connection) => connection.id !== connectionId),
     }));
@@ -213,17 +205,15 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
     }));
   },
 
-  getConnectionPassword: async (connectionId) => {
-    const connection = get().connections.find((c) => c.id === connectionId);
-    if (connection && connection.use_keychain === false) {
-      return sessionPasswords.get(connectionId) ?? null;
-    }
-    return api.getConnectionPassword(connectionId);
-  },
+  getConnectionPassword: (connectionId) =>
+    readPassword(
+      connectionId,
+      get().connections.find((c) => c.id === connectionId),
+    ),
 
-  setSessionPassword: (connectionId, password) => {
-    sessionPasswords.set(connectionId, password);
-  },
+  setSessionPassword,
+
+  addConnection: (connection) => set((state) => ({ connections: [...state.connections, connection] })),
 
   moveConnection: async (connectionId, folderId) => {
     const kept = get().connections;
@@ -232,7 +222,7 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
     set({ connections: kept.map((c) => (c.id === connectionId ? { ...c, folder_id: folderId } : c)) });
     try {
       await api.updateConnection(connectionId, {
-        ...inputFromConnection(connection),
+        ...connectionConfig(connection),
         folder_id: folderId,
       });
     } catch (reason) {
@@ -266,5 +256,3 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
   },
 }));
 
-/** The same store, under the name components use it by. */
-export const useCatalogStore = catalogStore;

@@ -35,5 +35,3 @@ export const settingsStore = create<SettingsState>()((set, get) => ({
   },
 }));
 
-/** The same store, under the name components use it by. */
-export const useSettingsStore = settingsStore;

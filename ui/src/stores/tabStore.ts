@@ -89,4 +89,3 @@ export const tabStore = create<TabState>()((set) => ({
   },
 }));
 
-export const useTabStore = tabStore;

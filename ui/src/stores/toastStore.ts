@@ -44,5 +44,3 @@ export const toastStore = create<ToastState>()((set, get) => ({
   },
 }));
 
-/** The same store, under the name components use it by. */
-export const useToastStore = toastStore;

@@ -78,5 +78,3 @@ export const viewStore = create<ViewState>()((set) => ({
   setActiveConnectionId: (connectionId) => set({ activeConnectionId: connectionId }),
 }));
 
-/** The same store, under the name components use it by. */
-export const useViewStore = viewStore;

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState, type ReactNode } from "react";
-import { useOutsidePress } from "./useOutsidePress";
+import { useEscapeKey, useOutsidePress } from "./useOutsidePress";
 import "./widgets.css";
 
 export interface MenuProps {
@@ -13,15 +13,22 @@ export interface MenuProps {
   children: (close: () => void) => ReactNode;
 }
 
-/** A button that opens a transient panel; a press outside closes it. */
+/** A button that opens a transient panel; a press outside closes it, and Escape, back to the button. */
 export function Menu({ label, ariaLabel, triggerClassName = "btn btn--ghost", align = "start", children }: MenuProps) {
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
+  const trigger = useRef<HTMLButtonElement>(null);
   const close = useCallback(() => setOpen(false), []);
+  const escape = useCallback(() => {
+    setOpen(false);
+    trigger.current?.focus();
+  }, []);
   useOutsidePress(ref, open, close);
+  useEscapeKey(open, escape);
   return (
     <div className="menu" ref={ref}>
       <button
+        ref={trigger}
         type="button"
         className={triggerClassName}
         aria-haspopup="menu"

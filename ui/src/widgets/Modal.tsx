@@ -1,4 +1,5 @@
-import { useEffect, useId, type ReactNode } from "react";
+import { useEffect, useId, useRef, type ReactNode } from "react";
+import { isInnermost, useFocusTrap } from "./useFocusTrap";
 import "./widgets.css";
 
 export interface ModalProps {
@@ -8,15 +9,22 @@ export interface ModalProps {
   onClose: () => void;
   children: ReactNode;
   footer?: ReactNode;
-  width?: "narrow" | "normal";
+  /** "prompt" for a single field, "wide" for a whole form. */
+  width?: "prompt" | "narrow" | "normal" | "wide";
 }
 
-/** A dialog over a dimmed page; Escape and a click on the dimmed area close it. */
+/**
+ * A dialog over a dimmed page. It holds the focus while open (starting on its
+ * first field) and gives it back on close; Escape and a click on the dimmed
+ * area close it.
+ */
 export function Modal({ title, subtitle, onClose, children, footer, width = "normal" }: ModalProps) {
   const titleId = useId();
+  const dialog = useRef<HTMLDivElement>(null);
+  useFocusTrap(dialog);
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
+      if (event.key === "Escape" && isInnermost(dialog.current)) {
         event.stopPropagation();
         onClose();
       }
@@ -33,10 +41,12 @@ export function Modal({ title, subtitle, onClose, children, footer, width = "nor
       }}
     >
       <div
+        ref={dialog}
         className={`modal modal--${width}`}
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
+        tabIndex={-1}
       >
         <header className="modal__header">
           <h2 id={titleId} className="modal__title">

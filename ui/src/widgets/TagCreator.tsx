@@ -1,17 +1,6 @@
 import { useState } from "react";
+import { TagSwatches } from "./TagSwatches";
 
-export const TAG_COLORS = [
-  "#ef4444",
-  "#f97316",
-  "#eab308",
-  "#22c55e",
-  "#06b6d4",
-  "#3b82f6",
-  "#8b5cf6",
-  "#d946ef",
-  "#ec4899",
-  "#6b7280",
-] as const;
 
 const FIRST_COLOR = "#8b5cf6";
 
@@ -44,7 +33,7 @@ export function TagCreator({ onCreate }: { onCreate: (name: string, color: strin
   return (
     <div className="tag-creator">
       <input
-        className="field__input field__input--boxed"
+        className="field field--input"
         placeholder="Tag name"
         autoFocus
         value={name}
@@ -59,20 +48,7 @@ export function TagCreator({ onCreate }: { onCreate: (name: string, color: strin
           }
         }}
       />
-      <div className="tag-creator__swatches" role="radiogroup" aria-label="Tag colour">
-        {TAG_COLORS.map((swatch) => (
-          <button
-            key={swatch}
-            type="button"
-            role="radio"
-            aria-checked={swatch === color}
-            aria-label={swatch}
-            className={swatch === color ? "swatch swatch--selected" : "swatch"}
-            style={{ background: swatch }}
-            onClick={() => setColor(swatch)}
-          />
-        ))}
-      </div>
+      <TagSwatches value={color} onChange={setColor} />
       <div className="tag-creator__actions">
         <button type="button" className="btn btn--primary btn--small" onClick={() => void create()}>
           Create

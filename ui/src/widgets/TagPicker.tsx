@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type { Tag } from "../api/types";
-import { useCatalogStore } from "../stores/catalogStore";
+import { catalogStore } from "../stores/catalogStore";
 import { CheckIcon, SearchIcon } from "./icons";
 import { TagCreator } from "./TagCreator";
 
@@ -16,11 +16,11 @@ export function TagPicker({ tags, selectedIds, onToggle }: TagPickerProps) {
   const [search, setSearch] = useState("");
   const needle = search.trim().toLowerCase();
   const shown = tags.filter((tag) => tag.name.toLowerCase().includes(needle));
-  const createTag = useCatalogStore((state) => state.createTag);
+  const createTag = catalogStore((state) => state.createTag);
 
   const create = async (name: string, color: string) => {
     await createTag({ name, color });
-    const made = useCatalogStore.getState().tags.find((tag) => tag.name === name);
+    const made = catalogStore.getState().tags.find((tag) => tag.name === name);
     if (made) onToggle(made.id);
   };
 

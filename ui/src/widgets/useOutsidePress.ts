@@ -16,3 +16,15 @@ export function useOutsidePress(
     return () => document.removeEventListener("mousedown", onPress);
   }, [ref, active, onOutside]);
 }
+
+/** Calls onEscape when Escape is pressed while active. */
+export function useEscapeKey(active: boolean, onEscape: () => void): void {
+  useEffect(() => {
+    if (!active) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onEscape();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [active, onEscape]);
+}

@@ -61,13 +61,110 @@ export interface Change {
   [field: string]: unknown;
 }
 
-// Catalog listings whose fields the schema browser defines when it lands.
-export type IndexInfo = Record<string, unknown>;
-export type ConstraintInfo = Record<string, unknown>;
-export type TriggerInfo = Record<string, unknown>;
-export type FunctionInfo = Record<string, unknown>;
-export type SequenceInfo = Record<string, unknown>;
-export type EnumInfo = Record<string, unknown>;
-export type ExtensionInfo = Record<string, unknown>;
-export type HypertableListResponse = Record<string, unknown>;
+/** One index of a PostgreSQL table. */
+export interface IndexInfo {
+  name: string;
+  schema: string;
+  table: string;
+  /** The server's full CREATE INDEX text. */
+  definition: string;
+  is_unique: boolean;
+  method: string;
+  /** Plain columns in key order; expressions are left out. */
+  columns: string[];
+  size_bytes: number | null;
+  /** null for the database's default tablespace. */
+  tablespace: string | null;
+}
+
+/** A check, unique or exclusion constraint. */
+export interface ConstraintInfo {
+  name: string;
+  schema: string;
+  table: string;
+  /** "CHECK", "UNIQUE", "EXCLUSION", or the server's letter for another kind. */
+  contype: string;
+  definition: string;
+  deferrable: boolean;
+  validated: boolean;
+  columns: string[];
+}
+
+export interface TriggerInfo {
+  name: string;
+  /** The schema of the trigger's function. */
+  schema: string;
+  table_schema: string;
+  table_name: string;
+  /** The first of INSERT, DELETE, UPDATE, TRUNCATE that fires it, or "UNKNOWN". */
+  event_manipulation: string;
+  action_timing: "BEFORE" | "AFTER";
+  action_orientation: "ROW" | "STATEMENT";
+  /** The server's full CREATE TRIGGER text. */
+  action_statement: string;
+  /** "O" enabled, "D" disabled, "R" replica only, "A" always. */
+  enabled: string;
+}
+
+/** A function ("f") or procedure ("p"). */
+export interface FunctionInfo {
+  name: string;
+  schema: string;
+  return_type: string;
+  /** Input arguments only. */
+  argument_types: string[];
+  /** Every argument, output ones included. */
+  argument_names: string[];
+  /** i, o, b, v, t; empty when every argument is an input one. */
+  argument_modes: string[];
+  language: string;
+  source: string | null;
+  kind: string;
+}
+
+/** The numbers are decimal text. */
+export interface SequenceInfo {
+  name: string;
+  schema: string;
+  start_value: string;
+  min_value: string;
+  max_value: string;
+  increment: string;
+  /** "0" for a sequence never used. */
+  current_value: string;
+  cycle: boolean;
+}
+
+export interface EnumInfo {
+  name: string;
+  schema: string;
+  /** In the type's sort order. */
+  labels: string[];
+}
+
+export interface ExtensionInfo {
+  name: string;
+  schema: string;
+  version: string;
+  comment: string | null;
+}
+
+export interface HypertableInfo {
+  name: string;
+  schema: string;
+  num_dimensions: number;
+  compression_enabled: boolean;
+  num_chunks: number;
+  total_size_bytes: number | null;
+}
+
+export interface HypertableListResponse {
+  /** True only on PostgreSQL with TimescaleDB installed. */
+  available: boolean;
+  /** Why not available; null when it is. */
+  reason: string | null;
+  items: HypertableInfo[];
+}
+
+// The graph's fields are defined with the schema graph.
 export type SchemaGraph = Record<string, unknown>;

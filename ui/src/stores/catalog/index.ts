@@ -2,4 +2,4 @@
 export * from "./filterConnections";
 export * from "./folderTree";
 export * from "./orderedTags";
-export { inputFromConnection } from "./connectionInput";
+export { connectionConfig, type ConnectionSecrets } from "./connectionConfig";

@@ -1,0 +1,115 @@
+#include "commands/schema/table_columns.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "commands/live/live_frame.hpp"
+#include "commands/schema/schema_commands.hpp"
+#include "db/drivers/pg_query.hpp"
+#include "db/error_text.hpp"
+#include "db/introspection/pg_columns_query.hpp"
+#include "db/introspection/pg_row_reader.hpp"
+#include "db/mysql/catalog_queries.hpp"
+#include "db/mysql/each_row.hpp"
+#include "db/mysql/generated.hpp"
+#include "db/mysql/row_string.hpp"
+#include "models/json_fields.hpp"
+
+namespace marovent::commands {
+namespace {
+
+constexpr const char* kPostgresOnly = "Table columns are PostgreSQL-only";
+
+std::string_view trim(std::string_view s) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+ColumnInfo pg_column(db::PgRowReader& r) {
+  ColumnInfo c;
+  c.name = r.text(0);
+  c.data_type = r.text(1);
+  c.is_nullable = r.text(2) == "YES";
+  c.is_pk = r.optional_text(8) == "PRIMARY KEY";
+  auto foreign_table = r.optional_text(10);
+  auto foreign_column = r.optional_text(11);
+  c.is_fk = foreign_table.has_value();
+  if (c.is_fk) c.fk_ref = {*foreign_table, foreign_column.value_or("")};
+  c.default_value = r.optional_text(6);
+  c.editable = true;
+  c.is_generated = false;
+  return c;
+}
+
+Result<Json> pg_columns(db::PgLive::Session& session, const std::string& schema,
+                        const std::string& table) {
+  auto result = db::pg_exec(session.conn(), db::pg_columns_query(), {schema, table});
+  if (!result) return fail(db::sanitize_error(result.error()));
+  auto columns = db::pg_map_rows(*result, pg_column);
+  if (!columns) return fail(columns.error());
+  return to_json_array(*columns);
+}
+
+}  // namespace
+
+Result<std::vector<ColumnInfo>> mysql_load_columns(db::MySqlLive& live, const std::string& schema,
+                                                   const std::string& table) {
+  std::vector<ColumnInfo> columns;
+  auto listed = db::mysql_each_row(
+      live, db::mysql_columns_query(), {schema, table}, [&](const db::MySqlStatement& row) {
+        ColumnInfo c;
+        c.name = db::mysql_row_string(row, 0);
+        c.data_type = db::mysql_row_string(row, 1);
+        c.is_nullable = db::mysql_row_string(row, 2) == "YES";
+        c.is_pk = db::mysql_row_string(row, 3) == "PRI";
+        c.default_value = db::mysql_row_optional_string(row, 4);
+        c.is_generated = db::mysql_extra_is_generated(db::mysql_row_string(row, 5));
+        c.editable = !c.is_pk && !c.is_generated;
+        columns.push_back(std::move(c));
+      });
+  if (!listed) return fail(listed.error());
+  auto keyed = db::mysql_each_row(
+      live, db::mysql_fk_query(), {schema, table}, [&](const db::MySqlStatement& row) {
+        auto name = db::mysql_row_string(row, 0);
+        auto column = std::ranges::find(columns, name, &ColumnInfo::name);
+        if (column == columns.end()) return;
+        // A column in two foreign keys keeps the last row's target.
+        column->is_fk = true;
+        column->fk_ref = {db::mysql_row_string(row, 2), db::mysql_row_string(row, 3)};
+      });
+  if (!keyed) return fail(keyed.error());
+  return columns;
+}
+
+std::vector<std::string> split_columns_csv(std::string_view text) {
+  std::vector<std::string> items;
+  text = trim(text);
+  if (text.empty()) return items;
+  int depth = 0;
+  std::string current;
+  for (char c : text) {
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      items.emplace_back(trim(current));
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  if (auto last = trim(current); !last.empty()) items.emplace_back(last);
+  return items;
+}
+
+Result<Json> get_table_columns(AppState& state, const std::string& connection_id,
+                               const std::string& schema, const std::string& table) {
+  return with_live(
+      state, connection_id,
+      [](db::SqliteConnection&) -> Result<Json> { return fail(kPostgresOnly); },
+      [&](db::PgLive::Session& session) { return pg_columns(session, schema, table); },
+      [](db::MySqlLive&) -> Result<Json> { return fail(kPostgresOnly); });
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "util/json.hpp"
+
+namespace marovent {
+
+// One listed table or view.
+struct TableInfo {
+  std::string name;
+  std::string schema;      // schema (PostgreSQL), database (MySQL) or "main" (SQLite)
+  std::string table_type;  // "BASE TABLE"/"VIEW", "TABLE"/"VIEW", or sqlite_master's type
+};
+
+Json to_json(const TableInfo& table);
+
+// One column of a table or of a result set.
+struct ColumnInfo {
+  std::string name;
+  std::string data_type;
+  bool is_nullable = false;
+  bool is_pk = false;
+  bool is_fk = false;
+  std::optional<std::pair<std::string, std::string>> fk_ref;  // referenced (table, column)
+  std::optional<std::string> default_value;
+  bool editable = false;
+  bool is_generated = false;
+};
+
+Json to_json(const ColumnInfo& column);
+
+}  // namespace marovent

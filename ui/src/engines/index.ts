@@ -1,0 +1,4 @@
+// The engines and environments the interface knows: labels, colours, ports and connection URLs.
+export * from "./engines";
+export * from "./environments";
+export * from "./url";

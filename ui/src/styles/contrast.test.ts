@@ -1,0 +1,91 @@
+import { readFileSync } from "node:fs";
+import { describe, expect, it } from "vitest";
+import { PROVIDER_TILES } from "../connection-form/providers";
+import { accentColors, DEFAULT_ACCENT } from "../frame/appearance";
+import { ACCENT_COLORS } from "../settings/options";
+import { TAG_COLORS } from "../widgets/tagColors";
+import { contrastRatio, mix } from "./contrast";
+
+// The two palettes as the page computes them from palette.css: the light one is
+// the dark one with the light block over it.
+// Tests run in the interface folder.
+const css = readFileSync("src/styles/palette.css", "utf8");
+
+function block(selector: string): Record<string, string> {
+  const body = new RegExp(`${selector.replace(".", "\\.")}\\s*\\{([^}]*)\\}`).exec(css)![1]!;
+  const declared: Record<string, string> = {};
+  for (const [, name, value] of body.matchAll(/(--[\w-]+):\s*([^;]+);/g)) declared[name!] = value!.trim();
+  return declared;
+}
+
+const PALETTES = { dark: block(":root"), light: { ...block(":root"), ...block(":root.light") } };
+type Vars = Record<string, string>;
+
+// Enough of CSS for the palette: hex colours, var() and color-mix in srgb.
+function resolve(value: string, vars: Vars): string {
+  const text = value.trim();
+  const reference = /^var\((--[\w-]+)\)$/.exec(text);
+  if (reference) return resolve(vars[reference[1]!]!, vars);
+  const mixed = /^color-mix\(in srgb, (.+?) (var\(--[\w-]+\)|\d+%), (.+)\)$/.exec(text);
+  if (mixed) return mix(resolve(mixed[1]!, vars), resolve(mixed[3]!, vars), share(mixed[2]!, vars));
+  if (/^#[0-9a-f]{3,6}$/i.test(text)) return text;
+  throw new Error(`not a palette colour: ${text}`);
+}
+
+function share(value: string, vars: Vars): number {
+  const reference = /^var\((--[\w-]+)\)$/.exec(value);
+  return parseFloat(reference ? vars[reference[1]!]! : value) / 100;
+}
+
+const SURFACES = ["--color-canvas", "--color-surface", "--color-surface-raised"];
+const TEXT = 4.5;
+const BORDER = 3;
+
+describe.each(Object.entries(PALETTES))("the %s palette", (_, palette) => {
+  const colour = (name: string, vars: Vars = palette) => resolve(`var(${name})`, vars);
+
+  it.each(["--color-text", "--color-text-muted", "--color-error-text", "--color-success-text", "--color-warning-text"])(
+    "%s reads on every surface",
+    (name) => {
+      for (const surface of SURFACES) expect(contrastRatio(colour(name), colour(surface))).toBeGreaterThanOrEqual(TEXT);
+    },
+  );
+
+  it.each([...ACCENT_COLORS, DEFAULT_ACCENT])("accent %s: button text, its hover and accent text read", (accent) => {
+    const vars = { ...palette, ...accentColors(accent) };
+    const ink = colour("--color-accent-contrast", vars);
+    expect(contrastRatio(ink, colour("--color-accent", vars))).toBeGreaterThanOrEqual(TEXT);
+    expect(contrastRatio(ink, colour("--color-accent-hover", vars))).toBeGreaterThanOrEqual(TEXT);
+    for (const surface of SURFACES) {
+      expect(contrastRatio(colour("--color-accent-text", vars), colour(surface))).toBeGreaterThanOrEqual(TEXT);
+    }
+  });
+
+  // Tag chips and environment badges: the colour shaded by the palette's share on
+  // a faint tint of itself, with a border of the same shade.
+  it.each([...TAG_COLORS, "--color-error", "--color-warning", "--color-success"])(
+    "%s as a chip or badge reads, and so does its border",
+    (tint) => {
+      const base = tint.startsWith("--") ? colour(tint) : tint;
+      const ink = resolve(`color-mix(in srgb, ${base} var(--tint-share), var(--color-text))`, palette);
+      for (const surface of SURFACES) {
+        const background = mix(base, colour(surface), 0.14);
+        expect(contrastRatio(ink, background)).toBeGreaterThanOrEqual(TEXT);
+        expect(contrastRatio(ink, colour(surface))).toBeGreaterThanOrEqual(BORDER);
+      }
+    },
+  );
+
+  it("white reads on the danger button and its hover", () => {
+    for (const name of ["--color-danger", "--color-danger-hover"]) {
+      expect(contrastRatio("#ffffff", colour(name))).toBeGreaterThanOrEqual(TEXT);
+    }
+  });
+});
+
+describe("provider badges", () => {
+  it.each(PROVIDER_TILES.map((tile) => [tile.mark, tile.color]))("%s reads on %s", (_, background) => {
+    const ink = accentColors(background)["--color-accent-contrast"];
+    expect(contrastRatio(ink, background)).toBeGreaterThanOrEqual(TEXT);
+  });
+});
