@@ -23,7 +23,7 @@ function readTable(): Record<string, TableRow> {
 // Commands the client has but the backend does not serve yet. The list only shrinks: a
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
-  "get_databases", "get_schemas", "get_tables", "get_table_columns", "get_indexes", "get_constraints", "get_triggers", "get_functions", "get_sequences", "get_enums", "get_extensions", "get_hypertables", "get_table_ddl", "get_schema_graph",
+  "get_table_ddl", "get_schema_graph",
   "get_table_data", "get_fk_preview", "execute_change",
   "execute_query_multi", "cancel_query", "export_query_to_file",
   "get_query_history", "clear_query_history", "set_history_favorite",
