@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The answer of one dialog to the page: sent once, and sent as `unanswered` when the dialog
-// goes away without an answer (its window destroyed with the parent, or dropped).
+// goes away without an answer (destroyed with its parent window).
 class PendingAnswer {
  public:
   PendingAnswer(PluginReply reply, Json unanswered)
@@ -155,7 +155,7 @@ void apply_default_path(GtkFileChooser* chooser, const std::optional<std::string
 }
 
 struct PendingChooser {
-  PendingAnswer answer;
+  PluginReply reply;
   FsScope* scope;
   bool multiple;
   bool directory;
@@ -174,22 +174,19 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
 
 // The picked paths join the file scope before the page learns them.
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* pending = static_cast<PendingChooser*>(data);
+  std::unique_ptr<PendingChooser> pending(static_cast<PendingChooser*>(data));
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
+  g_object_unref(dialog);
   for (const auto& path : paths) {
     if (pending->directory)
       pending->scope->allow_directory(path);
     else
       pending->scope->allow_file(path);
   }
-  if (paths.empty())
-    pending->answer.send(Json(nullptr));
-  else if (pending->multiple)
-    pending->answer.send(Json(paths));
-  else
-    pending->answer.send(Json(paths.front()));
-  g_object_unref(dialog);  // drops the answer, sent already
+  if (paths.empty()) return pending->reply(Json(nullptr));
+  if (pending->multiple) return pending->reply(Json(paths));
+  pending->reply(Json(paths.front()));
 }
 
 void run_chooser(PluginContext& context, const FileOptions& options, GtkFileChooserAction action,
@@ -203,10 +200,9 @@ void run_chooser(PluginContext& context, const FileOptions& options, GtkFileChoo
   add_filters(chooser, options.filters);
   apply_default_path(chooser, options.default_path, saving);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  on_response(
-      dialog, G_CALLBACK(on_chooser_response),
-      new PendingChooser{
-          {std::move(reply), Json(nullptr)}, &context.scope, options.multiple, options.directory});
+  auto* pending =
+      new PendingChooser{std::move(reply), &context.scope, options.multiple, options.directory};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
