@@ -7,6 +7,8 @@
 set -euo pipefail
 cmd="${1:?usage: keyring.sh start|stop DIR}"
 dir="$(cd "${2:?usage: keyring.sh start|stop DIR}" && pwd)"
+# shellcheck source=../private-bus.bash
+source "$(dirname "$0")/../private-bus.bash"
 
 stop() {
   for name in keyring dbus; do
@@ -21,26 +23,8 @@ case "$cmd" in
   start)
     mkdir -p "$dir/home" "$dir/data" "$dir/config" "$dir/run"
     chmod 700 "$dir/run"
-    # No service directories: nothing may be activated behind the tests' back (a prompter
-    # would wait for a user who is not there).
-    cat >"$dir/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$dir/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-    dbus-daemon --config-file="$dir/bus.conf" --fork --print-address=3 --print-pid=4 \
-      3>"$dir/address" 4>"$dir/dbus.pid" </dev/null >/dev/null 2>"$dir/dbus.log"
+    start_private_bus "$dir" || { echo "keyring.sh: dbus-daemon gave no address" >&2; exit 1; }
     address="$(head -n 1 "$dir/address")"
-    [ -n "$address" ] || { echo "keyring.sh: dbus-daemon gave no address" >&2; exit 1; }
 
     # The daemon keeps its keyrings under the throw-away home, never the user's.
     export DBUS_SESSION_BUS_ADDRESS="$address" HOME="$dir/home" XDG_DATA_HOME="$dir/data" \

@@ -12,6 +12,8 @@
 #include "demo/demo_db.hpp"
 #include "lib/app_state.hpp"
 #include "lib/connection_evicted.hpp"
+#include "runtime/executor.hpp"
+#include "ssh/forwarding_tunnel.hpp"
 #include "ssh/ssh2_backend.hpp"
 
 namespace marovent {
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCatalogFileName = "marovent.db";
+// How long the exit waits for the threads still working.
+constexpr auto kExitWait = std::chrono::seconds(5);
 
 std::shared_ptr<TunnelBackend> make_tunnel_backend() {
   return std::make_shared<Ssh2Backend>();
@@ -81,10 +85,23 @@ void on_run_event(AppHandle& app, RunEvent event) {
   if (event != RunEvent::ExitRequested && event != RunEvent::Exit) return;
   AppState* state = app.state();
   if (!state) return;
-  // With a poisoned tunnel manager the tunnels end with the process instead.
-  auto ssh = state->ssh.lock();
-  if (!ssh) return;
-  (*ssh)->close_all();
+  {
+    // With a poisoned tunnel manager the tunnels end with the process instead.
+    auto ssh = state->ssh.lock();
+    if (ssh) (*ssh)->close_all();
+  }
+  if (event == RunEvent::Exit) join_threads_before_exit(*state);
+}
+
+void join_threads_before_exit(AppState& state) {
+  // Commands still running finish first; one that outlasts the bound is left to the exit.
+  runtime::Executor::shared().stop(kExitWait);
+  {
+    // Closing the live connections ends the clients of the tunnels, whose threads then end.
+    auto pools = state.pools.lock();
+    for (const auto& id : pools->ids()) pools->remove(id);
+  }
+  ssh::wait_for_tunnel_threads(kExitWait);
 }
 
 }  // namespace marovent

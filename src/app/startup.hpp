@@ -16,7 +16,12 @@ void install_crypto_provider();
 // `app.register_state`. An error stops the program.
 Result<void> app_setup(AppHandle& app);
 
-// Called for every run event of the loop; closes the SSH tunnels on the exit events.
+// Called for every run event of the loop; closes the SSH tunnels on the exit events and, at the
+// last one, joins the threads still working.
 void on_run_event(AppHandle& app, RunEvent event);
+
+// At the program's exit: lets the commands in flight finish, closes the live connections and
+// joins the executor's workers and the tunnels' threads, each within a bound.
+void join_threads_before_exit(AppState& state);
 
 }  // namespace marovent

@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "lib/command_args.hpp"
 #include "lib/registry.hpp"
@@ -55,6 +56,11 @@ Result<std::tuple<A...>> extract_all([[maybe_unused]] const Json& args,
   return std::tuple<A...>(std::move(*std::get<N>(values))...);
 }
 
+template <class T>
+constexpr bool is_optional_arg = false;
+template <class T>
+constexpr bool is_optional_arg<std::optional<T>> = true;
+
 }  // namespace detail
 
 // Builds a registry row: `fn` is called with the injected items, then the extracted arguments.
@@ -72,7 +78,8 @@ Command make_command(std::string name, Mode mode, F fn, Arg<A>... decl) {
         },
         std::move(*extracted));
   };
-  return Command{std::move(name), mode, std::move(body)};
+  std::vector<CommandArgKey> keys{{std::string(decl.key), detail::is_optional_arg<A>}...};
+  return Command{std::move(name), mode, std::move(body), std::move(keys)};
 }
 
 }  // namespace marovent

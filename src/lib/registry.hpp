@@ -35,10 +35,17 @@ using Reply = std::variant<Json, JsonText>;
 // Runs a command on an argument object: extraction and the handler in one.
 using CommandBody = std::function<Result<Reply>(const CommandContext&, const Json& args)>;
 
+// One argument of a command, as the page must send it.
+struct CommandArgKey {
+  std::string key;
+  bool optional = false;  // may be absent or null
+};
+
 struct Command {
   std::string name;
   Mode mode = Mode::Sync;
   CommandBody body;
+  std::vector<CommandArgKey> args;  // in extraction order
 };
 
 // The fixed table of the program's commands, matched by exact, case-sensitive name.

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "models/engines.hpp"
+
 namespace marovent {
 
 namespace {
@@ -65,7 +67,10 @@ std::int64_t read_integer(const std::string* text, std::int64_t fallback,
 }  // namespace
 
 DefaultPorts default_ports_default() {
-  return {{"postgresql", 5432}, {"mysql", 3306}, {"redis", 6379}, {"sqlite", std::nullopt}};
+  DefaultPorts ports;
+  for (const auto& engine : engines())
+    if (engine.own_port_setting) ports[std::string(engine.name)] = engine.default_port;
+  return ports;
 }
 
 std::optional<std::int64_t> parse_stored_integer(std::string_view text) {

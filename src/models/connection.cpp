@@ -1,11 +1,10 @@
 #include "models/connection.hpp"
 
-#include <array>
 #include <string_view>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
+#include "models/engines.hpp"
 #include "models/json_fields.hpp"
 #include "util/utf8.hpp"
 
@@ -41,15 +40,6 @@ Json to_json(const Connection& c) {
 }
 
 namespace {
-constexpr std::array<std::string_view, 5> kEngines = {"postgresql", "mysql", "mariadb", "sqlite",
-                                                      "redis"};
-
-bool known_engine(std::string_view db_type) {
-  for (auto engine : kEngines)
-    if (engine == db_type) return true;
-  return false;
-}
-
 bool within(std::string_view text, std::size_t max_chars) {
   return !text.empty() && code_point_count(text) <= max_chars;
 }
@@ -57,10 +47,11 @@ bool within(std::string_view text, std::size_t max_chars) {
 
 Result<void> validate(const ConnectionInput& input) {
   if (!within(input.name, 100)) return fail("name is required and must be 100 chars or fewer");
-  if (!known_engine(input.db_type))
-    return fail(fmt::format("db_type must be one of: {}", fmt::join(kEngines, ", ")));
+  // The name as stored, exactly: a saved connection is never renamed by its case.
+  const EngineInfo* engine = find_engine(input.db_type);
+  if (!engine) return fail(fmt::format("db_type must be one of: {}", engine_names_text()));
   if (!within(input.host, 255)) return fail("host is required and must be 255 chars or fewer");
-  if (input.db_type != "sqlite" && !(input.port && *input.port >= 1 && *input.port <= 65535))
+  if (engine->default_port && !(input.port && *input.port >= 1 && *input.port <= 65535))
     return fail("port must be an integer between 1 and 65535 for this db_type");
   if (input.username && code_point_count(*input.username) > 100)
     return fail("username must be 100 chars or fewer");

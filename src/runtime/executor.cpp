@@ -1,7 +1,6 @@
 #include "runtime/executor.hpp"
 
-#include <chrono>
-#include <thread>
+#include <utility>
 
 namespace marovent::runtime {
 
@@ -10,27 +9,56 @@ constexpr auto kIdleRetirement = std::chrono::seconds(20);
 }
 
 Executor::~Executor() {
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
-  wake_.notify_all();
-  all_gone_.wait(lock, [this] { return threads_ == 0; });
+  stop();
 }
 
 Executor& Executor::shared() {
-  // Never destroyed: detached workers may still run when the process ends.
   static auto* executor = new Executor();
   return *executor;
 }
 
-void Executor::spawn(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(task));
-  if (queue_.size() > idle_) {
-    ++threads_;
-    std::thread([this] { work(); }).detach();
-  } else {
-    wake_.notify_one();
+bool Executor::stop(std::chrono::milliseconds limit) {
+  std::vector<std::thread> ended;
+  bool all_gone;
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    auto none_left = [this] { return threads_ == 0; };
+    if (limit == std::chrono::milliseconds::max()) {
+      all_gone_.wait(lock, none_left);
+      all_gone = true;
+    } else {
+      all_gone = all_gone_.wait_for(lock, limit, none_left);
+    }
+    stopping_ = false;
+    ended = std::exchange(retired_, {});
   }
+  join(std::move(ended));
+  return all_gone;
+}
+
+void Executor::spawn(std::function<void()> task) {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+    if (queue_.size() > idle_) {
+      ++threads_;
+      // The worker takes the lock first thing, so it finds its own handle in place.
+      Worker self = workers_.emplace(workers_.end());
+      *self = std::thread([this, self] { work(self); });
+    } else {
+      wake_.notify_one();
+    }
+    ended = std::exchange(retired_, {});
+  }
+  join(std::move(ended));
+}
+
+void Executor::join(std::vector<std::thread> ended) {
+  // Each has left its loop already; this waits only for the thread itself to finish.
+  for (auto& thread : ended) thread.join();
 }
 
 std::size_t Executor::thread_count() const {
@@ -38,7 +66,7 @@ std::size_t Executor::thread_count() const {
   return threads_;
 }
 
-void Executor::work() {
+void Executor::work(Worker self) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!queue_.empty()) {
@@ -57,6 +85,9 @@ void Executor::work() {
     --idle_;
     if (!has_work) break;
   }
+  // Whoever takes the lock next joins this thread.
+  retired_.push_back(std::move(*self));
+  workers_.erase(self);
   if (--threads_ == 0) all_gone_.notify_all();
 }
 

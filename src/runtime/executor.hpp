@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace marovent::runtime {
 
@@ -16,11 +20,16 @@ class Executor {
   Executor() = default;
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
-  // Waits for the tasks in flight; used by tests. The program itself never tears it down.
+  // Waits for the tasks in flight and joins every worker.
   ~Executor();
 
-  // The process-wide executor of the asynchronous commands and their blocking work.
+  // The process-wide executor of the asynchronous commands and their blocking work. Never
+  // destroyed: the program stops it with `stop` before it leaves.
   static Executor& shared();
+
+  // Runs the tasks already submitted, lets the idle workers go and joins every worker that
+  // ended within `limit`; true when none is left. Tasks submitted later start workers again.
+  bool stop(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
   void spawn(std::function<void()> task);
   // Blocking work (SSH set-up, dumps, SQLite jobs) shares the same elastic threads.
@@ -29,7 +38,10 @@ class Executor {
   std::size_t thread_count() const;
 
  private:
-  void work();
+  using Worker = std::list<std::thread>::iterator;
+  void work(Worker self);
+  // Joins the workers that ended; called without the lock.
+  void join(std::vector<std::thread> ended);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -37,6 +49,8 @@ class Executor {
   std::deque<std::function<void()>> queue_;
   std::size_t idle_ = 0;
   std::size_t threads_ = 0;
+  std::list<std::thread> workers_;    // running
+  std::vector<std::thread> retired_;  // ended, not joined yet
   bool stopping_ = false;
 };
 

@@ -44,13 +44,13 @@ JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome) {
 }
 
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
-                       std::weak_ptr<bool> shell_alive) {
+                       std::weak_ptr<const void> shell_lifetime) {
   std::shared_ptr<PendingReply> pending(
       new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))},
       release);
-  return [pending, shell_alive](Result<std::string> outcome) {
-    run_on_main([pending, shell_alive, outcome = std::move(outcome)] {
-      if (shell_alive.lock()) send(*pending, outcome);
+  return [pending, shell_lifetime](Result<std::string> outcome) {
+    run_on_main([pending, shell_lifetime, outcome = std::move(outcome)] {
+      if (shell_lifetime.lock()) send(*pending, outcome);
     });
   };
 }

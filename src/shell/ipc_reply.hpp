@@ -16,6 +16,6 @@ JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome);
 // The reply channel of one page message, usable from any thread: the reply goes back on the
 // main thread. A reply that is never sent is released on the main thread too.
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
-                       std::weak_ptr<bool> shell_alive);
+                       std::weak_ptr<const void> shell_lifetime);
 
 }  // namespace marovent::shell

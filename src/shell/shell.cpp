@@ -120,8 +120,7 @@ void Shell::create_window() {
                            }),
                            this);
 
-  FsScope* scope = new FsScope(scope_roots());
-  scope_.reset(scope);
+  scope_ = std::make_unique<FsScope>(scope_roots());
   plugins_ = std::make_unique<PluginHost>(PluginContext{window_, view_, *scope_});
   register_opener_plugin(*plugins_);
   register_fs_plugin(*plugins_);
@@ -134,7 +133,6 @@ void Shell::create_window() {
 }
 
 Shell::~Shell() {
-  *alive_ = false;
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -160,7 +158,7 @@ void Shell::raise(RunEvent event) {
 }
 
 void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
-  ReplyFn reply = make_ipc_reply(webkit_reply, jsc_value_get_context(message), alive_);
+  ReplyFn reply = make_ipc_reply(webkit_reply, jsc_value_get_context(message), lifetime_);
   char* text = jsc_value_to_json(message, 0);
   Json invocation = Json::parse(text ? text : "", nullptr, false);
   g_free(text);
@@ -205,7 +203,7 @@ void Shell::register_state(std::shared_ptr<AppState> state) {
 }
 
 void Shell::emit(const std::string& event, const Json& payload) {
-  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<const void> alive = lifetime_;
   run_on_main([this, alive, script = event_script(event, payload)] {
     if (!alive.lock()) return;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,

@@ -73,8 +73,8 @@ class Shell final : public AppHandle {
   std::shared_ptr<AppState> state_;
   std::unique_ptr<FsScope> scope_;
   std::unique_ptr<PluginHost> plugins_;
-  // Cleared on destruction so late replies and events from workers find no shell.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Goes with the shell: late replies and events from workers hold it weakly and find no shell.
+  std::shared_ptr<const void> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace marovent::shell

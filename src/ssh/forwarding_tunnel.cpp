@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ssh/forward_client.hpp"
 
@@ -19,11 +22,13 @@ namespace {
 // signalled, so this only bounds the cost of one that was not.
 constexpr int kBusyPumpMs = 1000;
 
-// The threads of all tunnels that are still running.
+// The threads of all tunnels: those still running, and those that ended but were not joined.
 struct LiveThreads {
+  using Running = std::list<std::thread>::iterator;
   std::mutex mutex;
   std::condition_variable ended;
-  int count = 0;
+  std::list<std::thread> running;
+  std::vector<std::thread> finished;
 };
 
 LiveThreads& live_threads() {
@@ -31,30 +36,48 @@ LiveThreads& live_threads() {
   return *threads;
 }
 
-// Runs `body` on a detached thread that counts as live until it has also dropped its share
-// of the tunnel, whose last owner closes the session.
+// Joins threads that have left their body; they only have to finish ending.
+void join_all(std::vector<std::thread> threads) {
+  for (auto& thread : threads) thread.join();
+}
+
+// Runs `body` on a thread that counts as running until it has also dropped its share of the
+// tunnel, whose last owner closes the session.
 template <class F>
 void spawn_counted(std::shared_ptr<ForwardingTunnel> tunnel, F body) {
+  auto& live = live_threads();
+  std::vector<std::thread> ended;
   {
-    std::lock_guard lock(live_threads().mutex);
-    ++live_threads().count;
-  }
-  std::thread([tunnel = std::move(tunnel), body = std::move(body)]() mutable {
-    body(*tunnel);
-    tunnel.reset();
-    auto& live = live_threads();
     std::lock_guard lock(live.mutex);
-    --live.count;
-    live.ended.notify_all();
-  }).detach();
+    // The thread takes the lock before it ends, so it finds its own handle in place.
+    LiveThreads::Running self = live.running.emplace(live.running.end());
+    *self = std::thread([self, tunnel = std::move(tunnel), body = std::move(body)]() mutable {
+      body(*tunnel);
+      tunnel.reset();
+      auto& live = live_threads();
+      std::lock_guard lock(live.mutex);
+      live.finished.push_back(std::move(*self));
+      live.running.erase(self);
+      live.ended.notify_all();
+    });
+    ended = std::exchange(live.finished, {});
+  }
+  join_all(std::move(ended));
 }
 
 }  // namespace
 
 bool wait_for_tunnel_threads(std::chrono::milliseconds limit) {
   auto& live = live_threads();
-  std::unique_lock lock(live.mutex);
-  return live.ended.wait_for(lock, limit, [&] { return live.count == 0; });
+  std::vector<std::thread> ended;
+  bool none_left;
+  {
+    std::unique_lock lock(live.mutex);
+    none_left = live.ended.wait_for(lock, limit, [&] { return live.running.empty(); });
+    ended = std::exchange(live.finished, {});
+  }
+  join_all(std::move(ended));
+  return none_left;
 }
 
 ForwardingTunnel::ForwardingTunnel(net::UniqueFd listener, SessionWithSocket session,

@@ -54,8 +54,9 @@ class ForwardingTunnel : public std::enable_shared_from_this<ForwardingTunnel> {
 };
 
 // Waits until every thread of every tunnel has ended (tunnels stopped, their clients gone,
-// their sessions closed), or `limit` has passed; true when none is left. A process should not
-// leave while one still works with libssh, which is torn down at exit.
+// their sessions closed), or `limit` has passed, and joins those that ended; true when none is
+// left. A process should not leave while one still works with libssh, which is torn down at
+// exit.
 bool wait_for_tunnel_threads(std::chrono::milliseconds limit);
 
 }  // namespace marovent::ssh

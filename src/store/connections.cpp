@@ -2,6 +2,7 @@
 
 #include "db/drivers/sqlite_transaction.hpp"
 #include "store/row_values.hpp"
+#include "store/rows.hpp"
 #include "store/statements.hpp"
 #include "store/tag_links.hpp"
 #include "util/rfc3339.hpp"
@@ -54,13 +55,9 @@ std::optional<Connection> connection_from_row(const db::SqliteStatement& row) {
 // Rows of a statement over kColumns, then each one's tag ids.
 Result<std::vector<Connection>> read_connections(db::SqliteConnection& db,
                                                  db::SqliteStatement& statement) {
-  std::vector<Connection> list;
-  for (;;) {
-    auto row = statement.step();
-    if (!row || !*row) break;
-    if (auto c = connection_from_row(statement)) list.push_back(std::move(*c));
-  }
-  for (auto& c : list) {
+  auto list = read_rows(statement, [&] { return connection_from_row(statement); });
+  if (!list) return fail(std::move(list.error()));
+  for (auto& c : *list) {
     auto tags = read_tag_links(db, kSelectTags, c.id);
     if (!tags) return fail(std::move(tags.error()));
     c.tag_ids = std::move(*tags);

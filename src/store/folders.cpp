@@ -2,6 +2,7 @@
 
 #include "db/drivers/sqlite_transaction.hpp"
 #include "store/row_values.hpp"
+#include "store/rows.hpp"
 #include "store/statements.hpp"
 #include "store/tag_links.hpp"
 #include "util/rfc3339.hpp"
@@ -29,13 +30,9 @@ std::optional<Folder> folder_from_row(const db::SqliteStatement& row) {
 }
 
 Result<std::vector<Folder>> read_folders(db::SqliteConnection& db, db::SqliteStatement& statement) {
-  std::vector<Folder> list;
-  for (;;) {
-    auto row = statement.step();
-    if (!row || !*row) break;
-    if (auto f = folder_from_row(statement)) list.push_back(std::move(*f));
-  }
-  for (auto& f : list) {
+  auto list = read_rows(statement, [&] { return folder_from_row(statement); });
+  if (!list) return fail(std::move(list.error()));
+  for (auto& f : *list) {
     auto tags = read_tag_links(db, kSelectTags, f.id);
     if (!tags) return fail(std::move(tags.error()));
     f.tag_ids = std::move(*tags);

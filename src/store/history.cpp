@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "store/history_params.hpp"
+#include "store/rows.hpp"
 #include "util/rfc3339.hpp"
 
 namespace marovent::catalog {
@@ -63,7 +64,8 @@ Result<std::optional<NewestEntry>> newest_entry(db::SqliteConnection& db,
   if (!stmt) return fail(stmt.error());
   if (!stmt->bind(1, std::string_view(connection_id))) return std::nullopt;
   auto row = stmt->step();
-  if (!row || !*row) return std::nullopt;
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return std::nullopt;
   auto id = stmt->column_text(0);
   auto text = stmt->column_text(1);
   if (!id || !text) return std::nullopt;
@@ -180,14 +182,13 @@ Result<std::vector<QueryHistoryEntry>> get_query_history(
         if (auto r = stmt->bind(next++, limit); !r) return fail(r.error());
         if (auto r = stmt->bind(next++, offset); !r) return fail(r.error());
         std::vector<QueryHistoryEntry> entries;
-        while (true) {
-          auto row = stmt->step();
-          if (!row) return fail(row.error());
-          if (!*row) break;
+        auto walked = for_each_row(*stmt, [&]() -> Result<void> {
           auto entry = decode_entry(*stmt);
-          if (!entry) return fail(entry.error());
+          if (!entry) return fail(std::move(entry.error()));
           entries.push_back(std::move(*entry));
-        }
+          return {};
+        });
+        if (!walked) return fail(std::move(walked.error()));
         return entries;
       });
 }

@@ -23,9 +23,9 @@ struct ColumnSpec {
   const char* type;
 };
 
-std::vector<std::string> column_names(SqliteConnection& db, const char* table) {
+Result<std::vector<std::string>> column_names(SqliteConnection& db, const char* table) {
   auto statement = db.prepare(fmt::format("PRAGMA table_info({})", table));
-  if (!statement) return {};
+  if (!statement) return fail(std::move(statement.error()));
   return read_text_list(*statement, 1);
 }
 
@@ -34,8 +34,9 @@ std::vector<std::string> column_names(SqliteConnection& db, const char* table) {
 Result<void> add_missing_columns(SqliteConnection& db, const char* table,
                                  std::initializer_list<ColumnSpec> columns) {
   auto present = column_names(db, table);
+  if (!present) return fail(std::move(present.error()));
   for (const auto& column : columns) {
-    if (std::ranges::find(present, column.name) != present.end()) continue;
+    if (std::ranges::find(*present, column.name) != present->end()) continue;
     auto added = db.execute(
         fmt::format(fmt::runtime(store_sql::kAddColumn), table, column.name, column.type));
     if (!added) return added;
@@ -120,11 +121,14 @@ Result<void> in_transaction(SqliteConnection& db, const std::function<Result<voi
   return transaction->commit();
 }
 
-std::int64_t read_version(SqliteConnection& db) {
+// The version the catalog records. One that cannot be read fails the opening: taking it for 0
+// would run every step again.
+Result<std::int64_t> read_version(SqliteConnection& db) {
   auto statement = db.prepare(store_sql::kReadVersion);
-  if (!statement) return 0;
+  if (!statement) return fail(std::move(statement.error()));
   auto row = statement->step();
-  if (!row || !*row) return 0;
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return 0;
   return statement->column_int64(0);
 }
 
@@ -135,9 +139,10 @@ Result<void> run_migrations(SqliteConnection& db) {
   auto base = in_transaction(
       db, [&] { return db.execute(store_sql::kBaseTables); }, std::nullopt);
   if (!base) return base;
-  const std::int64_t version = read_version(db);
+  const auto version = read_version(db);
+  if (!version) return fail(version.error());
   for (const Step& step : kSteps) {
-    if (version >= step.version) continue;
+    if (*version >= step.version) continue;
     auto applied = in_transaction(
         db, [&] { return step.apply(db); }, step.version);
     if (!applied) return applied;

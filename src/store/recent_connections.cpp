@@ -1,6 +1,7 @@
 #include "store/recent_connections.hpp"
 
 #include "store/row_values.hpp"
+#include "store/rows.hpp"
 #include "store/statements.hpp"
 #include "util/rfc3339.hpp"
 
@@ -15,15 +16,12 @@ Result<std::vector<RecentConnection>> get_recent_connections(Store& store, std::
                                        "ORDER BY opened_at DESC LIMIT ?1",
                                        limit);
         if (!statement) return fail(std::move(statement.error()));
-        std::vector<RecentConnection> list;
-        for (;;) {
-          auto row = statement->step();
-          if (!row || !*row) break;
+        return read_rows(*statement, [&]() -> std::optional<RecentConnection> {
           RowValues v(*statement);
           RecentConnection r{v.text(0), v.text(1)};
-          if (v.readable()) list.push_back(std::move(r));
-        }
-        return list;
+          if (!v.readable()) return std::nullopt;
+          return r;
+        });
       });
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "store/history_params.hpp"
+#include "store/rows.hpp"
 #include "util/rfc3339.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
@@ -87,14 +88,13 @@ Result<std::vector<SavedQueryRow>> list_saved_queries(
     if (connection_id)
       if (auto r = bind_params(*stmt, *connection_id); !r) return fail(r.error());
     std::vector<SavedQueryRow> rows;
-    while (true) {
-      auto step = stmt->step();
-      if (!step) return fail(step.error());
-      if (!*step) break;
+    auto walked = for_each_row(*stmt, [&]() -> Result<void> {
       auto row = decode_row(*stmt);
-      if (!row) return fail(row.error());
+      if (!row) return fail(std::move(row.error()));
       rows.push_back(std::move(*row));
-    }
+      return {};
+    });
+    if (!walked) return fail(std::move(walked.error()));
     return rows;
   });
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "db/drivers/sqlite_transaction.hpp"
+#include "store/rows.hpp"
 
 namespace marovent::catalog {
 
@@ -24,14 +25,12 @@ Result<StoredSettings> read_stored(db::SqliteConnection& db) {
   auto stmt = db.prepare("SELECT key, value FROM settings");
   if (!stmt) return fail(stmt.error());
   StoredSettings stored;
-  // A failure while stepping keeps what was read so far.
-  while (true) {
-    auto row = stmt->step();
-    if (!row || !*row) break;
+  auto walked = for_each_row(*stmt, [&] {
     auto key = stmt->column_text(0);
     auto value = stmt->column_text(1);
     if (key && value) stored[*key] = *value;
-  }
+  });
+  if (!walked) return fail(std::move(walked.error()));
   return stored;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/drivers/sqlite_transaction.hpp"
 #include "store/row_values.hpp"
+#include "store/rows.hpp"
 #include "store/statements.hpp"
 #include "util/rfc3339.hpp"
 #include "util/uuid.hpp"
@@ -12,16 +13,13 @@ namespace {
 
 constexpr const char* kColumns = "SELECT id, name, color, created_at FROM tags";
 
-std::vector<Tag> read_tags(db::SqliteStatement& statement) {
-  std::vector<Tag> list;
-  for (;;) {
-    auto row = statement.step();
-    if (!row || !*row) break;
+Result<std::vector<Tag>> read_tags(db::SqliteStatement& statement) {
+  return read_rows(statement, [&]() -> std::optional<Tag> {
     RowValues v(statement);
     Tag t{v.text(0), v.text(1), v.text(2), v.text(3)};
-    if (v.readable()) list.push_back(std::move(t));
-  }
-  return list;
+    if (!v.readable()) return std::nullopt;
+    return t;
+  });
 }
 
 }  // namespace
@@ -56,9 +54,10 @@ Result<Tag> update_tag(Store& store, const std::string& id, const TagInput& in) 
     auto statement = prepare_bound(db, std::string(kColumns) + " WHERE id = ?1", id);
     if (!statement) return fail(std::move(statement.error()));
     auto stored = read_tags(*statement);
-    if (stored.empty()) return fail("Query returned no rows");
+    if (!stored) return fail(std::move(stored.error()));
+    if (stored->empty()) return fail("Query returned no rows");
     if (auto committed = tx->commit(); !committed) return fail(std::move(committed.error()));
-    return std::move(stored.front());
+    return std::move(stored->front());
   });
 }
 

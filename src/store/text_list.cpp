@@ -1,15 +1,11 @@
 #include "store/text_list.hpp"
 
+#include "store/rows.hpp"
+
 namespace marovent {
 
-std::vector<std::string> read_text_list(db::SqliteStatement& statement, int column) {
-  std::vector<std::string> values;
-  for (;;) {
-    auto row = statement.step();
-    if (!row || !*row) break;
-    if (auto text = statement.column_text(column)) values.push_back(std::move(*text));
-  }
-  return values;
+Result<std::vector<std::string>> read_text_list(db::SqliteStatement& statement, int column) {
+  return catalog::read_rows(statement, [&] { return statement.column_text(column); });
 }
 
 }  // namespace marovent

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "db/drivers/sqlite_statement.hpp"
+#include "util/result.hpp"
 
 namespace marovent {
 
-// One text value per row, in SQLite's row order. A row whose value is not text is left out, and
-// a failure while stepping ends the list there without an error: a damaged row must not hide
-// the others.
-std::vector<std::string> read_text_list(db::SqliteStatement& statement, int column = 0);
+// One text value per row, in SQLite's row order. A row whose value is not text is left out; a
+// failure while stepping fails the list.
+Result<std::vector<std::string>> read_text_list(db::SqliteStatement& statement, int column = 0);
 
 }  // namespace marovent

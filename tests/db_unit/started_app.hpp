@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../support/headless_app.hpp"
+#include "../support/scratch_dir.hpp"
 #include "app/startup.hpp"
 #include "commands/live/connection.hpp"
 #include "lib/app_state.hpp"
@@ -16,28 +17,20 @@ namespace marovent::test_support {
 class StartedApp {
  public:
   StartedApp() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "marovent-conn-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    app_ = std::make_unique<HeadlessApp>(dir_ / "data");
+    app_ = std::make_unique<HeadlessApp>(dir_.path() / "data");
     auto started = app_setup(*app_);
     if (!started) ADD_FAILURE() << started.error();
   }
-  ~StartedApp() {
-    app_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 
   AppState& state() { return *app_->state(); }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
   bool in_pool(const std::string& id) { return state().pools.lock()->contains(id); }
   std::vector<std::string> pool_ids() { return state().pools.lock()->ids(); }
   std::optional<db::DbHandle> live(const std::string& id) { return state().pools.lock()->get(id); }
 
  private:
-  std::filesystem::path dir_;
+  ScratchDir dir_;  // outlives the application that works in it
   std::unique_ptr<HeadlessApp> app_;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/scratch_dir.hpp"
 #include "db/tls.hpp"
 #include "db/tls/pem.hpp"
 
@@ -16,9 +17,8 @@ namespace fs = std::filesystem;
 class TlsFiles : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() / ("tls-test-" + std::to_string(getpid())));
-    fs::create_directories(*dir_);
-    std::string d = dir_->string();
+    dir_ = new ScratchDir;
+    std::string d = dir_->path().string();
     std::string script =
         "set -e; cd " + d +
         "; openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
@@ -32,20 +32,17 @@ class TlsFiles : public testing::Test {
         " 2>/dev/null";
     ASSERT_EQ(std::system(("bash -c '" + script + "' >/dev/null 2>&1").c_str()), 0);
   }
-  static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
-  }
-  static std::string path(const std::string& name) { return (*dir_ / name).string(); }
+  static void TearDownTestSuite() { delete dir_; }
+  static std::string path(const std::string& name) { return (dir_->path() / name).string(); }
   static std::string write(const std::string& name, const std::string& text) {
     std::ofstream(path(name)) << text;
     return path(name);
   }
   static std::string text_of(const std::string& name) { return *tls::read_file(path(name)); }
 
-  static fs::path* dir_;
+  static ScratchDir* dir_;
 };
-fs::path* TlsFiles::dir_ = nullptr;
+ScratchDir* TlsFiles::dir_ = nullptr;
 
 using Opt = std::optional<std::string>;
 

@@ -13,6 +13,7 @@
 #include "../support/catalog_app.hpp"
 #include "../support/command_runner.hpp"
 #include "../support/headless_app.hpp"
+#include "../support/scratch_dir.hpp"
 #include "keychain/store_errors.hpp"
 #include "session_bus.hpp"
 
@@ -75,19 +76,17 @@ std::string catalog_problems() {
 // by `start`, at a bus address known beforehand.
 class PrivateKeyring {
  public:
-  explicit PrivateKeyring(bool start_now = true)
-      : dir_(std::filesystem::temp_directory_path() / fresh_name()) {
-    std::filesystem::create_directories(dir_);
+  explicit PrivateKeyring(bool start_now = true) {
     if (start_now) start();
   }
   ~PrivateKeyring() {
-    std::system(fmt::format("bash '{}' stop '{}'", script(), dir_.string()).c_str());
-    std::filesystem::remove_all(dir_);
+    std::system(fmt::format("bash '{}' stop '{}'", script(), dir_.path().string()).c_str());
   }
   // Where the bus will listen once started.
-  std::string planned_address() const { return "unix:path=" + (dir_ / "bus").string(); }
+  std::string planned_address() const { return "unix:path=" + (dir_.path() / "bus").string(); }
   void start() {
-    FILE* out = popen(fmt::format("bash '{}' start '{}'", script(), dir_.string()).c_str(), "r");
+    FILE* out =
+        popen(fmt::format("bash '{}' start '{}'", script(), dir_.path().string()).c_str(), "r");
     std::array<char, 512> line{};
     if (out && fgets(line.data(), line.size(), out)) {
       std::string text(line.data());
@@ -114,9 +113,7 @@ class PrivateKeyring {
   static std::string script() {
     return std::string(MAROVENT_SOURCE_DIR) + "/scripts/services/keyring.sh";
   }
-  static std::string fresh_name() { return fmt::format("marovent-keyring-{}", getpid()); }
-
-  std::filesystem::path dir_;
+  ScratchDir dir_;
   std::string address_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../support/untrusted_ca.hpp"
 #include "db/drivers/mysql_conn.hpp"
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
@@ -64,19 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MySqlTlsRoots, AnotherCaIsNotTrustedByVerifyCa) {
   MySqlServer my;
-  auto dir = std::filesystem::temp_directory_path() / ("my-other-ca-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string ca = (dir / "ca.crt").string();
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                         "-nodes -days 1 -subj /CN=other -keyout " +
-                         (dir / "ca.key").string() + " -out " + ca + " >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  UntrustedCa ca;
+  ASSERT_TRUE(ca.made());
   auto o = my.options();
-  o.tls = mysql_tls(Opt("verify-ca"), Opt(ca));
-  auto session = open_mysql_session(o, std::chrono::seconds(10));
-  std::filesystem::remove_all(dir);
-  EXPECT_FALSE(session);
+  o.tls = mysql_tls(Opt("verify-ca"), Opt(ca.cert()));
+  EXPECT_FALSE(open_mysql_session(o, std::chrono::seconds(10)));
 }
 
 // Dialling one address for a server configured under another name, as a tunnel does: the
@@ -120,20 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MySqlVerifyFullElsewhere, AnotherCaIsNotTrusted) {
   MySqlServer my;
-  auto dir = std::filesystem::temp_directory_path() / ("my-probe-ca-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string ca = (dir / "ca.crt").string();
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                         "-nodes -days 1 -subj /CN=other -keyout " +
-                         (dir / "ca.key").string() + " -out " + ca + " >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  UntrustedCa ca;
+  ASSERT_TRUE(ca.made());
   auto o = my.options();
   o.host = "127.0.0.1";
-  o.tls = mysql_tls(Opt("verify-full"), Opt(ca));
+  o.tls = mysql_tls(Opt("verify-full"), Opt(ca.cert()));
   o.tls.server_name = my.host;
   auto session = open_mysql_session(o, std::chrono::seconds(10));
-  std::filesystem::remove_all(dir);
   ASSERT_FALSE(session);
   EXPECT_NE(session.error().find("not trusted"), std::string::npos) << session.error();
 }

@@ -220,5 +220,26 @@ TEST(PgDbConnect, AFailedSessionIsReportedOnceAndRefreshFailsPlainly) {
   EXPECT_TRUE(app.in_pool("p"));  // nothing reconnects; the entry stays until disconnected
 }
 
+// A disconnect served while a connect is about to register finds the connection with its
+// cancel handle or neither; the connect then registers both. The pools lock is fair, so holding
+// it lines the two up: the disconnect first, then the connect.
+TEST(PgDbConnect, ADisconnectWhileConnectingLeavesNoConnectionWithoutItsCancelHandle) {
+  StartedApp app;
+  PgServer pg;
+  auto config = config_of(pg_config(pg));
+  std::thread disconnecting, connecting;
+  {
+    auto held = app.state().pools.lock();
+    disconnecting = std::thread([&] { EXPECT_TRUE(db_disconnect(app.state(), "c1")); });
+    ASSERT_TRUE(eventually([&] { return app.state().pools.waiting() == 1; }));
+    connecting = std::thread([&] { EXPECT_TRUE(db_connect(app.state(), "c1", config)); });
+    ASSERT_TRUE(eventually([&] { return app.state().pools.waiting() == 2; }));
+  }
+  disconnecting.join();
+  connecting.join();
+  EXPECT_TRUE(app.in_pool("c1"));
+  EXPECT_TRUE(app.state().cancel.get("c1"));
+}
+
 }  // namespace
 }  // namespace marovent::commands

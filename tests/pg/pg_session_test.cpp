@@ -1,11 +1,18 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "db/drivers/pg_connect.hpp"
 #include "pg_server.hpp"
@@ -146,6 +153,49 @@ TEST(PgConnect, ASilentServerEndsTheAttemptAtTheTimeOut) {
                                       std::to_string(s.port) + " failed: timeout expired");
   EXPECT_FALSE(live.error().server_report);
   EXPECT_GE(took, std::chrono::seconds(2));
+}
+
+// Leaves this process exactly `spare` free descriptors until dropped: the limit is lowered to
+// just above the highest open one and every free number below it is taken.
+class DescriptorsTaken {
+ public:
+  explicit DescriptorsTaken(int spare) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+    for (int i = 0; i < spare && !taken_.empty(); ++i) {
+      ::close(taken_.back());
+      taken_.pop_back();
+    }
+  }
+  ~DescriptorsTaken() {
+    for (int fd : taken_) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+TEST(PgSession, AWatcherThatCannotBeSetUpFailsTheConnect) {
+  PgServer pg;
+  decltype(connect_pg_with(pg.settings(), nullptr)) live;
+  {
+    DescriptorsTaken one_left(1);  // for the session's socket, none for the watcher
+    live = connect_pg_with(pg.settings(), nullptr);
+  }
+  if (live) {
+    // A session whose watcher cannot be woken cannot be closed either: keep it, do not hang.
+    new std::shared_ptr<PgLive>(*live);
+    FAIL() << "connected without a watcher";
+  }
+  EXPECT_EQ(live.error().message, "failed to watch the PostgreSQL connection: Too many open files");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/scratch_dir.hpp"
+#include "../support/untrusted_ca.hpp"
 #include "db/drivers/pg_connect.hpp"
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
@@ -76,18 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PgTlsRoots, AnotherCaIsNotTrusted) {
   PgServer pg;
-  auto dir = std::filesystem::temp_directory_path() / ("pg-other-ca-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string ca = (dir / "ca.crt").string();
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                         "-nodes -days 1 -subj /CN=other -keyout " +
-                         (dir / "ca.key").string() + " -out " + ca + " >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  auto config = build_tls_config(TlsDecision::Verify, Opt(ca), Opt(), Opt());
+  UntrustedCa ca;
+  ASSERT_TRUE(ca.made());
+  auto config = build_tls_config(TlsDecision::Verify, Opt(ca.cert()), Opt(), Opt());
   ASSERT_TRUE(config) << config.error();
   auto live = connect_pg_with(pg.settings(), *config);
-  std::filesystem::remove_all(dir);
   ASSERT_FALSE(live);
   EXPECT_NE(live.error().message.find("certificate verify failed"), std::string::npos)
       << live.error().message;
@@ -125,7 +120,8 @@ TEST(PgEnvironment, NeitherPgVariablesNorTheHomeFolderChangeTheConnection) {
   PgServer pg;
   // A home whose ~/.postgresql would make require verify against a CA that did not sign the
   // server, and variables that would turn TLS off and supply the password.
-  auto home = std::filesystem::temp_directory_path() / ("pg-home-" + std::to_string(getpid()));
+  ScratchDir scratch;
+  const auto& home = scratch.path();
   std::filesystem::create_directories(home / ".postgresql");
   std::ofstream(home / ".postgresql" / "root.crt") << "not a certificate\n";
   std::ofstream(home / ".pgpass") << "*:*:*:*:" << pg.password << "\n";
@@ -149,7 +145,6 @@ TEST(PgEnvironment, NeitherPgVariablesNorTheHomeFolderChangeTheConnection) {
   auto no_password = pg.settings();
   no_password.password = "";
   auto refused = connect_pg_with(no_password, *config);
-  std::filesystem::remove_all(home);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message.find("no password supplied"), std::string::npos)
       << refused.error().message;

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/scratch_dir.hpp"
 #include "shell_fixture.hpp"
 
 namespace marovent::shell {
@@ -71,9 +72,17 @@ TEST_F(Dialogs, MessageDialogAnswersWhichButtonWasPressed) {
   }
 }
 
+TEST_F(Dialogs, AMessageDialogThatGoesAwayUnansweredAnswersCancelled) {
+  start("plugin:dialog|message", "{message: 'Drop it?', cancelLabel: 'Keep'}");
+  GtkWidget* dialog = wait_for_dialog(GTK_TYPE_MESSAGE_DIALOG);
+  ASSERT_TRUE(dialog);
+  gtk_widget_destroy(dialog);  // as when its parent window closes
+  EXPECT_EQ(reply(), Json({{"ok", false}}));
+}
+
 TEST_F(Dialogs, APathPickedInASaveDialogCanBeWrittenAndNoOther) {
-  char pattern[] = "/tmp/marovent-save-XXXXXX";
-  std::filesystem::path folder = mkdtemp(pattern);
+  ScratchDir scratch;
+  const std::filesystem::path& folder = scratch.path();
   std::string picked = (folder / "export.csv").string();
   std::string other = (folder / "other.csv").string();
 
@@ -99,7 +108,6 @@ TEST_F(Dialogs, APathPickedInASaveDialogCanBeWrittenAndNoOther) {
   EXPECT_EQ(text.str(), "a,b\n");
   EXPECT_EQ(write(other), Json({{"err", forbidden_path_text(other)}}));
   EXPECT_FALSE(std::filesystem::exists(other));
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Dialogs, ACancelledOpenDialogAnswersNull) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/scratch_dir.hpp"
 #include "shell/ipc_reply.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/grants.hpp"
@@ -83,16 +84,14 @@ TEST(Assets, EachFileDecompressesToItsBuildOutput) {
 class Scope : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/marovent-scope-XXXXXX";
-    base_ = mkdtemp(pattern);
     fs::create_directories(base_ / "data");
     fs::create_directories(base_ / "outside" / "picked-dir");
     fs::create_directory_symlink(base_ / "outside", base_ / "data" / "link-out");
     std::ofstream(base_ / "outside" / "secret.txt") << "x";
     fs::create_symlink(base_ / "outside" / "secret.txt", base_ / "data" / "file-link");
   }
-  void TearDown() override { fs::remove_all(base_); }
-  fs::path base_;
+  ScratchDir scratch_;
+  const fs::path& base_ = scratch_.path();
 };
 
 TEST_F(Scope, OnlyTheAppDirectoriesAndPickedPathsAreReachable) {

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/scratch_dir.hpp"
 #include "ssh/forwarding_tunnel.hpp"
 
 namespace marovent::testing {
@@ -65,24 +66,20 @@ inline std::string read_file(const std::filesystem::path& p) {
 class TemporaryHome {
  public:
   explicit TemporaryHome(const std::string& known_hosts) {
-    char tmpl[] = "/tmp/marovent-home.XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
     if (const char* old = std::getenv("HOME")) old_ = old;
-    std::filesystem::create_directories(dir_ / ".ssh");
+    std::filesystem::create_directories(dir_.path() / ".ssh");
     if (!known_hosts.empty())
-      std::filesystem::copy_file(known_hosts, dir_ / ".ssh" / "known_hosts");
-    ::setenv("HOME", dir_.c_str(), 1);
+      std::filesystem::copy_file(known_hosts, dir_.path() / ".ssh" / "known_hosts");
+    ::setenv("HOME", dir_.path().c_str(), 1);
   }
   ~TemporaryHome() {
     if (old_) ::setenv("HOME", old_->c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   TemporaryHome(const TemporaryHome&) = delete;
   TemporaryHome& operator=(const TemporaryHome&) = delete;
 
  private:
-  std::filesystem::path dir_;
+  ScratchDir dir_;
   std::optional<std::string> old_;
 };
 

@@ -3,9 +3,12 @@
 #include <thread>
 
 #include "../ssh/ssh_test_env.hpp"
+#include "../support/scratch_dir.hpp"
+#include "app/startup.hpp"
 #include "commands/live/connection.hpp"
 #include "lib/app_state.hpp"
 #include "models/db_config.hpp"
+#include "ssh/forwarding_tunnel.hpp"
 #include "ssh/ssh2_backend.hpp"
 #include "store/store.hpp"
 
@@ -18,14 +21,9 @@ using testing::need_env;
 class TunnelConnectTest : public ::testing::Test {
  protected:
   testing::TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
-  std::filesystem::path dir = [] {
-    char tmpl[] = "/tmp/marovent-tunnel-connect.XXXXXX";
-    return std::filesystem::path(::mkdtemp(tmpl));
-  }();
-  AppState state{Store::open((dir / "marovent.db").string()).value(),
+  ScratchDir dir;
+  AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
                  std::make_shared<Ssh2Backend>()};
-
-  ~TunnelConnectTest() override { std::filesystem::remove_all(dir); }
 
   static Json via_ssh(Json config) {
     config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
@@ -124,6 +122,15 @@ TEST_F(TunnelConnectTest, FailedReopenKeepsTheWorkingConnectionAndTunnel) {
     EXPECT_GE(client, 0) << "the tunnel still accepts";
     if (client >= 0) ::close(client);
   }
+}
+
+// At the program's exit no tunnel thread is left working with libssh, which is torn down then.
+TEST_F(TunnelConnectTest, TheExitJoinsEveryTunnelThread) {
+  ASSERT_TRUE(connect("c1", pg(need_env("PG_HOST"), "require")));
+  ASSERT_TRUE(connect("c2", mariadb()));
+  (*state.ssh.lock())->close_all();  // the exit request
+  join_threads_before_exit(state);
+  EXPECT_TRUE(ssh::wait_for_tunnel_threads(std::chrono::milliseconds(0)));
 }
 
 TEST_F(TunnelConnectTest, DisconnectClosesTheTunnel) {

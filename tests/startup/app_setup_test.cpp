@@ -14,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::rows;
-using test_support::TempDir;
 
 const std::vector<std::string> kAllVersions = {"2", "3", "4", "5", "6", "7", "8"};
 
@@ -26,7 +25,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 }
 
 TEST(AppSetup, FirstStartCreatesTheDataDirWithItsParentsAndACatalog) {
-  TempDir home;
+  ScratchDir home;
   auto data_dir = home.path() / "missing" / "share" / "dev.marovent.app";
   HeadlessApp app(data_dir);
   auto done = app_setup(app);
@@ -43,7 +42,7 @@ TEST(AppSetup, FirstStartCreatesTheDataDirWithItsParentsAndACatalog) {
 }
 
 TEST(AppSetup, ASecondStartAddsNothing) {
-  TempDir home;
+  ScratchDir home;
   auto data_dir = home.path() / "dev.marovent.app";
   {
     HeadlessApp first(data_dir);
@@ -60,7 +59,7 @@ TEST(AppSetup, ASecondStartAddsNothing) {
 }
 
 TEST(AppSetup, DirectoryFailuresAreReturnedWithTheirReason) {
-  TempDir home;
+  ScratchDir home;
   auto file = home.path() / "plain-file";
   std::ofstream(file) << "x";
   struct Case {
@@ -81,7 +80,7 @@ TEST(AppSetup, DirectoryFailuresAreReturnedWithTheirReason) {
 
 // An unusable catalog stops the program at once; it must not be "repaired" on the way.
 TEST(AppSetupDeathTest, AnUnopenableCatalogStopsTheProgramAndIsLeftAlone) {
-  TempDir home;
+  ScratchDir home;
   auto as_directory = home.path() / "dir-case";
   fs::create_directories(as_directory / "marovent.db");
   auto not_a_database = home.path() / "file-case";

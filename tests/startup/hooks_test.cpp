@@ -54,7 +54,7 @@ class StartedApp : public ::testing::Test {
   std::map<std::string, std::weak_ptr<db::SqliteLive>> connections_;
   std::vector<std::string> stopped_;
   std::vector<bool> open_at_stop_;
-  test_support::TempDir dir_;
+  ScratchDir dir_;
   HeadlessApp app_{dir_.path() / "dev.marovent.app"};
   AppState* state_ = nullptr;
 };

@@ -11,7 +11,6 @@ namespace fs = std::filesystem;
 using test_support::build_catalog;
 using test_support::rows;
 using test_support::schema_of;
-using test_support::TempDir;
 
 const std::vector<std::string> kAllVersions = {"2", "3", "4", "5", "6", "7", "8"};
 
@@ -20,7 +19,7 @@ std::vector<std::string> versions(const fs::path& catalog) {
 }
 
 std::vector<std::string> fresh_schema() {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "fresh.db";
   EXPECT_TRUE(Store::open(path.string()));
   return schema_of(path);
@@ -32,7 +31,7 @@ void expect_opens(const fs::path& catalog) {
 }
 
 TEST(Migrations, NewCatalogGetsEveryStepAndTheVersion8Tables) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   expect_opens(path);
   EXPECT_EQ(versions(path), kAllVersions);
@@ -55,7 +54,7 @@ TEST(Migrations, NewCatalogGetsEveryStepAndTheVersion8Tables) {
 }
 
 TEST(Migrations, ReopeningChangesNothing) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   expect_opens(path);
   auto before = schema_of(path);
@@ -72,7 +71,7 @@ struct OldCatalog {
 class OldCatalogs : public ::testing::TestWithParam<OldCatalog> {};
 
 TEST_P(OldCatalogs, MigrateToTheExactVersion8SchemaKeepingTheirRows) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   build_catalog(path, GetParam().scripts);
   auto connections_before = rows(path, "SELECT id, name, host, port, folder_id FROM connections");
@@ -99,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogs, OldCatalogs,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Migrations, Version0GetsTheMissingColumnsAppendedInStepOrder) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   build_catalog(path, {"v0.sql"});
   expect_opens(path);
@@ -114,7 +113,7 @@ TEST(Migrations, Version0GetsTheMissingColumnsAppendedInStepOrder) {
 }
 
 TEST(Migrations, Version5RunsOnlyTheLaterStepsAndKeepsHistory) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   build_catalog(path, {"v0.sql", "v0-to-v5.sql"});
   expect_opens(path);
@@ -129,7 +128,7 @@ TEST(Migrations, Version5RunsOnlyTheLaterStepsAndKeepsHistory) {
 // A step that fails leaves the catalog at the previous version with none of the step's changes,
 // and the next opening runs the step again from the start.
 TEST(Migrations, FailedStepIsRolledBackWholeAndRetriedNextTime) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   build_catalog(path, {"v0.sql", "v0-to-v5.sql"});
   {
@@ -156,8 +155,21 @@ TEST(Migrations, FailedStepIsRolledBackWholeAndRetriedNextTime) {
   EXPECT_EQ(versions(path), kAllVersions);
 }
 
+TEST(Migrations, AVersionThatCannotBeReadFailsTheOpeningWithSqlitesText) {
+  ScratchDir dir;
+  auto path = dir.path() / "marovent.db";
+  expect_opens(path);
+  ASSERT_TRUE(test_support::open_sqlite(path).execute(
+      "DROP TABLE schema_version; CREATE TABLE schema_version (recorded INTEGER)"));
+  auto before = schema_of(path);
+  auto store = Store::open(path.string());
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error(), "no such column: version");
+  EXPECT_EQ(schema_of(path), before);
+}
+
 TEST(Migrations, LaterVersionRunsOnlyTheBaseTables) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   expect_opens(path);
   test_support::open_sqlite(path).execute("INSERT INTO schema_version (version) VALUES (9)");

@@ -10,10 +10,9 @@ namespace marovent::db {
 namespace {
 
 using test_support::rows;
-using test_support::TempDir;
 
 TEST(SqliteConnection, EveryConnectionEnforcesForeignKeys) {
-  TempDir dir;
+  ScratchDir dir;
   auto db = test_support::open_sqlite(dir.path() / "user.db");
   EXPECT_EQ(rows(db, "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
   ASSERT_TRUE(
@@ -25,7 +24,7 @@ TEST(SqliteConnection, EveryConnectionEnforcesForeignKeys) {
 }
 
 TEST(SqliteConnection, UriFileNamesAreUnderstood) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "uri.db";
   {
     auto db = test_support::open_sqlite(path);
@@ -40,7 +39,7 @@ TEST(SqliteConnection, UriFileNamesAreUnderstood) {
 }
 
 TEST(SqliteConnection, InterruptHandleOutlivesItsConnectionSafely) {
-  TempDir dir;
+  ScratchDir dir;
   std::optional<SqliteInterrupt> kept;
   {
     auto db = test_support::open_sqlite(dir.path() / "user.db");
@@ -52,7 +51,7 @@ TEST(SqliteConnection, InterruptHandleOutlivesItsConnectionSafely) {
 }
 
 TEST(SqliteConnection, InterruptStopsTheRunningStatement) {
-  TempDir dir;
+  ScratchDir dir;
   auto db = test_support::open_sqlite(dir.path() / "user.db");
   auto handle = db.interrupt_handle();
   // The statement interrupts itself from inside, as a cancel from another thread would.
@@ -72,7 +71,7 @@ TEST(SqliteConnection, InterruptStopsTheRunningStatement) {
 }
 
 TEST(SqliteTransaction, KeepsWorkOnlyWhenCommitted) {
-  TempDir dir;
+  ScratchDir dir;
   auto db = test_support::open_sqlite(dir.path() / "user.db");
   ASSERT_TRUE(db.execute("CREATE TABLE t (x)"));
   for (bool commit : {false, true}) {

@@ -14,10 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::rows;
-using test_support::TempDir;
 
 TEST(StoreOpen, ADirectoryInPlaceOfTheCatalogFailsWithSqlitesTextAndThePath) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   fs::create_directory(path);
   auto store = Store::open(path.string());
@@ -28,7 +27,7 @@ TEST(StoreOpen, ADirectoryInPlaceOfTheCatalogFailsWithSqlitesTextAndThePath) {
 }
 
 TEST(StoreOpen, AFileThatIsNoDatabaseFailsAndIsLeftUntouched) {
-  TempDir dir;
+  ScratchDir dir;
   auto path = dir.path() / "marovent.db";
   const std::string content(8192, 'x');
   { std::ofstream(path, std::ios::binary) << content; }
@@ -59,7 +58,7 @@ class Catalog : public ::testing::Test {
     return rows(**guard, sql);
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   std::optional<Store> store_;
 };
 

@@ -50,7 +50,7 @@ class CatalogApp {
     return value.value_or("");
   }
 
-  TempDir dir;
+  ScratchDir dir;
   HeadlessApp app{dir.path()};
   CommandRunner run{app};
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "../ssh/ssh_test_env.hpp"
+#include "../support/scratch_dir.hpp"
 #include "app/command_table.hpp"
 #include "commands/live/test_connection.hpp"
 #include "db/drivers/sqlite_connection.hpp"
@@ -18,15 +19,10 @@ using testing::TemporaryHome;
 class TestConnectionTest : public ::testing::Test {
  protected:
   TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
-  std::filesystem::path dir = [] {
-    char tmpl[] = "/tmp/marovent-test-connection.XXXXXX";
-    return std::filesystem::path(::mkdtemp(tmpl));
-  }();
-  AppState state{Store::open((dir / "marovent.db").string()).value(),
+  ScratchDir dir;
+  AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
                  std::make_shared<Ssh2Backend>()};
   Registry registry = build_command_table();
-
-  ~TestConnectionTest() override { std::filesystem::remove_all(dir); }
 
   // Runs the command as the bridge does, from the JSON argument object.
   Json run(const Json& config) {
@@ -110,7 +106,7 @@ TEST_F(TestConnectionTest, ValidationMessagesPassUnchanged) {
 }
 
 TEST_F(TestConnectionTest, EveryEngineDirectly) {
-  std::string sqlite_path = (dir / "existing.db").string();
+  std::string sqlite_path = (dir.path() / "existing.db").string();
   ASSERT_TRUE(db::SqliteConnection::open(sqlite_path, db::sqlite_read_write_create_flags()));
   const Json cases[] = {pg(),
                         mysql("mysql"),
@@ -125,7 +121,7 @@ TEST_F(TestConnectionTest, EveryEngineDirectly) {
 
 // A mistyped path must not look right: the test creates nothing there.
 TEST_F(TestConnectionTest, SqlitePathThatDoesNotExistFailsAndStaysMissing) {
-  std::string missing = (dir / "missing.db").string();
+  std::string missing = (dir.path() / "missing.db").string();
   Json reply = run({{"db_type", "sqlite"}, {"host", missing}});
   EXPECT_EQ(reply, (Json{{"ok", false}, {"error", "file not found: " + missing}}));
   EXPECT_FALSE(std::filesystem::exists(missing));

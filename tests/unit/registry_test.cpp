@@ -165,5 +165,20 @@ TEST(Registry, ErrorTextsKeepEveryCharacter) {
   EXPECT_EQ(command_not_found_text("get_tags\0"s), "Command get_tags\0 not found"s);
 }
 
+// What may wait on the Secret Service (a D-Bus call, an unlock prompt) runs on the executor,
+// never on the main thread that paints the window.
+TEST(Registry, KeychainCommandsAndRecreatingTheDemoRunOnTheExecutor) {
+  auto table = build_command_table();
+  for (const char* name :
+       {"save_connection_password", "get_connection_password", "delete_connection_password",
+        "save_connection_ssh_password", "get_connection_ssh_password",
+        "delete_connection_ssh_password", "save_connection_ssh_passphrase",
+        "get_connection_ssh_passphrase", "delete_connection_ssh_passphrase", "recreate_demo_db"}) {
+    const Command* command = table.find(name);
+    ASSERT_TRUE(command) << name;
+    EXPECT_EQ(command->mode, Mode::Async) << name;
+  }
+}
+
 }  // namespace
 }  // namespace marovent

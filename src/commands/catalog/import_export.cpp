@@ -1,12 +1,12 @@
 #include "commands/catalog/import_export.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include <fmt/format.h>
 
 #include "lib/app_state.hpp"
 #include "models/connection.hpp"
+#include "models/engines.hpp"
 #include "store/connections.hpp"
 
 namespace marovent::commands {
@@ -43,9 +43,6 @@ nlohmann::json with_sorted_keys(const Json& value) {
   }
 }
 
-constexpr std::array<std::string_view, 5> kDbTypes = {"postgresql", "mysql", "mariadb", "sqlite",
-                                                      "redis"};
-
 }  // namespace
 
 Json to_json(const ImportResult& result) {
@@ -67,8 +64,7 @@ Result<std::vector<ImportRecord>> read_import_document(std::string_view text) {
 
 std::optional<std::string> import_skip_reason(const ImportRecord& r) {
   if (!r.name || r.name->empty()) return "missing or empty name";
-  if (std::find(kDbTypes.begin(), kDbTypes.end(), r.db_type) == kDbTypes.end())
-    return fmt::format("invalid db_type: {}", r.db_type);
+  if (!find_engine(r.db_type)) return fmt::format("invalid db_type: {}", r.db_type);
   if (r.host.empty()) return "missing or empty host";
   // A port outside the range would be stored and later dial somewhere else entirely. A SQLite
   // file has no port, and create_connection takes any there.

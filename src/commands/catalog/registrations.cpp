@@ -10,27 +10,28 @@
 namespace marovent::commands {
 
 void register_catalog_commands(Registry& registry) {
-  // The passwords and passphrases in the keychain.
+  // The passwords and passphrases in the keychain, on the executor: a Secret Service call or
+  // an unlock prompt must not keep the window from painting.
   const auto id = arg<std::string>("connectionId");
-  registry.add(make_command<Inject::Handle>("delete_connection_ssh_passphrase", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("delete_connection_ssh_passphrase", Mode::Async,
                                             delete_connection_ssh_passphrase, id));
-  registry.add(make_command<Inject::Handle>("get_connection_ssh_passphrase", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("get_connection_ssh_passphrase", Mode::Async,
                                             get_connection_ssh_passphrase, id));
-  registry.add(make_command<Inject::Handle>("save_connection_ssh_passphrase", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("save_connection_ssh_passphrase", Mode::Async,
                                             save_connection_ssh_passphrase, id,
                                             arg<std::string>("passphrase")));
-  registry.add(make_command<Inject::Handle>("delete_connection_ssh_password", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("delete_connection_ssh_password", Mode::Async,
                                             delete_connection_ssh_password, id));
-  registry.add(make_command<Inject::Handle>("get_connection_ssh_password", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("get_connection_ssh_password", Mode::Async,
                                             get_connection_ssh_password, id));
-  registry.add(make_command<Inject::Handle>("save_connection_ssh_password", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("save_connection_ssh_password", Mode::Async,
                                             save_connection_ssh_password, id,
                                             arg<std::string>("password")));
-  registry.add(make_command<Inject::Handle>("delete_connection_password", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("delete_connection_password", Mode::Async,
                                             delete_connection_password, id));
-  registry.add(make_command<Inject::Handle>("get_connection_password", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("get_connection_password", Mode::Async,
                                             get_connection_password, id));
-  registry.add(make_command<Inject::Handle>("save_connection_password", Mode::Sync,
+  registry.add(make_command<Inject::Handle>("save_connection_password", Mode::Async,
                                             save_connection_password, id,
                                             arg<std::string>("password")));
   // Tags.

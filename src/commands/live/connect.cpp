@@ -9,7 +9,7 @@
 #include "db/drivers/sqlite_live.hpp"
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
-#include "lib/app_state.hpp"
+#include "lib/live_registration.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -22,16 +22,14 @@ Result<Json> connect_sqlite(AppState& state, const std::string& id, const DbConf
   auto connection = db::SqliteConnection::open(config.host, db::sqlite_read_write_create_flags());
   if (!connection) return fail(connection_failed(connection.error()));
   auto interrupt = connection->interrupt_handle();
-  auto live = std::make_shared<db::SqliteLive>(std::move(*connection));
-  auto pools = state.pools.lock();
-  pools->register_connection(id, std::move(live));
-  state.cancel.set(id, std::move(interrupt));
+  register_live(state, id, std::make_shared<db::SqliteLive>(std::move(*connection)),
+                std::move(interrupt));
   return Json();
 }
 
 Result<Json> connect_postgres(AppState& state, const std::string& id, const DbConfig& config) {
   // The ports are checked before anything is dialled.
-  auto port = config.port_or(5432);
+  auto port = config.port_or(db::family_port(EngineFamily::Postgres));
   if (!port) return fail(port.error());
   auto ssh = config.ssh_config();
   if (!ssh) return fail(ssh.error());
@@ -47,17 +45,15 @@ Result<Json> connect_postgres(AppState& state, const std::string& id, const DbCo
   if (!settings) return fail(settings.error());
   auto live = db::connect_pg_with(*settings, *tls);
   if (!live) return fail(connection_failed(db::pg_error_message(live.error())));
-  tunnel->keep(state, id);
-  state.cancel.set(id, (*live)->cancel_data());
-  auto pools = state.pools.lock();
-  pools->register_connection(id, std::move(*live));
+  auto cancel = (*live)->cancel_data();
+  register_live(state, id, std::move(*live), std::move(cancel), tunnel->take());
   return Json();
 }
 
 Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfig& config) {
   if (config.host.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
     return fail("host is required");
-  auto port = config.port_or(3306);
+  auto port = config.port_or(db::family_port(EngineFamily::MySql));
   if (!port) return fail(port.error());
   auto ssh = config.ssh_config();
   if (!ssh) return fail(ssh.error());
@@ -68,12 +64,8 @@ Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfi
   if (!options) return fail(options.error());
   auto live = db::MySqlLive::open(*options);
   if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
-  tunnel->keep(state, id);
-  {
-    auto pools = state.pools.lock();
-    pools->register_connection(id, *live);
-  }
-  state.cancel.set(id, db::MySqlCancelData{*options, std::nullopt});
+  register_live(state, id, std::move(*live), db::MySqlCancelData{*options, std::nullopt},
+                tunnel->take());
   return Json();
 }
 

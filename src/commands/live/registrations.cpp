@@ -19,7 +19,9 @@ void register_live_commands(Registry& registry) {
   // The demo database.
   registry.add(
       make_command<Inject::StateHandle>("regenerate_demo_db", Mode::Async, regenerate_demo_db));
-  registry.add(make_command<Inject::StateHandle>("recreate_demo_db", Mode::Sync, recreate_demo_db));
+  // On the executor, as the keychain commands: the window keeps painting while it runs.
+  registry.add(
+      make_command<Inject::StateHandle>("recreate_demo_db", Mode::Async, recreate_demo_db));
   // Trying a connection before it is saved.
   registry.add(make_command<Inject::State>(
       "test_connection", Mode::Async,

@@ -1,22 +1,18 @@
 #include "commands/live/test_connection.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "commands/live/test_connection_probes.hpp"
 #include "db/error_text.hpp"
 #include "lib/app_state.hpp"
+#include "models/engines.hpp"
 
 namespace marovent {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kEngines = {"postgresql", "mysql", "mariadb", "sqlite",
-                                                      "redis"};
 
 std::string lower_ascii(std::string text) {
   std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -34,13 +30,18 @@ Json TestConnectionResult::to_json() const {
   return out;
 }
 
+// A connection test takes the engine's name in any case.
+const EngineInfo* tested_engine(const DbConfig& config) {
+  return find_engine(lower_ascii(config.db_type));
+}
+
 std::optional<std::string> validate_test_input(const DbConfig& config) {
-  std::string engine = lower_ascii(config.db_type);
-  if (std::ranges::find(kEngines, engine) == kEngines.end())
+  const EngineInfo* engine = tested_engine(config);
+  if (!engine)
     return fmt::format("unsupported database type: {}. Supported types: {}", config.db_type,
-                       fmt::join(kEngines, ", "));
+                       engine_names_text());
   if (config.host.empty()) return "host must not be empty";
-  if (engine == "sqlite") return std::nullopt;
+  if (!engine->default_port) return std::nullopt;
   if (!config.port || *config.port < 1 || *config.port > 65535)
     return "port must be an integer between 1 and 65535 for this db_type";
   return std::nullopt;
@@ -48,16 +49,21 @@ std::optional<std::string> validate_test_input(const DbConfig& config) {
 
 TestConnectionResult test_connection(AppState& state, const DbConfig& config) {
   if (auto invalid = validate_test_input(config)) return TestConnectionResult::failure(*invalid);
-  std::string engine = lower_ascii(config.db_type);
   TestConnectionResult result;
-  if (engine == "postgresql")
-    result = test_pg_connection(state.ssh, config);
-  else if (engine == "mysql" || engine == "mariadb")
-    result = test_mysql_connection(state.ssh, config);
-  else if (engine == "sqlite")
-    result = test_sqlite_connection(config);
-  else
-    result = test_redis_connection(state.ssh, config);
+  switch (tested_engine(config)->family) {
+    case EngineFamily::Postgres:
+      result = test_pg_connection(state.ssh, config);
+      break;
+    case EngineFamily::MySql:
+      result = test_mysql_connection(state.ssh, config);
+      break;
+    case EngineFamily::Sqlite:
+      result = test_sqlite_connection(config);
+      break;
+    case EngineFamily::Redis:
+      result = test_redis_connection(state.ssh, config);
+      break;
+  }
   if (result.error) result.error = db::sanitize_tool_error(db::valid_utf8(*result.error));
   return result;
 }

@@ -11,6 +11,7 @@
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/redis_ping.hpp"
 #include "db/tls.hpp"
+#include "models/engines.hpp"
 
 namespace marovent {
 
@@ -64,9 +65,10 @@ TestConnectionResult test_pg_connection(Poisonable<SshTunnelManager>& ssh, const
   settings.host = config.host;
   if (target->probe_key) settings.dial = target->host;
   settings.port = target->port;
-  settings.user = config.username.value_or("postgres");
+  const EngineInfo& pg = family_engine(EngineFamily::Postgres);
+  settings.user = config.username.value_or(std::string(pg.default_user));
   settings.password = config.password.value_or("");
-  settings.database = config.database.value_or("postgres");
+  settings.database = config.database.value_or(std::string(pg.default_database));
   settings.connect_timeout_seconds = static_cast<int>(kLoginLimit.count());
 
   auto started = Clock::now();
@@ -86,9 +88,10 @@ TestConnectionResult test_mysql_connection(Poisonable<SshTunnelManager>& ssh,
   db::MySqlConnectOptions options;
   options.host = target->host;
   options.port = target->port;
-  options.user = config.username.value_or("root");
+  const EngineInfo& my = family_engine(EngineFamily::MySql);
+  options.user = config.username.value_or(std::string(my.default_user));
   options.password = config.password.value_or("");
-  options.database = config.database.value_or("mysql");
+  options.database = config.database.value_or(std::string(my.default_database));
   options.tls = db::mysql_tls(config.ssl_mode, config.ssl_ca_path);
   options.tls.server_name = config.host;
   db::MySqlPoolSettings pool;

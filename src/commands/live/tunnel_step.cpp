@@ -11,14 +11,6 @@ std::optional<db::Dial> LoginTunnel::dial() const {
   return db::Dial{"127.0.0.1", tunnel_->local_port};
 }
 
-void LoginTunnel::keep(AppState& state, const std::string& connection_id) {
-  if (!tunnel_) return;
-  // A poisoned lock drops the tunnel here; the connection then fails on its next use.
-  if (auto tunnels = state.ssh.lock())
-    (*tunnels)->insert_tunnel(connection_id, std::move(*tunnel_));
-  tunnel_.reset();
-}
-
 Result<LoginTunnel> open_tunnel(AppState& state, const std::string& connection_id,
                                 const std::optional<SshConfig>& ssh, const std::string& db_host,
                                 std::uint16_t db_port) {
@@ -34,10 +26,6 @@ Result<LoginTunnel> open_tunnel(AppState& state, const std::string& connection_i
       backend->open(connection_id, *ssh, db_host, db_port, ssh->password, ssh->passphrase);
   if (!tunnel) return fail(db::sanitize_error(tunnel.error()));
   return LoginTunnel(std::move(*tunnel));
-}
-
-void close_connection_tunnel(AppState& state, const std::string& connection_id) {
-  if (auto tunnels = state.ssh.lock()) (*tunnels)->close_tunnel(connection_id);
 }
 
 }  // namespace marovent::commands

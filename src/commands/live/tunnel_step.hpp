@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "db/connect/connect_settings.hpp"
 #include "models/db_config.hpp"
@@ -22,9 +23,8 @@ class LoginTunnel {
 
   // Where the login dials: the tunnel's loopback end, or nothing without a tunnel.
   std::optional<db::Dial> dial() const;
-  // After the login succeeded: registers the tunnel under the connection's identifier, which
-  // stops the tunnel it replaces.
-  void keep(AppState& state, const std::string& connection_id);
+  // After the login succeeded: the tunnel, to be registered with its connection.
+  std::optional<Tunnel> take() { return std::exchange(tunnel_, std::nullopt); }
 
  private:
   std::optional<Tunnel> tunnel_;
@@ -35,9 +35,6 @@ class LoginTunnel {
 Result<LoginTunnel> open_tunnel(AppState& state, const std::string& connection_id,
                                 const std::optional<SshConfig>& ssh, const std::string& db_host,
                                 std::uint16_t db_port);
-
-// Closes the tunnel of a connection that is being closed.
-void close_connection_tunnel(AppState& state, const std::string& connection_id);
 
 }  // namespace commands
 }  // namespace marovent

@@ -7,10 +7,24 @@
 namespace marovent::db {
 
 std::optional<Engine> engine_of(const std::string& db_type) {
-  if (db_type == "postgresql") return Engine::Postgres;
-  if (db_type == "mysql" || db_type == "mariadb") return Engine::MySql;
-  if (db_type == "sqlite") return Engine::Sqlite;
+  // The name exactly as saved: another case is not the engine.
+  const EngineInfo* engine = find_engine(db_type);
+  if (!engine) return std::nullopt;
+  switch (engine->family) {
+    case EngineFamily::Postgres:
+      return Engine::Postgres;
+    case EngineFamily::MySql:
+      return Engine::MySql;
+    case EngineFamily::Sqlite:
+      return Engine::Sqlite;
+    case EngineFamily::Redis:
+      break;
+  }
   return std::nullopt;
+}
+
+std::uint16_t family_port(EngineFamily family) {
+  return *family_engine(family).default_port;
 }
 
 std::string unsupported_engine_text(const std::string& db_type) {
@@ -18,7 +32,8 @@ std::string unsupported_engine_text(const std::string& db_type) {
 }
 
 Result<PgSettings> pg_settings(const DbConfig& c, const std::optional<Dial>& tunnel) {
-  auto port = c.port_or(5432);
+  const EngineInfo& pg = family_engine(EngineFamily::Postgres);
+  auto port = c.port_or(*pg.default_port);
   if (!port) return fail(port.error());
   PgSettings s;
   s.host = c.host;
@@ -27,21 +42,22 @@ Result<PgSettings> pg_settings(const DbConfig& c, const std::optional<Dial>& tun
     s.dial = tunnel->host;
     s.port = tunnel->port;
   }
-  s.user = c.username.value_or("postgres");
+  s.user = c.username.value_or(std::string(pg.default_user));
   s.password = c.password.value_or("");
-  s.database = c.database.value_or("postgres");
+  s.database = c.database.value_or(std::string(pg.default_database));
   return s;
 }
 
 Result<MySqlConnectOptions> mysql_options(const DbConfig& c, const std::optional<Dial>& tunnel) {
-  auto port = c.port_or(3306);
+  const EngineInfo& my = family_engine(EngineFamily::MySql);
+  auto port = c.port_or(*my.default_port);
   if (!port) return fail(port.error());
   MySqlConnectOptions o;
   o.host = tunnel ? tunnel->host : c.host;
   o.port = tunnel ? tunnel->port : *port;
-  o.user = c.username.value_or("root");
+  o.user = c.username.value_or(std::string(my.default_user));
   o.password = c.password.value_or("");
-  o.database = c.database.value_or("mysql");
+  o.database = c.database.value_or(std::string(my.default_database));
   o.tls = mysql_tls(c.ssl_mode, c.ssl_ca_path);
   o.tls.server_name = c.host;
   return o;

@@ -142,7 +142,9 @@ std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
   values.push_back(nullptr);
   auto conn = open_session(keys, values, settings.connect_timeout_seconds);
   if (!conn) return std::unexpected(std::move(conn.error()));
-  return std::make_shared<PgLive>(std::move(*conn), std::move(tls));
+  auto live = PgLive::start(std::move(*conn), std::move(tls));
+  if (!live) return std::unexpected(client_error(std::move(live.error())));
+  return std::move(*live);
 }
 
 PgOptions pg_security_options(const TlsConfig* tls) {

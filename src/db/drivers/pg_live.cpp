@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "db/drivers/pg_error.hpp"
 #include "db/error_text.hpp"
@@ -24,14 +26,23 @@ Result<void> PgCancelData::cancel() const {
   return {};
 }
 
-PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config)
-    : conn_(std::move(conn)), tls_config_(std::move(tls_config)) {
+Result<std::shared_ptr<PgLive>> PgLive::start(PgConnPtr conn,
+                                              std::shared_ptr<const TlsConfig> tls_config) {
+  net::UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
+  if (!wake)
+    return fail(fmt::format("failed to watch the PostgreSQL connection: {}",
+                            std::generic_category().message(errno)));
+  std::shared_ptr<PgLive> live(new PgLive(std::move(conn), std::move(tls_config), std::move(wake)));
+  live->watcher_ = std::thread([raw = live.get()] { raw->watch(); });
+  return live;
+}
+
+PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake)
+    : conn_(std::move(conn)), tls_config_(std::move(tls_config)), wake_(std::move(wake)) {
   cancel_.token = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelFree{});
   cancel_.tls_config = tls_config_;
   cancel_.tls = tls_config_ ? tls_config_->decision() : TlsDecision::Disable;
   PQsetNoticeReceiver(conn_.get(), &PgLive::on_notice, this);
-  wake_fd_ = eventfd(0, EFD_CLOEXEC);
-  watcher_ = std::thread([this] { watch(); });
 }
 
 PgLive::~PgLive() {
@@ -40,9 +51,8 @@ PgLive::~PgLive() {
     stopping_ = true;
   }
   std::uint64_t one = 1;
-  [[maybe_unused]] auto n = ::write(wake_fd_, &one, sizeof one);
-  watcher_.join();
-  ::close(wake_fd_);
+  [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
+  if (watcher_.joinable()) watcher_.join();
   // Releasing the client ends the session quietly.
   conn_.reset();
 }
@@ -90,7 +100,7 @@ void PgLive::watch() {
         return;
       }
     }
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) return;
     // Readable while idle: a notice, a notification, or the end of the session. While a

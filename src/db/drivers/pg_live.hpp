@@ -14,6 +14,7 @@
 #include "db/drivers/pg_handle.hpp"
 #include "db/tls.hpp"
 #include "util/result.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent::db {
 
@@ -52,8 +53,10 @@ class PgLive {
     std::unique_lock<std::mutex> lock_;
   };
 
-  // Takes over an open connection and starts watching it.
-  explicit PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config);
+  // Takes over an open connection and starts watching it; fails when the watcher cannot be
+  // set up, since a session nobody watches could not be closed either.
+  static Result<std::shared_ptr<PgLive>> start(PgConnPtr conn,
+                                               std::shared_ptr<const TlsConfig> tls_config);
   ~PgLive();
   PgLive(const PgLive&) = delete;
   PgLive& operator=(const PgLive&) = delete;
@@ -68,6 +71,7 @@ class PgLive {
   std::vector<std::string> take_notices();
 
  private:
+  PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake);
   void watch();
   // Prints the one line for a failed session, the first time only.
   void report_failure(const std::string& text);
@@ -84,7 +88,7 @@ class PgLive {
   std::unordered_map<Oid, std::string> type_names_;  // under mutex_
   std::mutex notices_mutex_;
   std::vector<std::string> notices_;
-  int wake_fd_ = -1;
+  net::UniqueFd wake_;     // eventfd: the destructor wakes the watcher through it
   bool stopping_ = false;  // under mutex_
   std::thread watcher_;
 };

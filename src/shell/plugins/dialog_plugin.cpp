@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/plugins/plugin_host.hpp"
@@ -11,6 +12,34 @@ namespace marovent::shell {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The answer of one dialog to the page: sent once, and sent as `unanswered` when the dialog
+// goes away without an answer (destroyed with its parent window).
+class PendingAnswer {
+ public:
+  PendingAnswer(PluginReply reply, Json unanswered)
+      : reply_(std::move(reply)), unanswered_(std::move(unanswered)) {}
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+  ~PendingAnswer() { send(std::move(unanswered_)); }
+
+  void send(Result<Json> answer) {
+    if (auto reply = std::exchange(reply_, nullptr)) reply(std::move(answer));
+  }
+
+ private:
+  PluginReply reply_;
+  Json unanswered_;
+};
+
+// Connects `handler` to the dialog's "response" with `pending` as its data; the answer is
+// dropped (and so sent if still due) when the handler goes, with the dialog.
+template <class Dialog, class Data>
+void on_response(Dialog* dialog, GCallback handler, Data* pending) {
+  g_signal_connect_data(
+      dialog, "response", handler, pending,
+      +[](gpointer data, GClosure*) { delete static_cast<Data*>(data); }, GConnectFlags(0));
+}
 
 struct MessageOptions {
   std::string message;
@@ -52,13 +81,11 @@ void message(PluginContext& context, const Json& args, PluginReply reply) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), options->ok_label.value_or("OK").c_str(),
                         GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  auto* pending = new PluginReply(std::move(reply));
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                     std::unique_ptr<PluginReply> reply(static_cast<PluginReply*>(data));
-                     gtk_widget_destroy(GTK_WIDGET(d));
-                     (*reply)(Json(response == GTK_RESPONSE_OK));
-                   }),
-                   pending);
+  on_response(dialog, G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                static_cast<PendingAnswer*>(data)->send(Json(response == GTK_RESPONSE_OK));
+                gtk_widget_destroy(GTK_WIDGET(d));  // drops the answer, sent already
+              }),
+              new PendingAnswer(std::move(reply), Json(false)));
   gtk_widget_show(dialog);
 }
 

@@ -1,31 +1,74 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { installFakeBridge } from "../test/fakeBridge";
 import * as api from "./index";
 
-// The commands the interface deliberately has no function for.
-const NOT_SENT = [
-  "greet",
-  "execute_query",
-  "refresh_connection",
-  "delete_connection_ssh_password",
-  "delete_connection_ssh_passphrase",
-  "clear_recent_connections",
-];
+// The backend's command table, written by the build (tools/command_table_json) into the build
+// directory beside ui/, or where MAROVENT_COMMAND_TABLE says.
+interface TableRow {
+  required: string[];
+  optional: string[];
+}
+const tablePath = process.env.MAROVENT_COMMAND_TABLE ?? resolve(process.cwd(), "../build/command-table.json");
 
-describe("command client", () => {
-  it("has one function per command, 88 in all, none for the commands views never send", async () => {
-    const sent = installFakeBridge();
-    const functions = Object.values(api).filter((value) => typeof value === "function");
-    for (const fn of functions) {
-      await (fn as (...args: unknown[]) => Promise<unknown>)("x", "x", "x", "x", "x", "x", "x").catch(
-        () => undefined,
-      );
+function readTable(): Record<string, TableRow> {
+  try {
+    return JSON.parse(readFileSync(tablePath, "utf8")) as Record<string, TableRow>;
+  } catch (reason) {
+    throw new Error(`no command table at ${tablePath} (make build writes it): ${String(reason)}`);
+  }
+}
+
+// Commands the client has but the backend does not serve yet. The list only shrinks: a
+// command listed here that the backend serves fails the test until it is taken off.
+const NOT_BUILT = new Set<string>([
+  "get_table_ddl", "get_schema_graph",
+  "get_table_data", "get_fk_preview", "execute_change",
+  "execute_query_multi", "cancel_query", "export_query_to_file",
+  "get_query_history", "clear_query_history", "set_history_favorite",
+  "save_query", "get_saved_queries", "update_saved_query", "delete_saved_query",
+  "build_object_ddl", "build_rebuild_script", "get_table_rebuild_readiness",
+  "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
+  "run_maintenance", "compare_schemas",
+  "pg_dump", "pg_restore", "db_sync", "mysql_dump", "mysql_restore", "mysql_sync", "sqlite_dump", "sqlite_restore", "sqlite_sync", "detect_pg_tools", "detect_mysql_tools",
+]);
+
+// An argument that answers every field read, so that functions which pick the keys of a
+// record argument send all of them.
+const anything: unknown = new Proxy({}, { get: () => "x" });
+
+// Every command the client's functions send, with the argument keys it sends.
+async function sentByClient(): Promise<Map<string, string[]>> {
+  const sent = installFakeBridge();
+  const functions = Object.values(api).filter((value) => typeof value === "function");
+  for (const fn of functions) {
+    const call = fn as (...args: unknown[]) => Promise<unknown>;
+    await call(anything, anything, anything, anything, anything, anything, anything).catch(() => undefined);
+  }
+  expect(sent).toHaveLength(functions.length);
+  return new Map(sent.map(({ cmd, args }) => [cmd, Object.keys(args).sort()]));
+}
+
+describe("command client against the backend's command table", () => {
+  it("sends only commands the backend serves, each with the keys it reads", async () => {
+    const table = readTable();
+    const mismatches: string[] = [];
+    for (const [cmd, keys] of await sentByClient()) {
+      const row = table[cmd];
+      if (NOT_BUILT.has(cmd)) {
+        if (row) mismatches.push(`${cmd}: served by the backend now, take it off NOT_BUILT`);
+        continue;
+      }
+      if (!row) {
+        mismatches.push(`${cmd}: not in the backend's command table`);
+        continue;
+      }
+      const known = new Set([...row.required, ...row.optional]);
+      for (const key of keys) if (!known.has(key)) mismatches.push(`${cmd}: sends unknown key ${key}`);
+      for (const key of row.required) if (!keys.includes(key)) mismatches.push(`${cmd}: never sends ${key}`);
     }
-    const names = sent.map((call) => call.cmd);
-    expect(names).toHaveLength(88);
-    expect(new Set(names).size).toBe(88);
-    expect(names.filter((name) => NOT_SENT.includes(name))).toEqual([]);
-    expect(names.every((name) => /^[a-z]+(_[a-z]+)*$/.test(name))).toBe(true);
+    expect(mismatches).toEqual([]);
   });
 
   it.each([

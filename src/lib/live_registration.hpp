@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cancel/cancel_handle.hpp"
+#include "db/db_handle.hpp"
+#include "ssh/tunnel.hpp"
+
+namespace marovent {
+
+class AppState;
+
+// A live connection is kept in three places: the pool, the cancel registry and, when it runs
+// through SSH, the tunnel manager. These change all three under the `pools` lock, so a command
+// that takes that lock sees a connection either with everything it needs or not at all.
+
+// Registers the connection with its cancel handle and the tunnel it was opened through,
+// replacing what was kept under `connection_id`.
+void register_live(AppState& state, const std::string& connection_id, db::DbHandle handle,
+                   CancelHandle cancel, std::optional<Tunnel> tunnel = std::nullopt);
+
+// Forgets the connection, its cancel handle and its tunnel; nothing happens for an unknown id.
+void forget_live(AppState& state, const std::string& connection_id);
+
+// Forgets the cancel handle and the tunnel of a connection the pool let go; the caller holds
+// the `pools` lock (the pool's eviction hook).
+void forget_cancel_and_tunnel(AppState& state, const std::string& connection_id);
+
+}  // namespace marovent
