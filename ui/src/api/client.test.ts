@@ -23,11 +23,7 @@ function readTable(): Record<string, TableRow> {
 // Commands the client has but the backend does not serve yet. The list only shrinks: a
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
-  "get_table_ddl", "get_schema_graph",
-  "get_table_data", "get_fk_preview", "execute_change",
   "execute_query_multi", "cancel_query", "export_query_to_file",
-  "get_query_history", "clear_query_history", "set_history_favorite",
-  "save_query", "get_saved_queries", "update_saved_query", "delete_saved_query",
   "build_object_ddl", "build_rebuild_script", "get_table_rebuild_readiness",
   "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
   "run_maintenance", "compare_schemas",
