@@ -48,7 +48,7 @@ static void tap(Display* d, KeySym sym, int ctrl) {
   if (shifted) XTestFakeKeyEvent(d, shift, False, 0);
   if (ctrl) XTestFakeKeyEvent(d, control, False, 0);
   XSync(d, False);
-  usleep(15000);
+  usleep(40000);  // the location bar completes as it goes: give it each key in turn
 }
 
 int main(int argc, char** argv) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     KeySym sym = *c == '/' ? XK_slash : *c == '.' ? XK_period : *c == '-' ? XK_minus : *c == '_' ? XK_underscore : XStringToKeysym(name);
     tap(d, sym, 0);
   }
-  usleep(300000);
+  usleep(700000);
   tap(d, XK_Return, 0);
   XCloseDisplay(d);
   return 0;
