@@ -1,0 +1,130 @@
+import { create } from "zustand";
+import * as api from "../api";
+import type { QueryHistoryEntry, SavedQueryCommand } from "../api/types";
+import { errorText } from "../shell/errorText";
+
+export const HISTORY_LOAD_LIMIT = 200;
+
+export interface QueryHistoryState {
+  history: QueryHistoryEntry[] | null;
+  historyLoading: boolean;
+  historyError: string | null;
+  historyStale: boolean;
+  /** The connection whose history the views show. */
+  historyScope: string | null;
+  historySearch: string;
+  favoritesOnly: boolean;
+  savedQueries: SavedQueryCommand[] | null;
+  savedLoading: boolean;
+  savedError: string | null;
+
+  loadHistory: (connectionId: string | null) => Promise<void>;
+  clearHistory: (connectionId: string | null) => Promise<void>;
+  toggleFavorite: (id: string, connectionId: string) => Promise<void>;
+  invalidateHistory: (connectionId: string | null) => void;
+  setHistoryScope: (connectionId: string | null) => void;
+  setHistorySearch: (text: string) => void;
+  setFavoritesOnly: (on: boolean) => void;
+  loadSavedQueries: (connectionId: string | null) => Promise<void>;
+  /** Rejects with the failure text, for the dialog that asked. */
+  saveCurrentQuery: (
+    connectionId: string | null,
+    name: string,
+    queryText: string,
+    folder: string,
+  ) => Promise<SavedQueryCommand>;
+  deleteSavedQuery: (id: string) => Promise<void>;
+}
+
+const orNull = (connectionId: string | null) => connectionId || null;
+
+// Loads of either list may answer out of order, and a connection switch may
+// happen while one is in flight: only the newest load of each list is
+// applied, and a history load only while its connection is still the scope.
+let historyRequest = 0;
+let savedRequest = 0;
+
+export const queryHistoryStore = create<QueryHistoryState>()((set, get) => ({
+  history: null,
+  historyLoading: false,
+  historyError: null,
+  historyStale: true,
+  historyScope: null,
+  historySearch: "",
+  favoritesOnly: false,
+  savedQueries: null,
+  savedLoading: false,
+  savedError: null,
+
+  loadHistory: async (connectionId) => {
+    const request = ++historyRequest;
+    const connection = orNull(connectionId);
+    const current = () => {
+      const scope = orNull(get().historyScope);
+      return request === historyRequest && (scope === null || scope === connection);
+    };
+    set({ historyLoading: true, historyError: null });
+    try {
+      const history = await api.getQueryHistory(connection, HISTORY_LOAD_LIMIT, 0);
+      if (current()) set({ history, historyStale: false, historyLoading: false });
+    } catch (reason) {
+      if (current()) set({ historyError: errorText(reason), historyLoading: false });
+    }
+  },
+
+  clearHistory: async (connectionId) => {
+    try {
+      await api.clearQueryHistory(orNull(connectionId));
+    } catch {
+      return; // The list stays as it was.
+    }
+    set({ history: [], historyStale: false });
+  },
+
+  toggleFavorite: async (id, connectionId) => {
+    set((state) => ({
+      history: state.history?.map((entry) => (entry.id === id ? { ...entry, favorite: !entry.favorite } : entry)) ?? null,
+    }));
+    try {
+      await api.setHistoryFavorite(id, connectionId);
+    } catch {
+      // The stored mark wins: read it back.
+      await get().loadHistory(connectionId);
+    }
+  },
+
+  invalidateHistory: (connectionId) => {
+    const scope = orNull(get().historyScope);
+    if (scope === null || scope === orNull(connectionId)) set({ historyStale: true });
+  },
+
+  setHistoryScope: (connectionId) => set({ historyScope: orNull(connectionId), historyStale: true }),
+  setHistorySearch: (historySearch) => set({ historySearch }),
+  setFavoritesOnly: (favoritesOnly) => set({ favoritesOnly }),
+
+  loadSavedQueries: async (connectionId) => {
+    const request = ++savedRequest;
+    set({ savedLoading: true, savedError: null });
+    try {
+      const savedQueries = await api.getSavedQueries(orNull(connectionId));
+      if (request === savedRequest) set({ savedQueries, savedLoading: false });
+    } catch (reason) {
+      if (request === savedRequest) set({ savedError: errorText(reason), savedLoading: false });
+    }
+  },
+
+  saveCurrentQuery: async (connectionId, name, queryText, folder) => {
+    const saved = await api.saveQuery({ connectionId: orNull(connectionId), name, queryText, folder });
+    await get().loadSavedQueries(connectionId);
+    return saved;
+  },
+
+  deleteSavedQuery: async (id) => {
+    try {
+      await api.deleteSavedQuery(id);
+    } catch {
+      return; // The list stays as it was.
+    }
+    set((state) => ({ savedQueries: state.savedQueries?.filter((query) => query.id !== id) ?? null }));
+  },
+}));
