@@ -1,13 +1,17 @@
-import { useCallback, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { catalogStore } from "../stores/catalogStore";
-import { ArrowLeftIcon } from "../widgets/icons";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
 import { useLiveConnection } from "./useLiveConnection";
+import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities";
+import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
+
+// The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
+const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
 
 export interface DbViewerProps {
   /** Empty when no connection is active. */
@@ -22,6 +26,11 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
   const tabs = tabStore((state) => state.tabs);
   const [dismissedError, setDismissedError] = useState<string | null>(null);
+  const railEntries = useMemo(() => railViewsFor(capabilitiesOf(connection?.db_type)), [connection?.db_type]);
+  const [chosenView, setView] = useState<WorkspaceView>("db-viewer");
+  useEffect(() => setView("db-viewer"), [connectionId]);
+  // A view the engine does not offer falls back to the explorer.
+  const view = railEntries.some((entry) => entry.view === chosenView) ? chosenView : "db-viewer";
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {
     const { activeTabId, closeTab: close } = tabStore.getState();
@@ -34,10 +43,6 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   return (
     <section className="viewer" aria-label="Database">
       <header className="viewer-header">
-        <button type="button" className="btn btn--ghost btn--small" onClick={onHome}>
-          <ArrowLeftIcon size="1rem" />
-          Connections
-        </button>
         <div className="viewer-header__title">
           <span className="viewer-header__name">{connection?.name ?? ""}</span>
           {connection && (
@@ -48,9 +53,6 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
             </span>
           )}
         </div>
-        <button type="button" className="btn btn--ghost btn--small" onClick={onSettings}>
-          Settings
-        </button>
       </header>
       {showBanner && (
         <ConnectionErrorBanner
@@ -63,15 +65,30 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
         />
       )}
       <div className="viewer-body">
-        <Explorer />
-        <main className="viewer-workspace">
-          {tabs.length === 0 && (
-            <div className="viewer-empty">
-              <p className="viewer-empty__title">No tab open</p>
-              <p className="viewer-empty__text">Pick a table in the explorer to start.</p>
-            </div>
-          )}
-        </main>
+        <WorkspaceRail
+          entries={railEntries}
+          active={view}
+          onSelect={setView}
+          onHome={onHome}
+          onSettings={onSettings}
+        />
+        {/* Kept mounted under the other views so that its tabs and expanded rows survive. */}
+        <div className="viewer-main" hidden={view !== "db-viewer"}>
+          <Explorer />
+          <main className="viewer-workspace">
+            {tabs.length === 0 && (
+              <div className="viewer-empty">
+                <p className="viewer-empty__title">No tab open</p>
+                <p className="viewer-empty__text">Pick a table in the explorer to start.</p>
+              </div>
+            )}
+          </main>
+        </div>
+        {view === "schema-visualizer" && (
+          <Suspense fallback={<div className="viewer-main viewer-loading">Loading…</div>}>
+            <SchemaVisualizer connectionId={connectionId} />
+          </Suspense>
+        )}
       </div>
       <SessionPasswordPrompt
         open={live.passwordPromptOpen}
