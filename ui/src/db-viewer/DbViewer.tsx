@@ -74,7 +74,7 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
         />
         {/* Kept mounted under the other views so that its tabs and expanded rows survive. */}
         <div className="viewer-main" hidden={view !== "db-viewer"}>
-          <Explorer />
+          <Explorer connectionId={connectionId} />
           <main className="viewer-workspace">
             {tabs.length === 0 && (
               <div className="viewer-empty">
