@@ -25,6 +25,13 @@ export default defineConfig({
       },
     },
   },
+  // Workers (the diagram's layout) are emitted beside the chunks under the same fixed names.
+  worker: {
+    format: "es",
+    rolldownOptions: {
+      output: { entryFileNames: "assets/[name].js", chunkFileNames: "assets/[name].js" },
+    },
+  },
   test: {
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],

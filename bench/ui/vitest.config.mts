@@ -7,11 +7,11 @@ const here = fileURLToPath(new URL("./", import.meta.url));
 // (a plain object: this folder has no packages of its own to import from).
 export default {
   root: ui,
-  resolve: { dedupe: ["react", "react-dom", "zustand", "@testing-library/react"] },
+  resolve: { dedupe: ["react", "react-dom", "zustand", "@testing-library/react", "elkjs", "@dagrejs/dagre", "@xyflow/react"] },
   server: { fs: { allow: [ui, here] } },
   test: {
     dir: here,
-    include: ["**/*.bench.tsx"],
+    include: ["**/*.bench.{ts,tsx}"],
     environment: "jsdom",
     setupFiles: [`${ui}src/test/setup.ts`],
     testTimeout: 120_000,

@@ -125,7 +125,7 @@ test("with the keychain off the session password is asked for, once", async () =
   await field.sendKeys(pg.password, Key.ENTER);
   await expectConnected("Session PG");
 
-  await driver().findElement(byText("button", "Connections")).click();
+  await driver().findElement(By.css(`.viewer-rail button[aria-label="Home"]`)).click();
   await waitFor(async () => "err" in (await invoke(driver(), "refresh_connection", { connectionId: await connectionId("Session PG") })), "leaving to disconnect");
   await openCard("Session PG");
   await expectConnected("Session PG");

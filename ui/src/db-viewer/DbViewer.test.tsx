@@ -246,3 +246,32 @@ describe("database viewer connect flow", () => {
     await waitFor(() => expect(changesStore.getState().openTarget).toEqual({ connectionId: "c-1", database: "postgres" }));
   });
 });
+
+describe("workspace rail", () => {
+  const railLabels = () =>
+    screen.getAllByRole("button").filter((b) => b.closest(".viewer-rail")).map((b) => b.getAttribute("aria-label"));
+
+  it.each([
+    ["postgresql", ["Explorer", "Schema Visualizer", "Home", "Settings"]],
+    ["sqlite", ["Explorer", "Schema Visualizer", "Home", "Settings"]],
+    ["mariadb", ["Explorer", "Home", "Settings"]],
+    ["redis", ["Home", "Settings"]],
+  ])("%s offers %j", async (dbType, labels) => {
+    catalogStore.setState({ connections: [saved({ db_type: dbType })] });
+    server();
+    view();
+    expect(railLabels()).toEqual(labels);
+    await waitFor(() => expect(tabStore.getState().schemaTreeLoading).toBe(false));
+  });
+
+  it("Home and Settings call the frame's handlers", async () => {
+    server();
+    const onHome = vi.fn();
+    const onSettings = vi.fn();
+    render(<DbViewer connectionId="c-1" onHome={onHome} onSettings={onSettings} />);
+    fireEvent.click(screen.getByRole("button", { name: "Home" }));
+    fireEvent.click(screen.getByRole("button", { name: "Settings" }));
+    expect([onHome.mock.calls.length, onSettings.mock.calls.length]).toEqual([1, 1]);
+    await waitFor(() => expect(tabStore.getState().schemaTreeLoading).toBe(false));
+  });
+});

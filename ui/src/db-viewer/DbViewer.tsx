@@ -1,6 +1,5 @@
-import { useCallback, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { catalogStore } from "../stores/catalogStore";
-import { ArrowLeftIcon } from "../widgets/icons";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
 import { changesStore } from "../stores/changesStore";
@@ -11,7 +10,12 @@ import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
 import { useLiveConnection } from "./useLiveConnection";
+import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities";
+import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
+
+// The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
+const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
 
 export interface DbViewerProps {
   /** Empty when no connection is active. */
@@ -38,6 +42,11 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const live = useLiveConnection(connectionId);
   const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
   const [dismissedError, setDismissedError] = useState<string | null>(null);
+  const railEntries = useMemo(() => railViewsFor(capabilitiesOf(connection?.db_type)), [connection?.db_type]);
+  const [chosenView, setView] = useState<WorkspaceView>("db-viewer");
+  useEffect(() => setView("db-viewer"), [connectionId]);
+  // A view the engine does not offer falls back to the explorer.
+  const view = railEntries.some((entry) => entry.view === chosenView) ? chosenView : "db-viewer";
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {
     const { activeTabId, closeTab: close } = tabStore.getState();
@@ -50,10 +59,6 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   return (
     <section className="viewer" aria-label="Database">
       <header className="viewer-header">
-        <button type="button" className="btn btn--ghost btn--small" onClick={onHome}>
-          <ArrowLeftIcon size="1rem" />
-          Connections
-        </button>
         <div className="viewer-header__title">
           <span className="viewer-header__name">{connection?.name ?? ""}</span>
           {connection && (
@@ -64,9 +69,6 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
             </span>
           )}
         </div>
-        <button type="button" className="btn btn--ghost btn--small" onClick={onSettings}>
-          Settings
-        </button>
       </header>
       {showBanner && (
         <ConnectionErrorBanner
@@ -79,10 +81,25 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
         />
       )}
       <div className="viewer-body">
-        <Explorer />
-        <main className="viewer-workspace">
-          <TableWorkspace tabBarEnd={<PendingChangesButton effects={commitEffects} />} />
-        </main>
+        <WorkspaceRail
+          entries={railEntries}
+          active={view}
+          onSelect={setView}
+          onHome={onHome}
+          onSettings={onSettings}
+        />
+        {/* Kept mounted under the other views so that its tabs and expanded rows survive. */}
+        <div className="viewer-main" hidden={view !== "db-viewer"}>
+          <Explorer connectionId={connectionId} />
+          <main className="viewer-workspace">
+            <TableWorkspace tabBarEnd={<PendingChangesButton effects={commitEffects} />} />
+          </main>
+        </div>
+        {view === "schema-visualizer" && (
+          <Suspense fallback={<div className="viewer-main viewer-loading">Loading…</div>}>
+            <SchemaVisualizer connectionId={connectionId} />
+          </Suspense>
+        )}
       </div>
       <SessionPasswordPrompt
         open={live.passwordPromptOpen}

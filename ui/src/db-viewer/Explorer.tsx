@@ -1,17 +1,17 @@
 import { TableIcon } from "../widgets/icons";
 import { tabStore } from "../stores/tabStore";
-import { DatabaseSelector } from "./DatabaseSelector";
-import { SchemaSelector } from "./SchemaSelector";
+import { DatabasePicker } from "./DatabasePicker";
+import { SchemaPicker } from "./SchemaPicker";
 
 /** The side panel: database and schema choices over the tables of the schema. */
-export function Explorer() {
+export function Explorer({ connectionId }: { connectionId: string }) {
   const tables = tabStore((state) => state.tables);
   const loading = tabStore((state) => state.schemaTreeLoading);
   return (
     <aside className="viewer-explorer" aria-label="Explorer" aria-busy={loading}>
       <div className="viewer-explorer__choices">
-        <DatabaseSelector />
-        <SchemaSelector />
+        <DatabasePicker />
+        <SchemaPicker connectionId={connectionId} />
       </div>
       <div className="viewer-explorer__heading">
         Tables <span className="viewer-explorer__count">{loading ? "…" : tables.length}</span>

@@ -2,5 +2,5 @@ export { DbViewer, type DbViewerProps } from "./DbViewer";
 export { useLiveConnection, type LiveConnection } from "./useLiveConnection";
 export { SessionPasswordPrompt } from "./SessionPasswordPrompt";
 export { ConnectionErrorBanner } from "./ConnectionErrorBanner";
-export { DatabaseSelector } from "./DatabaseSelector";
+export { DatabasePicker } from "./DatabasePicker";
 export { pickDefaultSchema } from "./connectSettings";

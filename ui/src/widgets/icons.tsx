@@ -261,3 +261,33 @@ export const CircleInfoIcon = (p: IconProps) => (
     <path d="M12 7h.01" />
   </Icon>
 );
+export const HomeIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="m3 10 9-7 9 7v10a1 1 0 0 1-1 1h-5v-6h-6v6H4a1 1 0 0 1-1-1Z" />
+  </Icon>
+);
+export const DiagramIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <rect x="3" y="3" width="7" height="6" rx="1" />
+    <rect x="14" y="15" width="7" height="6" rx="1" />
+    <path d="M6.5 9v4a2 2 0 0 0 2 2H14" />
+  </Icon>
+);
+export const KeyIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <circle cx="8" cy="15" r="4" />
+    <path d="m10.8 12.2 8.2-8.2M16 7l2.5 2.5M14 9l2 2" />
+  </Icon>
+);
+export const ColumnIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <rect x="8" y="3" width="8" height="18" rx="1.5" />
+    <path d="M8 9h8M8 15h8" />
+  </Icon>
+);
+export const ViewIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12Z" />
+    <circle cx="12" cy="12" r="3" />
+  </Icon>
+);

@@ -167,4 +167,4 @@ export interface HypertableListResponse {
 }
 
 // The graph's fields are defined with the schema graph.
-export type { SchemaGraph } from "./schemaGraph";
+export type { Cardinality, GraphColumn, Relationship, SchemaGraph, TableNode } from "./schemaGraph";

@@ -1,0 +1,54 @@
+import type { ReactNode } from "react";
+import { DiagramIcon, HomeIcon, LayersIcon, SettingsIcon } from "../widgets/icons";
+import type { RailEntry, WorkspaceView } from "./capabilities";
+
+const VIEW_ICONS: Record<WorkspaceView, ReactNode> = {
+  "db-viewer": <LayersIcon />,
+  queries: null,
+  "schema-visualizer": <DiagramIcon />,
+  objects: null,
+  tools: null,
+};
+
+export interface WorkspaceRailProps {
+  entries: readonly RailEntry[];
+  active: WorkspaceView;
+  onSelect: (view: WorkspaceView) => void;
+  onHome: () => void;
+  onSettings: () => void;
+}
+
+function RailButton(props: { label: string; icon: ReactNode; current?: boolean; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      className="viewer-rail__button"
+      aria-label={props.label}
+      title={props.label}
+      aria-current={props.current ? "page" : undefined}
+      onClick={props.onClick}
+    >
+      {props.icon}
+    </button>
+  );
+}
+
+/** The workspace's views the engine offers, then the way home and to the settings. */
+export function WorkspaceRail({ entries, active, onSelect, onHome, onSettings }: WorkspaceRailProps) {
+  return (
+    <nav className="viewer-rail" aria-label="Workspace">
+      {entries.map((entry) => (
+        <RailButton
+          key={entry.view}
+          label={entry.label}
+          icon={VIEW_ICONS[entry.view]}
+          current={entry.view === active}
+          onClick={() => onSelect(entry.view)}
+        />
+      ))}
+      <div className="viewer-rail__spacer" />
+      <RailButton label="Home" icon={<HomeIcon />} onClick={onHome} />
+      <RailButton label="Settings" icon={<SettingsIcon />} onClick={onSettings} />
+    </nav>
+  );
+}

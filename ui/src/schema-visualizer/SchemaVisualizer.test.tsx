@@ -1,0 +1,160 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import ELK from "elkjs/lib/elk.bundled.js";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { SchemaGraph } from "../api/types";
+import { tabStore } from "../stores/tabStore";
+import { installFakeBridge } from "../test/fakeBridge";
+import { diagramStore } from "./diagramStore";
+import { layoutWithElk } from "./elkLayout";
+import { setLayoutRunner } from "./layoutRunner";
+import SchemaVisualizer from "./SchemaVisualizer";
+import { fk, generatedSchema, graphOf, pk, tableNode } from "./testGraphs";
+
+// jsdom has neither workers nor layout: the same engine runs in the page, and the canvas
+// measures nothing.
+beforeAll(() => {
+  const elk = new ELK();
+  setLayoutRunner((input) => layoutWithElk(elk, input));
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+});
+afterAll(() => setLayoutRunner(null));
+
+const shop = graphOf([tableNode("orders", [pk(), fk("user_id", "public", "users")]), tableNode("users", [pk()])]);
+
+beforeEach(() => {
+  tabStore.getState().reset();
+  diagramStore.getState().reset();
+  act(() => {
+    tabStore.getState().populate(["shop"], ["public", "sales"], []);
+    tabStore.getState().setCurrentDatabase("shop");
+    tabStore.getState().setCurrentSchema("public");
+  });
+});
+
+const show = () => render(<SchemaVisualizer connectionId="c-1" />);
+const graphsSent = (sent: { cmd: string; args: Record<string, unknown> }[]) =>
+  sent.filter((c) => c.cmd === "get_schema_graph").map((c) => c.args.schema);
+
+describe("schema visualiser", () => {
+  it("draws the current schema's boxes and counts its tables", async () => {
+    const sent = installFakeBridge({ get_schema_graph: () => shop });
+    const { container } = show();
+    expect(screen.getByRole("status")).toHaveTextContent("Loading schema...");
+    await screen.findByText("2 tables");
+    expect(graphsSent(sent)).toEqual(["public"]);
+    expect([...container.querySelectorAll("[data-table]")].map((e) => e.getAttribute("data-table"))).toEqual(["orders", "users"]);
+    expect(diagramStore.getState().edges.map((e) => e.id)).toEqual(["orders.user_id->users.id"]);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("drops a reply for a schema that is no longer current", async () => {
+    const replies: Record<string, (graph: SchemaGraph) => void> = {};
+    installFakeBridge({
+      get_schema_graph: ({ schema }) => new Promise<SchemaGraph>((resolve) => (replies[schema as string] = resolve)),
+    });
+    show();
+    await waitFor(() => expect(replies.public).toBeDefined());
+    act(() => tabStore.getState().setCurrentSchema("sales"));
+    await waitFor(() => expect(replies.sales).toBeDefined());
+    replies.sales!(graphOf([tableNode("invoices", [pk()], "sales")]));
+    await screen.findByText("1 table");
+    replies.public!(shop);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(diagramStore.getState().nodes.map((n) => n.id)).toEqual(["invoices"]);
+    expect(screen.getByText("1 table")).toBeInTheDocument();
+  });
+
+  it("keeps showing Loading schema... while no schema is current, and sends nothing", async () => {
+    const sent = installFakeBridge({ get_schema_graph: () => shop });
+    act(() => tabStore.getState().setCurrentSchema(null));
+    show();
+    await new Promise((r) => setTimeout(r, 20));
+    expect(screen.getByRole("status")).toHaveTextContent("Loading schema...");
+    expect(graphsSent(sent)).toEqual([]);
+  });
+
+  it("shows a failure with Retry, which loads again", async () => {
+    let fail = true;
+    installFakeBridge({
+      get_schema_graph: () => {
+        if (fail) throw 'relation "x" does not exist';
+        return shop;
+      },
+    });
+    show();
+    expect(await screen.findByRole("alert")).toHaveTextContent('Failed to load schema: relation "x" does not exist');
+    fail = false;
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    await screen.findByText("2 tables");
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("says when the schema has no tables, and an export of nothing fails beside the button", async () => {
+    installFakeBridge({ get_schema_graph: () => ({ tables: [], relationships: [] }) });
+    show();
+    expect(await screen.findByText('No tables found in schema "public"')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Export" }));
+    fireEvent.click(screen.getByRole("button", { name: "PNG" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Export failed: Nothing to export");
+    expect(screen.queryByRole("group", { name: "Export" })).toBeNull();
+  });
+
+  it("offers no JPEG with a transparent background", async () => {
+    installFakeBridge({ get_schema_graph: () => shop });
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "Export" }));
+    const formats = () =>
+      screen.getAllByRole("button").map((b) => b.textContent).filter((t) => ["PNG", "JPEG", "SVG"].includes(t ?? ""));
+    expect(formats()).toEqual(["PNG", "JPEG", "SVG"]);
+    fireEvent.click(screen.getByLabelText("Transparent"));
+    expect(formats()).toEqual(["PNG", "SVG"]);
+    await screen.findByText("2 tables");
+  });
+
+  it("asks before drawing more than 200 tables; declining keeps the view as it was", async () => {
+    const big = generatedSchema(201);
+    installFakeBridge({ get_schema_graph: ({ schema }) => (schema === "sales" ? big : shop) });
+    show();
+    await screen.findByText("2 tables");
+    act(() => tabStore.getState().setCurrentSchema("sales"));
+    const question = await screen.findByRole("dialog");
+    expect(question).toHaveTextContent("This schema has 201 tables. Rendering the full diagram may be slow. Continue?");
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.getByText("2 tables")).toBeInTheDocument();
+    expect(diagramStore.getState().nodes.map((n) => n.id)).toEqual(["orders", "users"]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Reset Layout" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Continue" }));
+    await screen.findByText("201 tables", {}, { timeout: 30_000 });
+  }, 40_000);
+
+  it("selects an edge on click and clears it on a second click; the legend follows", async () => {
+    installFakeBridge({ get_schema_graph: () => shop });
+    show();
+    await screen.findByText("2 tables");
+    act(() => diagramStore.getState().toggleEdge("orders.user_id->users.id"));
+    const entry = (label: string) => screen.getByText(new RegExp(`^${label.replace(".", "\\.")} `)).closest("li")!;
+    expect(entry("1:N")).toHaveClass("diagram-legend__entry--chosen");
+    expect(entry("1:1")).toHaveStyle({ opacity: "0.2" });
+    act(() => diagramStore.getState().toggleEdge("orders.user_id->users.id"));
+    expect(diagramStore.getState().selectedEdgeId).toBeNull();
+    expect(entry("1:1")).toHaveStyle({ opacity: "1" });
+  });
+
+  it("collapses a box to its key columns", async () => {
+    const wide = graphOf([tableNode("users", [pk(), { ...pk("note"), is_pk: false, is_unique: false }])]);
+    installFakeBridge({ get_schema_graph: () => wide });
+    const { container } = show();
+    await screen.findByText("1 table");
+    // The canvas keeps boxes hidden until it has measured them, which jsdom never does.
+    const toggle = (name: string) => container.querySelector(`.diagram-node button[aria-label="${name}"]`);
+    fireEvent.click(toggle("Collapse columns")!);
+    expect(screen.getByText("+1 more columns")).toBeInTheDocument();
+    expect(toggle("Expand columns")).not.toBeNull();
+  });
+});

@@ -1,0 +1,133 @@
+import type { GraphColumn, SchemaGraph, TableNode } from "../api/types";
+import { marksOf, type Marks } from "./cardinality";
+
+export const NODE_WIDTH = 240;
+const HEADER_HEIGHT = 32;
+const ROW_HEIGHT = 28;
+const BOTTOM_PADDING = 4;
+
+/** Every column counts, whether the box is collapsed or not: the layout is done once. */
+export function nodeHeight(table: TableNode): number {
+  return HEADER_HEIGHT + ROW_HEIGHT * table.columns.length + BOTTOM_PADDING;
+}
+
+export interface TableNodeData extends Record<string, unknown> {
+  table: TableNode;
+  collapsed: boolean;
+}
+
+export interface RelationEdgeData extends Record<string, unknown> {
+  cardinality: string;
+  marks: Marks;
+}
+
+export interface DiagramNode {
+  id: string;
+  type: "table";
+  position: { x: number; y: number };
+  data: TableNodeData;
+}
+
+export interface DiagramEdge {
+  id: string;
+  type: "relation";
+  source: string;
+  target: string;
+  sourceHandle: string;
+  targetHandle: string;
+  label: string;
+  data: RelationEdgeData;
+}
+
+/** What the layout engine is given: boxes and at most one edge between two tables. */
+export interface LayoutInput {
+  nodes: { id: string; width: number; height: number }[];
+  edges: { id: string; source: string; target: string }[];
+}
+
+export type Positions = Record<string, { x: number; y: number }>;
+
+// Connection points: a foreign-key row has one on the right, a primary-key row one on the left.
+export const sourceHandleId = (column: string) => `${column}:fk`;
+export const targetHandleId = (column: string) => `${column}:pk`;
+
+export const edgeId = (sourceTable: string, sourceColumn: string, targetTable: string, targetColumn: string) =>
+  `${sourceTable}.${sourceColumn}->${targetTable}.${targetColumn}`;
+
+export interface Diagram {
+  nodes: DiagramNode[];
+  edges: DiagramEdge[];
+  layout: LayoutInput;
+}
+
+function referencedNode(column: GraphColumn, byName: Map<string, TableNode>): TableNode | undefined {
+  if (!column.fk_ref) return undefined;
+  const [schema, table] = column.fk_ref;
+  const node = byName.get(table);
+  // A key into another schema has no box here and so draws nothing.
+  return node && node.schema === schema ? node : undefined;
+}
+
+/** The diagram's boxes and lines for a schema graph, placed at the origin until laid out. */
+export function buildDiagram(graph: SchemaGraph): Diagram {
+  const byName = new Map(graph.tables.map((table) => [table.name, table]));
+  const labels = new Map(
+    graph.relationships.map((r) => [
+      edgeId(r.source_table, r.source_column, r.target_table, r.target_column),
+      r.cardinality as string,
+    ]),
+  );
+  const nodes: DiagramNode[] = graph.tables.map((table) => ({
+    id: table.name,
+    type: "table",
+    position: { x: 0, y: 0 },
+    data: { table, collapsed: false },
+  }));
+  const edges: DiagramEdge[] = [];
+  const layoutEdges = new Map<string, LayoutInput["edges"][number]>();
+  for (const table of graph.tables) {
+    for (const column of table.columns) {
+      const target = referencedNode(column, byName);
+      if (!target) continue;
+      const [, , targetColumnName] = column.fk_ref!;
+      const pair = `${table.name}\u0000${target.name}`;
+      if (!layoutEdges.has(pair)) {
+        layoutEdges.set(pair, { id: `layout-${layoutEdges.size}`, source: table.name, target: target.name });
+      }
+      // Only a primary-key column has a point to attach to; a key to another unique column is left out.
+      const targetColumn = target.columns.find((c) => c.name === targetColumnName);
+      if (!targetColumn?.is_pk) continue;
+      const id = edgeId(table.name, column.name, target.name, targetColumnName);
+      const cardinality = labels.get(id) ?? "1:N";
+      edges.push({
+        id,
+        type: "relation",
+        source: table.name,
+        target: target.name,
+        sourceHandle: sourceHandleId(column.name),
+        targetHandle: targetHandleId(targetColumnName),
+        label: cardinality,
+        data: { cardinality, marks: marksOf(cardinality) },
+      });
+    }
+  }
+  return {
+    nodes,
+    edges,
+    layout: {
+      nodes: graph.tables.map((table) => ({ id: table.name, width: NODE_WIDTH, height: nodeHeight(table) })),
+      edges: [...layoutEdges.values()],
+    },
+  };
+}
+
+export function placeNodes(nodes: DiagramNode[], positions: Positions): DiagramNode[] {
+  return nodes.map((node) => ({ ...node, position: positions[node.id] ?? node.position }));
+}
+
+/** The columns a collapsed box still lists, and how many it hides. */
+export function visibleColumns(table: TableNode, collapsed: boolean): { columns: GraphColumn[]; hidden: number } {
+  if (!collapsed) return { columns: table.columns, hidden: 0 };
+  const columns = table.columns.filter((c) => c.is_pk || c.is_fk || c.is_unique);
+  return { columns, hidden: table.columns.length - columns.length };
+}
