@@ -3,7 +3,8 @@ import { catalogStore } from "../stores/catalogStore";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
 import { changesStore } from "../stores/changesStore";
-import { TableWorkspace } from "../data-grid/TableWorkspace";
+import { QueryWorkspace, loadIntoEditor } from "../query-editor";
+import { NO_TAB_TEXT, QueriesSidebar, useHistoryScope } from "../queries";
 import { PendingChangesButton } from "../pending-changes/PendingChangesButton";
 import type { CommitEffects } from "../pending-changes/commit";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
@@ -40,6 +41,7 @@ const commitEffects: CommitEffects = {
 /** The viewer of one saved connection: its live connection, explorer and tool tabs. */
 export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const live = useLiveConnection(connectionId);
+  useHistoryScope(connectionId);
   const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
   const [dismissedError, setDismissedError] = useState<string | null>(null);
   const railEntries = useMemo(() => railViewsFor(capabilitiesOf(connection?.db_type)), [connection?.db_type]);
@@ -88,11 +90,18 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           onHome={onHome}
           onSettings={onSettings}
         />
-        {/* Kept mounted under the other views so that its tabs and expanded rows survive. */}
-        <div className="viewer-main" hidden={view !== "db-viewer"}>
-          <Explorer connectionId={connectionId} />
+        {/* Kept mounted under the other views so that its tabs and expanded rows survive;
+            the Queries view shares the tab area with the explorer. */}
+        <div className="viewer-main" hidden={view !== "db-viewer" && view !== "queries"}>
+          <div className="viewer-side" hidden={view !== "db-viewer"}>
+            <Explorer connectionId={connectionId} />
+          </div>
+          {view === "queries" && <QueriesSidebar connectionId={connectionId} onLoad={loadIntoEditor} />}
           <main className="viewer-workspace">
-            <TableWorkspace tabBarEnd={<PendingChangesButton effects={commitEffects} />} />
+            <QueryWorkspace
+              tabBarEnd={<PendingChangesButton effects={commitEffects} />}
+              emptyText={view === "queries" ? NO_TAB_TEXT : undefined}
+            />
           </main>
         </div>
         {view === "schema-visualizer" && (

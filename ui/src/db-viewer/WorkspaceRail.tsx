@@ -1,10 +1,10 @@
 import type { ReactNode } from "react";
-import { DiagramIcon, HomeIcon, LayersIcon, SettingsIcon } from "../widgets/icons";
+import { ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon } from "../widgets/icons";
 import type { RailEntry, WorkspaceView } from "./capabilities";
 
 const VIEW_ICONS: Record<WorkspaceView, ReactNode> = {
   "db-viewer": <LayersIcon />,
-  queries: null,
+  queries: <ClockIcon />,
   "schema-visualizer": <DiagramIcon />,
   objects: null,
   tools: null,

@@ -24,9 +24,9 @@ describe("engine capabilities", () => {
   });
 
   it.each([
-    ["postgresql", ["Explorer", "Schema Visualizer"]],
-    ["sqlite", ["Explorer", "Schema Visualizer"]],
-    ["mariadb", ["Explorer"]],
+    ["postgresql", ["Explorer", "Queries", "Schema Visualizer"]],
+    ["sqlite", ["Explorer", "Queries", "Schema Visualizer"]],
+    ["mariadb", ["Explorer", "Queries"]],
     ["redis", []],
   ])("the rail of %s", (dbType, labels) => {
     expect(railViewsFor(capabilitiesOf(dbType)).map((entry) => entry.label)).toEqual(labels);

@@ -64,6 +64,7 @@ export interface RailEntry {
  */
 export const RAIL_VIEWS: readonly RailEntry[] = [
   { view: "db-viewer", label: "Explorer", needs: "explorer" },
+  { view: "queries", label: "Queries", needs: "queries" },
   { view: "schema-visualizer", label: "Schema Visualizer", needs: "visualizer" },
 ];
 

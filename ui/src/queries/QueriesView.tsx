@@ -1,22 +1,20 @@
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { ResizeHandle } from "../widgets/ResizeHandle";
 import { QueriesPanel } from "./QueriesPanel";
 import "./queries.css";
 
 export const PANEL_WIDTH = { initial: 280, min: 180, max: 600 };
 
-export interface QueriesViewProps {
+export interface QueriesSidebarProps {
   connectionId: string;
   onLoad: (text: string) => void;
-  /** The tab area right of the panel. */
-  children: ReactNode;
 }
 
-/** The Queries view of the rail: its panel on the left, the tabs on the right. */
-export function QueriesView({ connectionId, onLoad, children }: QueriesViewProps) {
+/** The Queries view's panel, left of the tab area, with its draggable edge. */
+export function QueriesSidebar({ connectionId, onLoad }: QueriesSidebarProps) {
   const [width, setWidth] = useState(PANEL_WIDTH.initial);
   return (
-    <div className="queries-view">
+    <>
       <aside className="queries-view__panel" style={{ width }} aria-label="Queries">
         <QueriesPanel connectionId={connectionId} onLoad={onLoad} />
       </aside>
@@ -29,8 +27,7 @@ export function QueriesView({ connectionId, onLoad, children }: QueriesViewProps
         onRestore={() => setWidth(PANEL_WIDTH.initial)}
         label="Resize queries panel"
       />
-      <div className="queries-view__tabs">{children}</div>
-    </div>
+    </>
   );
 }
 

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import * as api from "../api";
-import type { FilterRule, QueryResult, SortRule, TableInfo } from "../api/types";
+import type { FilterRule, MultiQueryResult, QueryResult, SortRule, TableInfo } from "../api/types";
 import { changesStore, sameTarget, type ChangeTarget } from "./changesStore";
 import { settingsStore } from "./settingsStore";
 
@@ -26,6 +26,10 @@ export interface Tab {
   smartSortApplied: boolean;
   /** A one-shot request to filter a column, from the foreign-key preview's "Open". */
   columnFilter?: { column: string; value: string };
+  /** Query tabs: the editor's text, following it a moment behind. */
+  query?: string;
+  /** Query tabs: the whole reply of the last run. */
+  multi?: MultiQueryResult | null;
 }
 
 export const DEFAULT_PAGE_SIZE = 50;
@@ -68,6 +72,13 @@ export interface TabState {
   clearColumnFilter: (id: string) => void;
   setTabData: (id: string, result: QueryResult) => void;
   setTabError: (id: string, message: string) => void;
+  /** Appends a query tab on the connection and database open now, titled "Query" or "Query {n}". */
+  openQueryTab: () => string;
+  setTabQuery: (id: string, query: string) => void;
+  /** A run's reply: the shown page and the whole result; loading and error end. */
+  setQueryResult: (id: string, data: QueryResult, multi: MultiQueryResult) => void;
+  /** Ends a query tab's loading mark without new data. */
+  endTabLoading: (id: string) => void;
   /** Tabs, counter and lists back to the start; the page size setting stays. */
   reset: () => void;
 }
@@ -185,12 +196,41 @@ export const tabStore = create<TabState>()((set, get) => {
     clearColumnFilter: (id) => patch(id, { columnFilter: undefined }),
     setTabData: (id, result) => patch(id, { data: result, loading: false, error: null }),
     setTabError: (id, message) => patch(id, { error: message, loading: false }),
+    openQueryTab: () => {
+      const { tabs, currentSchema, defaultPageSize } = get();
+      const tab: Tab = {
+        id: `tab-${++lastTabNumber}`,
+        schema: currentSchema ?? "public",
+        table: queryTabTitle(tabs.filter((t) => t.tabType === "query").length),
+        tabType: "query",
+        target: changesStore.getState().openTarget,
+        page: 1,
+        pageSize: defaultPageSize,
+        loading: false,
+        error: null,
+        data: null,
+        filterRules: [],
+        sortRules: [],
+        hiddenColumns: [],
+        smartSortApplied: false,
+        query: "",
+        multi: null,
+      };
+      set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+      return tab.id;
+    },
+    setTabQuery: (id, query) => patch(id, { query }),
+    setQueryResult: (id, data, multi) => patch(id, { data, multi, loading: false, error: null }),
+    endTabLoading: (id) => patch(id, { loading: false }),
     reset: () => {
       lastTabNumber = 0;
       set({ ...INITIAL });
     },
   };
 });
+
+/** "Query" for the first open query tab, then "Query {n}" with n one more than those open. */
+export const queryTabTitle = (openQueryTabs: number) => (openQueryTabs === 0 ? "Query" : `Query ${openQueryTabs + 1}`);
 
 /** Whether a tab belongs to the connection and database open now. */
 export const tabIsOn = (tab: Tab, target: ChangeTarget | null) => sameTarget(tab.target, target);

@@ -1,0 +1,62 @@
+import { useEffect, type ReactNode } from "react";
+import type { GridExports } from "../data-grid/gridExports";
+import { dbTypeOf } from "../data-grid/pageLoader";
+import { TableWorkspace } from "../data-grid/TableWorkspace";
+import { changesStore } from "../stores/changesStore";
+import { tabIsOn, tabStore } from "../stores/tabStore";
+import { CodeIcon } from "../widgets/icons";
+import { DestructiveQueryDialog } from "./QueryDialogs";
+import { QueryTab } from "./QueryTab";
+import { forgetClosedTabs, openQueryTab, startQueryTabWatcher } from "./queryTabs";
+import "./queryEditor.css";
+
+/** The tab bar's "Query" button. */
+export function NewQueryTabButton() {
+  return (
+    <button type="button" className="btn btn--ghost btn--small" aria-label="New query tab" onClick={() => openQueryTab()}>
+      <CodeIcon size="0.85rem" />
+      Query
+    </button>
+  );
+}
+
+export interface QueryWorkspaceProps {
+  /** Drawn after the "Query" button at the tab bar's right end. */
+  tabBarEnd?: ReactNode;
+  exports?: GridExports;
+  /** Shown instead of the table workspace's own words when no tab is open. */
+  emptyText?: string;
+}
+
+/** The main area with query tabs: the table workspace's tab bar and tabs, and the active query tab under them. */
+export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspaceProps) {
+  const target = changesStore((state) => state.openTarget);
+  const active = tabStore((state) => state.tabs.find((tab) => tab.id === state.activeTabId));
+  const anyTab = tabStore((state) => state.tabs.some((tab) => tabIsOn(tab, target)));
+  useEffect(() => startQueryTabWatcher(), []);
+  useEffect(() => tabStore.subscribe(forgetClosedTabs), []);
+  const query = active?.tabType === "query" && target && tabIsOn(active, target) ? active : null;
+
+  return (
+    <div
+      className={`query-workspace${query ? " query-workspace--query" : ""}${emptyText && !anyTab ? " query-workspace--own-empty" : ""}`}
+    >
+      <TableWorkspace
+        tabBarEnd={
+          <>
+            {target && <NewQueryTabButton />}
+            {tabBarEnd}
+          </>
+        }
+        exports={exports}
+      />
+      {emptyText && !anyTab && (
+        <div className="viewer-empty query-workspace__empty">
+          <p className="viewer-empty__text">{emptyText}</p>
+        </div>
+      )}
+      {query && <QueryTab key={query.id} tab={query} dbType={dbTypeOf(target!.connectionId)} exports={exports} />}
+      <DestructiveQueryDialog />
+    </div>
+  );
+}

@@ -1,0 +1,63 @@
+import { useMemo, useState } from "react";
+import type { CellValue, ColumnInfo } from "../api/types";
+import { GridBody } from "../data-grid/GridBody";
+import { RowDetail } from "../data-grid/RowDetail";
+import { selectionKey } from "../data-grid/selection";
+import { selectedIn, selectionStore } from "../data-grid/selectionStore";
+import type { GridOverlay } from "../pending-changes/overlay";
+
+const NO_OVERLAY: GridOverlay = { newRows: [], stagedValues: new Map(), pendingCells: new Set() };
+const NONE = {};
+const ignore = () => {};
+
+/** The keys a query tab's rows are selected under: their positions (a result row has no locator). */
+export const resultRowKeys = (count: number) => Array.from({ length: count }, (_, i) => selectionKey({}, i));
+
+export interface ResultGridProps {
+  connectionId: string;
+  dbType: string;
+  /** The tab whose selection the grid shows; lists of several results select nothing. */
+  selectionTab: string | null;
+  columns: ColumnInfo[];
+  rows: CellValue[][];
+  hiddenColumns: readonly string[];
+}
+
+/** A result set in the grid's read-only form: nothing is edited or staged from a query. */
+export function ResultGrid({ connectionId, dbType, selectionTab, columns, rows, hiddenColumns }: ResultGridProps) {
+  const [detailRow, setDetailRow] = useState<number | null>(null);
+  const selected = selectionStore((state) => (selectionTab ? selectedIn(state, selectionTab) : selectedIn(state, "")));
+  const rowKeys = useMemo(() => resultRowKeys(rows.length), [rows.length]);
+  const locators = useMemo(() => rows.map(() => ({})), [rows]);
+  return (
+    <>
+      <GridBody
+        connectionId={connectionId}
+        dbType={dbType}
+        schema=""
+        table=""
+        tabKind="query"
+        columns={columns}
+        rows={rows}
+        overlay={NO_OVERLAY}
+        hiddenColumns={hiddenColumns}
+        readOnly
+        locators={locators}
+        rowKeys={rowKeys}
+        selected={selected}
+        onToggleRow={(key) => selectionTab && selectionStore.getState().toggle(selectionTab, key)}
+        onToggleAll={() =>
+          selectionTab &&
+          selectionStore.getState().setAll(selectionTab, rowKeys.every((key) => selected.has(key)) ? [] : rowKeys)
+        }
+        enumLabels={NONE}
+        fkChoices={NONE}
+        onViewRow={setDetailRow}
+        onOpenReferenced={ignore}
+      />
+      {detailRow !== null && rows[detailRow] && (
+        <RowDetail columns={columns} row={rows[detailRow]!} onClose={() => setDetailRow(null)} />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,2 @@
+export { QueryWorkspace, NewQueryTabButton } from "./QueryWorkspace";
+export { loadIntoEditor, runFromHistory } from "./queryTabs";

@@ -1,0 +1,195 @@
+// The query tabs' runs and texts, kept outside React: components draw what
+// the tab store holds and call these.
+import { create } from "zustand";
+import * as api from "../api";
+import { errorText } from "../shell/errorText";
+import { queryHistoryStore } from "../stores/queryHistoryStore";
+import { tabStore, type Tab } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import type { SqlEditorController } from "../sql-editor/types";
+import { changesTree, formatterDialect, isDestructive } from "./queryText";
+import { shownResult } from "./resultText";
+
+/** What the query view asks the user about: the destructive text awaiting a yes. */
+export const queryConfirmStore = create<{ pending: string | null }>()(() => ({ pending: null }));
+
+const editors = new Map<string, SqlEditorController>();
+
+/** The mounted editor of a tab, or null when it goes. */
+export function attachEditor(tabId: string, controller: SqlEditorController | null): void {
+  if (controller) editors.set(tabId, controller);
+  else editors.delete(tabId);
+}
+
+const findTab = (id: string) => tabStore.getState().tabs.find((tab) => tab.id === id);
+const activeQueryTab = () => {
+  const { tabs, activeTabId } = tabStore.getState();
+  const tab = tabs.find((t) => t.id === activeTabId);
+  return tab?.tabType === "query" ? tab : undefined;
+};
+
+/** The tab's text as it stands in its editor (the store follows it a moment behind). */
+export function currentText(tabId: string): string {
+  return editors.get(tabId)?.getText() ?? findTab(tabId)?.query ?? "";
+}
+
+/** Replaces a tab's text, in its editor when it has one. */
+export function setQueryText(tabId: string, text: string): void {
+  tabStore.getState().setTabQuery(tabId, text);
+  editors.get(tabId)?.setText(text);
+}
+
+interface RunBook {
+  issued: number;
+  applied: number;
+  running: number;
+  /** The text of the newest run, for a page change to fetch again. */
+  lastText: string;
+}
+const runs = new Map<string, RunBook>();
+const bookOf = (id: string) => {
+  let book = runs.get(id);
+  if (!book) runs.set(id, (book = { issued: 0, applied: 0, running: 0, lastText: "" }));
+  return book;
+};
+
+/** Whether a run of the tab is waiting for its reply. */
+export const isRunning = (tabId: string) => (runs.get(tabId)?.running ?? 0) > 0;
+
+const markLoading = (id: string) =>
+  tabStore.setState((state) => ({ tabs: state.tabs.map((t) => (t.id === id ? { ...t, loading: true } : t)) }));
+
+/**
+ * Runs text in a query tab with its page and page size. Replies may come back
+ * out of order (the connection's lock does not serve waiters in turn), so a
+ * reply is shown only when no newer run of the tab has been shown.
+ */
+export async function runInTab(tabId: string, text: string): Promise<void> {
+  const tab = findTab(tabId);
+  if (!tab || tab.tabType !== "query" || !tab.target) return;
+  const { connectionId } = tab.target;
+  const book = bookOf(tabId);
+  const run = ++book.issued;
+  book.running += 1;
+  book.lastText = text;
+  markLoading(tabId);
+  const newest = () => {
+    if (run < book.applied) return false;
+    book.applied = run;
+    return true;
+  };
+  try {
+    const reply = await api.executeQueryMulti(connectionId, text, tab.page, tab.pageSize);
+    if (newest()) tabStore.getState().setQueryResult(tabId, shownResult(reply, tab.page, tab.pageSize), reply);
+    if (changesTree(text)) void tabStore.getState().refreshTree(connectionId);
+  } catch (reason) {
+    if (newest()) tabStore.getState().setTabError(tabId, errorText(reason));
+  } finally {
+    book.running -= 1;
+    queryHistoryStore.getState().invalidateHistory(connectionId);
+    // An older run that lost to a newer reply leaves nothing loading behind it.
+    if (book.running === 0 && findTab(tabId)?.loading) tabStore.getState().endTabLoading(tabId);
+  }
+}
+
+/** Run: the active query tab's trimmed text, after a confirmation when it changes the database. */
+export function requestRun(): void {
+  const tab = activeQueryTab();
+  if (!tab) return;
+  const text = currentText(tab.id).trim();
+  if (!text) return;
+  if (isDestructive(text)) queryConfirmStore.setState({ pending: text });
+  else void runInTab(tab.id, text);
+}
+
+/** The confirmation's Execute: runs in whichever query tab is active now. */
+export function confirmRun(): void {
+  const text = queryConfirmStore.getState().pending;
+  queryConfirmStore.setState({ pending: null });
+  const tab = activeQueryTab();
+  if (text && tab) void runInTab(tab.id, text);
+}
+
+export const dismissRun = () => queryConfirmStore.setState({ pending: null });
+
+/** Re-run: the tab's trimmed text at once, without the confirmation. */
+export function rerun(tabId: string): void {
+  const text = currentText(tabId).trim();
+  if (text) void runInTab(tabId, text);
+}
+
+/** A new query tab, active, on the connection open now. */
+export const openQueryTab = () => tabStore.getState().openQueryTab();
+
+/** From the history: into the active query tab, or a new one when another kind is active. */
+export function loadIntoEditor(text: string): void {
+  const tab = activeQueryTab();
+  if (tab) {
+    setQueryText(tab.id, text);
+    return;
+  }
+  const id = openQueryTab();
+  requestAnimationFrame(() => setQueryText(id, text));
+}
+
+/** From the history: a new tab with the text, run as Run runs it. */
+export function runFromHistory(text: string): void {
+  const id = openQueryTab();
+  requestAnimationFrame(() => {
+    setQueryText(id, text);
+    requestRun();
+  });
+}
+
+/** Cancel: asks the backend to stop the connection's statement; the run ends with its own reply. */
+export async function cancelRun(connectionId: string): Promise<void> {
+  const notify = toastStore.getState().notify;
+  try {
+    await api.cancelQuery(connectionId);
+    notify("Query cancelled", "info");
+  } catch (reason) {
+    notify(errorText(reason), "error");
+  }
+}
+
+/** Format: the text through the SQL formatter in the engine's dialect; a failure changes nothing. */
+export async function formatTab(tabId: string, engine: string): Promise<void> {
+  const text = currentText(tabId);
+  try {
+    const { format } = await import("sql-formatter");
+    setQueryText(tabId, format(text, { language: formatterDialect(engine) }));
+  } catch {
+    // Text the formatter cannot read stays as it is.
+  }
+}
+
+/**
+ * A page or page-size change marks a query tab loading. When its last run
+ * gave rows only (no notice), that run is sent again for the new page;
+ * otherwise the page waits for the next run, and the tab stops loading.
+ */
+export function settlePageChange(tab: Tab): void {
+  if (tab.tabType !== "query" || !tab.loading || isRunning(tab.id)) return;
+  const book = runs.get(tab.id);
+  const multi = tab.multi;
+  if (book?.lastText && multi && multi.notices.length === 0 && multi.result_sets.length > 0) {
+    void runInTab(tab.id, book.lastText);
+  } else {
+    tabStore.getState().endTabLoading(tab.id);
+  }
+}
+
+/** Watches the query tabs for page changes while the workspace is shown; returns the stop. */
+export function startQueryTabWatcher(): () => void {
+  const check = () => {
+    for (const tab of tabStore.getState().tabs) settlePageChange(tab);
+  };
+  check();
+  return tabStore.subscribe(check);
+}
+
+/** Forgets the runs of closed tabs. */
+export function forgetClosedTabs(): void {
+  const open = new Set(tabStore.getState().tabs.map((tab) => tab.id));
+  for (const id of runs.keys()) if (!open.has(id)) runs.delete(id);
+}
