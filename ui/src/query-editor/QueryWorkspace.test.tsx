@@ -1,0 +1,134 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { MultiQueryResult } from "../api/types";
+import type { GridExports } from "../data-grid/gridExports";
+import { selectionStore } from "../data-grid/selectionStore";
+import { catalogStore } from "../stores/catalogStore";
+import { changesStore } from "../stores/changesStore";
+import { queryHistoryStore } from "../stores/queryHistoryStore";
+import { tabStore } from "../stores/tabStore";
+import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
+import { column } from "../test/queueRecords";
+import { connection } from "../test/records";
+import { resetStores } from "../test/resetStores";
+import { QueryWorkspace } from "./QueryWorkspace";
+import { queryConfirmStore, setQueryText } from "./queryTabs";
+
+const threeStatements: MultiQueryResult = {
+  result_sets: [
+    { columns: [column("a")], rows: [[1]], total_rows: 1, page: 1, page_size: 50, execution_time_ms: 1 },
+    { columns: [column("a")], rows: [[1], [2]], total_rows: 2, page: 1, page_size: 50, execution_time_ms: 1 },
+  ],
+  notices: [{ statement_index: 1, kind: "dml", text: "INSERT 0 1", affected: 1 }],
+  execution_time_ms: 12,
+};
+const oneSet: MultiQueryResult = { result_sets: [threeStatements.result_sets[1]!], notices: [], execution_time_ms: 2500 };
+
+const noop = () => {};
+// jsdom lays nothing out; the editor measures text ranges all the same.
+const emptyRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
+Range.prototype.getClientRects ??= emptyRects;
+Range.prototype.getBoundingClientRect ??= () => new DOMRect();
+const exports: GridExports = { exportRows: noop, copyRowsJson: noop, copyRowsCsv: noop, copyRowsSqlInsert: noop };
+
+beforeEach(() => {
+  resetStores();
+  tabStore.getState().reset();
+  queryHistoryStore.setState({ history: [], historyStale: false, historyScope: "c1" });
+  queryConfirmStore.setState({ pending: null });
+  catalogStore.setState({ connections: [connection({ id: "c1", db_type: "postgresql" })] });
+  changesStore.getState().setOpenTarget({ connectionId: "c1", database: "db" });
+});
+
+async function openTab(handlers: Record<string, FakeHandler> = {}) {
+  const sent = installFakeBridge(handlers);
+  render(<QueryWorkspace exports={exports} />);
+  fireEvent.click(screen.getByRole("button", { name: "New query tab" }));
+  await waitFor(() => expect(document.querySelector(".cm-content")).not.toBeNull());
+  const id = tabStore.getState().activeTabId!;
+  return { sent, id };
+}
+
+describe("QueryWorkspace", () => {
+  it("lists every result set and notice of a script", async () => {
+    const { id } = await openTab({ execute_query_multi: () => threeStatements });
+    setQueryText(id, "SELECT 1 AS a; INSERT INTO t VALUES (1); SELECT * FROM t");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    expect(await screen.findByText("Result 1 — 1 row")).toBeInTheDocument();
+    expect(screen.getByText("Result 2 — 2 rows")).toBeInTheDocument();
+    expect(screen.getByText("Statement 2 INSERT 0 1 (1 rows affected)")).toHaveAttribute("role", "status");
+    expect(screen.getByLabelText("Execution time")).toHaveTextContent("12.00ms");
+  });
+
+  it("shows the confirmation with the text, and Cancel runs nothing", async () => {
+    const { id, sent } = await openTab();
+    setQueryText(id, `DELETE FROM t WHERE id IN (${"1,".repeat(120)}1)`);
+    fireEvent.click(screen.getByRole("button", { name: /Run Query/ }));
+    const dialog = screen.getByRole("dialog", { name: "Destructive Query" });
+    expect(within(dialog).getByText(/\.\.\.$/).textContent).toHaveLength(203);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(sent.filter((s) => s.cmd === "execute_query_multi")).toEqual([]);
+  });
+
+  it("offers only copies for selected rows of a query", async () => {
+    const { id } = await openTab({ execute_query_multi: () => oneSet });
+    setQueryText(id, "SELECT * FROM t");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    await screen.findByText("1-2 of 2");
+    act(() => selectionStore.getState().setAll(id, ["#0", "#1"]));
+    fireEvent.click(screen.getByRole("button", { name: "Actions" }));
+    expect(screen.getByRole("menuitem", { name: "Copy as CSV" })).toBeInTheDocument();
+    expect(screen.queryByRole("menuitem", { name: "Delete selected rows" })).toBeNull();
+  });
+
+  it("saves with the name and folder trimmed, and asks for a name first", async () => {
+    const saved = { id: "s1", connection_id: "c1", name: "x", query_text: "SELECT 1", folder: "f", created_at: "", updated_at: "" };
+    const { id, sent } = await openTab({ save_query: () => saved, get_saved_queries: () => [saved] });
+    act(() => setQueryText(id, "SELECT 1"));
+    fireEvent.click(screen.getByRole("button", { name: "Save query" }));
+    const dialog = screen.getByRole("dialog", { name: "Save Query" });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(within(dialog).getByRole("alert")).toHaveTextContent("Name is required");
+    fireEvent.change(within(dialog).getByPlaceholderText("Query name"), { target: { value: "  x  " } });
+    expect(within(dialog).queryByRole("alert")).toBeNull();
+    fireEvent.change(within(dialog).getByPlaceholderText("Folder"), { target: { value: "   " } });
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Save" })));
+    expect(sent.find((s) => s.cmd === "save_query")!.args).toEqual({
+      connectionId: "c1",
+      name: "x",
+      queryText: "SELECT 1",
+      folder: "",
+    });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("shows Save failed when a save fails without a text", async () => {
+    const { id } = await openTab({
+      save_query: () => {
+        throw "";
+      },
+    });
+    act(() => setQueryText(id, "SELECT 1"));
+    fireEvent.click(screen.getByRole("button", { name: "Save query" }));
+    const dialog = screen.getByRole("dialog", { name: "Save Query" });
+    fireEvent.change(within(dialog).getByPlaceholderText("Query name"), { target: { value: "x" } });
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Save" })));
+    expect(within(dialog).getByRole("alert")).toHaveTextContent("Save failed");
+  });
+
+  it("opens the export dialog with the editor's text", async () => {
+    const { id, sent } = await openTab({
+      execute_query_multi: () => oneSet,
+      "plugin:dialog|save": () => "/tmp/a.csv",
+      export_query_to_file: () => ({ path: "/tmp/a.csv", rows_written: 2 }),
+    });
+    setQueryText(id, "SELECT * FROM t");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    fireEvent.click(await screen.findByRole("button", { name: "Export" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Export all rows to file…" }));
+    const dialog = screen.getByRole("dialog", { name: "Export all rows to file" });
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Export" })));
+    expect(sent.find((s) => s.cmd === "export_query_to_file")!.args).toMatchObject({ sql: "SELECT * FROM t" });
+  });
+});
