@@ -1,0 +1,235 @@
+// The query editor, its history and saved queries, and the export dialog in the real
+// window, against the real PostgreSQL that scripts/test-services starts.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { By, Key, until } from "selenium-webdriver";
+import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
+
+const WAIT_MS = 30_000;
+const pg = {
+  host: process.env.PG_HOST,
+  port: Number(process.env.PG_PLAIN_PORT),
+  user: process.env.PG_USER,
+  password: process.env.PG_PASSWORD,
+};
+const table = `e2e_query_${process.pid}`;
+let app;
+let answerer;
+let connectionId;
+
+const driver = () => app.driver;
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
+const psql = (sql) =>
+  execFileSync("psql", ["-X", "-q", "-At", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", "postgres", "-c", sql], {
+    env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" },
+  }).toString();
+
+async function ok(cmd, args) {
+  const reply = await invoke(driver(), cmd, args);
+  assert.ok("ok" in reply, `${cmd}: ${reply.err}`);
+  return reply.ok;
+}
+
+// The backend commands a scenario needs; while one is not built its scenario is skipped.
+async function missing(...commands) {
+  for (const cmd of commands) {
+    const reply = await invoke(driver(), cmd, {});
+    if ("err" in reply && reply.err === `Command ${cmd} not found`) return `${cmd} is not served yet`;
+  }
+  return null;
+}
+
+before(async () => {
+  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
+  app = await startApp();
+  answerer = path.join(app.home, "answer-file-dialog");
+  const source = new URL("../support/answer-file-dialog.c", import.meta.url).pathname;
+  execFileSync("cc", ["-o", answerer, source, "-lX11", "-lXtst"]);
+  psql(`DROP TABLE IF EXISTS ${table}; CREATE TABLE ${table} (id integer)`);
+  const created = await ok("create_connection", {
+    input: { name: "Query PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: "postgres", tag_ids: [] },
+  });
+  connectionId = created.id;
+  await ok("save_connection_password", { connectionId, password: pg.password });
+  await driver().navigate().refresh();
+  await waitForAppRoot(driver());
+  const card = await driver().wait(until.elementLocated(By.css(`.home-card[aria-label="Query PG"]`)), WAIT_MS);
+  await card.click();
+  await driver().wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
+  await waitFor(async () => "ok" in (await invoke(driver(), "refresh_connection", { connectionId })), "the connection");
+});
+after(async () => {
+  try {
+    psql(`DROP TABLE IF EXISTS ${table}; DROP TABLE IF EXISTS ${table}_made`);
+  } finally {
+    await app?.stop();
+  }
+});
+
+async function newQueryTab() {
+  await driver().wait(until.elementLocated(By.css('button[aria-label="New query tab"]')), WAIT_MS).click();
+  return driver().wait(until.elementLocated(By.css(".cm-content")), WAIT_MS);
+}
+
+// Types as a user does; an open completion list would take Enter, so the text is one line
+// and runs with Ctrl+Enter, which the editor binds above the list's own keys.
+async function typeQuery(text) {
+  const content = await newQueryTab();
+  await content.click();
+  await content.sendKeys(text);
+  await content.sendKeys(Key.ESCAPE);
+  return content;
+}
+
+async function run(content) {
+  await content.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
+}
+
+const textOf = (css) => driver().executeScript(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, css);
+const toastTexts = () => textOf(".toast__message");
+
+async function rowCount() {
+  return Number(psql(`SELECT count(*) FROM ${table}`).trim());
+}
+
+test("a script shows every result set and the statement's notice", async (t) => {
+  const reason = await missing("execute_query_multi");
+  if (reason) return t.skip(reason);
+  await run(await typeQuery(`SELECT 1 AS a; INSERT INTO ${table} VALUES (1); SELECT * FROM ${table}`));
+  await driver().wait(until.elementLocated(byText("h3", "Result 1 — 1 row")), WAIT_MS);
+  const headers = await textOf(".result-list__header");
+  assert.match(headers[1], /^Result 2 — \d+ rows?$/);
+  const notices = await textOf(".result-list__notice");
+  assert.ok(notices.some((line) => /^Statement 2 .*\(1 rows affected\)$/.test(line)), notices.join("\n"));
+});
+
+test("Cancel stops a long statement and its history entry reads Error", async (t) => {
+  const reason = await missing("execute_query_multi", "cancel_query");
+  if (reason) return t.skip(reason);
+  const started = Date.now();
+  await run(await typeQuery("SELECT pg_sleep(30)"));
+  await driver().wait(until.elementLocated(By.css('button[aria-label="Cancel query"]')), WAIT_MS).click();
+  await waitFor(async () => (await toastTexts()).includes("Query cancelled"), "the cancel notice");
+  await driver().wait(until.elementLocated(By.css(".query-tab__error")), WAIT_MS);
+  assert.ok(Date.now() - started < 20_000, "the run ended long before 30 s");
+  const [entry] = await ok("get_query_history", { connectionId, limit: 1, offset: 0 });
+  assert.equal(entry.query_text, "SELECT pg_sleep(30)");
+  assert.equal(entry.status, "error");
+});
+
+test("a destructive text asks first; Cancel keeps the rows, Execute deletes them; CREATE reloads the explorer", async (t) => {
+  const reason = await missing("execute_query_multi");
+  if (reason) return t.skip(reason);
+  psql(`INSERT INTO ${table} VALUES (7)`);
+  const content = await typeQuery(`/* note */ delete from ${table}`);
+  await run(content);
+  const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"][aria-labelledby]')), WAIT_MS);
+  assert.match(await dialog.getText(), /Destructive Query/);
+  await dialog.findElement(byText("button", "Cancel")).click();
+  assert.ok((await rowCount()) > 0);
+  await run(content);
+  await driver().wait(until.elementLocated(byText("button", "Execute")), WAIT_MS).click();
+  await waitFor(async () => (await rowCount()) === 0, "the rows to go");
+
+  await run(await typeQuery(`CREATE TABLE ${table}_made (a int)`));
+  await driver().wait(until.elementLocated(byText("button", "Execute")), WAIT_MS).click();
+  await driver().wait(until.elementLocated(By.xpath(`//li[contains(@class,"viewer-tables__item")][normalize-space(.)="${table}_made"]`)), WAIT_MS);
+});
+
+test("the newest run tops the Queries panel; the popover runs an entry in a new tab", async (t) => {
+  const reason = await missing("execute_query_multi");
+  if (reason) return t.skip(reason);
+  const text = `SELECT ${process.pid} AS newest`;
+  await run(await typeQuery(text));
+  await driver().wait(until.elementLocated(By.css('.viewer-rail button[aria-label="Queries"]')), WAIT_MS).click();
+  const first = await driver().wait(until.elementLocated(By.css('[aria-label="Query history"] .query-entry')), WAIT_MS);
+  await waitFor(async () => (await first.getText()).includes(text), "the new entry on top");
+  await newQueryTab();
+  await first.click();
+  await waitFor(async () => (await driver().findElement(By.css(".cm-content")).getText()).includes(text), "the text loaded");
+
+  const tabs = (await driver().findElements(By.css('[role="tab"]'))).length;
+  await driver().findElement(By.css('button[aria-label="Query history"]')).click();
+  await driver().wait(until.elementLocated(By.css('button[aria-label="Run query from history"]')), WAIT_MS).click();
+  await waitFor(async () => (await driver().findElements(By.css('[role="tab"]'))).length === tabs + 1, "a new tab");
+  await driver().wait(until.elementLocated(By.css('[aria-label="Execution time"]')), WAIT_MS);
+});
+
+test("a query saved as '  x  ' in a folder is found by the folder, loaded and deleted", async () => {
+  await typeQuery("SELECT 42 AS saved");
+  await driver().findElement(By.css('button[aria-label="Save query"]')).click();
+  const dialog = await driver().wait(until.elementLocated(By.xpath('//*[@role="dialog"][.//h2[normalize-space(.)="Save Query"]]')), WAIT_MS);
+  await dialog.findElement(By.css('input[placeholder="Query name"]')).sendKeys("  x  ");
+  await dialog.findElement(By.css('input[placeholder="Folder"]')).sendKeys(`reports${process.pid}`);
+  await dialog.findElement(byText("button", "Save")).click();
+  await waitFor(async () => (await driver().findElements(By.xpath('//h2[normalize-space(.)="Save Query"]'))).length === 0, "the dialog to close");
+  const [saved] = await ok("get_saved_queries", { connectionId });
+  assert.equal(saved.name, "x");
+
+  await driver().findElement(By.css('.viewer-rail button[aria-label="Queries"]')).click();
+  const mode = await driver().wait(until.elementLocated(By.css('select[aria-label="History/Saved"]')), WAIT_MS);
+  await driver().executeScript(
+    `arguments[0].value = "saved"; arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
+    mode,
+  );
+  await driver().findElement(By.css('button[aria-label="Search queries"]')).click();
+  await driver().findElement(By.css('input[placeholder="Filter queries…"]')).sendKeys(`REPORTS${process.pid}`);
+  const entry = await driver().wait(until.elementLocated(By.css('[aria-label="Saved queries"] .query-entry')), WAIT_MS);
+  await entry.click();
+  await waitFor(async () => (await driver().findElement(By.css(".cm-content")).getText()).includes("SELECT 42 AS saved"), "the text loaded");
+  await driver().actions().move({ origin: entry }).perform();
+  await entry.findElement(By.css('button[aria-label="Delete saved query"]')).click();
+  await waitFor(async () => (await ok("get_saved_queries", { connectionId })).length === 0, "the query to go");
+});
+
+async function answerSave(file) {
+  const child = spawn(answerer, ["save", file], { stdio: "inherit" });
+  return new Promise((resolve) => child.on("exit", resolve));
+}
+
+async function exportFrom(text, format) {
+  await typeQuery(text);
+  await run(await driver().findElement(By.css(".cm-content")));
+  await driver().wait(until.elementLocated(byText("button", "Export")), WAIT_MS).click();
+  await driver().findElement(byText("button", "Export all rows to file…")).click();
+  const dialog = await driver().wait(until.elementLocated(By.xpath('//*[@role="dialog"][.//h2[normalize-space(.)="Export all rows to file"]]')), WAIT_MS);
+  await driver().executeScript(
+    `const s = arguments[0]; s.value = arguments[1]; s.dispatchEvent(new Event("change", { bubbles: true }));`,
+    await dialog.findElement(By.css('select[aria-label="Format"]')),
+    format,
+  );
+  return dialog;
+}
+
+test("a query tab exports JSON Lines through the native save dialog", async (t) => {
+  const reason = await missing("execute_query_multi", "export_query_to_file");
+  if (reason) return t.skip(reason);
+  const file = path.join(app.home, "rows.jsonl");
+  const dialog = await exportFrom("SELECT g AS n FROM generate_series(1, 3) g", "jsonl");
+  const answered = answerSave(file);
+  await dialog.findElement(byText("button", "Export")).click();
+  await answered;
+  await driver().wait(until.elementLocated(byText("p", "3 rows written")), WAIT_MS);
+  assert.equal(fs.readFileSync(file, "utf8"), '{"n":1}\n{"n":2}\n{"n":3}\n');
+
+  const slow = path.join(app.home, "slow.csv");
+  const slowDialog = await exportFrom("SELECT g, pg_sleep(0.002) FROM generate_series(1, 3000) g", "csv");
+  const slowAnswered = answerSave(slow);
+  await slowDialog.findElement(byText("button", "Export")).click();
+  await slowAnswered;
+  const seen = new Set();
+  await waitFor(async () => {
+    for (const rows of await textOf(".export-dialog__rows")) seen.add(rows);
+    return (await textOf(".export-dialog__done")).length > 0;
+  }, "the slow export to end");
+  assert.ok([...seen].some((rows) => rows !== "0 rows"), `rows seen: ${[...seen].join(", ")}`);
+
+  const twoDialog = await exportFrom("SELECT 1; SELECT 2", "json");
+  const twoAnswered = answerSave(path.join(app.home, "two.json"));
+  await twoDialog.findElement(byText("button", "Export")).click();
+  await twoAnswered;
+  await driver().wait(until.elementLocated(byText("p", "Export accepts a single query")), WAIT_MS);
+});
