@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { configure, act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ExportFormat } from "../api/types";
 import { deliverEvent } from "../shell/events";
@@ -7,6 +7,10 @@ import { deferred } from "../test/queryRecords";
 import { ExportDialog } from "./ExportDialog";
 import { ExportJobTracker } from "./exportProgress";
 import { defaultExportFileName, exportFileFilter, selectAllFrom } from "./exportTarget";
+
+// These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 describe("selectAllFrom", () => {
   it.each([

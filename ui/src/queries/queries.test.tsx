@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { configure, act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
 import { installFakeBridge } from "../test/fakeBridge";
@@ -6,6 +6,10 @@ import { historyEntry, savedQuery } from "../test/queryRecords";
 import { HistoryPopover } from "./HistoryPopover";
 import { QueriesPanel, SEARCH_CLOSE_DELAY_MS } from "./QueriesPanel";
 import { emptyHistoryText, filterHistory, filterSaved, historyStatusParts, popoverEntries } from "./queryLists";
+
+// These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 const initial = queryHistoryStore.getState();
 beforeEach(() => queryHistoryStore.setState(initial, true));

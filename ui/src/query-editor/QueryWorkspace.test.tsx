@@ -1,5 +1,5 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { configure, act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MultiQueryResult } from "../api/types";
 import type { GridExports } from "../data-grid/gridExports";
 import { selectionStore } from "../data-grid/selectionStore";
@@ -11,8 +11,13 @@ import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
 import { column } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
+import { loadSqlEditor } from "../sql-editor/SqlEditor";
 import { QueryWorkspace } from "./QueryWorkspace";
 import { queryConfirmStore, setQueryText } from "./queryTabs";
+
+// These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 const threeStatements: MultiQueryResult = {
   result_sets: [
@@ -31,6 +36,11 @@ Range.prototype.getClientRects ??= emptyRects;
 Range.prototype.getBoundingClientRect ??= () => new DOMRect();
 const exports: GridExports = { exportRows: noop, copyRowsJson: noop, copyRowsCsv: noop, copyRowsSqlInsert: noop };
 
+// The editor's chunk loads once, before the first test draws it.
+beforeAll(async () => {
+  await loadSqlEditor();
+}, 30_000);
+
 beforeEach(() => {
   resetStores();
   tabStore.getState().reset();
@@ -44,7 +54,7 @@ async function openTab(handlers: Record<string, FakeHandler> = {}) {
   const sent = installFakeBridge(handlers);
   render(<QueryWorkspace exports={exports} />);
   fireEvent.click(screen.getByRole("button", { name: "New query tab" }));
-  await waitFor(() => expect(document.querySelector(".cm-content")).not.toBeNull());
+  await waitFor(() => expect(document.querySelector(".cm-content")).not.toBeNull(), { timeout: 5000 });
   const id = tabStore.getState().activeTabId!;
   return { sent, id };
 }

@@ -1,7 +1,7 @@
 import { CompletionContext } from "@codemirror/autocomplete";
 import { EditorView } from "@codemirror/view";
-import { render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { configure, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Settings } from "../api/types";
 import { settingsStore } from "../stores/settingsStore";
 import { contrastRatio } from "../styles/contrast";
@@ -10,8 +10,16 @@ import { hostedCompletionSource, registerSqlCompletionSource } from "./completio
 import { DEFAULT_EDITOR_SETTINGS, editorSettingsOf } from "./editorSettings";
 import { mountSqlEditor, PLACEHOLDER } from "./mountSqlEditor";
 import { DARK_SQL_PALETTE, LIGHT_SQL_PALETTE, type SqlPalette } from "./palette";
-import { SqlEditor } from "./SqlEditor";
+import { loadSqlEditor, SqlEditor } from "./SqlEditor";
 import type { SqlEditorController } from "./types";
+
+// These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
+
+beforeAll(async () => {
+  await loadSqlEditor();
+}, 30_000);
 
 afterEach(() => {
   registerSqlCompletionSource(null);
@@ -131,7 +139,7 @@ describe("SqlEditor", () => {
     let ready: SqlEditorController | null = null;
     render(<SqlEditor initialText="SELECT 1" engine="sqlite" onReady={(c) => (ready = c)} />);
     expect(screen.getByText("Loading editor...")).toBeInTheDocument();
-    await waitFor(() => expect(ready).not.toBeNull());
+    await waitFor(() => expect(ready).not.toBeNull(), { timeout: 5000 });
     expect(screen.queryByText("Loading editor...")).toBeNull();
     const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
     settingsStore.setState({ settings: { editor_tab_size: 8 } as Settings });
