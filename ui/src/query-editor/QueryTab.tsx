@@ -61,7 +61,12 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
     clearTimeout(pending.current.timer);
     pending.current = { read, timer: setTimeout(flush, QUERY_STORE_DELAY_MS) };
   };
-  const onReady = (controller: SqlEditorController | null) => attachEditor(tab.id, controller);
+  const onReady = (controller: SqlEditorController | null) => {
+    attachEditor(tab.id, controller);
+    // A text set while the editor's chunk was still loading is in the store only.
+    const stored = tabStore.getState().tabs.find((t) => t.id === tab.id)?.query ?? "";
+    if (controller && controller.getText() !== stored) controller.setText(stored);
+  };
 
   useLayoutEffect(() => {
     const element = view.current;

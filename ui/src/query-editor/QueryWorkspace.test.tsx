@@ -142,3 +142,13 @@ describe("QueryWorkspace", () => {
     expect(sent.find((s) => s.cmd === "export_query_to_file")!.args).toMatchObject({ sql: "SELECT * FROM t" });
   });
 });
+
+describe("a text set while the editor loads", () => {
+  it("reaches the editor once it is mounted", async () => {
+    installFakeBridge({});
+    render(<QueryWorkspace exports={exports} />);
+    fireEvent.click(screen.getByRole("button", { name: "New query tab" }));
+    setQueryText(tabStore.getState().activeTabId!, "SELECT 'from history'");
+    await waitFor(() => expect(document.querySelector(".cm-content")?.textContent).toBe("SELECT 'from history'"));
+  });
+});
