@@ -5,6 +5,7 @@ import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
 import { changesStore } from "../stores/changesStore";
 import { TableWorkspace } from "../data-grid/TableWorkspace";
+import { gridExports } from "../client-export";
 import { PendingChangesButton } from "../pending-changes/PendingChangesButton";
 import type { CommitEffects } from "../pending-changes/commit";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
@@ -81,7 +82,7 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
       <div className="viewer-body">
         <Explorer />
         <main className="viewer-workspace">
-          <TableWorkspace tabBarEnd={<PendingChangesButton effects={commitEffects} />} />
+          <TableWorkspace tabBarEnd={<PendingChangesButton effects={commitEffects} />} exports={gridExports} />
         </main>
       </div>
       <SessionPasswordPrompt
