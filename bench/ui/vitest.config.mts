@@ -11,7 +11,7 @@ export default {
   server: { fs: { allow: [ui, here] } },
   test: {
     dir: here,
-    include: ["**/*.bench.tsx"],
+    include: ["**/*.bench.{ts,tsx}"],
     environment: "jsdom",
     setupFiles: [`${ui}src/test/setup.ts`],
     testTimeout: 120_000,
