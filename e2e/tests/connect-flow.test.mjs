@@ -180,7 +180,7 @@ test("the explorer lists a table of the real PostgreSQL once connected", async (
     await ok("save_connection_password", { connectionId: created.id, password: pg.password });
     await home();
     await openCard("Listing PG");
-    await driver().wait(until.elementLocated(By.xpath(`//li[contains(@class,"viewer-tables__item")][normalize-space(.)="${table}"]`)), WAIT_MS);
+    await driver().wait(until.elementLocated(By.xpath(`//button[contains(@class,"viewer-tables__item")][normalize-space(.)="${table}"]`)), WAIT_MS);
     assert.equal(await bannerText(), null);
   } finally {
     psql(`DROP TABLE IF EXISTS ${table}`);

@@ -106,7 +106,10 @@ async function openTable(name) {
 async function editCell(row, col, text) {
   await driver().actions().doubleClick(await cell(row, col)).perform();
   const field = await find(By.css(".grid-editor__field"));
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"), text, Key.ENTER);
+  // The editor opens with its text selected: typing replaces it.
+  await driver().actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys(text).perform();
+  await waitFor(async () => (await field.getAttribute("value")) === text, "the typed text");
+  await driver().actions().sendKeys(Key.ENTER).perform();
   await waitFor(async () => (await driver().findElements(By.css(".grid-editor__field"))).length === 0, "the editor to close");
 }
 
