@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Connection } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { clearSessionPasswords } from "../stores/catalogStore";
+import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
@@ -59,6 +60,8 @@ const toasts = () => toastStore.getState().notifications.map((t) => t.message);
 
 beforeEach(() => {
   tabStore.getState().reset();
+  changesStore.getState().reset();
+  changesStore.getState().setOpenTarget(null);
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
   catalogStore.setState({ connections: [saved()] });
@@ -210,7 +213,7 @@ describe("database viewer connect flow", () => {
     const onHome = vi.fn();
     render(<DbViewer connectionId="c-1" onHome={onHome} onSettings={() => {}} />);
     await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
-    act(() => void tabStore.getState().openTab("table", "orders"));
+    act(() => void tabStore.getState().openTab("public", "orders"));
     fireEvent.keyDown(window, { key: "w", ctrlKey: true });
     expect(tabStore.getState().tabs).toEqual([]);
     expect(onHome).not.toHaveBeenCalled();
@@ -222,15 +225,25 @@ describe("database viewer connect flow", () => {
     server();
     const first = view();
     await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
-    tabStore.getState().openTab("table", "orders");
-    tabStore.getState().stageChange({ type: "delete_row" });
+    tabStore.getState().openTab("public", "orders");
+    changesStore.getState().addChange({ type: "delete", schema: "public", table: "orders", primaryKey: { id: 1 } });
     first.unmount();
     expect(tabStore.getState().tabs).toHaveLength(1);
-    tabStore.setState({ changesQueue: [] });
+    expect(changesStore.getState().changesQueue).toHaveLength(1);
+    changesStore.setState({ changesQueue: [] });
     const second = view();
     await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
     second.unmount();
     expect(tabStore.getState()).toMatchObject({ tabs: [], tables: [], databases: [], currentDatabase: null });
+    expect(changesStore.getState().openTarget).toBeNull();
+  });
+
+  it("records the open connection and database on connect and on a switch", async () => {
+    server();
+    view();
+    await waitFor(() => expect(changesStore.getState().openTarget).toEqual({ connectionId: "c-1", database: "sales" }));
+    act(() => tabStore.getState().setCurrentDatabase("postgres"));
+    await waitFor(() => expect(changesStore.getState().openTarget).toEqual({ connectionId: "c-1", database: "postgres" }));
   });
 });
 

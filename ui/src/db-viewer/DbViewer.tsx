@@ -2,6 +2,10 @@ import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react
 import { catalogStore } from "../stores/catalogStore";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
+import { changesStore } from "../stores/changesStore";
+import { TableWorkspace } from "../data-grid/TableWorkspace";
+import { PendingChangesButton } from "../pending-changes/PendingChangesButton";
+import type { CommitEffects } from "../pending-changes/commit";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
@@ -20,11 +24,23 @@ export interface DbViewerProps {
   onSettings: () => void;
 }
 
+// What a commit does to the tabs and the explorer.
+const commitEffects: CommitEffects = {
+  closeTabsForTable: (schema, table) => tabStore.getState().closeTabsForTable(schema, table),
+  reloadActiveTable: () => {
+    const { tabs, activeTabId, refreshTab } = tabStore.getState();
+    if (tabs.find((tab) => tab.id === activeTabId)?.tabType === "table") refreshTab(activeTabId!);
+  },
+  refreshTree: () => {
+    const open = changesStore.getState().openTarget;
+    return open ? tabStore.getState().refreshTree(open.connectionId) : undefined;
+  },
+};
+
 /** The viewer of one saved connection: its live connection, explorer and tool tabs. */
 export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const live = useLiveConnection(connectionId);
   const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
-  const tabs = tabStore((state) => state.tabs);
   const [dismissedError, setDismissedError] = useState<string | null>(null);
   const railEntries = useMemo(() => railViewsFor(capabilitiesOf(connection?.db_type)), [connection?.db_type]);
   const [chosenView, setView] = useState<WorkspaceView>("db-viewer");
@@ -76,12 +92,7 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
         <div className="viewer-main" hidden={view !== "db-viewer"}>
           <Explorer connectionId={connectionId} />
           <main className="viewer-workspace">
-            {tabs.length === 0 && (
-              <div className="viewer-empty">
-                <p className="viewer-empty__title">No tab open</p>
-                <p className="viewer-empty__text">Pick a table in the explorer to start.</p>
-              </div>
-            )}
+            <TableWorkspace tabBarEnd={<PendingChangesButton effects={commitEffects} />} />
           </main>
         </div>
         {view === "schema-visualizer" && (

@@ -23,9 +23,16 @@ export function Explorer({ connectionId }: { connectionId: string }) {
       ) : (
         <ul className="viewer-tables">
           {tables.map((table) => (
-            <li key={`${table.schema}.${table.name}`} className="viewer-tables__item" title={table.name}>
-              <TableIcon size="0.9rem" />
-              <span>{table.name}</span>
+            <li key={`${table.schema}.${table.name}`}>
+              <button
+                type="button"
+                className="viewer-tables__item"
+                title={table.name}
+                onClick={() => tabStore.getState().openTab(table.schema, table.name)}
+              >
+                <TableIcon size="0.9rem" />
+                <span>{table.name}</span>
+              </button>
             </li>
           ))}
         </ul>

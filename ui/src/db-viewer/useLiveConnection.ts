@@ -3,6 +3,7 @@ import * as api from "../api";
 import type { TableInfo } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { errorText } from "../shell/errorText";
+import { changesStore, hasPendingChanges } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { connectionConfig } from "../stores/catalog";
@@ -64,6 +65,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       setConnectionError(null);
       lastSettings.current = settings;
       connectedDatabase.current = connectedDatabaseOf(settings);
+      changesStore.getState().setOpenTarget({ connectionId, database: connectedDatabase.current });
       tabs.setSchemaTreeLoading(true);
       try {
         const databases = await orEmpty(api.getDatabases(connectionId));
@@ -108,6 +110,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
         }
         if (!current()) return;
         connectedDatabase.current = database;
+        changesStore.getState().setOpenTarget({ connectionId, database });
         const schemas = await orEmpty(api.getSchemas(connectionId));
         if (!current()) return;
         const schema = pickDefaultSchema(schemas);
@@ -139,9 +142,12 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       lastSettings.current = null;
       connectedDatabase.current = null;
       void api.dbDisconnect(connectionId).catch(() => {});
-      // Staged edits not yet applied must survive leaving the viewer.
-      const pending = tabStore.getState().changesQueue.some((c) => c.status === "pending");
-      if (!pending) tabStore.getState().reset();
+      changesStore.getState().setOpenTarget(null);
+      // Staged edits not yet applied must survive leaving the viewer, and the tabs they were made in with them.
+      if (!hasPendingChanges()) {
+        tabStore.getState().reset();
+        changesStore.getState().reset();
+      }
       setConnectionError(null);
       setPasswordPromptOpen(false);
     };

@@ -1,0 +1,81 @@
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import type { ColumnInfo } from "../api/types";
+import { matchingOptions, type FkChoices } from "./fkOptions";
+
+export interface FkOptionListProps {
+  column: ColumnInfo;
+  choices: FkChoices;
+  initial: string;
+  /** Gets the chosen key's text; an empty text for NULL. */
+  onCommit: (text: string) => void;
+  onCancel: () => void;
+}
+
+const LIST_WIDTH = 360;
+const MARGIN = 16;
+
+/** A search field over the referenced rows; Enter takes the first match, or the typed text. */
+export function FkOptionList({ column, choices, initial, onCommit, onCancel }: FkOptionListProps) {
+  const [query, setQuery] = useState(initial);
+  const field = useRef<HTMLInputElement>(null);
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  const shown = matchingOptions(choices.options, query);
+
+  useEffect(() => {
+    field.current?.focus();
+    field.current?.select();
+  }, []);
+  useLayoutEffect(() => {
+    const box = field.current?.getBoundingClientRect();
+    if (!box) return;
+    const maxLeft = (window.innerWidth || 1200) - MARGIN - LIST_WIDTH;
+    setPlace({ left: Math.max(MARGIN, Math.min(box.left, maxLeft)), top: box.bottom + 4 });
+  }, []);
+
+  return (
+    <div className="grid-editor">
+      <input
+        ref={field}
+        className="grid-editor__field"
+        aria-label="Search foreign key options"
+        placeholder={choices.placeholder || "Search…"}
+        value={query}
+        onChange={(e) => setQuery(e.target.value)}
+        onKeyDown={(event) => {
+          event.stopPropagation();
+          if (event.key === "Escape") onCancel();
+          else if (event.key === "Enter") {
+            event.preventDefault();
+            onCommit(shown[0]?.value ?? query);
+          }
+        }}
+      />
+      <ul className="fk-options" role="listbox" style={place ?? undefined}>
+        {column.is_nullable && (
+          <li role="option" aria-selected={false} className="fk-options__item" onMouseDown={() => onCommit("")}>
+            <em>NULL</em>
+          </li>
+        )}
+        {shown.length === 0 && <li className="fk-options__empty">No matches</li>}
+        {shown.map((option) => (
+          <li
+            key={option.value}
+            role="option"
+            aria-selected={false}
+            className="fk-options__item"
+            title={option.label}
+            onMouseDown={() => onCommit(option.value)}
+          >
+            {option.cells.length === 0
+              ? option.label
+              : option.cells.slice(0, 4).map(([name, text]) => (
+                  <span key={name} className="fk-options__cell">
+                    {text === "" ? <em>NULL</em> : text}
+                  </span>
+                ))}
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}

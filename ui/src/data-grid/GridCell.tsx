@@ -1,0 +1,73 @@
+import { memo } from "react";
+import type { CellValue, ColumnInfo } from "../api/types";
+import { isJsonColumn, jsonSummary, valueText } from "./cellValue";
+import { LinkIcon } from "../widgets/icons";
+
+export interface GridCellProps {
+  column: ColumnInfo;
+  /** undefined in a new row where no value is set: the default applies. */
+  value: CellValue | undefined;
+  newRow: boolean;
+  width: number;
+  focused: boolean;
+  pending: boolean;
+  row: number;
+  col: number;
+  onOpenFk?: (row: number, col: number) => void;
+  onOpenJson?: (row: number, col: number) => void;
+}
+
+/** One cell as the grid draws it: NULL, "auto", a JSON summary, a foreign key or plain text. */
+export const GridCell = memo(function GridCell(props: GridCellProps) {
+  const { column, value, newRow, width, focused, pending, row, col, onOpenFk, onOpenJson } = props;
+  const classes = ["grid-cell"];
+  if (focused) classes.push("grid-cell--focused");
+  if (pending) classes.push("grid-cell--pending");
+  const shell = (title: string, content: React.ReactNode, extra?: string) => (
+    <div
+      role="gridcell"
+      className={`${classes.join(" ")}${extra ? ` ${extra}` : ""}`}
+      style={{ width }}
+      title={title}
+      data-row={row}
+      data-col={col}
+      aria-selected={focused}
+    >
+      {content}
+    </div>
+  );
+  if (newRow && value === undefined) return shell("auto (default)", <em className="grid-cell__muted">auto</em>);
+  if (value === null || value === undefined) return shell("NULL", <em className="grid-cell__muted">NULL</em>);
+  if (isJsonColumn(column)) {
+    return shell(
+      "Click to view JSON",
+      <button type="button" className="grid-cell__json" tabIndex={-1} onClick={() => onOpenJson?.(row, col)}>
+        {jsonSummary(value)}
+      </button>,
+    );
+  }
+  const text = valueText(value);
+  if (column.is_fk && column.fk_ref) {
+    const [table, key] = column.fk_ref;
+    return shell(
+      `FK → ${table}.${key}: ${text}`,
+      <>
+        <button
+          type="button"
+          className="grid-cell__fk-button"
+          tabIndex={-1}
+          aria-label="Open FK reference"
+          title={`FK → ${table}.${key}`}
+          onClick={(event) => {
+            event.stopPropagation();
+            onOpenFk?.(row, col);
+          }}
+        >
+          <LinkIcon size="0.7rem" />
+        </button>
+        <span className="grid-cell__fk">{text}</span>
+      </>,
+    );
+  }
+  return shell(text, <span className="grid-cell__text">{text}</span>);
+});

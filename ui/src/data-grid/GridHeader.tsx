@@ -1,0 +1,77 @@
+import { useEffect, useRef } from "react";
+import type { ColumnInfo } from "../api/types";
+import { DEFAULT_WIDTH } from "./GridBody";
+import { KeyIcon } from "./gridIcons";
+import { typeLabel } from "./typeLabel";
+
+const MIN_WIDTH = 60;
+const MAX_WIDTH = 800;
+
+export interface GridHeaderProps {
+  columns: ColumnInfo[];
+  widthOf: (column: ColumnInfo) => number;
+  checkWidth: number;
+  rowWidth: number;
+  selectable: boolean;
+  allSelected: boolean;
+  someSelected: boolean;
+  onToggleAll: () => void;
+  onResize: (name: string, width: number) => void;
+}
+
+/** Column names with key marks and short types; the right edge of each resizes it. */
+export function GridHeader(props: GridHeaderProps) {
+  const check = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (check.current) check.current.indeterminate = props.someSelected && !props.allSelected;
+  }, [props.someSelected, props.allSelected]);
+
+  const startResize = (column: ColumnInfo, startX: number) => {
+    const start = props.widthOf(column);
+    const move = (event: PointerEvent) => {
+      const width = Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, start + event.clientX - startX));
+      props.onResize(column.name, width);
+    };
+    const end = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", end);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", end);
+  };
+
+  return (
+    <div className="grid-header" role="row" style={{ width: props.rowWidth }}>
+      <div className="grid-row__check" style={{ width: props.checkWidth }}>
+        {props.selectable && (
+          <input
+            ref={check}
+            type="checkbox"
+            aria-label="Select all rows"
+            checked={props.allSelected}
+            onChange={props.onToggleAll}
+          />
+        )}
+      </div>
+      {props.columns.map((column) => (
+        <div key={column.name} role="columnheader" className="grid-header__cell" style={{ width: props.widthOf(column) }}>
+          {column.is_pk && <KeyIcon className="grid-key grid-key--pk" label="Primary key" />}
+          {column.is_fk && <KeyIcon className="grid-key grid-key--fk" label="Foreign key" />}
+          <span className="grid-header__name">{column.name}</span>
+          <span className="grid-header__type" title={column.data_type}>
+            {typeLabel(column.data_type)}
+          </span>
+          <span
+            className="grid-header__resize"
+            aria-hidden
+            onPointerDown={(event) => {
+              event.preventDefault();
+              startResize(column, event.clientX);
+            }}
+            onDoubleClick={() => props.onResize(column.name, DEFAULT_WIDTH)}
+          />
+        </div>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,129 @@
+import { useMemo, useState } from "react";
+import type { CellValue } from "../api/types";
+import { gridOverlay } from "../pending-changes/overlay";
+import { rowLocator } from "../pending-changes/locator";
+import { changesStore } from "../stores/changesStore";
+import { tabStore, type Tab } from "../stores/tabStore";
+import { GridBody } from "./GridBody";
+import type { GridExports } from "./gridExports";
+import { RowDetail } from "./RowDetail";
+import { selectionKey } from "./selection";
+import { selectedIn, selectionStore } from "./selectionStore";
+import { Toolbar } from "./Toolbar";
+import { useEditorLookups } from "./useEditorLookups";
+
+export interface TableTabProps {
+  tab: Tab;
+  dbType: string;
+  /** Views and materialized views: nothing is staged from them. */
+  readOnly: boolean;
+  refreshInterval: number;
+  onRefreshInterval: (ms: number) => void;
+  exports?: GridExports;
+}
+
+const NO_ROWS: CellValue[][] = [];
+
+/** One table tab: its alert line, toolbar and grid over the page the loader holds for it. */
+export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInterval, exports }: TableTabProps) {
+  const queue = changesStore((state) => state.changesQueue);
+  const selected = selectionStore((state) => selectedIn(state, tab.id));
+  const [detailRow, setDetailRow] = useState<number | null>(null);
+  const target = tab.target!;
+  const columns = tab.data?.columns ?? [];
+  const rows = tab.data?.rows ?? NO_ROWS;
+  const lookups = useEditorLookups(target.connectionId, tab.id, tab.schema, tab.data ? columns : null, !readOnly);
+
+  const locators = useMemo(() => rows.map((row) => rowLocator(columns, row, dbType)), [rows, columns, dbType]);
+  const rowKeys = useMemo(() => locators.map((locator, i) => selectionKey(locator, i)), [locators]);
+  const overlay = useMemo(
+    () => gridOverlay(queue, { schema: tab.schema, table: tab.table, target, dbType }, columns, rows),
+    [queue, tab.schema, tab.table, target, dbType, columns, rows],
+  );
+  const selectedPositions = rowKeys.flatMap((key, i) => (selected.has(key) ? [i] : []));
+
+  const insertRow = () => {
+    // Nothing set: every column takes its default until a cell is edited.
+    changesStore.getState().addChange({
+      type: "insert",
+      schema: tab.schema,
+      table: tab.table,
+      primaryKey: {},
+      newData: {},
+      description: `Insert row into ${tab.table}`,
+    });
+    tabStore.getState().setActiveTab(tab.id);
+  };
+  const deleteSelected = () => {
+    const queueStore = changesStore.getState();
+    for (const i of selectedPositions) {
+      const row = rows[i]!;
+      const oldData = Object.fromEntries(columns.map((c, index) => [c.name, row[index] ?? null]));
+      queueStore.addChange({
+        type: "delete",
+        schema: tab.schema,
+        table: tab.table,
+        primaryKey: locators[i]!,
+        oldData,
+        description: `Delete row from ${tab.table}`,
+      });
+    }
+    selectionStore.getState().clear();
+  };
+  const openReferenced = (table: string, column: string, value: string) => {
+    const store = tabStore.getState();
+    const id = store.openTab(tab.schema, table);
+    store.setColumnFilter(id, column, value);
+  };
+
+  return (
+    <div className="table-tab">
+      {tab.error && (
+        <div className="table-tab__error" role="alert">
+          {tab.error}
+        </div>
+      )}
+      <Toolbar
+        tab={tab}
+        columns={columns}
+        rows={rows}
+        canInsert={!readOnly}
+        onInsert={insertRow}
+        refreshInterval={refreshInterval}
+        onRefreshInterval={onRefreshInterval}
+        exports={exports}
+        selectedRows={selectedPositions.map((i) => rows[i]!)}
+        onDeleteSelected={readOnly ? undefined : deleteSelected}
+        onClearSelection={() => selectionStore.getState().clear()}
+      />
+      <div className="table-tab__body">
+        <GridBody
+          connectionId={target.connectionId}
+          dbType={dbType}
+          schema={tab.schema}
+          table={tab.table}
+          tabKind="table"
+          columns={columns}
+          rows={rows}
+          overlay={overlay}
+          hiddenColumns={tab.hiddenColumns}
+          readOnly={readOnly}
+          locators={locators}
+          rowKeys={rowKeys}
+          selected={selected}
+          onToggleRow={(key) => selectionStore.getState().toggle(tab.id, key)}
+          onToggleAll={() =>
+            selectionStore.getState().setAll(tab.id, rowKeys.every((key) => selected.has(key)) ? [] : rowKeys)
+          }
+          enumLabels={lookups.enumLabels}
+          fkChoices={lookups.fkChoices}
+          onViewRow={setDetailRow}
+          onOpenReferenced={openReferenced}
+        />
+        {detailRow !== null && rows[detailRow] && (
+          <RowDetail columns={columns} row={rows[detailRow]!} onClose={() => setDetailRow(null)} />
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { changesStore } from "../stores/changesStore";
+import { settingsStore } from "../stores/settingsStore";
+import { tabIsOn, tabStore } from "../stores/tabStore";
+import { useAutoRefresh } from "./autoRefresh";
+import type { GridExports } from "./gridExports";
+import { dbTypeOf, startPageLoader } from "./pageLoader";
+import { TabBar } from "./TabBar";
+import { TableTab } from "./TableTab";
+import "./dataGrid.css";
+
+const READ_ONLY_TYPES = new Set(["VIEW", "MATERIALIZED VIEW"]);
+
+export interface TableWorkspaceProps {
+  /** Drawn at the right end of the tab bar (the changes queue). */
+  tabBarEnd?: React.ReactNode;
+  exports?: GridExports;
+}
+
+/** The main area: the tabs of the open connection and database, and the active one. */
+export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
+  const allTabs = tabStore((state) => state.tabs);
+  const activeTabId = tabStore((state) => state.activeTabId);
+  const tables = tabStore((state) => state.tables);
+  const target = changesStore((state) => state.openTarget);
+  // The auto-refresh choice belongs to the toolbar, read from the settings when first shown.
+  const [interval, setRefreshInterval] = useState(() => settingsStore.getState().settings?.table_refresh_rate ?? 0);
+
+  useEffect(() => startPageLoader(), []);
+
+  // Tabs of another connection or database wait, unseen and unloaded, for theirs to open again.
+  const tabs = useMemo(() => allTabs.filter((tab) => tabIsOn(tab, target)), [allTabs, target]);
+  const active = tabs.find((tab) => tab.id === activeTabId) ?? tabs.at(-1) ?? null;
+  useEffect(() => {
+    if (active && active.id !== activeTabId) tabStore.getState().setActiveTab(active.id);
+  }, [active, activeTabId]);
+
+  const refresh = useCallback((id: string) => tabStore.getState().refreshTab(id), []);
+  useAutoRefresh(interval, active?.tabType === "table" ? active.id : null, active?.loading ?? true, refresh);
+
+  if (!target || tabs.length === 0) {
+    return (
+      <div className="table-workspace">
+        {tabBarEnd && <TabBar tabs={[]} activeId={null} end={tabBarEnd} />}
+        <div className="viewer-empty">
+          <p className="viewer-empty__text">Select a table from the tree to browse its data, or open a new query tab</p>
+        </div>
+      </div>
+    );
+  }
+  const readOnly = tables.some(
+    (t) => t.schema === active!.schema && t.name === active!.table && READ_ONLY_TYPES.has(t.table_type),
+  );
+  return (
+    <div className="table-workspace">
+      <TabBar tabs={tabs} activeId={active!.id} end={tabBarEnd} />
+      {active!.tabType === "table" && (
+        <TableTab
+          key={active!.id}
+          tab={active!}
+          dbType={dbTypeOf(target.connectionId)}
+          readOnly={readOnly}
+          refreshInterval={interval}
+          onRefreshInterval={setRefreshInterval}
+          exports={exports}
+        />
+      )}
+    </div>
+  );
+}

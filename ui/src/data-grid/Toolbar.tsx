@@ -1,0 +1,218 @@
+import type { CellValue, ColumnInfo } from "../api/types";
+import { errorText } from "../shell/errorText";
+import { tabStore, type Tab } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
+import { CheckIcon, ClockIcon, DownloadIcon, EyeIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
+import { REFRESH_CHOICES, refreshLabel } from "./autoRefresh";
+import { FilterPopover } from "./FilterPopover";
+import { ChevronLeftIcon } from "./gridIcons";
+import { EXPORT_ENTRIES, exportedText, type GridExports } from "./gridExports";
+import { PAGE_SIZES, pageRange } from "./paging";
+import { SortPopover } from "./SortPopover";
+
+export interface ToolbarProps {
+  tab: Tab;
+  columns: ColumnInfo[];
+  /** The loaded rows as received, for exports. */
+  rows: CellValue[][];
+  canInsert: boolean;
+  onInsert: () => void;
+  refreshInterval: number;
+  onRefreshInterval: (ms: number) => void;
+  exports?: GridExports;
+  selectedRows: CellValue[][];
+  onDeleteSelected?: () => void;
+  onClearSelection: () => void;
+}
+
+const notify = (message: string, type: "success" | "error") => toastStore.getState().notify(message, type);
+
+/** The table tab's toolbar: insert, refresh, rules and export on the left; selection, columns and paging on the right. */
+export function Toolbar(props: ToolbarProps) {
+  const { tab, columns, exports } = props;
+  const store = tabStore.getState();
+  const total = tab.data?.total_rows ?? props.rows.length;
+  const range = pageRange(tab.page, tab.pageSize, total);
+  const selected = props.selectedRows.length;
+
+  const runExport = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
+    try {
+      await exports!.exportRows(props.rows, columns, format, tab.table);
+      notify(exportedText(props.rows.length, label), "success");
+    } catch (reason) {
+      notify(`Export failed: ${errorText(reason)}`, "error");
+    }
+  };
+
+  return (
+    <div className={`grid-toolbar${tab.loading ? " grid-toolbar--loading" : ""}`} role="toolbar" aria-label="Table">
+      {props.canInsert && (
+        <button type="button" className="btn btn--ghost btn--small" onClick={props.onInsert}>
+          <PlusIcon size="0.9rem" />
+          Insert row
+        </button>
+      )}
+      <button
+        type="button"
+        className="btn btn--ghost btn--small"
+        aria-label="Refresh table"
+        title={tab.loading ? "Refreshing…" : "Refresh"}
+        onClick={() => store.refreshTab(tab.id)}
+      >
+        {tab.loading ? <SpinnerIcon size="0.9rem" className="spin" /> : <RefreshIcon size="0.9rem" />}
+      </button>
+      <Menu
+        label={
+          <span title={`Auto-refresh: ${refreshLabel(props.refreshInterval)}`} className="grid-toolbar__auto">
+            <ClockIcon size="0.9rem" />
+            {props.refreshInterval > 0 && refreshLabel(props.refreshInterval)}
+          </span>
+        }
+        ariaLabel="Auto-refresh"
+        triggerClassName="btn btn--ghost btn--small"
+      >
+        {(close) =>
+          REFRESH_CHOICES.map(([ms, label]) => (
+            <MenuItem
+              key={ms}
+              icon={ms === props.refreshInterval ? <CheckIcon size="0.8rem" /> : undefined}
+              onSelect={() => {
+                props.onRefreshInterval(ms);
+                close();
+              }}
+            >
+              {label}
+            </MenuItem>
+          ))
+        }
+      </Menu>
+      <span className="grid-toolbar__divider" aria-hidden />
+      <FilterPopover columns={columns} rules={tab.filterRules} onChange={(rules) => store.setFilterRules(tab.id, rules)} />
+      <SortPopover columns={columns} rules={tab.sortRules} onChange={(rules) => store.setSortRules(tab.id, rules)} />
+      {exports && (
+        <Menu
+          label={
+            <>
+              <DownloadIcon size="0.9rem" />
+              Export
+            </>
+          }
+          triggerClassName="btn btn--ghost btn--small"
+        >
+          {(close) =>
+            EXPORT_ENTRIES.map(([format, label]) => (
+              <MenuItem
+                key={format}
+                onSelect={() => {
+                  close();
+                  void runExport(format, label);
+                }}
+              >
+                {label}
+              </MenuItem>
+            ))
+          }
+        </Menu>
+      )}
+      <span className="grid-toolbar__spacer" />
+      {selected > 0 && (
+        <div className="grid-toolbar__selection">
+          <span>{selected} selected</span>
+          <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
+            {(close) => (
+              <>
+                {exports && (
+                  <>
+                    <MenuItem onSelect={() => (close(), void exports.copyRowsJson(columns, props.selectedRows))}>
+                      Copy as JSON
+                    </MenuItem>
+                    <MenuItem onSelect={() => (close(), void exports.copyRowsCsv(columns, props.selectedRows))}>
+                      Copy as CSV
+                    </MenuItem>
+                    <MenuItem
+                      onSelect={() => (close(), void exports.copyRowsSqlInsert(tab.schema, tab.table, columns, props.selectedRows))}
+                    >
+                      Copy as SQL INSERT
+                    </MenuItem>
+                  </>
+                )}
+                {props.onDeleteSelected && (
+                  <>
+                    <MenuSeparator />
+                    <MenuItem
+                      danger
+                      onSelect={() => {
+                        close();
+                        props.onDeleteSelected!();
+                      }}
+                    >
+                      Delete selected rows
+                    </MenuItem>
+                  </>
+                )}
+              </>
+            )}
+          </Menu>
+          <button type="button" className="btn btn--ghost btn--small" onClick={props.onClearSelection}>
+            Clear selection
+          </button>
+        </div>
+      )}
+      <span title="Show/hide columns">
+      <Menu label={<EyeIcon size="0.9rem" />} ariaLabel="Toggle columns" triggerClassName="btn btn--ghost btn--small" align="end">
+        {() => (
+          <>
+            <div className="menu__heading">Visible columns</div>
+            {columns.map((column) => (
+              <MenuItem
+                key={column.name}
+                icon={tab.hiddenColumns.includes(column.name) ? <span className="menu__blank" /> : <CheckIcon size="0.8rem" />}
+                onSelect={() => store.toggleHiddenColumn(tab.id, column.name)}
+              >
+                {column.name}
+              </MenuItem>
+            ))}
+          </>
+        )}
+      </Menu>
+      </span>
+      <span className="grid-toolbar__range">
+        {range.first}-{range.last} of {range.total}
+      </span>
+      <select
+        aria-label="Page size"
+        className="grid-toolbar__size"
+        value={tab.pageSize}
+        onChange={(e) => store.setPageSize(tab.id, Number(e.target.value))}
+      >
+        {PAGE_SIZES.map((size) => (
+          <option key={size} value={size}>
+            {size}
+          </option>
+        ))}
+      </select>
+      <button
+        type="button"
+        className="btn btn--ghost btn--small"
+        aria-label="Previous page"
+        disabled={range.shown <= 1}
+        onClick={() => store.setPage(tab.id, range.shown - 1)}
+      >
+        <ChevronLeftIcon size="0.9rem" />
+      </button>
+      <span className="grid-toolbar__page">
+        {range.shown}/{range.pages}
+      </span>
+      <button
+        type="button"
+        className="btn btn--ghost btn--small"
+        aria-label="Next page"
+        disabled={range.shown >= range.pages}
+        onClick={() => store.setPage(tab.id, range.shown + 1)}
+      >
+        <ChevronLeftIcon size="0.9rem" className="flip" />
+      </button>
+    </div>
+  );
+}

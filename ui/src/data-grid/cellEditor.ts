@@ -1,0 +1,122 @@
+import type { CellValue, ColumnInfo } from "../api/types";
+import { valueText } from "./cellValue";
+
+export type EditorKind = "date" | "datetime" | "time" | "boolean" | "number" | "text";
+
+const NUMBER_TYPES = new Set([
+  "integer", "bigint", "smallint", "int", "int2", "int4", "int8", "tinyint", "mediumint", "numeric", "decimal",
+  "real", "double", "double precision", "float", "float4", "float8", "money", "serial", "bigserial", "smallserial",
+]);
+const INTEGER_TYPES = new Set([
+  "integer", "bigint", "smallint", "int", "int2", "int4", "int8", "tinyint", "mediumint", "serial", "bigserial",
+  "smallserial",
+]);
+
+const normalType = (dataType: string) => dataType.trim().toLowerCase();
+
+export function editorKind(dataType: string): EditorKind {
+  const type = normalType(dataType);
+  if (type === "date") return "date";
+  if (type.includes("timestamp") || type === "datetime") return "datetime";
+  if (type === "time" || type === "timetz" || type.startsWith("time ")) return "time";
+  if (type === "boolean" || type === "bool") return "boolean";
+  if (NUMBER_TYPES.has(type)) return "number";
+  return "text";
+}
+
+export const isIntegerType = (dataType: string) => INTEGER_TYPES.has(normalType(dataType));
+
+/** Text types take a multi-line field; other free text a one-line one. */
+export const isMultiline = (dataType: string) => /json|text/.test(normalType(dataType));
+
+const hasZone = (dataType: string) => {
+  const type = normalType(dataType);
+  return type === "timestamptz" || type === "timestamp with time zone";
+};
+
+const DATE_TIME = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2})(:\d{2}(?:\.\d+)?)?(Z|[+-]\d{2}(?::?\d{2})?)?$/;
+
+/**
+ * A date-time text in the form the editor holds and stages: a blank between
+ * date and time, seconds added only where none were typed, and for a column
+ * with a time zone an offset (UTC, as the grid shows) where none was typed.
+ * Text of another shape is left for the database to judge.
+ */
+export function normaliseDateTime(text: string, dataType: string): string {
+  const match = DATE_TIME.exec(text.trim());
+  if (!match) return text;
+  const [, date, minutes, seconds, zone] = match;
+  const offset = zone ?? (hasZone(dataType) ? "+00:00" : "");
+  return `${date} ${minutes}${seconds ?? ":00"}${offset}`;
+}
+
+/** What the editor shows when it opens on a cell. */
+export function initialEditorText(value: CellValue | undefined, column: ColumnInfo): string {
+  if (value === null || value === undefined) return "";
+  const text = valueText(value);
+  return editorKind(column.data_type) === "datetime" ? normaliseDateTime(text, column.data_type) : text;
+}
+
+export const NOT_NULL_MESSAGE = "This column cannot be NULL";
+
+export type Committed = { value: CellValue } | { error: string };
+
+/**
+ * The value an editor's text stands for: blank is NULL where the column takes
+ * it; text-like columns keep a blank text; other columns refuse it.
+ */
+export function committedValue(text: string, column: ColumnInfo): Committed {
+  if (text.trim() === "") {
+    if (column.is_nullable) return { value: null };
+    if (/char|text|uuid|bit/.test(normalType(column.data_type))) return { value: text };
+    return { error: NOT_NULL_MESSAGE };
+  }
+  if (editorKind(column.data_type) === "datetime") return { value: normaliseDateTime(text, column.data_type) };
+  return { value: text };
+}
+
+/**
+ * Whether the committed value is the loaded one: date-times compare after the
+ * editor's normalising, everything else by type and value.
+ */
+export function unchanged(next: CellValue, loaded: CellValue | undefined, column: ColumnInfo): boolean {
+  const a = next ?? null;
+  const b = loaded ?? null;
+  if (a === null || b === null) return a === b;
+  if (editorKind(column.data_type) === "datetime" && typeof a === "string") {
+    return normaliseDateTime(a, column.data_type) === normaliseDateTime(valueText(b), column.data_type);
+  }
+  // A number typed back as it was shown is the same number.
+  if (editorKind(column.data_type) === "number" && typeof a === "string" && typeof b !== "object") {
+    return a.trim() === valueText(b);
+  }
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+export interface SelectOption {
+  value: string;
+  label: string;
+}
+
+/**
+ * The boolean select's choices and what each stages: SQLite keeps booleans as
+ * 1 and 0 (a text "true" would stay text there); other engines take booleans.
+ */
+export function booleanChoices(dbType: string, nullable: boolean): { options: SelectOption[]; valueOf: (choice: string) => CellValue } {
+  const sqlite = dbType === "sqlite";
+  const options: SelectOption[] = [
+    { value: "", label: nullable ? "NULL" : "—" },
+    { value: "true", label: "true" },
+    { value: "false", label: "false" },
+  ];
+  const valueOf = (choice: string): CellValue =>
+    choice === "" ? null : sqlite ? (choice === "true" ? 1 : 0) : choice === "true";
+  return { options, valueOf };
+}
+
+/** The boolean choice a loaded value preselects: true/1 and false/0. */
+export function booleanChoiceOf(value: CellValue | undefined): string {
+  if (value === true || value === 1 || value === "1" || value === "true" || value === "t") return "true";
+  if (value === false || value === 0 || value === "0" || value === "false" || value === "f") return "false";
+  return "";
+}

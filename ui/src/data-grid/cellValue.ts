@@ -1,0 +1,38 @@
+import type { CellValue, ColumnInfo } from "../api/types";
+
+/** A cell as text: strings and numbers as they are, objects and arrays as JSON. */
+export function valueText(value: CellValue | undefined): string {
+  if (value === null || value === undefined) return "";
+  if (typeof value === "object") return JSON.stringify(value);
+  return String(value);
+}
+
+export const isJsonColumn = (column: ColumnInfo) => column.data_type === "json" || column.data_type === "jsonb";
+
+/** An object or array, parsed first when it arrives as the text of one; otherwise undefined. */
+export function jsonDocument(value: CellValue | undefined): object | undefined {
+  if (value !== null && typeof value === "object") return value;
+  if (typeof value !== "string") return undefined;
+  const text = value.trim();
+  if (!text.startsWith("{") && !text.startsWith("[")) return undefined;
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return parsed !== null && typeof parsed === "object" ? parsed : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** "[ 3 items ]" or "{ 2 keys }"; empty for anything else. */
+export function jsonSummary(value: CellValue | undefined): string {
+  const doc = jsonDocument(value);
+  if (doc === undefined) return "";
+  if (Array.isArray(doc)) return `[ ${doc.length} ${doc.length === 1 ? "item" : "items"} ]`;
+  const keys = Object.keys(doc).length;
+  return `{ ${keys} ${keys === 1 ? "key" : "keys"} }`;
+}
+
+/** Same type and value; null and absent count as equal. */
+export function sameValue(a: CellValue | undefined, b: CellValue | undefined): boolean {
+  return JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+}

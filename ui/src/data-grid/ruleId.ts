@@ -1,0 +1,12 @@
+/**
+ * A random version-4 UUID for a filter or sort rule. Built from
+ * getRandomValues, which every page has; randomUUID needs a secure context,
+ * which the shell's own scheme may not count as.
+ */
+export function ruleId(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  bytes[6] = (bytes[6]! & 0x0f) | 0x40;
+  bytes[8] = (bytes[8]! & 0x3f) | 0x80;
+  const hex = [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}

@@ -1,0 +1,87 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { catalogStore } from "../stores/catalogStore";
+import { changesStore } from "../stores/changesStore";
+import { installFakeBridge } from "../test/fakeBridge";
+import { SQLITE_DEMO, resetQueue } from "../test/queueRecords";
+import { connection } from "../test/records";
+import { resetStores } from "../test/resetStores";
+import { PendingChangesButton } from "./PendingChangesButton";
+
+const store = () => changesStore.getState();
+const effects = { closeTabsForTable: vi.fn(), reloadActiveTable: vi.fn(), refreshTree: vi.fn() };
+const popover = () => screen.queryByRole("region", { name: "Pending Changes" });
+const stageEdit = () => store().stageCellEdit("public", "users", { id: 1 }, { name: "ann" }, { name: "eve" });
+
+beforeEach(() => {
+  resetStores();
+  resetQueue();
+  catalogStore.setState({ connections: [connection({ id: "pg", name: "Shop PG" })] });
+});
+
+describe("PendingChangesButton", () => {
+  it("opens only when the queue holds something, and shows the pending count", () => {
+    store().toggleChangesPanel();
+    render(<PendingChangesButton effects={effects} />);
+    fireEvent.click(screen.getByRole("button", { name: "Changes queue" }));
+    expect(popover()).toBeNull();
+    act(() => void stageEdit());
+    expect(screen.getByRole("button", { name: "Changes queue" })).toHaveTextContent("1");
+    fireEvent.click(screen.getByRole("button", { name: "Changes queue" }));
+    expect(popover()).not.toBeNull();
+    expect(within(popover()!).getByText("public.users")).toBeInTheDocument();
+    expect(popover()!.querySelector(".change-card__edit")).toHaveTextContent("name: ann → eve");
+  });
+
+  it("switches to the SQL previews", () => {
+    stageEdit();
+    render(<PendingChangesButton effects={effects} />);
+    fireEvent.click(screen.getByRole("button", { name: "SQL" }));
+    expect(screen.getByText(`UPDATE "public"."users" SET "name" = 'eve' WHERE "id" = 1`)).toBeInTheDocument();
+  });
+
+  it("commits on Ctrl+S while open, and the key does nothing once closed", async () => {
+    const sent = installFakeBridge({ execute_change: () => null });
+    stageEdit();
+    render(<PendingChangesButton effects={effects} />);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(popover()).toBeNull();
+    fireEvent.keyDown(document.body, { key: "s", ctrlKey: true });
+    expect(sent).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "Changes queue" }));
+    const event = new KeyboardEvent("keydown", { key: "S", ctrlKey: true, cancelable: true });
+    await act(async () => void window.dispatchEvent(event));
+    expect(event.defaultPrevented).toBe(true);
+    await vi.waitFor(() => expect(store().changesQueue[0]!.status).toBe("committed"));
+    expect(sent).toHaveLength(1);
+    expect(screen.getByRole("button", { name: /Commit All \(0\)/ })).toBeDisabled();
+    expect(screen.getByLabelText("Committed")).toBeInTheDocument();
+  });
+
+  it("reverts a pending entry and clears every entry", () => {
+    stageEdit();
+    store().addChange({ type: "ddl", sql: "CREATE TABLE x ()" });
+    store().markChangeFailed("ch-2", "syntax error");
+    render(<PendingChangesButton effects={effects} />);
+    expect(screen.getByText("syntax error")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Revert change" }));
+    expect(store().changesQueue.map((c) => c.id)).toEqual(["ch-2"]);
+    fireEvent.click(screen.getByRole("button", { name: "Clear All" }));
+    expect(store().changesQueue).toEqual([]);
+    expect(popover()).toBeNull();
+  });
+
+  it("marks the entries of a connection that is not open as waiting for it", () => {
+    stageEdit();
+    store().setOpenTarget(SQLITE_DEMO);
+    render(<PendingChangesButton effects={effects} />);
+    expect(screen.getByText("Waits for Shop PG (shop)")).toBeInTheDocument();
+  });
+
+  it("closes on a press outside", () => {
+    stageEdit();
+    render(<PendingChangesButton effects={effects} />);
+    fireEvent.mouseDown(document.body);
+    expect(popover()).toBeNull();
+  });
+});

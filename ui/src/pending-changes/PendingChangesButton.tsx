@@ -1,0 +1,100 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { changesStore } from "../stores/changesStore";
+import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
+import { LayersIcon } from "../widgets/icons";
+import { ChangeCard } from "./ChangeCard";
+import { commitAll, type CommitEffects } from "./commit";
+import { sqlPreview } from "./preview";
+import "./pendingChanges.css";
+
+const isCommitKey = (event: KeyboardEvent) => (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s";
+
+/** The "Changes queue" button at the right of the tab bar and its "Pending Changes" popover. */
+export function PendingChangesButton({ effects }: { effects: CommitEffects }) {
+  const queue = changesStore((state) => state.changesQueue);
+  const expanded = changesStore((state) => state.changesPanelExpanded);
+  const open = changesStore((state) => state.openTarget);
+  const [mode, setMode] = useState<"visual" | "sql">("visual");
+  const ref = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const pendingCount = queue.filter((c) => c.status === "pending").length;
+  const shown = expanded && queue.length > 0;
+
+  const close = useCallback(() => {
+    if (changesStore.getState().changesPanelExpanded) changesStore.getState().toggleChangesPanel();
+  }, []);
+  const escape = useCallback(() => {
+    close();
+    button.current?.focus();
+  }, [close]);
+  useOutsidePress(ref, shown, close);
+  useEscapeKey(shown, escape);
+  const commit = useCallback(() => void commitAll(effects), [effects]);
+
+  useEffect(() => {
+    if (!shown) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isCommitKey(event)) return;
+      event.preventDefault();
+      commit();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [shown, commit]);
+
+  return (
+    <div className="changes-queue" ref={ref}>
+      <button
+        ref={button}
+        type="button"
+        className={pendingCount > 0 ? "btn btn--ghost btn--small changes-queue__button--pending" : "btn btn--ghost btn--small"}
+        aria-label="Changes queue"
+        title="Changes queue"
+        aria-expanded={shown}
+        onClick={() => {
+          if (queue.length > 0) changesStore.getState().toggleChangesPanel();
+        }}
+      >
+        <LayersIcon size="1rem" />
+        {pendingCount > 0 && <span className="count-badge changes-queue__badge">{pendingCount}</span>}
+      </button>
+      {shown && (
+        <section className="changes-popover" aria-label="Pending Changes">
+          <header className="changes-popover__header">
+            <h2 className="changes-popover__title">Pending Changes</h2>
+            <div className="changes-popover__modes" role="group" aria-label="View">
+              {(["visual", "sql"] as const).map((m) => (
+                <button
+                  key={m}
+                  type="button"
+                  className="changes-popover__mode"
+                  aria-pressed={mode === m}
+                  onClick={() => setMode(m)}
+                >
+                  {m === "visual" ? "Visual" : "SQL"}
+                </button>
+              ))}
+            </div>
+          </header>
+          <ul className="changes-popover__list">
+            {mode === "visual"
+              ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} />)
+              : queue.map((change) => (
+                  <li key={change.id} className={`change-sql change-card--${change.status}`}>
+                    <pre>{sqlPreview(change)}</pre>
+                  </li>
+                ))}
+          </ul>
+          <footer className="changes-popover__footer">
+            <button type="button" className="btn btn--ghost btn--small" onClick={() => changesStore.getState().clearChanges()}>
+              Clear All
+            </button>
+            <button type="button" className="btn btn--primary btn--small" disabled={pendingCount === 0} onClick={commit}>
+              Commit All ({pendingCount})<kbd className="changes-popover__hint">⌘S</kbd>
+            </button>
+          </footer>
+        </section>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,224 @@
+import { create } from "zustand";
+import type { CellValue } from "../api/types";
+
+export type ChangeType =
+  | "update"
+  | "insert"
+  | "delete"
+  | "bulk_insert"
+  | "drop_table"
+  | "empty_table"
+  | "ddl"
+  | "rebuild_table";
+
+/** "cancelled" is drawn but never set. */
+export type ChangeStatus = "pending" | "committed" | "failed" | "cancelled";
+
+/** Column name → value, in column order. */
+export type RowData = Record<string, CellValue>;
+
+/**
+ * The live connection and database a change belongs to. A database switch
+ * reconnects under the same connection identifier, so the identifier alone
+ * cannot tell where a change must go.
+ */
+export interface ChangeTarget {
+  connectionId: string;
+  database: string;
+}
+
+export interface PendingChange extends ChangeTarget {
+  id: string;
+  type: ChangeType;
+  /** Statement or script of "ddl" and "rebuild_table"; empty otherwise. */
+  sql: string;
+  schema?: string;
+  table?: string;
+  /** Row locator of "update" and "delete"; {} for "insert". */
+  primaryKey?: RowData;
+  oldData: RowData | null;
+  newData: RowData | null;
+  columns?: string[];
+  rows?: CellValue[][];
+  status: ChangeStatus;
+  error?: string;
+  description: string | null;
+  createdAt: number;
+}
+
+export interface NewChange {
+  type: ChangeType;
+  schema?: string;
+  table?: string;
+  primaryKey?: RowData;
+  oldData?: RowData | null;
+  newData?: RowData | null;
+  columns?: string[];
+  rows?: CellValue[][];
+  sql?: string;
+  description?: string | null;
+  /** Where the change goes; the open connection and database when left out. */
+  target?: ChangeTarget;
+}
+
+/** One difference found by the schema comparison. */
+export interface DiffItem {
+  object_type: string;
+  name: string;
+  kind: "added" | "removed" | "changed";
+  sync_sql: string[];
+  destructive: boolean;
+}
+
+export interface ChangesState {
+  changesQueue: PendingChange[];
+  changesPanelExpanded: boolean;
+  /** The connection and database open right now; null outside a connection. */
+  openTarget: ChangeTarget | null;
+  /** True while a commit runs; a second one is ignored meanwhile. */
+  committing: boolean;
+
+  setOpenTarget: (target: ChangeTarget | null) => void;
+  addChange: (change: NewChange) => string;
+  stageCellEdit: (
+    schema: string,
+    table: string,
+    primaryKey: RowData,
+    oldData: RowData,
+    newData: RowData,
+    description?: string | null,
+  ) => string;
+  updateChange: (id: string, fields: Partial<Omit<PendingChange, "id">>) => void;
+  removeChange: (id: string) => void;
+  clearChanges: () => void;
+  markChangeCommitted: (id: string) => void;
+  markChangeFailed: (id: string, message: string) => void;
+  toggleChangesPanel: () => void;
+  addDiffItems: (items: readonly DiffItem[]) => void;
+  setCommitting: (committing: boolean) => void;
+  /** Queue and counter back to the start; the open target stays. */
+  reset: () => void;
+}
+
+export class NoOpenConnectionError extends Error {
+  constructor() {
+    super("No active connection");
+  }
+}
+
+// Counts from 1 again after each reset.
+let lastChangeNumber = 0;
+
+const INITIAL = {
+  changesQueue: [],
+  changesPanelExpanded: true,
+  committing: false,
+} satisfies Partial<ChangesState>;
+
+const firstMember = (data: RowData | null | undefined) => (data ? Object.keys(data)[0] : undefined);
+
+export const sameTarget = (a: ChangeTarget | null | undefined, b: ChangeTarget | null | undefined) =>
+  !!a && !!b && a.connectionId === b.connectionId && a.database === b.database;
+
+export const isPendingOn = (change: PendingChange, target: ChangeTarget | null) =>
+  change.status === "pending" && sameTarget(change, target);
+
+export const changesStore = create<ChangesState>()((set, get) => ({
+  ...INITIAL,
+  openTarget: null,
+
+  setOpenTarget: (target) => set({ openTarget: target }),
+
+  addChange: (change) => {
+    const target = change.target ?? get().openTarget;
+    if (!target) throw new NoOpenConnectionError();
+    const id = `ch-${++lastChangeNumber}`;
+    const entry: PendingChange = {
+      id,
+      type: change.type,
+      sql: change.sql ?? "",
+      oldData: change.oldData ?? null,
+      newData: change.newData ?? null,
+      status: "pending",
+      description: change.description ?? null,
+      createdAt: Date.now(),
+      connectionId: target.connectionId,
+      database: target.database,
+    };
+    if (change.schema !== undefined) entry.schema = change.schema;
+    if (change.table !== undefined) entry.table = change.table;
+    if (change.primaryKey !== undefined) entry.primaryKey = change.primaryKey;
+    if (change.columns !== undefined) entry.columns = change.columns;
+    if (change.rows !== undefined) entry.rows = change.rows;
+    set((state) => ({ changesQueue: [...state.changesQueue, entry] }));
+    return id;
+  },
+
+  stageCellEdit: (schema, table, primaryKey, oldData, newData, description) => {
+    const { changesQueue, openTarget } = get();
+    const column = firstMember(newData);
+    const key = JSON.stringify(primaryKey);
+    // A second edit of the same cell replaces the first while it waits.
+    const existing = changesQueue.find(
+      (c) =>
+        c.type === "update" &&
+        c.status === "pending" &&
+        sameTarget(c, openTarget) &&
+        c.schema === schema &&
+        c.table === table &&
+        JSON.stringify(c.primaryKey) === key &&
+        firstMember(c.newData) === column,
+    );
+    if (existing) {
+      get().updateChange(existing.id, description ? { newData, description } : { newData });
+      return existing.id;
+    }
+    return get().addChange({
+      type: "update",
+      schema,
+      table,
+      primaryKey,
+      oldData,
+      newData,
+      description: description ?? `Edit ${table}`,
+    });
+  },
+
+  updateChange: (id, fields) =>
+    set((state) => ({
+      changesQueue: state.changesQueue.map((c) => (c.id === id ? { ...c, ...fields } : c)),
+    })),
+
+  removeChange: (id) => set((state) => ({ changesQueue: state.changesQueue.filter((c) => c.id !== id) })),
+
+  clearChanges: () => set({ changesQueue: [] }),
+
+  markChangeCommitted: (id) => get().updateChange(id, { status: "committed" }),
+
+  markChangeFailed: (id, message) => get().updateChange(id, { status: "failed", error: message }),
+
+  toggleChangesPanel: () => set((state) => ({ changesPanelExpanded: !state.changesPanelExpanded })),
+
+  addDiffItems: (items) => {
+    for (const item of items) {
+      if (item.destructive || item.sync_sql.length === 0) continue;
+      for (const sql of item.sync_sql) {
+        get().addChange({
+          type: "ddl",
+          sql,
+          description: `Schema diff: ${item.object_type} ${item.name} (${item.kind})`,
+        });
+      }
+    }
+  },
+
+  setCommitting: (committing) => set({ committing }),
+
+  reset: () => {
+    lastChangeNumber = 0;
+    set({ ...INITIAL });
+  },
+}));
+
+/** Whether the queue holds anything still to commit, on any connection. */
+export const hasPendingChanges = () => changesStore.getState().changesQueue.some((c) => c.status === "pending");
