@@ -7,23 +7,13 @@ import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { installFakeClipboard } from "../test/fakeClipboard";
+import { column } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { Explorer } from "./Explorer";
 import { explorerStore } from "./explorerStore";
 
 const t = (name: string, schema = "public", table_type = "BASE TABLE"): TableInfo => ({ name, schema, table_type });
-const col = (name: string, data_type: string, fields: Partial<ColumnInfo> = {}): ColumnInfo => ({
-  name,
-  data_type,
-  is_nullable: false,
-  is_pk: false,
-  is_fk: false,
-  fk_ref: null,
-  default_value: null,
-  editable: true,
-  is_generated: false,
-  ...fields,
-});
+const col = (name: string, data_type: string, fields: Partial<ColumnInfo> = {}) => column(name, { data_type, ...fields });
 const ordersColumns = [
   col("id", "integer", { is_pk: true }),
   col("user_id", "bigint", { is_fk: true, fk_ref: ["users", "id"] }),

@@ -63,6 +63,29 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
   }
 }
 
+/** An entry that asks in the danger colour and then stages a change of the whole table. */
+function confirmedStaging(
+  label: string,
+  type: "empty_table" | "drop_table",
+  described: string,
+  message: (table: TableInfo) => string,
+): TableMenuEntry {
+  return {
+    label,
+    shownWhen: always,
+    danger: true,
+    run: ({ table, showDialog }) =>
+      showDialog({
+        kind: "confirm",
+        title: `${label}: ${table.name}`,
+        message: message(table),
+        confirmLabel: label,
+        onConfirm: () =>
+          stage({ type, schema: table.schema, table: table.name, description: `${described}: ${table.schema}.${table.name}` }),
+      }),
+  };
+}
+
 // Export entries in the menu's order: CSV, JSON, SQL, Markdown, Excel.
 const EXPORT_ORDER = ["csv", "json", "sql", "md", "xlsx"];
 const exportEntries: TableMenuEntry[] = EXPORT_ORDER.map((format) => {
@@ -99,45 +122,13 @@ export const TABLE_MENU: readonly TableMenuEntry[] = [
       showDialog({ kind: "import", table, columns: (loaded ?? []).map((c) => c.name) });
     },
   },
-  {
-    label: "Empty Table",
-    shownWhen: always,
-    danger: true,
-    run: ({ table, showDialog }) =>
-      showDialog({
-        kind: "confirm",
-        title: `Empty Table: ${table.name}`,
-        message: `Are you sure you want to delete ALL rows from ${quoted(table)}? This action cannot be undone.`,
-        confirmLabel: "Empty Table",
-        onConfirm: () =>
-          stage({
-            type: "empty_table",
-            schema: table.schema,
-            table: table.name,
-            description: `Empty Table: ${table.schema}.${table.name}`,
-          }),
-      }),
-  },
-  {
-    label: "Delete Table",
-    shownWhen: always,
-    danger: true,
-    // Until the dependency lookup exists the confirmation opens at once, as it does when the lookup finds nothing.
-    run: ({ table, showDialog }) =>
-      showDialog({
-        kind: "confirm",
-        title: `Delete Table: ${table.name}`,
-        message: `Are you sure you want to permanently delete ${quoted(table)}? All data will be lost.`,
-        confirmLabel: "Delete Table",
-        onConfirm: () =>
-          stage({
-            type: "drop_table",
-            schema: table.schema,
-            table: table.name,
-            description: `Drop Table: ${table.schema}.${table.name}`,
-          }),
-      }),
-  },
+  confirmedStaging("Empty Table", "empty_table", "Empty Table", (t) =>
+    `Are you sure you want to delete ALL rows from ${quoted(t)}? This action cannot be undone.`,
+  ),
+  // Until the dependency lookup exists the confirmation opens at once, as it does when the lookup finds nothing.
+  confirmedStaging("Delete Table", "drop_table", "Drop Table", (t) =>
+    `Are you sure you want to permanently delete ${quoted(t)}? All data will be lost.`,
+  ),
 ];
 
 export const menuEntriesFor = (capabilities: Capabilities) => TABLE_MENU.filter((e) => e.shownWhen(capabilities));
