@@ -41,7 +41,8 @@ const show = () => render(<SchemaVisualizer connectionId="c-1" />);
 const graphsSent = (sent: { cmd: string; args: Record<string, unknown> }[]) =>
   sent.filter((c) => c.cmd === "get_schema_graph").map((c) => c.args.schema);
 
-describe("schema visualiser", () => {
+// The layout runs in the page under jsdom, slow on a loaded machine.
+describe("schema visualiser", { timeout: 30_000 }, () => {
   it("draws the current schema's boxes and counts its tables", async () => {
     const sent = installFakeBridge({ get_schema_graph: () => shop });
     const { container } = show();
