@@ -1,6 +1,5 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Connection, Folder } from "../api/types";
-import { ConnectionEditDialog } from "../connection-form";
 import { catalogStore } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
 import { viewStore } from "../stores/viewStore";
@@ -10,6 +9,7 @@ import { CardGrid } from "./CardGrid";
 import { confirmationText, performDelete, type PendingDelete } from "./deletion";
 import { FolderDialog, type FolderDialogMode } from "./FolderDialog";
 import { currentFolder, folderCounts, homeGrid, selectAllIds } from "./homeGrid";
+import { LazyConnectionEditDialog } from "./lazyEditDialog";
 import { MoveDialog } from "./MoveDialog";
 import { RecentStrip } from "./RecentStrip";
 import { SearchBox } from "./SearchBox";
@@ -154,7 +154,14 @@ export function HomeView() {
       {dialog?.kind === "folder" && <FolderDialog mode={dialog.mode} onClose={closeDialog} />}
       {dialog?.kind === "move" && <MoveDialog onClose={closeDialog} />}
       {dialog?.kind === "edit-connection" && (
-        <ConnectionEditDialog connection={dialog.connection} open onClose={closeDialog} onSaved={() => {}} />
+        <Suspense fallback={null}>
+          <LazyConnectionEditDialog.View
+            connection={dialog.connection}
+            open
+            onClose={closeDialog}
+            onSaved={() => {}}
+          />
+        </Suspense>
       )}
       {pending && (
         <ConfirmDialog
