@@ -2,6 +2,7 @@ import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "rea
 import type { Connection, Folder } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
+import { LazyConnectionEditDialog } from "../frame/views";
 import { viewStore } from "../stores/viewStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Breadcrumb } from "./Breadcrumb";
@@ -9,7 +10,6 @@ import { CardGrid } from "./CardGrid";
 import { confirmationText, performDelete, type PendingDelete } from "./deletion";
 import { FolderDialog, type FolderDialogMode } from "./FolderDialog";
 import { currentFolder, folderCounts, homeGrid, selectAllIds } from "./homeGrid";
-import { LazyConnectionEditDialog } from "./lazyEditDialog";
 import { MoveDialog } from "./MoveDialog";
 import { RecentStrip } from "./RecentStrip";
 import { SearchBox } from "./SearchBox";
