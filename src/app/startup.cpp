@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <openssl/ssl.h>
 
 #include "db/drivers/pg_environment.hpp"
 #include "demo/demo_db.hpp"
@@ -47,8 +46,9 @@ void set_up_demo_db(AppHandle& app, Poisonable<Store>& store) {
 }  // namespace
 
 void install_crypto_provider() {
-  // Idempotent: a provider set up earlier stays in force, and the outcome does not matter.
-  OPENSSL_init_ssl(0, nullptr);
+  // The TLS library sets up its default provider by itself, once and safe across threads, on
+  // its first use (a TLS connection, a new identifier). Doing it here would load its tables
+  // into every start, which mostly never needs them.
   // Drop the PostgreSQL client's environment variables while the process is still single
   // threaded: connection settings come only from the user's saved connection.
   db::isolate_pg_environment();

@@ -8,7 +8,8 @@
 
 namespace marovent {
 
-// Installs the process-wide TLS library defaults before anything else runs.
+// Readies the process-wide library state before other threads run; the TLS library's default
+// provider is left to its first use.
 void install_crypto_provider();
 
 // The setup step: runs once on the main thread when the loop is ready and the window exists.

@@ -63,11 +63,11 @@ describe("frame", () => {
     await waitFor(() => expect(screen.queryByText("unable to open database file")).toBeNull());
   });
 
-  it("keeps the viewer mounted but hidden under the settings screen", () => {
+  it("keeps the viewer mounted but hidden under the settings screen", async () => {
     installFakeCatalog({}, windowCalls);
     render(<App />);
     act(() => viewStore.getState().setActiveView("db-viewer"));
-    const viewer = screen.getByRole("region", { name: "Database" });
+    const viewer = await screen.findByRole("region", { name: "Database" });
     act(() => viewStore.getState().openSettings());
     expect(screen.getByRole("region", { name: "Database", hidden: true })).toBe(viewer);
     expect(viewer.parentElement).not.toBeVisible();
@@ -81,8 +81,9 @@ describe("frame", () => {
     const search = await screen.findByLabelText("Search connections");
     search.focus();
     fireEvent.change(search, { target: { value: "mysql:" } });
+    // The form's code arrives on first use; the focus is on its URI field once it is drawn.
+    await waitFor(() => expect(document.activeElement?.id).toBe("cf-uri-general"));
     const uri = document.activeElement as HTMLTextAreaElement;
-    expect(uri.id).toBe("cf-uri-general");
     expect(uri.value).toBe("mysql:");
     expect(uri.selectionStart).toBe("mysql:".length);
     fireEvent.change(uri, { target: { value: "mysql://root@db.local/shop" } });

@@ -1,18 +1,16 @@
-import { useCallback, useEffect } from "react";
+import { Suspense, useCallback, useEffect } from "react";
 import { HomeView } from "../home/HomeView";
 import { catalogStore } from "../stores/catalogStore";
 import { jobStore } from "../stores/jobStore";
 import { settingsStore } from "../stores/settingsStore";
 import { viewStore } from "../stores/viewStore";
 import { CatalogErrorBanner } from "./CatalogErrorBanner";
-import { ConnectionForm } from "../connection-form";
-import { DbViewer } from "../db-viewer";
-import { SettingsScreen } from "../settings";
 import { insideShell, isMacPlatform } from "./platform";
 import { ToastStack } from "./ToastStack";
 import { useAppearance } from "./useAppearance";
 import { useDefaultFolder } from "./useDefaultFolder";
 import { useWindowTitle } from "./useWindowTitle";
+import { LazyConnectionForm, LazyDbViewer, LazySettingsScreen } from "./views";
 import "./frame.css";
 
 export { PRODUCT_TITLE } from "./useWindowTitle";
@@ -77,25 +75,33 @@ export function App() {
       )}
       <main className="app-content" data-testid="app-content">
         <CatalogErrorBanner />
-        {activeView === "settings" && <SettingsScreen onClose={closeSettings} />}
+        {activeView === "settings" && (
+          <Suspense fallback={null}>
+            <LazySettingsScreen.View onClose={closeSettings} />
+          </Suspense>
+        )}
         {activeView === "new-connection" && (
-          <ConnectionForm
-            defaultFolderId={activeFolderId}
-            prefilledConnectionString={prefilled ?? ""}
-            folders={folders}
-            tags={tags}
-            onSaved={formDone}
-            onCancel={formDone}
-          />
+          <Suspense fallback={null}>
+            <LazyConnectionForm.View
+              defaultFolderId={activeFolderId}
+              prefilledConnectionString={prefilled ?? ""}
+              folders={folders}
+              tags={tags}
+              onSaved={formDone}
+              onCancel={formDone}
+            />
+          </Suspense>
         )}
         {activeView === "home" && <HomeView />}
         {viewerMounted && (
           <div className="app-content__viewer" hidden={activeView !== "db-viewer"}>
-            <DbViewer
-              connectionId={activeConnectionId ?? ""}
-              onHome={goHome}
-              onSettings={openSettings}
-            />
+            <Suspense fallback={null}>
+              <LazyDbViewer.View
+                connectionId={activeConnectionId ?? ""}
+                onHome={goHome}
+                onSettings={openSettings}
+              />
+            </Suspense>
           </div>
         )}
       </main>

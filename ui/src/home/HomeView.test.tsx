@@ -192,7 +192,7 @@ describe("home view", () => {
     fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
     fireEvent.click(screen.getByRole("menuitem", { name: "Manage" }));
     fireEvent.click(screen.getByRole("menuitem", { name: "Edit…" }));
-    expect(screen.getByRole("dialog", { name: "Edit Connection" })).toBeInTheDocument();
+    expect(await screen.findByRole("dialog", { name: "Edit Connection" })).toBeInTheDocument();
     expect(screen.getByLabelText("Connection Label")).toHaveFocus();
   });
 

@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Connection, Folder } from "../api/types";
-import { ConnectionEditDialog } from "../connection-form";
 import { catalogStore } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
+import { LazyConnectionEditDialog } from "../frame/views";
 import { viewStore } from "../stores/viewStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Breadcrumb } from "./Breadcrumb";
@@ -154,7 +154,14 @@ export function HomeView() {
       {dialog?.kind === "folder" && <FolderDialog mode={dialog.mode} onClose={closeDialog} />}
       {dialog?.kind === "move" && <MoveDialog onClose={closeDialog} />}
       {dialog?.kind === "edit-connection" && (
-        <ConnectionEditDialog connection={dialog.connection} open onClose={closeDialog} onSaved={() => {}} />
+        <Suspense fallback={null}>
+          <LazyConnectionEditDialog.View
+            connection={dialog.connection}
+            open
+            onClose={closeDialog}
+            onSaved={() => {}}
+          />
+        </Suspense>
       )}
       {pending && (
         <ConfirmDialog
