@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ struct Ratio {
 // Keeps the mean real (or manual) time of every benchmark, in seconds per iteration.
 class RecordingReporter : public ::benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so a log of run-bench stays plain text.
+  RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
