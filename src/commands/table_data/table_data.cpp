@@ -114,8 +114,8 @@ Result<db::SqliteStatement> sqlite_prepare_bound(db::SqliteConnection& connectio
 
 Result<std::string> sqlite_page(db::SqliteConnection& connection, const PageRequest& req) {
   bool is_view = sqlite_is_view(connection, req.table);
-  auto filter = build_sqlite_filter_clause(req.filters);
-  auto order = build_order_clause(req.sorts);
+  auto filter = build_sqlite_filter_clause(req.filters, req.table);
+  auto order = build_sqlite_order_clause(req.sorts, req.table);
 
   auto count = sqlite_prepare_bound(connection,
                                     "SELECT COUNT(*) FROM " + db::quote_ident(req.schema) + "." +
