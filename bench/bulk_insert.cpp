@@ -19,7 +19,6 @@ namespace {
 
 using namespace marovent;
 using namespace marovent::bench;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 100'000;
 constexpr const char* kTable = "marovent_bench_bulk";
@@ -55,13 +54,6 @@ std::string change_args(const std::string& connection, const std::string& schema
       R"({{"connectionId":"{}","change":{{"type":"bulk_insert","id":"bench","schema":"{}",)"
       R"("table":"{}","columns":["n","label","x"],"rows":{}}}}})",
       connection, schema, kTable, rows);
-}
-
-template <class F>
-double seconds_of(F&& f) {
-  auto start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 struct World {
@@ -132,54 +124,56 @@ World& world() {
   return w;
 }
 
+// Each iteration times `run` on a table that `clear` emptied first, untimed.
+template <class Clear, class Run>
+void on_empty_table(benchmark::State& state, Clear clear, Run run) {
+  for (auto _ : state) {
+    clear();
+    state.SetIterationTime(seconds_of(run));
+  }
+}
+
 void PgExecuteChange(benchmark::State& state) {
   auto& w = world();
   const std::string args = change_args("pg", "public", w.rows);
-  for (auto _ : state) {
-    w.pg_run(fmt::format("TRUNCATE {}", kTable));
-    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", args); }));
-  }
+  on_empty_table(
+      state, [&] { w.pg_run(fmt::format("TRUNCATE {}", kTable)); },
+      [&] { w.app.call("execute_change", args); });
 }
 
 void PgCopyFromCsv(benchmark::State& state) {
   auto& w = world();
   const std::string command = w.pg.psql(
       "-c " + shell_quoted(fmt::format("\\copy {} FROM {} CSV", kTable, shell_quoted(w.csv))));
-  for (auto _ : state) {
-    w.pg_run(fmt::format("TRUNCATE {}", kTable));
-    state.SetIterationTime(seconds_of([&] { shell(command); }));
-  }
+  on_empty_table(
+      state, [&] { w.pg_run(fmt::format("TRUNCATE {}", kTable)); }, [&] { shell(command); });
 }
 
 void SqliteExecuteChange(benchmark::State& state) {
   auto& w = world();
   const std::string args = change_args("lite", "main", w.rows);
-  for (auto _ : state) {
-    w.lite_run(fmt::format("DELETE FROM {}", kTable));
-    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", args); }));
-  }
+  on_empty_table(
+      state, [&] { w.lite_run(fmt::format("DELETE FROM {}", kTable)); },
+      [&] { w.app.call("execute_change", args); });
 }
 
 void SqliteImportCsv(benchmark::State& state) {
   auto& w = world();
   const std::string command = "sqlite3 " + shell_quoted(w.sqlite_file) + " " +
                               shell_quoted(fmt::format(".import --csv {} {}", w.csv, kTable));
-  for (auto _ : state) {
-    w.lite_run(fmt::format("DELETE FROM {}", kTable));
-    state.SetIterationTime(seconds_of([&] { shell(command); }));
-  }
+  on_empty_table(
+      state, [&] { w.lite_run(fmt::format("DELETE FROM {}", kTable)); }, [&] { shell(command); });
 }
 
 void MariaDbExecuteChange(benchmark::State& state) {
   auto& w = world();
   const std::string args = change_args("my", w.my_database, w.rows);
-  for (auto _ : state) {
-    w.my_ddl(fmt::format("TRUNCATE TABLE `{}`", kTable));
-    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", args); }));
-  }
+  on_empty_table(
+      state, [&] { w.my_ddl(fmt::format("TRUNCATE TABLE `{}`", kTable)); },
+      [&] { w.app.call("execute_change", args); });
 }
 
-// Loader and command by turns, so the machine's load falls on both alike.
+// Each loader just before its command, so both run under much the same load.
 BENCHMARK(PgCopyFromCsv)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PgExecuteChange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteImportCsv)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

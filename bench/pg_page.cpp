@@ -25,19 +25,11 @@ namespace {
 
 using namespace marovent;
 using namespace marovent::bench;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPageTable = "marovent_bench_page";
 constexpr const char* kBigTable = "marovent_bench_big";
 constexpr int kPageRows = 1000;
 constexpr int kPsqlRepeats = 100;  // statements per psql session, so its start-up is shared
-
-template <class F>
-double seconds_of(F&& f) {
-  auto start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 long peak_rss_kib() {
   rusage usage{};
