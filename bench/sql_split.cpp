@@ -3,9 +3,12 @@
 // as a doubling from n to 2n and a steady multiple of the decode.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <string>
 
 #include "db/sql_split.hpp"
+#include "ratio_report.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -52,4 +55,17 @@ BENCHMARK_CAPTURE(Split, hostile, hostile)->Arg(10)->Arg(20)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // A script is split once, so its memory is fresh: pin the allocator's mmap threshold at its
+  // default, which otherwise grows after the first large free (up to 32 MiB) and lets the 10 MB
+  // runs reuse warm pages while the 20 MB ones, beyond it, fault theirs in afresh.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  std::vector<marovent::bench::Ratio> ratios;
+  for (const char* kind : {"plain", "hostile"}) {
+    for (const char* size : {"10", "20"})
+      ratios.push_back(
+          {fmt::format("Split/{}/{}", kind, size), fmt::format("Decode/{}/{}", kind, size), 4.0});
+    ratios.push_back({fmt::format("Split/{}/20", kind), fmt::format("Split/{}/10", kind), 2.3});
+  }
+  return marovent::bench::run_with_ratios(argc, argv, ratios);
+}

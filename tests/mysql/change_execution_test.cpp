@@ -100,6 +100,26 @@ TEST_F(MySqlChange, DefaultsAndBulkRows) {
   EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");
 }
 
+// The pool hands back the one session it has, still inside the transaction the user opened
+// there: the bulk insert works in a savepoint and leaves that transaction open either way.
+TEST_F(MySqlChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
+  auto statement = [&](const std::string& sql) {
+    return apply({{"type", "alter_table"},
+                  {"id", "a"},
+                  {"schema", db_name},
+                  {"table", "parent"},
+                  {"sql", sql},
+                  {"rollback_sql", ""}});
+  };
+  ASSERT_TRUE(statement("START TRANSACTION"));
+  ASSERT_TRUE(statement(fmt::format("INSERT INTO {} (id, v) VALUES (7, 7)", table("parent"))));
+  EXPECT_FALSE(apply(bulk({"id", "v"}, {{8, 8}, {9, 900}})));
+  EXPECT_TRUE(apply(bulk({"id", "v"}, {{10, 10}})));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");  // nothing committed yet
+  ASSERT_TRUE(statement("COMMIT"));
+  EXPECT_EQ(scalar("SELECT group_concat(id ORDER BY id) FROM " + table("parent")), "7,10");
+}
+
 TEST_F(MySqlChange, LargeImportsGoInChunks) {
   Json rows = Json::array();
   for (int i = 0; i < 100'000; ++i) rows.push_back({i, i % 100, "r"});

@@ -130,6 +130,42 @@ TEST_F(PgChange, BulkInsertIsWholeOrNothing) {
   EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "4");
 }
 
+// Rows go to the server without waiting for each other, many batches at a time; the row named
+// is still the first that failed, and the session serves the next change.
+TEST_F(PgChange, BulkInsertNamesTheFirstFailingRowAmongMany) {
+  auto rows = [](std::vector<std::pair<int, Json>> changed) {
+    Json out = Json::array();
+    for (int i = 1; i <= 1000; ++i) out.push_back({i + 10, i % 90});
+    for (auto& [row, value] : changed) out[static_cast<std::size_t>(row - 1)] = value;
+    return out;
+  };
+  const std::string nul =
+      "row {}: PostgreSQL does not accept the NUL character (U+0000) in "
+      "names or values";
+  struct Case {
+    const char* label;
+    Json rows;
+    std::string starts_with;
+  };
+  const Case cases[] = {
+      {"a check late in the run", rows({{700, {710, 500}}}), "row 700: ERROR: "},
+      {"a check before a NUL", rows({{300, {310, 500}}, {900, {910, std::string("a\0", 2)}}}),
+       "row 300: ERROR: "},
+      {"a NUL before any failure", rows({{5, {15, std::string("a\0", 2)}}}),
+       fmt::format(fmt::runtime(nul), 5)},
+      {"a short row", rows({{2, {12}}}), "row 2: ERROR: bind message supplies 1 parameters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = apply(bulk("parent", {"id", "v"}, c.rows));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(c.starts_with)) << r.error();
+    EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "2");
+  }
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, rows({}))));
+  EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "1002");
+}
+
 TEST_F(PgChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
   ASSERT_TRUE(apply(script("ddl", "BEGIN")));
   ASSERT_TRUE(apply(script("ddl", fmt::format("INSERT INTO {}.parent VALUES (7, 7)", schema))));

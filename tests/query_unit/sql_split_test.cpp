@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a - b; c / d", S{"a - b", "c / d"}},
         Case{"# note; SELECT 1", S{"# note", "SELECT 1"}},
         Case{"SELECT '\xE2\x82\xAC;'; SELECT '\xF0\x9F\x98\x80'",
-             S{"SELECT '\xE2\x82\xAC;'", "SELECT '\xF0\x9F\x98\x80'"}}));
+             S{"SELECT '\xE2\x82\xAC;'", "SELECT '\xF0\x9F\x98\x80'"}},
+        // Ill-formed bytes become U+FFFD; spaces beyond ASCII (U+2028, U+0085) are trimmed.
+        Case{"SELECT '\xFF;'; x\xE2\x80\xA8;\xC2\x85\xC0\xAF",
+             S{"SELECT '\xEF\xBF\xBD;'", "x", "\xEF\xBF\xBD\xEF\xBF\xBD"}}));
 
 TEST(ExecutableText, IsAnythingButWhitespaceAndComments) {
   struct {
@@ -88,7 +91,9 @@ TEST(ExecutableText, IsAnythingButWhitespaceAndComments) {
                {"/", true},
                {"/* c */ x", true},
                {"-- c\nx", true},
-               {"#", true}};
+               {"#", true},
+               {"\xC2\x85\xE3\x80\x80", false},
+               {"\xFF", true}};
   for (const auto& c : cases) EXPECT_EQ(has_executable_text(c.text), c.executable) << c.text;
 }
 

@@ -132,6 +132,31 @@ TEST_F(SqlitePages, FiltersAndSortsBindValuesAndDropUnsafeRules) {
       page("we\"ird", {{"filters", Json::array({filter("name", "eq", "nul")})}})["total_rows"], 0);
 }
 
+// SQLite takes a double-quoted name that is no column for a string: "ghost" = 'ghost' would
+// hold on every row. Qualified with the table, such a name is SQLite's error instead.
+TEST_F(SqlitePages, AnUnknownColumnIsAnErrorNotAString) {
+  seed("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO t (name) VALUES ('a');");
+  struct Case {
+    const char* label;
+    std::string command;
+    Json args;
+  };
+  const Case cases[] = {
+      {"filter", "get_table_data", {{"filters", Json::array({filter("ghost", "eq", "ghost")})}}},
+      {"sort",
+       "get_table_data",
+       {{"sorts", Json::array({{{"id", "s"}, {"column", "ghost"}, {"order", "asc"}}})}}},
+      {"preview", "get_fk_preview", {{"column", "ghost"}, {"value", "ghost"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Json args{{"connectionId", "db"}, {"schema", "main"}, {"table", "t"}};
+    args.update(c.args);
+    EXPECT_EQ(error(c.command, args), "no such column: t.ghost");
+  }
+  EXPECT_EQ(page("t", {{"filters", Json::array({filter("name", "eq", "a")})}})["total_rows"], 1);
+}
+
 TEST_F(SqlitePages, AFailureWhileSteppingIsReportedNotAShortPage) {
   // The third row fails at run time; COUNT(*) never evaluates the column and passes.
   seed(R"(CREATE TABLE t (x INTEGER);

@@ -47,16 +47,20 @@ TEST(TableDataSql, EveryOperatorOnEachEngine) {
     const char* mysql;
   };
   const Case cases[] = {
-      {"eq", R"("c"::text = $1)", R"("c" = ?)", "`c` = ?"},
-      {"neq", R"("c"::text != $1)", R"("c" != ?)", "`c` <> ?"},
-      {"gt", R"("c"::numeric > $1::numeric)", R"(CAST("c" AS REAL) > CAST(? AS REAL))", "`c` > ?"},
-      {"lt", R"("c"::numeric < $1::numeric)", R"(CAST("c" AS REAL) < CAST(? AS REAL))", "`c` < ?"},
-      {"contains", R"("c"::text ILIKE '%' || $1 || '%')", R"("c" LIKE '%' || ? || '%')",
+      {"eq", R"("c"::text = $1)", R"("t"."c" = ?)", "`c` = ?"},
+      {"neq", R"("c"::text != $1)", R"("t"."c" != ?)", "`c` <> ?"},
+      {"gt", R"("c"::numeric > $1::numeric)", R"(CAST("t"."c" AS REAL) > CAST(? AS REAL))",
+       "`c` > ?"},
+      {"lt", R"("c"::numeric < $1::numeric)", R"(CAST("t"."c" AS REAL) < CAST(? AS REAL))",
+       "`c` < ?"},
+      {"contains", R"("c"::text ILIKE '%' || $1 || '%')", R"("t"."c" LIKE '%' || ? || '%')",
        "`c` LIKE CONCAT('%', ?, '%')"},
-      {"starts", R"("c"::text ILIKE $1 || '%')", R"("c" LIKE ? || '%')", "`c` LIKE CONCAT(?, '%')"},
-      {"ends", R"("c"::text ILIKE '%' || $1)", R"("c" LIKE '%' || ?)", "`c` LIKE CONCAT('%', ?)"},
-      {"null", R"("c" IS NULL)", R"("c" IS NULL)", "`c` IS NULL"},
-      {"notnull", R"("c" IS NOT NULL)", R"("c" IS NOT NULL)", "`c` IS NOT NULL"},
+      {"starts", R"("c"::text ILIKE $1 || '%')", R"("t"."c" LIKE ? || '%')",
+       "`c` LIKE CONCAT(?, '%')"},
+      {"ends", R"("c"::text ILIKE '%' || $1)", R"("t"."c" LIKE '%' || ?)",
+       "`c` LIKE CONCAT('%', ?)"},
+      {"null", R"("c" IS NULL)", R"("t"."c" IS NULL)", "`c` IS NULL"},
+      {"notnull", R"("c" IS NOT NULL)", R"("t"."c" IS NOT NULL)", "`c` IS NOT NULL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
@@ -65,7 +69,7 @@ TEST(TableDataSql, EveryOperatorOnEachEngine) {
     auto pg = build_pg_filter_clause({filter("c", c.op, "v")}, counter);
     EXPECT_EQ(pg.text, std::string(" AND ") + c.pg);
     EXPECT_EQ(pg.values.size(), binds ? 1u : 0u);
-    auto sqlite = build_sqlite_filter_clause({filter("c", c.op, "v")});
+    auto sqlite = build_sqlite_filter_clause({filter("c", c.op, "v")}, "t");
     EXPECT_EQ(sqlite.text, std::string(" AND ") + c.sqlite);
     EXPECT_EQ(sqlite.values, pg.values);
     auto mysql = db::mysql_filter_clause({filter("c", c.op, "v")});
@@ -88,6 +92,9 @@ TEST(TableDataSql, SortRules) {
             R"( ORDER BY "b" DESC, "a" ASC)");
   EXPECT_EQ(build_order_clause({sort("b", "Desc"), sort("a b", "asc"), sort("c", "")}), "");
   EXPECT_EQ(build_order_clause({}), "");
+  // SQLite names the table too, so an unknown column fails instead of sorting by a string.
+  EXPECT_EQ(build_sqlite_order_clause({sort("b", "desc"), sort("a b", "asc")}, "my\"t"),
+            R"( ORDER BY "my""t"."b" DESC)");
   EXPECT_EQ(db::mysql_order_clause({sort("b", "Desc"), sort("a", "sideways")}, "id"),
             " ORDER BY `b` DESC, `a` ASC");
   EXPECT_EQ(db::mysql_order_clause({}, "i`d"), " ORDER BY `i``d`");

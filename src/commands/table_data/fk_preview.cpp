@@ -63,7 +63,7 @@ Result<std::string> sqlite_preview(db::SqliteConnection& connection, const Previ
   as_preview(*columns);
   auto row = connection.prepare("SELECT * FROM " + db::quote_ident(req.schema) + "." +
                                 db::quote_ident(req.table) + " WHERE " +
-                                db::quote_ident(req.column) + " = ?1 LIMIT 1");
+                                sqlite_column_of(req.table, req.column) + " = ?1 LIMIT 1");
   if (!row) return fail(std::move(row.error()));
   // Bound as text with its length: SQLite's own comparison rules apply (the text 7 finds an
   // INTEGER 7), and a NUL in the value stays part of it.

@@ -58,13 +58,6 @@ Result<std::int64_t> pg_count(db::PgLive::Session& session, const std::string& s
   return count->value_or(0);
 }
 
-std::size_t pg_rows_bytes(const db::PgResult& page) {
-  std::size_t bytes = 0;
-  for (int row = 0; row < page.rows(); ++row)
-    for (int col = 0; col < page.columns(); ++col) bytes += page.bytes(row, col).size() + 4;
-  return bytes + static_cast<std::size_t>(page.rows()) * 2;
-}
-
 Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req) {
   int placeholders = 0;
   auto filter = build_pg_filter_clause(req.filters, placeholders);
@@ -91,10 +84,11 @@ Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req
 
   db::PgCellDecoders decoders(page->get(), pg_session_type_names(session));
   QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
-  return write_query_result(head, pg_rows_bytes(*page), [&](JsonWriter& w) -> Result<void> {
-    db::write_pg_rows(w, page->get(), decoders);
-    return {};
-  });
+  return write_query_result(head, db::pg_rows_text_bytes(page->get(), decoders),
+                            [&](JsonWriter& w) -> Result<void> {
+                              db::write_pg_rows(w, page->get(), decoders);
+                              return {};
+                            });
 }
 
 // ---- SQLite: view test, count, two PRAGMA statements, page --------------------------------
@@ -120,8 +114,8 @@ Result<db::SqliteStatement> sqlite_prepare_bound(db::SqliteConnection& connectio
 
 Result<std::string> sqlite_page(db::SqliteConnection& connection, const PageRequest& req) {
   bool is_view = sqlite_is_view(connection, req.table);
-  auto filter = build_sqlite_filter_clause(req.filters);
-  auto order = build_order_clause(req.sorts);
+  auto filter = build_sqlite_filter_clause(req.filters, req.table);
+  auto order = build_sqlite_order_clause(req.sorts, req.table);
 
   auto count = sqlite_prepare_bound(connection,
                                     "SELECT COUNT(*) FROM " + db::quote_ident(req.schema) + "." +

@@ -56,15 +56,27 @@ std::optional<std::string_view> condition_of(const std::array<PgCondition, N>& t
   return std::nullopt;
 }
 
+// A grid column in a statement: quoted, and on SQLite also qualified with its table, since
+// SQLite reads a bare double-quoted name that is no column as a string literal.
+struct ColumnName {
+  std::string_view table;  // empty on PostgreSQL
+
+  std::string operator()(std::string_view column) const {
+    if (table.empty()) return db::quote_ident(column);
+    return db::quote_ident(table) + "." + db::quote_ident(column);
+  }
+};
+
 // Both engines drop a rule whose column is unsafe or whose operator is unknown.
 template <class Placeholder>
 FilterClause build_filter(const std::vector<FilterRule>& rules,
-                          const std::array<PgCondition, 9>& table, Placeholder next) {
+                          const std::array<PgCondition, 9>& table, ColumnName name,
+                          Placeholder next) {
   FilterClause out;
   for (const auto& rule : rules) {
     auto templ = condition_of(table, rule.op);
     if (!templ || !is_safe_identifier(rule.column)) continue;
-    std::string column = fmt::format("\"{}\"", rule.column);
+    std::string column = name(rule.column);
     int number = 0;
     if (binds_value(rule.op)) {
       number = next();
@@ -131,14 +143,17 @@ bool is_safe_identifier(std::string_view name) {
 }
 
 FilterClause build_pg_filter_clause(const std::vector<FilterRule>& rules, int& counter) {
-  return build_filter(rules, kPgConditions, [&] { return ++counter; });
+  return build_filter(rules, kPgConditions, ColumnName{}, [&] { return ++counter; });
 }
 
-FilterClause build_sqlite_filter_clause(const std::vector<FilterRule>& rules) {
-  return build_filter(rules, kSqliteConditions, [] { return 0; });
+FilterClause build_sqlite_filter_clause(const std::vector<FilterRule>& rules,
+                                        std::string_view table) {
+  return build_filter(rules, kSqliteConditions, ColumnName{table}, [] { return 0; });
 }
 
-std::string build_order_clause(const std::vector<SortRule>& rules) {
+namespace {
+
+std::string order_clause(const std::vector<SortRule>& rules, ColumnName name) {
   std::string keys;
   for (const auto& rule : rules) {
     if (!is_safe_identifier(rule.column)) continue;
@@ -150,9 +165,23 @@ std::string build_order_clause(const std::vector<SortRule>& rules) {
     else
       continue;
     if (!keys.empty()) keys += ", ";
-    keys += fmt::format("\"{}\" {}", rule.column, direction);
+    keys += fmt::format("{} {}", name(rule.column), direction);
   }
   return keys.empty() ? std::string() : " ORDER BY " + keys;
+}
+
+}  // namespace
+
+std::string build_order_clause(const std::vector<SortRule>& rules) {
+  return order_clause(rules, ColumnName{});
+}
+
+std::string build_sqlite_order_clause(const std::vector<SortRule>& rules, std::string_view table) {
+  return order_clause(rules, ColumnName{table});
+}
+
+std::string sqlite_column_of(std::string_view table, std::string_view column) {
+  return ColumnName{table}(column);
 }
 
 bool is_native_select_type(std::string_view data_type) {

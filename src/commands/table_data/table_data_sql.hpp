@@ -26,10 +26,17 @@ struct FilterClause {
 // PostgreSQL: placeholders after `counter`, the last one already used; it is advanced past
 // every placeholder taken. Unsafe columns and unknown operators are dropped.
 FilterClause build_pg_filter_clause(const std::vector<FilterRule>& rules, int& counter);
-// SQLite: the same rules with "?" placeholders.
-FilterClause build_sqlite_filter_clause(const std::vector<FilterRule>& rules);
-// PostgreSQL and SQLite: " ORDER BY …" of the usable rules, or empty.
+// SQLite: the same rules with "?" placeholders, columns qualified with `table` (see below).
+FilterClause build_sqlite_filter_clause(const std::vector<FilterRule>& rules,
+                                        std::string_view table);
+// PostgreSQL: " ORDER BY …" of the usable rules, or empty.
 std::string build_order_clause(const std::vector<SortRule>& rules);
+// SQLite: the same, columns qualified with `table`.
+std::string build_sqlite_order_clause(const std::vector<SortRule>& rules, std::string_view table);
+// A column of `table` as SQLite statements name it: "table"."column". SQLite reads a bare
+// double-quoted name that matches no column as a string literal, so a filter on a column that
+// does not exist would compare two strings; qualified, it fails with "no such column".
+std::string sqlite_column_of(std::string_view table, std::string_view column);
 
 // True for the 27 PostgreSQL types the cell converter reads as they are; every other column is
 // selected cast to text.

@@ -286,4 +286,54 @@ void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecod
   writer.end_array();
 }
 
+namespace {
+
+// The longest text of a fixed-size value, or 0 for a value as long as its bytes.
+std::size_t fixed_text_bytes(PgCellDecoder decoder) {
+  switch (decoder) {
+    case PgCellDecoder::Null:
+    case PgCellDecoder::Bool:
+      return 5;
+    case PgCellDecoder::Int2:
+      return 6;
+    case PgCellDecoder::Int4:
+      return 11;
+    case PgCellDecoder::Int8:
+      return 22;
+    case PgCellDecoder::Float4:
+    case PgCellDecoder::Float8:
+      return 24;
+    case PgCellDecoder::Uuid:
+      return 38;
+    case PgCellDecoder::Timestamp:
+    case PgCellDecoder::TimestampTz:
+      return 34;
+    case PgCellDecoder::Date:
+    case PgCellDecoder::Time:
+      return 18;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::size_t pg_rows_text_bytes(const PGresult* result, const PgCellDecoders& decoders) {
+  const int rows = PQntuples(result);
+  const int columns = PQnfields(result);
+  std::size_t bytes = 2 + static_cast<std::size_t>(rows) * 3;  // brackets and commas of rows
+  for (int c = 0; c < columns; ++c) {
+    std::size_t fixed = fixed_text_bytes(decoder_of(decoders, c));
+    if (fixed) {
+      bytes += (fixed + 1) * static_cast<std::size_t>(rows);
+      continue;
+    }
+    for (int r = 0; r < rows; ++r) {
+      auto length = static_cast<std::size_t>(PQgetlength(result, r, c));
+      bytes += length + length / 8 + 3;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace marovent::db

@@ -74,5 +74,8 @@ Json pg_value_to_json(const PGresult* result, const PgCellDecoders& decoders, in
 Json pg_rows_to_values(const PGresult* result, const PgCellDecoders& decoders);
 // The same array written out, without building it.
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders);
+// About the length of that text, so it can be reserved at once: fixed-size values by their
+// longest text, the others by their bytes with room for quotes and escapes.
+std::size_t pg_rows_text_bytes(const PGresult* result, const PgCellDecoders& decoders);
 
 }  // namespace marovent::db

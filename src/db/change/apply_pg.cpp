@@ -4,6 +4,7 @@
 #include "db/change/json_pairs.hpp"
 #include "db/change/row_change.hpp"
 #include "db/change/values.hpp"
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/drivers/pg_transaction.hpp"
 #include "db/error_text.hpp"
@@ -36,17 +37,17 @@ Result<void> run_one(PGconn* conn, const std::string& sql) {
   return {};
 }
 
+// One prepared statement, its rows pipelined; each row's parameters are made as it is sent.
 Result<void> bulk_insert(PGconn* conn, const BulkInsertChange& c) {
   const std::string sql = build_pg_bulk_insert_sql(c.schema, c.table, c.columns);
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
-  std::vector<PgParam> params;
-  for (std::size_t i = 0; i < c.rows.size(); ++i) {
-    params.clear();
-    for (const auto& value : c.rows[i]) params.push_back(pg_box_value(value));
-    auto inserted = pg_exec(conn, sql, params);
-    if (!inserted) return fail(fmt::format("row {}: {}", i + 1, inserted.error()));
-  }
+  auto inserted =
+      pg_exec_each_row(conn, sql, c.rows.size(), [&](std::size_t i, std::vector<PgParam>& params) {
+        for (const auto& value : c.rows[i]) params.push_back(pg_box_value(value));
+      });
+  if (!inserted)
+    return fail(fmt::format("row {}: {}", inserted.error().row + 1, inserted.error().message));
   return scope->commit();
 }
 

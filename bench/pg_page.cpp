@@ -1,0 +1,189 @@
+// Table pages of PostgreSQL beside psql running the same statements in one session:
+// - a 1,000-row page of a 100,000-row table of eight typical columns: the page statement with
+//   its rows written as JSON text, per statement, beside psql running that SELECT N times (the
+//   whole get_table_data command is printed too);
+// - the first page of a 10,000,000-row table through get_table_data beside psql's count and page
+//   statements, and the growth of the process's peak resident memory while it ran.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <libpq-fe.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_app.hpp"
+#include "commands/table_data/table_data_sql.hpp"
+#include "db/cells/pg_cells.hpp"
+#include "db/drivers/pg_query.hpp"
+#include "ratio_report.hpp"
+#include "util/json_writer.hpp"
+
+namespace {
+
+using namespace marovent;
+using namespace marovent::bench;
+
+constexpr const char* kPageTable = "marovent_bench_page";
+constexpr const char* kBigTable = "marovent_bench_big";
+constexpr int kPageRows = 1000;
+constexpr int kPsqlRepeats = 100;  // statements per psql session, so its start-up is shared
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct World {
+  BenchApp app;
+  PgAddress pg;
+  PGconn* conn = nullptr;  // the page statement's own session
+  std::string page_sql;    // what get_table_data runs for the 1,000-row page
+  std::string page_file = (app.scratch() / "page.sql").string();
+  std::string big_file = (app.scratch() / "big.sql").string();
+
+  World() {
+    conn = PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
+                        " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
+                           .c_str());
+    if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
+    // Both tables come from one text, run as one transaction: the second one's presence says
+    // both are loaded, by an earlier run on the same servers.
+    if (!exists(kBigTable)) load();
+    app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
+
+    // The page statement as the command builds it, from the column types it reports.
+    Json reply = Json::parse(app.call("get_table_data", page_args(kPageTable, 1)));
+    std::vector<std::string> items;
+    for (const auto& c : reply["columns"])
+      items.push_back(commands::pg_select_item(c["name"].get<std::string>(),
+                                               c["data_type"].get<std::string>()));
+    page_sql = commands::build_pg_select_from_items("public", kPageTable, items, false) +
+               commands::page_tail("", "", kPageRows, 0);
+    std::ofstream(page_file) << repeated(page_sql + ";\n", kPsqlRepeats);
+
+    // The count and the first page, as the command sends them (no key: the row locator).
+    Json big = Json::parse(app.call("get_table_data", page_args(kBigTable, 50)));
+    items.clear();
+    for (const auto& c : big["columns"])
+      items.push_back(commands::pg_select_item(c["name"].get<std::string>(),
+                                               c["data_type"].get<std::string>()));
+    std::ofstream(big_file) << fmt::format("SELECT COUNT(*) FROM \"public\".\"{}\" WHERE 1=1;\n",
+                                           kBigTable)
+                            << commands::build_pg_select_from_items("public", kBigTable, items,
+                                                                    true)
+                            << commands::page_tail("", "", 50, 0) << ";\n";
+  }
+
+  void load() {
+    run(fmt::format(
+        "DROP TABLE IF EXISTS {0}; CREATE TABLE {0} (id int4 PRIMARY KEY, big int8, name text, "
+        "price numeric(12,2), at timestamptz, active bool, doc jsonb, key uuid);"
+        "INSERT INTO {0} SELECT i, i * 1000003::int8, 'customer ' || i || ' of Zürich', i / 100.0,"
+        " timestamptz '2024-01-01 00:00:00+00' + i * interval '1 minute', i % 2 = 0,"
+        " jsonb_build_object('tags', jsonb_build_array('a', 'b'), 'qty', i, 'note', null),"
+        " md5(i::text)::uuid FROM generate_series(1, 100000) i;"
+        "DROP TABLE IF EXISTS {1}; CREATE TABLE {1} (id int8, label text, n int4);"
+        "INSERT INTO {1} SELECT i, 'row ' || i, i % 1000 FROM generate_series(1, 10000000) i",
+        kPageTable, kBigTable));
+    // Apart: VACUUM cannot run in the implicit transaction of a multi-statement text.
+    run(fmt::format("VACUUM ANALYZE {}", kPageTable));
+    run(fmt::format("VACUUM ANALYZE {}", kBigTable));
+  }
+  bool exists(const char* table) {
+    PGresult* r =
+        PQexec(conn, fmt::format("SELECT to_regclass('public.{}') IS NOT NULL", table).c_str());
+    bool found = PQresultStatus(r) == PGRES_TUPLES_OK && PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
+    return found;
+  }
+
+  static std::string repeated(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  }
+  static std::string page_args(const std::string& table, int page_size) {
+    return Json{{"connectionId", "pg"},
+                {"schema", "public"},
+                {"table", table},
+                {"page", 1},
+                {"pageSize", page_size}}
+        .dump();
+  }
+  void run(const std::string& sql) {
+    PGresult* r = PQexec(conn, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    std::string error = PQresultErrorMessage(r);
+    PQclear(r);
+    if (!ok) throw std::runtime_error(error);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+// First, so the peak resident memory has not been raised by the other benchmarks.
+void BigFirstPageCommand(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = World::page_args(kBigTable, 50);
+  long before = peak_rss_kib();
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  long growth = peak_rss_kib() - before;
+  notes().push_back(
+      fmt::format("BigFirstPageCommand: peak resident memory grew by {:.1f} MiB "
+                  "(target < 16 MiB: {})",
+                  growth / 1024.0, growth < 16 * 1024 ? "met" : "MISSED"));
+}
+
+void BigPsqlCountAndPage(benchmark::State& state) {
+  auto& w = world();
+  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.big_file));
+  for (auto _ : state) shell(command);
+}
+
+void PageStatement(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state) {
+    auto page = db::pg_exec(w.conn, w.page_sql);
+    if (!page) throw std::runtime_error(page.error());
+    db::PgCellDecoders decoders(page->get(), {});
+    std::string text;
+    text.reserve(db::pg_rows_text_bytes(page->get(), decoders));  // as the command reserves
+    JsonWriter writer(text);
+    db::write_pg_rows(writer, page->get(), decoders);
+    benchmark::DoNotOptimize(text);
+  }
+}
+
+void PagePsqlSameSelect(benchmark::State& state) {
+  auto& w = world();
+  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.page_file));
+  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }) / kPsqlRepeats);
+}
+
+void PageCommand(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = World::page_args(kPageTable, kPageRows);
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+BENCHMARK(BigFirstPageCommand)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BigPsqlCountAndPage)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(PagePsqlSameSelect)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageStatement)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return marovent::bench::run_with_ratios(argc, argv,
+                                          {{"BigFirstPageCommand", "BigPsqlCountAndPage", 1.2},
+                                           {"PageStatement", "PagePsqlSameSelect", 1.2},
+                                           {"PageCommand", "PagePsqlSameSelect", 0}});
+}
