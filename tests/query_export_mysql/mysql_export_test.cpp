@@ -48,9 +48,11 @@ class MySqlExport : public ExportAppTest {
     return mysql_error(admin_->get());
   }
   std::string scalar(const std::string& sql) { return mysql_scalar(admin_->get(), sql); }
-  std::optional<std::int64_t> recorded_id() {
-    return std::get<marovent::db::MySqlCancelData>(*state->cancel.get("my")).conn_id;
+  marovent::db::MySqlCancelData cancel_data() {
+    return std::get<marovent::db::MySqlCancelData>(*state->cancel.get("my"));
   }
+  // The session ids recorded as running for the connection.
+  std::vector<std::int64_t> recorded_ids() { return cancel_data().running; }
 
   MySqlServer my_;
   std::string table_ = "export_items_" + std::to_string(::getpid());
@@ -97,7 +99,7 @@ TEST_F(MySqlExport, WritesTheQueryRunnersCellsByteForByte) {
     EXPECT_EQ(final_event(from), done(c.rows)) << c.sql;
   }
   EXPECT_EQ(ts::names_in(out_dir()), std::set<std::string>{"out"});
-  EXPECT_FALSE(recorded_id());
+  EXPECT_TRUE(recorded_ids().empty());
 }
 
 TEST_F(MySqlExport, WritingStatementsAreRefusedAndChangeNothing) {
@@ -119,7 +121,7 @@ TEST_F(MySqlExport, WritingStatementsAreRefusedAndChangeNothing) {
     auto from = progress_events().size();
     EXPECT_EQ(refused("my", c.sql), c.text);
     EXPECT_EQ(final_event(from), failed(c.text)) << c.sql;
-    EXPECT_FALSE(recorded_id());
+    EXPECT_TRUE(recorded_ids().empty());
   }
   EXPECT_EQ(scalar("SELECT count(*) FROM " + table_), "2");
 }
@@ -131,27 +133,29 @@ TEST_F(MySqlExport, AKilledQueryStopsTheExport) {
     reply = export_query("my", "SELECT SLEEP(30) AS slept", "csv", out("long.csv"));
     finished = true;
   });
-  // What cancel_query does: KILL QUERY of the session id the export recorded.
-  std::optional<std::int64_t> id;
-  for (int i = 0; i < 500 && !finished && !id; ++i) {
-    id = recorded_id();
-    if (!id) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Cancel once the statement is seen running on the recorded session, as cancel_query does.
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 500 && !finished && ids.empty(); ++i) {
+    ids = recorded_ids();
+    if (ids.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  for (int i = 0; i < 500 && id && !finished; ++i) {
+  for (int i = 0; i < 500 && ids.size() == 1 && !finished; ++i) {
     if (scalar("SELECT count(*) FROM information_schema.processlist WHERE id = " +
-               std::to_string(*id) + " AND info LIKE 'SELECT SLEEP%'") == "1")
+               std::to_string(ids[0]) + " AND info LIKE 'SELECT SLEEP%'") == "1")
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (id) EXPECT_EQ(run("KILL QUERY " + std::to_string(*id)), "");
+  auto data = cancel_data();
+  auto cancelled = data.cancel();
+  EXPECT_TRUE(cancelled) << cancelled.error();
   worker.join();
-  ASSERT_TRUE(id) << (reply ? reply->dump() : reply.error());
+  ASSERT_EQ(ids.size(), 1u) << (reply ? reply->dump() : reply.error());
   std::string text = "ERROR 1317 (70100): Query execution was interrupted";
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), text);
   EXPECT_EQ(final_event(), failed(text));
   EXPECT_TRUE(ts::names_in(out_dir()).empty());
-  EXPECT_FALSE(recorded_id());
+  EXPECT_TRUE(recorded_ids().empty());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "commands/query_export/export_query.hpp"
 
+#include "cancel/running_mysql_session.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/query_export/export_format.hpp"
 #include "commands/query_export/export_runners.hpp"
-#include "commands/query_export/mysql_export_session.hpp"
 #include "db/error_text.hpp"
 #include "lib/app_state.hpp"
 #include "util/uuid.hpp"
