@@ -8,12 +8,16 @@ namespace marovent::db {
 using Clock = std::chrono::steady_clock;
 
 Result<void> MySqlCancelData::cancel() const {
-  if (!conn_id) return {};
+  if (running.empty()) return {};
   auto session = open_mysql_session(options, std::chrono::seconds(10));
   if (!session) return fail(session.error());
-  std::string sql = fmt::format("KILL QUERY {}", *conn_id);
-  if (mysql_query(session->get(), sql.c_str()) != 0) return fail(mysql_error_text(session->get()));
-  return {};
+  Result<void> outcome;
+  for (std::int64_t id : running) {
+    std::string sql = fmt::format("KILL QUERY {}", id);
+    if (mysql_query(session->get(), sql.c_str()) != 0 && outcome)
+      outcome = fail(mysql_error_text(session->get()));
+  }
+  return outcome;
 }
 
 MySqlLive::MySqlLive(MySqlConnectOptions options, MySqlPoolSettings settings)

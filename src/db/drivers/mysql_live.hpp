@@ -16,12 +16,16 @@
 namespace marovent::db {
 
 // What a cancel request needs: the options the connection's pool was opened with and the
-// server id of the session whose statement runs now.
+// server ids of the sessions running statements now. Several commands can run on one
+// connection at once (a script and an export), each on a session of its own, so there is one
+// entry per running command; -1 stands for a command whose session id could not be read.
 struct MySqlCancelData {
   MySqlConnectOptions options{};
-  std::optional<std::int64_t> conn_id;
+  std::vector<std::int64_t> running;
 
-  // Opens a session of its own and kills the query running on `conn_id`.
+  // Opens one session of its own and sends "KILL QUERY {id}" for every running id, also after
+  // one of them is refused; the first refusal (or the failure to connect) is the error, in the
+  // client library's text. With nothing running, nothing is dialled and it succeeds.
   Result<void> cancel() const;
 };
 
