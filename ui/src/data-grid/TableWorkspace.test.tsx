@@ -1,5 +1,5 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { CellValue, ColumnInfo, FilterRule, QueryResult, SortRule } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
@@ -43,6 +43,10 @@ function page(columns: ColumnInfo[], rows: CellValue[][], args: Record<string, u
     execution_time_ms: 1,
   };
 }
+
+// Upper bounds for a loaded machine, where a page of rows in jsdom takes seconds; nothing is timed.
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 let sent: SentCommand[];
 function serve(overrides: Record<string, FakeHandler> = {}) {
