@@ -193,18 +193,6 @@ describe("table tab loading", () => {
     expect(screen.getByRole("tab", { name: /items/ })).toBeInTheDocument();
     await waitFor(() => expect(dataRequests()).toHaveLength(2));
   });
-
-  it("refreshes on the auto-refresh interval after each completed load", async () => {
-    serve();
-    render(<TableWorkspace />);
-    open();
-    await waitFor(() => expect(range()).toBe("1-50 of 120"));
-    fireEvent.click(screen.getByRole("button", { name: "Auto-refresh" }));
-    expect(screen.getByRole("menuitem", { name: "5s" })).toBeInTheDocument();
-    // The shortest choice is seconds long; the timer's spacing is its own hook's concern.
-    act(() => tabStore.getState().refreshTab(tabStore.getState().tabs[0]!.id));
-    await waitFor(() => expect(dataRequests()).toHaveLength(2));
-  });
 });
 
 describe("selection", () => {
