@@ -75,6 +75,12 @@ async function expectConnected(name) {
   await waitFor(async () => "ok" in (await invoke(driver(), "refresh_connection", { connectionId: id })), `${name} to connect`);
 }
 
+function psqlAdmin(sql) {
+  execFileSync("psql", ["-X", "-q", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", "postgres", "-c", sql], {
+    env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" },
+  });
+}
+
 function savedInput(name, fields = {}) {
   return {
     name,
@@ -147,42 +153,46 @@ test("a wrong password shows the banner; Reconnect after fixing it connects", as
 });
 
 test("switching to a database that does not exist reverts", async () => {
-  const created = await ok("create_connection", { input: savedInput("Switch PG") });
-  await ok("save_connection_password", { connectionId: created.id, password: pg.password });
-  await home();
-  await openCard("Switch PG");
-  const select = await driver().wait(until.elementLocated(By.css('select[aria-label="Database"]')), WAIT_MS);
-  await expectConnected("Switch PG");
-  // The explorer offers only what the server lists; a database dropped since then is what
-  // a user meets, and the store's choice is what the selector sets.
-  await driver().executeScript(
-    `const s = arguments[0]; const o = document.createElement("option");
-     o.value = o.textContent = "no_such_db"; s.appendChild(o);
-     s.value = "no_such_db"; s.dispatchEvent(new Event("change", { bubbles: true }));`,
-    select,
-  );
-  await driver().wait(
-    until.elementLocated(By.xpath('//*[contains(@class,"toast__message")][starts-with(normalize-space(.),"Failed to switch database: ")]')),
-    WAIT_MS,
-  );
-  await waitFor(async () => (await select.getAttribute("value")) === "postgres", "the choice to revert");
+  // The picker shows only when there is a choice: a second database gives it one.
+  const second = `e2e_switch_${process.pid}`;
+  psqlAdmin(`DROP DATABASE IF EXISTS ${second}`);
+  psqlAdmin(`CREATE DATABASE ${second}`);
+  try {
+    const created = await ok("create_connection", { input: savedInput("Switch PG") });
+    await ok("save_connection_password", { connectionId: created.id, password: pg.password });
+    await home();
+    await openCard("Switch PG");
+    const select = await driver().wait(until.elementLocated(By.css('select[aria-label="Select database"]')), WAIT_MS);
+    await expectConnected("Switch PG");
+    // The explorer offers only what the server lists; a database dropped since then is what
+    // a user meets, and the store's choice is what the picker sets.
+    await driver().executeScript(
+      `const s = arguments[0]; const o = document.createElement("option");
+       o.value = o.textContent = "no_such_db"; s.appendChild(o);
+       s.value = "no_such_db"; s.dispatchEvent(new Event("change", { bubbles: true }));`,
+      select,
+    );
+    await driver().wait(
+      until.elementLocated(By.xpath('//*[contains(@class,"toast__message")][starts-with(normalize-space(.),"Failed to switch database: ")]')),
+      WAIT_MS,
+    );
+    await waitFor(async () => (await select.getAttribute("value")) === "postgres", "the choice to revert");
+  } finally {
+    psqlAdmin(`DROP DATABASE IF EXISTS ${second} WITH (FORCE)`);
+  }
 });
 
 test("the explorer lists a table of the real PostgreSQL once connected", async () => {
   const table = `e2e_listed_${process.pid}`;
-  const psql = (sql) =>
-    execFileSync("psql", ["-X", "-q", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", "postgres", "-c", sql], {
-      env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" },
-    });
-  psql(`CREATE TABLE ${table} (id integer)`);
+  psqlAdmin(`CREATE TABLE ${table} (id integer)`);
   try {
     const created = await ok("create_connection", { input: savedInput("Listing PG") });
     await ok("save_connection_password", { connectionId: created.id, password: pg.password });
     await home();
     await openCard("Listing PG");
-    await driver().wait(until.elementLocated(By.xpath(`//li[contains(@class,"viewer-tables__item")][normalize-space(.)="${table}"]`)), WAIT_MS);
+    await driver().wait(until.elementLocated(By.css(`.viewer-row[data-table="${table}"]`)), WAIT_MS);
     assert.equal(await bannerText(), null);
   } finally {
-    psql(`DROP TABLE IF EXISTS ${table}`);
+    psqlAdmin(`DROP TABLE IF EXISTS ${table}`);
   }
 });

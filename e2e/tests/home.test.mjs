@@ -59,7 +59,7 @@ test("opening a card from under the pointer leaves no tooltip over the viewer", 
   await driver.actions().click().perform();
   await driver.wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
   assert.equal(execFileSync(popupsShown).toString().trim(), "0", "a pop-up window stays over the viewer");
-  await clickButton("Connections");
+  await app.driver.findElement(By.css(`.viewer-rail button[aria-label="Home"]`)).click();
 });
 
 test("the light theme puts the class light on the page and paints it #FAFAFA", async () => {

@@ -108,6 +108,24 @@ TEST_F(Dialogs, APathPickedInASaveDialogCanBeWrittenAndNoOther) {
   EXPECT_EQ(text.str(), "a,b\n");
   EXPECT_EQ(write(other), Json({{"err", forbidden_path_text(other)}}));
   EXPECT_FALSE(std::filesystem::exists(other));
+
+  // The same path takes bytes as base64; a bad text is refused before the file is touched.
+  auto write_bytes = [&](const std::string& path, const std::string& base64) {
+    return page_call(shell_->web_view(),
+                     "return await ipc('plugin:fs|write_file', {path: " + Json(path).dump() +
+                         ", contents: " + Json(base64).dump() + "});");
+  };
+  EXPECT_EQ(write_bytes(picked, "UEsDBAD/"), Json({{"ok", nullptr}}));
+  std::ifstream bytes_in(picked, std::ios::binary);
+  std::stringstream bytes;
+  bytes << bytes_in.rdbuf();
+  EXPECT_EQ(bytes.str(), std::string("PK\x03\x04\x00\xff", 6));
+  EXPECT_EQ(write_bytes(picked, "UEsD*"),
+            Json({{"err", "failed to write file " + picked +
+                              ": invalid base64: unexpected character at position 4"}}));
+  EXPECT_EQ(std::filesystem::file_size(picked), 6u);
+  EXPECT_EQ(write_bytes(other, "UEsD"), Json({{"err", forbidden_path_text(other)}}));
+  EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 TEST_F(Dialogs, ACancelledOpenDialogAnswersNull) {

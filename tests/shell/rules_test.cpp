@@ -7,6 +7,7 @@
 
 #include "../support/scratch_dir.hpp"
 #include "shell/ipc_reply.hpp"
+#include "shell/plugins/base64.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/grants.hpp"
 #include "shell/plugins/url_opener.hpp"
@@ -127,6 +128,40 @@ TEST_F(Scope, OnlyTheAppDirectoriesAndPickedPathsAreReachable) {
   }
 }
 
+TEST(Base64, DecodesTheStandardAlphabetWithOrWithoutPadding) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"", ""},
+      {"QQ==", "A"},
+      {"QQ", "A"},
+      {"QUI=", "AB"},
+      {"QUJD", "ABC"},
+      {"AP8A/w==", "\x00\xff\x00\xff"s},
+      {"+/+/", "\xfb\xff\xbf"},
+  };
+  for (auto [text, bytes] : cases) {
+    auto decoded = decode_base64(text);
+    ASSERT_TRUE(decoded) << text << ": " << decoded.error();
+    EXPECT_EQ(*decoded, bytes) << text;
+  }
+}
+
+TEST(Base64, RefusesWhatNoEncoderWrites) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"QQ=", "invalid base64: wrong padding"},
+      {"Q", "invalid base64: the text ends inside a byte"},
+      {"QUJD\n", "invalid base64: unexpected character at position 4"},
+      {"QU JD", "invalid base64: unexpected character at position 2"},
+      {"QU-_", "invalid base64: unexpected character at position 2"},
+      {"Q===", "invalid base64: unexpected character at position 1"},
+      {"QR==", "invalid base64: the last character carries extra bits"},
+  };
+  for (auto [text, message] : cases) {
+    auto decoded = decode_base64(text);
+    ASSERT_FALSE(decoded) << text;
+    EXPECT_EQ(decoded.error(), message) << text;
+  }
+}
+
 TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
   const std::pair<const char*, bool> cases[] = {
       {"plugin:fs|write_text_file", true},
@@ -143,7 +178,7 @@ TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
       {"plugin:window|set_position", false},
       {"plugin:fs|remove", false},
       {"plugin:fs|rename", false},
-      {"plugin:fs|write_file", false},
+      {"plugin:fs|write_file", true},
       {"plugin:shell|execute", false},
       {"plugin:fs|write_text_file ", false},
       {"Plugin:fs|mkdir", false},

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/plugins/base64.hpp"
 #include "shell/plugins/plugin_host.hpp"
 
 namespace marovent::shell {
@@ -67,15 +68,29 @@ Result<Json> read_text_file(const fs::path& target, const std::string& path, con
   return Json(text.str());
 }
 
-Result<Json> write_text_file(const fs::path& target, const std::string& path, const Json& args) {
-  auto contents = plugin_arg<std::string>(args, "plugin:fs|write_text_file", "contents");
-  if (!contents) return fail(contents.error());
+Result<Json> write_bytes(const fs::path& target, const std::string& path, std::string_view bytes) {
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) return fail(fmt::format("failed to open file {}: {}", path, std::strerror(errno)));
-  out << *contents;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return fail(fmt::format("failed to write file {}: {}", path, std::strerror(errno)));
   return Json(nullptr);
+}
+
+Result<Json> write_text_file(const fs::path& target, const std::string& path, const Json& args) {
+  auto contents = plugin_arg<std::string>(args, "plugin:fs|write_text_file", "contents");
+  if (!contents) return fail(contents.error());
+  return write_bytes(target, path, *contents);
+}
+
+// Generated files (spreadsheets, images) are bytes, which cross the bridge as base64. The
+// text is decoded before the file is opened, so a bad one leaves an existing file as it was.
+Result<Json> write_file(const fs::path& target, const std::string& path, const Json& args) {
+  auto contents = plugin_arg<std::string>(args, "plugin:fs|write_file", "contents");
+  if (!contents) return fail(contents.error());
+  auto bytes = decode_base64(*contents);
+  if (!bytes) return fail(fmt::format("failed to write file {}: {}", path, bytes.error()));
+  return write_bytes(target, path, *bytes);
 }
 
 }  // namespace
@@ -86,6 +101,7 @@ void register_fs_plugin(PluginHost& host) {
   host.add_sync("plugin:fs|read_dir", on_path("plugin:fs|read_dir", read_dir));
   host.add_sync("plugin:fs|read_text_file", on_path("plugin:fs|read_text_file", read_text_file));
   host.add_sync("plugin:fs|write_text_file", on_path("plugin:fs|write_text_file", write_text_file));
+  host.add_sync("plugin:fs|write_file", on_path("plugin:fs|write_file", write_file));
 }
 
 }  // namespace marovent::shell

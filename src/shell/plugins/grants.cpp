@@ -10,7 +10,7 @@ namespace marovent::shell {
 namespace {
 
 // The operations the window "main" is granted, as data: the default sets of each group plus
-// the window changes and the text-file write the interface needs. Closing, hiding, moving or
+// the window changes and the file writes the interface needs. Closing, hiding, moving or
 // resizing the window and every other file-system change are deliberately absent.
 constexpr std::array kMainWindowGrants = {
     // application
@@ -31,7 +31,7 @@ constexpr std::array kMainWindowGrants = {
     "plugin:event|emit_to",
     "plugin:event|listen",
     "plugin:event|unlisten",
-    // file system: queries, reads, creating a directory and writing a text file
+    // file system: queries, reads, creating a directory and writing a file (text or bytes)
     "plugin:fs|exists",
     "plugin:fs|mkdir",
     "plugin:fs|read_dir",
@@ -40,6 +40,7 @@ constexpr std::array kMainWindowGrants = {
     "plugin:fs|read_text_file_lines",
     "plugin:fs|read_text_file_lines_next",
     "plugin:fs|write_text_file",
+    "plugin:fs|write_file",
     // images, menus, tray, paths, resources: their default operations
     "plugin:image|new",
     "plugin:image|from_bytes",

@@ -7,6 +7,7 @@ import type { GridExports } from "./gridExports";
 import { dbTypeOf, startPageLoader } from "./pageLoader";
 import { TabBar } from "./TabBar";
 import { TableTab } from "./TableTab";
+import { forgetEnums } from "./useEditorLookups";
 import "./dataGrid.css";
 
 const READ_ONLY_TYPES = new Set(["VIEW", "MATERIALIZED VIEW"]);
@@ -26,7 +27,14 @@ export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
   // The auto-refresh choice belongs to the toolbar, read from the settings when first shown.
   const [interval, setRefreshInterval] = useState(() => settingsStore.getState().settings?.table_refresh_rate ?? 0);
 
-  useEffect(() => startPageLoader(), []);
+  useEffect(() => {
+    const stop = startPageLoader();
+    return () => {
+      stop();
+      // Enum labels are kept for as long as the connection's view lives.
+      forgetEnums();
+    };
+  }, []);
 
   // Tabs of another connection or database wait, unseen and unloaded, for theirs to open again.
   const tabs = useMemo(() => allTabs.filter((tab) => tabIsOn(tab, target)), [allTabs, target]);

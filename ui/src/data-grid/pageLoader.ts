@@ -16,9 +16,6 @@ export const dbTypeOf = (connectionId: string) =>
 const requestKey = (tab: Tab) =>
   JSON.stringify([tab.target, tab.schema, tab.table, tab.page, tab.pageSize, tab.filterRules, tab.sortRules]);
 
-// One request per tab at a time, by tab id.
-const inFlight = new Set<string>();
-
 const activeTab = () => {
   const { tabs, activeTabId } = tabStore.getState();
   return tabs.find((tab) => tab.id === activeTabId);
@@ -50,48 +47,55 @@ function applyColumnFilter(tab: Tab) {
 }
 
 /**
- * Requests the active tab's page when it wants one: a table tab of the open
- * connection and database, loading, without an error, and not already asked.
+ * Keeps the active tab's page loaded while the workspace shows; returns the
+ * stop. It requests a page when the active tab wants one: a table tab of the
+ * open connection and database, loading, without an error, and not already
+ * asked. Tab ids start again after a reset, so each loader keeps its own
+ * requests, and a stopped one applies no reply.
  */
-export function loadActiveTab(): void {
-  const target = changesStore.getState().openTarget;
-  const tab = activeTab();
-  if (!tab || tab.tabType !== "table" || !target || !tabIsOn(tab, target)) return;
-  applyColumnFilter(tab);
-  const now = activeTab()!;
-  if (!now.loading || now.error !== null || inFlight.has(now.id)) return;
-  const key = requestKey(now);
-  inFlight.add(now.id);
-  const answer = (apply: (tab: Tab) => void) => {
-    inFlight.delete(now.id);
-    const current = tabStore.getState().tabs.find((t) => t.id === now.id);
-    if (current && requestKey(current) === key) apply(current);
-    // A tab that changed meanwhile still wants its page.
-    loadActiveTab();
-  };
-  api
-    .getTableData(target.connectionId, now.schema, now.table, now.page, now.pageSize, now.filterRules, now.sortRules)
-    .then(
-      (result) =>
-        answer((tab) => {
-          tabStore.getState().setTabData(tab.id, result);
-          afterPage(tabStore.getState().tabs.find((t) => t.id === tab.id)!);
-        }),
-      (reason: unknown) => answer((tab) => tabStore.getState().setTabError(tab.id, errorText(reason))),
-    );
-}
-
-/** Keeps the active tab's page loaded while the workspace shows; returns the stop. */
 export function startPageLoader(): () => void {
+  const inFlight = new Set<string>();
+  let stopped = false;
+
+  const load = (): void => {
+    const target = changesStore.getState().openTarget;
+    const tab = activeTab();
+    if (stopped || !tab || tab.tabType !== "table" || !target || !tabIsOn(tab, target)) return;
+    applyColumnFilter(tab);
+    const now = activeTab()!;
+    if (!now.loading || now.error !== null || inFlight.has(now.id)) return;
+    const key = requestKey(now);
+    inFlight.add(now.id);
+    const answer = (apply: (tab: Tab) => void) => {
+      if (stopped) return;
+      inFlight.delete(now.id);
+      const current = tabStore.getState().tabs.find((t) => t.id === now.id);
+      if (current && requestKey(current) === key) apply(current);
+      // A tab that changed meanwhile still wants its page.
+      load();
+    };
+    api
+      .getTableData(target.connectionId, now.schema, now.table, now.page, now.pageSize, now.filterRules, now.sortRules)
+      .then(
+        (result) =>
+          answer((tab) => {
+            tabStore.getState().setTabData(tab.id, result);
+            afterPage(tabStore.getState().tabs.find((t) => t.id === tab.id)!);
+          }),
+        (reason: unknown) => answer((tab) => tabStore.getState().setTabError(tab.id, errorText(reason))),
+      );
+  };
+
   const stopTabs = tabStore.subscribe((state, previous) => {
     if (state.activeTabId !== previous.activeTabId) selectionStore.getState().clear();
-    loadActiveTab();
+    load();
   });
   const stopTarget = changesStore.subscribe((state, previous) => {
-    if (state.openTarget !== previous.openTarget) loadActiveTab();
+    if (state.openTarget !== previous.openTarget) load();
   });
-  loadActiveTab();
+  load();
   return () => {
+    stopped = true;
     stopTabs();
     stopTarget();
   };

@@ -1,41 +1,188 @@
-import { TableIcon } from "../widgets/icons";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { ConnectionEditDialog } from "../connection-form/ConnectionEditDialog";
+import { ImportDialog } from "../data-import";
+import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
+import { ConfirmDialog } from "../widgets/ConfirmDialog";
+import { EditIcon, SearchIcon, XIcon } from "../widgets/icons";
+import { capabilitiesOf } from "./capabilities";
 import { DatabasePicker } from "./DatabasePicker";
+import { DEFAULT_WIDTH, explorerStore } from "./explorerStore";
+import { RefreshButton } from "./RefreshButton";
 import { SchemaPicker } from "./SchemaPicker";
+import { TableList } from "./TableList";
+import type { MenuDialog } from "./tableMenuEntries";
 
-/** The side panel: database and schema choices over the tables of the schema. */
-export function Explorer({ connectionId }: { connectionId: string }) {
-  const tables = tabStore((state) => state.tables);
+// An empty filter that loses the focus hides again after this long (a click on the clear
+// button or the search toggle lands first).
+const FILTER_HIDE_MS = 150;
+
+function PickerRow({ connectionId }: { connectionId: string }) {
+  const databases = tabStore((state) => state.databases.length);
+  const schemas = tabStore((state) => state.schemas.length);
   const loading = tabStore((state) => state.schemaTreeLoading);
+  const showDatabases = databases > 1;
+  const showSchemas = schemas > 1 || loading;
+  if (!showDatabases && !showSchemas) return null;
   return (
-    <aside className="viewer-explorer" aria-label="Explorer" aria-busy={loading}>
-      <div className="viewer-explorer__choices">
-        <DatabasePicker />
-        <SchemaPicker connectionId={connectionId} />
+    <div className="viewer-pickers">
+      {showDatabases && <DatabasePicker />}
+      {showDatabases && showSchemas && (
+        <span className="viewer-pickers__separator" aria-hidden="true">
+          |
+        </span>
+      )}
+      {showSchemas && <SchemaPicker connectionId={connectionId} />}
+    </div>
+  );
+}
+
+function FilterField() {
+  const text = explorerStore((state) => state.filterText);
+  const hideTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(hideTimer.current), []);
+  return (
+    <div className="viewer-filter">
+      <input
+        type="search"
+        className="viewer-filter__input"
+        placeholder="Filter tables…"
+        aria-label="Filter tables"
+        autoFocus
+        value={text}
+        onChange={(event) => explorerStore.getState().setFilterText(event.target.value)}
+        onFocus={() => clearTimeout(hideTimer.current)}
+        onBlur={(event) => {
+          if (event.target.value !== "") return;
+          hideTimer.current = setTimeout(() => {
+            if (explorerStore.getState().filterText === "") explorerStore.getState().showFilter(false);
+          }, FILTER_HIDE_MS);
+        }}
+      />
+      {text !== "" && (
+        <button
+          type="button"
+          className="viewer-tool"
+          aria-label="Clear filter"
+          onClick={() => explorerStore.getState().setFilterText("")}
+        >
+          <XIcon size="0.8rem" />
+        </button>
+      )}
+    </div>
+  );
+}
+
+// The handle on the right edge: drag between the limits, double-click for the default width.
+function WidthHandle() {
+  const start = (event: React.PointerEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const from = event.clientX;
+    const width = explorerStore.getState().width;
+    const move = (e: PointerEvent) => explorerStore.getState().setWidth(width + e.clientX - from);
+    const stop = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", stop);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", stop);
+  };
+  const width = explorerStore((state) => state.width);
+  return (
+    <div
+      className="viewer-explorer__handle"
+      role="separator"
+      aria-orientation="vertical"
+      aria-label="Explorer width"
+      aria-valuenow={width}
+      aria-valuemin={180}
+      aria-valuemax={600}
+      tabIndex={0}
+      onPointerDown={start}
+      onDoubleClick={() => explorerStore.getState().setWidth(DEFAULT_WIDTH)}
+      onKeyDown={(event) => {
+        const step = event.key === "ArrowLeft" ? -20 : event.key === "ArrowRight" ? 20 : 0;
+        if (step !== 0) explorerStore.getState().setWidth(width + step);
+      }}
+    />
+  );
+}
+
+function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: () => void }) {
+  if (dialog?.kind === "import") {
+    return (
+      <ImportDialog
+        open
+        schema={dialog.table.schema}
+        table={dialog.table.name}
+        columns={dialog.columns}
+        onClose={onClose}
+      />
+    );
+  }
+  if (dialog?.kind === "confirm") {
+    return (
+      <ConfirmDialog
+        title={dialog.title}
+        message={dialog.message}
+        confirmLabel={dialog.confirmLabel}
+        confirmStyle="danger"
+        onConfirm={() => {
+          onClose();
+          dialog.onConfirm();
+        }}
+        onCancel={onClose}
+      />
+    );
+  }
+  return null;
+}
+
+/** The workspace's side panel: the tables of the current database and schema. */
+export function Explorer({ connectionId }: { connectionId: string }) {
+  const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
+  const capabilities = useMemo(() => capabilitiesOf(connection?.db_type), [connection?.db_type]);
+  const loading = tabStore((state) => state.schemaTreeLoading);
+  const filterShown = explorerStore((state) => state.filterShown);
+  const width = explorerStore((state) => state.width);
+  const [editing, setEditing] = useState(false);
+  const [dialog, setDialog] = useState<MenuDialog | null>(null);
+  // Loaded columns and expanded rows belong to the list of one connection.
+  useEffect(() => () => explorerStore.getState().reset(), [connectionId]);
+
+  return (
+    <aside className="viewer-explorer" aria-label="Explorer" aria-busy={loading} style={{ width }}>
+      <div className="viewer-explorer__header">
+        <h2 className="viewer-explorer__title">Tables</h2>
+        <button
+          type="button"
+          className="viewer-tool"
+          aria-label="Edit Connection"
+          title="Edit Connection"
+          disabled={!connection}
+          onClick={() => setEditing(true)}
+        >
+          <EditIcon size="0.9rem" />
+        </button>
+        <RefreshButton connectionId={connectionId} />
+        <button
+          type="button"
+          className="viewer-tool"
+          aria-label="Search Tables"
+          title="Search Tables"
+          aria-pressed={filterShown}
+          onClick={() => explorerStore.getState().showFilter(!filterShown)}
+        >
+          <SearchIcon size="0.9rem" />
+        </button>
       </div>
-      <div className="viewer-explorer__heading">
-        Tables <span className="viewer-explorer__count">{loading ? "…" : tables.length}</span>
-      </div>
-      {loading ? (
-        <div className="viewer-explorer__loading" role="status">
-          Loading…
-        </div>
-      ) : (
-        <ul className="viewer-tables">
-          {tables.map((table) => (
-            <li key={`${table.schema}.${table.name}`}>
-              <button
-                type="button"
-                className="viewer-tables__item"
-                title={table.name}
-                onClick={() => tabStore.getState().openTab(table.schema, table.name)}
-              >
-                <TableIcon size="0.9rem" />
-                <span>{table.name}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
+      {filterShown && <FilterField />}
+      <PickerRow connectionId={connectionId} />
+      <TableList connectionId={connectionId} capabilities={capabilities} showDialog={setDialog} />
+      <WidthHandle />
+      <MenuDialogs dialog={dialog} onClose={() => setDialog(null)} />
+      {editing && connection && (
+        <ConnectionEditDialog connection={connection} open onClose={() => setEditing(false)} onSaved={() => {}} />
       )}
     </aside>
   );

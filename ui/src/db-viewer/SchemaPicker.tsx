@@ -1,10 +1,9 @@
 import { tabStore } from "../stores/tabStore";
-import { refreshTree } from "./refreshTree";
 
 /** Shows the chosen schema's tables: sets it current and reloads the lists for it. */
 export function chooseSchema(connectionId: string, schema: string): void {
   tabStore.getState().setCurrentSchema(schema);
-  void refreshTree(connectionId, schema);
+  void tabStore.getState().refreshTree(connectionId, schema);
 }
 
 export function SchemaPicker({ connectionId }: { connectionId: string }) {

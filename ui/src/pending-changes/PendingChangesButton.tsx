@@ -5,12 +5,13 @@ import { LayersIcon } from "../widgets/icons";
 import { ChangeCard } from "./ChangeCard";
 import { commitAll, type CommitEffects } from "./commit";
 import { sqlPreview } from "./preview";
+import { workspaceEffects } from "./workspaceEffects";
 import "./pendingChanges.css";
 
 const isCommitKey = (event: KeyboardEvent) => (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s";
 
 /** The "Changes queue" button at the right of the tab bar and its "Pending Changes" popover. */
-export function PendingChangesButton({ effects }: { effects: CommitEffects }) {
+export function PendingChangesButton({ effects = workspaceEffects }: { effects?: CommitEffects }) {
   const queue = changesStore((state) => state.changesQueue);
   const expanded = changesStore((state) => state.changesPanelExpanded);
   const open = changesStore((state) => state.openTarget);

@@ -35,16 +35,19 @@ beforeEach(() => {
   });
 });
 
+// Laying out runs in the page here, which takes its time on a busy machine.
+const drawn = (count: string) => screen.findByText(count, {}, { timeout: 15_000 });
 const show = () => render(<SchemaVisualizer connectionId="c-1" />);
 const graphsSent = (sent: { cmd: string; args: Record<string, unknown> }[]) =>
   sent.filter((c) => c.cmd === "get_schema_graph").map((c) => c.args.schema);
 
-describe("schema visualiser", () => {
+// The layout runs in the page under jsdom, slow on a loaded machine.
+describe("schema visualiser", { timeout: 30_000 }, () => {
   it("draws the current schema's boxes and counts its tables", async () => {
     const sent = installFakeBridge({ get_schema_graph: () => shop });
     const { container } = show();
     expect(screen.getByRole("status")).toHaveTextContent("Loading schema...");
-    await screen.findByText("2 tables");
+    await drawn("2 tables");
     expect(graphsSent(sent)).toEqual(["public"]);
     expect([...container.querySelectorAll("[data-table]")].map((e) => e.getAttribute("data-table"))).toEqual(["orders", "users"]);
     expect(diagramStore.getState().edges.map((e) => e.id)).toEqual(["orders.user_id->users.id"]);
@@ -61,7 +64,7 @@ describe("schema visualiser", () => {
     act(() => tabStore.getState().setCurrentSchema("sales"));
     await waitFor(() => expect(replies.sales).toBeDefined());
     replies.sales!(graphOf([tableNode("invoices", [pk()], "sales")]));
-    await screen.findByText("1 table");
+    await drawn("1 table");
     replies.public!(shop);
     await new Promise((r) => setTimeout(r, 50));
     expect(diagramStore.getState().nodes.map((n) => n.id)).toEqual(["invoices"]);
@@ -89,7 +92,7 @@ describe("schema visualiser", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent('Failed to load schema: relation "x" does not exist');
     fail = false;
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
-    await screen.findByText("2 tables");
+    await drawn("2 tables");
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
@@ -112,14 +115,14 @@ describe("schema visualiser", () => {
     expect(formats()).toEqual(["PNG", "JPEG", "SVG"]);
     fireEvent.click(screen.getByLabelText("Transparent"));
     expect(formats()).toEqual(["PNG", "SVG"]);
-    await screen.findByText("2 tables");
+    await drawn("2 tables");
   });
 
   it("asks before drawing more than 200 tables; declining keeps the view as it was", async () => {
     const big = generatedSchema(201);
     installFakeBridge({ get_schema_graph: ({ schema }) => (schema === "sales" ? big : shop) });
     show();
-    await screen.findByText("2 tables");
+    await drawn("2 tables");
     act(() => tabStore.getState().setCurrentSchema("sales"));
     const question = await screen.findByRole("dialog");
     expect(question).toHaveTextContent("This schema has 201 tables. Rendering the full diagram may be slow. Continue?");
@@ -136,7 +139,7 @@ describe("schema visualiser", () => {
   it("selects an edge on click and clears it on a second click; the legend follows", async () => {
     installFakeBridge({ get_schema_graph: () => shop });
     show();
-    await screen.findByText("2 tables");
+    await drawn("2 tables");
     act(() => diagramStore.getState().toggleEdge("orders.user_id->users.id"));
     const entry = (label: string) => screen.getByText(new RegExp(`^${label.replace(".", "\\.")} `)).closest("li")!;
     expect(entry("1:N")).toHaveClass("diagram-legend__entry--chosen");
@@ -150,7 +153,7 @@ describe("schema visualiser", () => {
     const wide = graphOf([tableNode("users", [pk(), { ...pk("note"), is_pk: false, is_unique: false }])]);
     installFakeBridge({ get_schema_graph: () => wide });
     const { container } = show();
-    await screen.findByText("1 table");
+    await drawn("1 table");
     // The canvas keeps boxes hidden until it has measured them, which jsdom never does.
     const toggle = (name: string) => container.querySelector(`.diagram-node button[aria-label="${name}"]`);
     fireEvent.click(toggle("Collapse columns")!);

@@ -107,6 +107,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
           maxZoom={2}
           fitView
           colorMode="dark"
+          attributionPosition="top-left"
         >
           <Background variant={BackgroundVariant.Dots} gap={20} />
           <MiniMap position="bottom-right" pannable zoomable />

@@ -8,3 +8,4 @@ export * from "./dialog";
 export * from "./fs";
 export * from "./window";
 export * from "./opener";
+export { saveGeneratedFile } from "./saveGeneratedFile";

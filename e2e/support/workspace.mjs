@@ -1,0 +1,93 @@
+// Shared steps of the end-to-end tests that work in a connection's workspace: fixtures made
+// with psql from the test-services variables, saved connections, the native file dialog.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import path from "node:path";
+import { By, until } from "selenium-webdriver";
+import { invoke, waitFor, waitForAppRoot } from "../harness.mjs";
+
+export const WAIT_MS = 30_000;
+
+export const pg = {
+  host: process.env.PG_HOST,
+  port: Number(process.env.PG_PLAIN_PORT),
+  user: process.env.PG_USER,
+  password: process.env.PG_PASSWORD,
+};
+
+/** Runs SQL on one database of the test server; returns what psql prints, unaligned. */
+export function psql(database, sql) {
+  return execFileSync(
+    "psql",
+    ["-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", database],
+    { input: sql, env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" } },
+  ).toString();
+}
+
+export async function ok(driver, cmd, args) {
+  const reply = await invoke(driver, cmd, args);
+  assert.ok("ok" in reply, `${cmd}: ${reply.err}`);
+  return reply.ok;
+}
+
+/** A saved connection with its password in the keychain. */
+export async function savedConnection(driver, input, password) {
+  const created = await ok(driver, "create_connection", { input: { tag_ids: [], ...input } });
+  await ok(driver, "save_connection_password", { connectionId: created.id, password });
+  return created;
+}
+
+export async function openWorkspace(driver, name) {
+  await driver.navigate().refresh();
+  await waitForAppRoot(driver);
+  const card = await driver.wait(until.elementLocated(By.css(`.home-card[aria-label="${name}"]`)), WAIT_MS);
+  await card.click();
+  await driver.wait(until.elementLocated(By.css(".viewer")), WAIT_MS);
+}
+
+export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]`);
+
+/** The names the explorer lists now. */
+export function listedTables(driver) {
+  return driver.executeScript(
+    `return [...document.querySelectorAll(".viewer-row")].map((row) => row.getAttribute("data-table"));`,
+  );
+}
+
+export async function waitForListed(driver, expected, what) {
+  let last;
+  await waitFor(async () => {
+    last = await listedTables(driver);
+    return JSON.stringify(last) === JSON.stringify(expected);
+  }, `${what} (last listed: ${JSON.stringify(last)})`);
+}
+
+/** Chooses an option of a native select by its accessible name, as a change of the user's. */
+export async function choose(driver, label, value) {
+  const select = await driver.wait(until.elementLocated(By.css(`select[aria-label="${label}"]`)), WAIT_MS);
+  await waitFor(
+    async () => (await select.findElements(By.xpath(`.//option[@value="${value}"]`))).length > 0,
+    `${label} to offer ${value}`,
+  );
+  await driver.executeScript(
+    `arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
+    select,
+    value,
+  );
+  return select;
+}
+
+export function toastTexts(driver) {
+  return driver.executeScript(`return [...document.querySelectorAll(".toast__message")].map((e) => e.textContent);`);
+}
+
+/** Builds the helper that types a path into the next native file dialog. */
+export function fileDialogAnswerer(home) {
+  const binary = path.join(home, "answer-file-dialog");
+  const source = new URL("./answer-file-dialog.c", import.meta.url).pathname;
+  execFileSync("cc", ["-o", binary, source, "-lX11", "-lXtst"]);
+  return (mode, file) => {
+    const child = spawn(binary, [mode, file], { stdio: "inherit" });
+    return new Promise((resolve) => child.on("exit", resolve));
+  };
+}

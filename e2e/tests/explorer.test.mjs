@@ -1,0 +1,176 @@
+// The explorer in the real window against the real PostgreSQL and MariaDB: schemas, a second
+// database, the table menu's copy, export and staged drop.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { By, Key, until } from "selenium-webdriver";
+import { startApp, waitFor } from "../harness.mjs";
+import {
+  WAIT_MS,
+  choose,
+  fileDialogAnswerer,
+  ok,
+  openWorkspace,
+  pg,
+  psql,
+  rowSelector,
+  savedConnection,
+  toastTexts,
+  waitForListed,
+} from "../support/workspace.mjs";
+
+const shop = `e2e_explorer_${process.pid}`;
+const archive = `${shop}_archive`;
+let app;
+let answerDialog;
+
+before(async () => {
+  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
+  for (const db of [shop, archive]) psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
+  psql(
+    shop,
+    `CREATE TABLE users (id integer PRIMARY KEY, name text);
+     CREATE TABLE orders (id integer PRIMARY KEY, user_id integer NOT NULL REFERENCES users(id));
+     CREATE TABLE events (id integer PRIMARY KEY, note text);
+     INSERT INTO events SELECT g, 'note ' || g FROM generate_series(1, 2500) g;
+     CREATE TABLE doomed (id integer);
+     CREATE SCHEMA sales;
+     CREATE TABLE sales.invoices (id integer PRIMARY KEY);
+     CREATE TABLE sales.regions (id integer PRIMARY KEY);`,
+  );
+  psql(archive, `CREATE TABLE archived_things (id integer);`);
+  app = await startApp();
+  answerDialog = fileDialogAnswerer(app.home);
+});
+after(async () => {
+  await app?.stop();
+  for (const db of [shop, archive]) psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE);`);
+});
+
+const driver = () => app.driver;
+const PUBLIC_TABLES = ["doomed", "events", "orders", "users"];
+
+async function openShop(name) {
+  await savedConnection(
+    driver(),
+    { name, db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: shop },
+    pg.password,
+  );
+  await openWorkspace(driver(), name);
+  await waitForListed(driver(), PUBLIC_TABLES, "public's tables");
+}
+
+async function menuEntry(table, entry) {
+  const row = await driver().wait(until.elementLocated(rowSelector(table)), WAIT_MS);
+  await driver().actions().move({ origin: row }).perform();
+  await row.findElement(By.css('button[aria-label="Table options"]')).click();
+  const item = await driver().wait(
+    until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
+    WAIT_MS,
+  );
+  await item.click();
+}
+
+test("the explorer shows public, then sales after the schema choice and Refresh, then the second database", async () => {
+  await openShop("Explorer PG");
+  const schema = await driver().findElement(By.css('select[aria-label="Select schema"]'));
+  assert.equal(await schema.getAttribute("value"), "public");
+
+  await choose(driver(), "Select schema", "sales");
+  await waitForListed(driver(), ["invoices", "regions"], "sales' tables");
+  await driver().findElement(By.css('button[aria-label="Refresh"]')).click();
+  await waitFor(
+    async () => (await driver().findElement(By.css('button[aria-label="Refresh"]')).getAttribute("title")) === "Refreshed",
+    "the Refresh mark",
+  );
+  await waitForListed(driver(), ["invoices", "regions"], "sales' tables after Refresh");
+
+  await choose(driver(), "Select database", archive);
+  await waitForListed(driver(), ["archived_things"], "the second database's tables");
+});
+
+test("Copy table schema pasted into the filter holds CREATE TABLE", async () => {
+  await openShop("Copy PG");
+  await menuEntry("users", "Copy table schema");
+  await driver().findElement(By.css('button[aria-label="Search Tables"]')).click();
+  const filter = await driver().wait(until.elementLocated(By.css('input[placeholder="Filter tables…"]')), WAIT_MS);
+  let pasted = "";
+  await waitFor(async () => {
+    await filter.clear();
+    await filter.sendKeys(Key.chord(Key.CONTROL, "v"));
+    pasted = await filter.getAttribute("value");
+    return pasted.includes("CREATE TABLE");
+  }, "the copied DDL to paste");
+  assert.match(pasted, /CREATE TABLE public\.users/);
+});
+
+test("Export data (CSV) saves the first 1,000 rows through the save dialog", async () => {
+  await openShop("Export PG");
+  const file = path.join(app.home, "events.csv");
+  const answered = answerDialog("save", file);
+  await menuEntry("events", "Export data (CSV)");
+  assert.equal(await answered, 0, "the save dialog was answered");
+  await waitFor(
+    async () => (await toastTexts(driver())).includes("Exported 1000 rows as CSV (first 1000 of 2500)"),
+    "the export notification",
+  );
+  const lines = fs.readFileSync(file, "utf8").trimEnd().split(/\r?\n/);
+  assert.equal(lines.length, 1001);
+});
+
+test("Delete Table, then Commit: the table is gone, its tab closed and the list refreshed", async () => {
+  await openShop("Drop PG");
+  await driver().findElement(rowSelector("doomed")).findElement(By.css(".viewer-tables__item")).click();
+  await driver().wait(until.elementLocated(By.xpath('//*[@role="tab"][contains(normalize-space(.),"doomed")]')), WAIT_MS);
+  await menuEntry("doomed", "Delete Table");
+  const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
+  await waitFor(async () => /permanently delete "public"\."doomed"/.test(await dialog.getText()), "the confirmation");
+  await dialog.findElement(By.xpath('.//button[normalize-space(.)="Delete Table"]')).click();
+  await driver().findElement(By.css('button[aria-label="Changes queue"]')).click();
+  const commit = await driver().wait(until.elementLocated(By.xpath('//button[starts-with(normalize-space(.),"Commit All")]')), WAIT_MS);
+  await commit.click();
+  await waitFor(() => psql(shop, "SELECT to_regclass('public.doomed') IS NULL").trim() === "t", "the table to be dropped");
+  await waitForListed(driver(), ["events", "orders", "users"], "the list without the table");
+  await waitFor(
+    async () => (await driver().findElements(By.xpath('//*[@role="tab"][contains(normalize-space(.),"doomed")]'))).length === 0,
+    "its tab to close",
+  );
+});
+
+test("on MariaDB the explorer lists the databases without the system ones and offers no diagram", async () => {
+  const my = {
+    host: process.env.MYSQL_HOST,
+    port: Number(process.env.MYSQL_PORT),
+    user: process.env.MYSQL_USER,
+    password: process.env.MYSQL_PASSWORD,
+    database: process.env.MYSQL_DATABASE,
+  };
+  assert.ok(my.host && my.port, "MYSQL_* must come from scripts/test-services");
+  // A second database of our own, so that the picker has a choice to show.
+  const second = `e2e_explorer_${process.pid}_my`;
+  const mariadb = (sql) =>
+    execFileSync("mariadb", ["--no-defaults", "-h", "127.0.0.1", "-P", String(my.port), "-u", my.user, "-e", sql], {
+      env: { ...process.env, MYSQL_PWD: my.password },
+    });
+  mariadb(`CREATE DATABASE IF NOT EXISTS ${second}`);
+  try {
+    await savedConnection(
+      driver(),
+      { name: "Explorer Maria", db_type: "mariadb", host: my.host, port: my.port, username: my.user, database: my.database },
+      my.password,
+    );
+    await openWorkspace(driver(), "Explorer Maria");
+    const picker = await driver().wait(until.elementLocated(By.css('select[aria-label="Select database"]')), WAIT_MS);
+    const databases = await driver().executeScript(`return [...arguments[0].options].map((o) => o.value);`, picker);
+    assert.ok(databases.includes(my.database) && databases.includes(second), `both databases are listed: ${databases}`);
+    for (const system of ["information_schema", "mysql", "performance_schema", "sys"]) {
+      assert.ok(!databases.includes(system), `${system} is not listed`);
+    }
+    await driver().findElement(By.css('.viewer-rail button[aria-label="Explorer"]'));
+    assert.equal((await driver().findElements(By.css('.viewer-rail button[aria-label="Schema Visualizer"]'))).length, 0);
+  } finally {
+    mariadb(`DROP DATABASE IF EXISTS ${second}`);
+  }
+});

@@ -1,0 +1,478 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { CellValue, ColumnInfo, FilterRule, QueryResult, SortRule } from "../api/types";
+import { catalogStore } from "../stores/catalogStore";
+import { changesStore } from "../stores/changesStore";
+import { tabStore } from "../stores/tabStore";
+import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
+import { column, pk, PG_SHOP, resetQueue, SQLITE_DEMO } from "../test/queueRecords";
+import { connection } from "../test/records";
+import { selectionStore } from "./selectionStore";
+import { TableWorkspace } from "./TableWorkspace";
+import { forgetEnums } from "./useEditorLookups";
+
+// A table of 120 rows: code (key), name, stock; sorted by code as the sorts ask.
+const ITEMS: ColumnInfo[] = [
+  pk("code", { data_type: "text" }),
+  column("name", { data_type: "text", is_nullable: true }),
+  column("stock", { data_type: "integer", is_nullable: false }),
+];
+const itemRows: CellValue[][] = Array.from({ length: 120 }, (_, i) => [
+  `c${String(i + 1).padStart(3, "0")}`,
+  `item ${i + 1}`,
+  i,
+]);
+
+function page(columns: ColumnInfo[], rows: CellValue[][], args: Record<string, unknown>): QueryResult {
+  const size = (args.pageSize as number) ?? 50;
+  const number = (args.page as number) ?? 1;
+  let all = rows;
+  const filters = (args.filters as FilterRule[] | null) ?? [];
+  for (const f of filters) {
+    const index = columns.findIndex((c) => c.name === f.column);
+    all = all.filter((r) => String(r[index]).includes(f.value));
+  }
+  const sorts = (args.sorts as SortRule[] | null) ?? [];
+  if (sorts[0]?.order === "desc") all = [...all].reverse();
+  return {
+    columns,
+    rows: all.slice((number - 1) * size, number * size),
+    total_rows: all.length,
+    page: number,
+    page_size: size,
+    execution_time_ms: 1,
+  };
+}
+
+let sent: SentCommand[];
+function serve(overrides: Record<string, FakeHandler> = {}) {
+  sent = installFakeBridge({
+    get_table_data: (args) => page(ITEMS, itemRows, args),
+    get_enums: () => [],
+    ...overrides,
+  });
+}
+const dataRequests = () => sent.filter((c) => c.cmd === "get_table_data" && c.args.table === "items");
+
+beforeEach(() => {
+  forgetEnums();
+  tabStore.getState().reset();
+  selectionStore.getState().clear();
+  resetQueue(PG_SHOP);
+  catalogStore.setState({
+    connections: [
+      connection({ id: "pg", name: "Shop", db_type: "postgresql" }),
+      connection({ id: "demo", name: "Demo", db_type: "sqlite" }),
+      connection({ id: "my", name: "Maria", db_type: "mariadb" }),
+    ],
+  });
+});
+
+const open = (table = "items") => act(() => void tabStore.getState().openTab("public", table));
+const cell = (row: number, col: number) =>
+  document.querySelector<HTMLElement>(`[data-row="${row}"][data-col="${col}"]`)!;
+const range = () => document.querySelector(".grid-toolbar__range")!.textContent;
+const rowBoxes = () => screen.queryAllByRole("checkbox", { name: /^Select row/ }) as HTMLInputElement[];
+
+describe("table tab loading", () => {
+  it("loads the active tab once and pages to the last rows", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    open();
+    expect(dataRequests()).toHaveLength(1);
+    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Next page" }));
+    await waitFor(() => expect(range()).toBe("101-120 of 120"));
+    expect(screen.getByText("3/3")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+    fireEvent.change(screen.getByRole("combobox", { name: "Page size" }), { target: { value: "200" } });
+    await waitFor(() => expect(range()).toBe("1-120 of 120"));
+    expect(dataRequests().map((c) => [c.args.page, c.args.pageSize])).toEqual([
+      [1, 50],
+      [2, 50],
+      [3, 50],
+      [1, 200],
+    ]);
+  });
+
+  it("shows an empty table as 1-0 of 0 with both page buttons off", async () => {
+    serve({ get_table_data: (args) => page(ITEMS, [], args) });
+    render(<TableWorkspace />);
+    open();
+    expect(await screen.findByText("No rows in result set")).toBeInTheDocument();
+    expect(range()).toBe("1-0 of 0");
+    expect(screen.getByRole("button", { name: "Previous page" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+  });
+
+  it("sorts by a created_at column after the first load, once", async () => {
+    const columns = [column("id", { data_type: "integer" }), column("created_at", { data_type: "timestamp" })];
+    serve({ get_table_data: (args) => page(columns, [[1, "2024-01-01 00:00:00"]], args) });
+    render(<TableWorkspace />);
+    open("events");
+    await waitFor(() => expect(sent.filter((c) => c.cmd === "get_table_data")).toHaveLength(2));
+    const second = sent.filter((c) => c.cmd === "get_table_data")[1]!;
+    expect(second.args.sorts).toMatchObject([{ column: "created_at", order: "desc" }]);
+    await waitFor(() => expect(tabStore.getState().tabs[0]!.loading).toBe(false));
+    act(() => tabStore.getState().setSortRules(tabStore.getState().tabs[0]!.id, []));
+    await waitFor(() => expect(sent.filter((c) => c.cmd === "get_table_data")).toHaveLength(3));
+    await waitFor(() => expect(tabStore.getState().tabs[0]!.loading).toBe(false));
+    expect(tabStore.getState().tabs[0]!.sortRules).toEqual([]);
+  });
+
+  it("drops a reply that arrives after the tab asked for another page", async () => {
+    const waiting: ((value: QueryResult) => void)[] = [];
+    serve({
+      get_table_data: (args) =>
+        args.page === 1 ? new Promise<QueryResult>((resolve) => waiting.push(resolve)) : page(ITEMS, itemRows, args),
+    });
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(waiting).toHaveLength(1));
+    const id = tabStore.getState().tabs[0]!.id;
+    act(() => tabStore.getState().setPage(id, 2));
+    // The tab still waits for its first reply: no second request meanwhile.
+    expect(dataRequests()).toHaveLength(1);
+    await act(async () => waiting[0]!(page(ITEMS, itemRows, { page: 1, pageSize: 50 })));
+    await waitFor(() => expect(range()).toBe("51-100 of 120"));
+    expect(tabStore.getState().tabs[0]!.data!.page).toBe(2);
+  });
+
+  it("shows a failure above the toolbar and retries on refresh", async () => {
+    let fail = true;
+    serve({
+      get_table_data: (args) => {
+        if (fail) throw "relation does not exist";
+        return page(ITEMS, itemRows, args);
+      },
+    });
+    render(<TableWorkspace />);
+    open();
+    expect(await screen.findByRole("alert")).toHaveTextContent("relation does not exist");
+    expect(dataRequests()).toHaveLength(1);
+    fail = false;
+    fireEvent.click(screen.getByRole("button", { name: "Refresh table" }));
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("commits a typed filter value 400 ms after the last key, once", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    fireEvent.click(screen.getByRole("button", { name: "Column filters" }));
+    fireEvent.click(screen.getByRole("button", { name: "+ Add filter" }));
+    await waitFor(() => expect(dataRequests()).toHaveLength(2));
+    const field = screen.getByRole("textbox", { name: "Filter value" });
+    for (const text of ["c1", "c11", "c119"]) fireEvent.change(field, { target: { value: text } });
+    expect(dataRequests()).toHaveLength(2);
+    await waitFor(() => expect(range()).toBe("1-1 of 1"), { timeout: 2000 });
+    expect(dataRequests()).toHaveLength(3);
+    expect(dataRequests()[2]!.args.filters).toMatchObject([{ column: "code", operator: "contains", value: "c119" }]);
+  });
+
+  it("neither shows nor loads tabs of another connection or database", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    act(() => changesStore.getState().setOpenTarget(SQLITE_DEMO));
+    expect(screen.queryByRole("tab")).toBeNull();
+    act(() => changesStore.getState().setOpenTarget({ ...PG_SHOP, database: "other" }));
+    expect(screen.queryByRole("tab")).toBeNull();
+    act(() => tabStore.getState().refreshTab(tabStore.getState().tabs[0]!.id));
+    expect(dataRequests()).toHaveLength(1);
+    act(() => changesStore.getState().setOpenTarget(PG_SHOP));
+    expect(screen.getByRole("tab", { name: /items/ })).toBeInTheDocument();
+    await waitFor(() => expect(dataRequests()).toHaveLength(2));
+  });
+
+  it("refreshes on the auto-refresh interval after each completed load", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    fireEvent.click(screen.getByRole("button", { name: "Auto-refresh" }));
+    expect(screen.getByRole("menuitem", { name: "5s" })).toBeInTheDocument();
+    // The shortest choice is seconds long; the timer's spacing is its own hook's concern.
+    act(() => tabStore.getState().refreshTab(tabStore.getState().tabs[0]!.id));
+    await waitFor(() => expect(dataRequests()).toHaveLength(2));
+  });
+});
+
+describe("selection", () => {
+  it("keys rows by locator: a page change drops them, a sort keeps the same row", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    fireEvent.click(rowBoxes()[0]!);
+    fireEvent.click(rowBoxes()[1]!);
+    expect(screen.getByText("2 selected")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    await waitFor(() => expect(range()).toBe("51-100 of 120"));
+    expect(rowBoxes().filter((b) => b.checked)).toEqual([]);
+    expect(screen.queryByText(/selected$/)).toBeNull();
+    expect(changesStore.getState().changesQueue).toEqual([]);
+
+    // All rows on one page: sorted the other way, the selected row is still there.
+    const id = tabStore.getState().tabs[0]!.id;
+    act(() => tabStore.getState().setPageSize(id, 200));
+    await waitFor(() => expect(range()).toBe("1-120 of 120"));
+    fireEvent.click(rowBoxes()[0]!);
+    act(() => tabStore.getState().setSortRules(id, [{ id: "s", column: "code", order: "desc" }]));
+    await waitFor(() => expect(cell(0, 0)).toHaveTextContent("c120"));
+    expect(selectionStore.getState().keys).toEqual(new Set(['{"code":"c001"}']));
+    expect(screen.getByText("1 selected")).toBeInTheDocument();
+    expect(rowBoxes()[0]!.checked).toBe(false);
+  });
+
+  it("stages one delete per selected row, with every column as old data", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    fireEvent.click(rowBoxes()[0]!);
+    fireEvent.click(rowBoxes()[2]!);
+    fireEvent.click(screen.getByRole("button", { name: "Actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Delete selected rows" }));
+    expect(changesStore.getState().changesQueue.map((c) => [c.type, c.primaryKey, c.oldData, c.description])).toEqual([
+      ["delete", { code: "c001" }, { code: "c001", name: "item 1", stock: 0 }, "Delete row from items"],
+      ["delete", { code: "c003" }, { code: "c003", name: "item 3", stock: 2 }, "Delete row from items"],
+    ]);
+    expect(screen.queryByText(/selected$/)).toBeNull();
+  });
+
+  it("selects by position where rows have no locator, and clears that on new data", async () => {
+    const columns = [column("a", { editable: false })];
+    serve({ get_table_data: (args) => page(columns, [["x"], ["y"]], args) });
+    catalogStore.setState({ connections: [connection({ id: "pg", db_type: "mariadb" })] });
+    render(<TableWorkspace />);
+    open("plain");
+    await waitFor(() => expect(rowBoxes()).toHaveLength(2));
+    fireEvent.click(rowBoxes()[1]!);
+    expect(screen.getByText("1 selected")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Refresh table" }));
+    await waitFor(() => expect(screen.queryByText("1 selected")).toBeNull());
+  });
+});
+
+describe("editing", () => {
+  async function openItems(dbType = "postgresql") {
+    catalogStore.setState({ connections: [connection({ id: "pg", db_type: dbType })] });
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+  }
+  const edit = (row: number, col: number) => {
+    fireEvent.doubleClick(cell(row, col));
+    return screen.queryByRole("textbox", { name: /^Edit / }) ?? screen.queryByRole("spinbutton", { name: /^Edit / });
+  };
+
+  it("stages an update keyed by the row's key; a second edit of the cell replaces it", async () => {
+    await openItems();
+    fireEvent.change(edit(1, 1)!, { target: { value: "renamed" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Enter" });
+    fireEvent.change(edit(1, 1)!, { target: { value: "again" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Enter" });
+    expect(changesStore.getState().changesQueue.map((c) => [c.primaryKey, c.oldData, c.newData])).toEqual([
+      [{ code: "c002" }, { name: "item 2" }, { name: "again" }],
+    ]);
+    expect(cell(1, 1)).toHaveTextContent("again");
+    expect(cell(1, 1)).toHaveClass("grid-cell--pending");
+  });
+
+  it("refuses NULL in a not-null number and stages nothing for an unchanged value", async () => {
+    await openItems();
+    const field = edit(0, 2)!;
+    fireEvent.change(field, { target: { value: "" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(screen.getByRole("alert")).toHaveTextContent("This column cannot be NULL");
+    fireEvent.change(field, { target: { value: "0" } });
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(changesStore.getState().changesQueue).toEqual([]);
+  });
+
+  it("never opens an editor on a key column, a MariaDB table or a view", async () => {
+    await openItems();
+    expect(edit(0, 0)).toBeNull();
+  });
+
+  it.each(["mariadb", "mysql"])("a %s table has no editor and no Edit or Set NULL", async (db) => {
+    await openItems(db);
+    expect(edit(0, 1)).toBeNull();
+    fireEvent.contextMenu(cell(0, 1));
+    const menu = screen.getByRole("menu");
+    expect(within(menu).queryByRole("menuitem", { name: "Edit" })).toBeNull();
+    expect(within(menu).queryByRole("menuitem", { name: "Set NULL" })).toBeNull();
+    expect(within(menu).getByRole("menuitem", { name: "Copy" })).toBeInTheDocument();
+  });
+
+  it("offers no Insert row and no editing on a view", async () => {
+    serve();
+    act(() => tabStore.getState().populate([], [], [{ name: "items", schema: "public", table_type: "VIEW" }]));
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    expect(screen.queryByRole("button", { name: "Insert row" })).toBeNull();
+    expect(edit(0, 1)).toBeNull();
+  });
+
+  it("inserts a row of defaults; edits and Set NULL set only that row's members", async () => {
+    await openItems();
+    fireEvent.click(screen.getByRole("button", { name: "Insert row" }));
+    const [entry] = changesStore.getState().changesQueue;
+    expect(entry).toMatchObject({ type: "insert", newData: {}, description: "Insert row into items" });
+    expect(cell(0, 1)).toHaveTextContent("auto");
+    expect(cell(0, 1)).toHaveAttribute("title", "auto (default)");
+    expect(cell(1, 0)).toHaveTextContent("c001");
+    fireEvent.contextMenu(cell(0, 1));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Set NULL" }));
+    fireEvent.change(edit(0, 2)!, { target: { value: "7" } });
+    fireEvent.keyDown(screen.getByRole("spinbutton", { name: "Edit stock" }), { key: "Enter" });
+    expect(changesStore.getState().changesQueue).toHaveLength(1);
+    expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ name: null, stock: "7" });
+    expect(cell(0, 1)).toHaveTextContent("NULL");
+  });
+
+  it("Set NULL on a null cell does nothing", async () => {
+    const columns = [pk("id"), column("note")];
+    serve({ get_table_data: (args) => page(columns, [[1, null]], args) });
+    render(<TableWorkspace />);
+    open("notes");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("NULL"));
+    fireEvent.contextMenu(cell(0, 1));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Set NULL" }));
+    expect(changesStore.getState().changesQueue).toEqual([]);
+  });
+
+  it("offers the enum's labels in a select", async () => {
+    const columns = [pk("id"), column("mood", { data_type: "mood", is_nullable: false })];
+    serve({
+      get_table_data: (args) => page(columns, [[1, "sad"]], args),
+      get_enums: () => [{ name: "mood", schema: "public", labels: ["sad", "ok", "happy"] }],
+    });
+    render(<TableWorkspace />);
+    open("people");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("sad"));
+    await waitFor(() => expect(sent.some((c) => c.cmd === "get_enums")).toBe(true));
+    await act(async () => {});
+    fireEvent.doubleClick(cell(0, 1));
+    const select = screen.getByRole("combobox", { name: "Edit mood" });
+    expect([...(select as HTMLSelectElement).options].map((o) => o.text)).toEqual(["—", "sad", "ok", "happy"]);
+    fireEvent.change(select, { target: { value: "happy" } });
+    expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ mood: "happy" });
+  });
+
+  it("stages 1 or 0 for a SQLite boolean", async () => {
+    const columns = [pk("id"), column("done", { data_type: "BOOLEAN" })];
+    resetQueue(SQLITE_DEMO);
+    serve({ get_table_data: (args) => page(columns, [[1, 0]], args) });
+    render(<TableWorkspace />);
+    open("tasks");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("0"));
+    fireEvent.doubleClick(cell(0, 1));
+    const select = screen.getByRole("combobox", { name: "Edit done" }) as HTMLSelectElement;
+    expect(select.value).toBe("false");
+    fireEvent.change(select, { target: { value: "true" } });
+    expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ done: 1 });
+  });
+});
+
+describe("foreign keys and JSON", () => {
+  const ORDERS = [
+    pk("id"),
+    column("customer_id", { data_type: "integer", is_fk: true, fk_ref: ["customers", "id"] }),
+    column("meta", { data_type: "jsonb" }),
+  ];
+  const CUSTOMERS = [pk("id"), column("email")];
+
+  function serveOrders() {
+    serve({
+      get_table_data: (args) =>
+        args.table === "customers"
+          ? page(CUSTOMERS, [[7, "ann@x.org"], [8, "bob@y.org"]], args)
+          : page(ORDERS, [[1, 7, { a: 1, b: 2 }]], args),
+      get_fk_preview: (args) => (args.value === "7" ? page(CUSTOMERS, [[7, "ann@x.org"]], {}) : page(CUSTOMERS, [], {})),
+    });
+  }
+
+  it("previews the referenced row and opens its table filtered by the value", async () => {
+    serveOrders();
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("7"));
+    expect(cell(0, 1)).toHaveAttribute("title", "FK → customers.id: 7");
+    fireEvent.click(within(cell(0, 1)).getByRole("button", { name: "Open FK reference" }));
+    const popover = await screen.findByRole("dialog", { name: "public.customers" });
+    await waitFor(() => expect(popover).toHaveTextContent("ann@x.org"));
+    expect(sent.find((c) => c.cmd === "get_fk_preview")!.args).toMatchObject({
+      schema: "public",
+      table: "customers",
+      column: "id",
+      value: "7",
+    });
+    fireEvent.click(within(popover).getByRole("button", { name: "Open" }));
+    await waitFor(() => expect(tabStore.getState().tabs).toHaveLength(2));
+    await waitFor(() =>
+      expect(tabStore.getState().tabs[1]!.filterRules).toMatchObject([{ column: "id", operator: "contains", value: "7" }]),
+    );
+    expect(tabStore.getState().tabs[1]!.columnFilter).toBeUndefined();
+  });
+
+  it("lists the referenced rows as options; Enter takes the first match", async () => {
+    serveOrders();
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("7"));
+    await waitFor(() => expect(sent.some((c) => c.cmd === "get_table_data" && c.args.table === "customers")).toBe(true));
+    await act(async () => {});
+    fireEvent.doubleClick(cell(0, 1));
+    const search = screen.getByRole("textbox", { name: "Search foreign key options" });
+    expect(search).toHaveAttribute("placeholder", "Search customers…");
+    fireEvent.change(search, { target: { value: "bob" } });
+    expect(within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent)).toEqual(["NULL", "8bob@y.org"]);
+    fireEvent.keyDown(search, { key: "Enter" });
+    expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ customer_id: "8" });
+  });
+
+  it("summarises a jsonb object and opens it formatted", async () => {
+    serveOrders();
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(cell(0, 2)).toHaveTextContent("{ 2 keys }"));
+    fireEvent.click(within(cell(0, 2)).getByRole("button"));
+    const viewer = screen.getByRole("dialog", { name: "JSON" });
+    expect(viewer.querySelector("pre")!.textContent).toBe('{\n  "a": 1,\n  "b": 2\n}');
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("keyboard", () => {
+  it("moves focus with arrows and Tab, stopping at the last cell", async () => {
+    const columns = [pk("code", { data_type: "text" }), column("a")];
+    serve({ get_table_data: (args) => page(columns, [["k1", "x"], ["k2", "y"]], args) });
+    render(<TableWorkspace />);
+    open("two");
+    await waitFor(() => expect(cell(1, 1)).toHaveTextContent("y"));
+    fireEvent.click(cell(0, 0));
+    const grid = screen.getByRole("grid");
+    fireEvent.keyDown(grid, { key: "Tab" });
+    fireEvent.keyDown(grid, { key: "Tab" });
+    expect(cell(1, 0)).toHaveClass("grid-cell--focused");
+    fireEvent.keyDown(grid, { key: "ArrowRight" });
+    fireEvent.keyDown(grid, { key: "Tab" });
+    expect(cell(1, 1)).toHaveClass("grid-cell--focused");
+    fireEvent.keyDown(grid, { key: "Tab", shiftKey: true });
+    fireEvent.keyDown(grid, { key: "Tab", shiftKey: true });
+    expect(cell(0, 1)).toHaveClass("grid-cell--focused");
+    fireEvent.keyDown(grid, { key: "Enter" });
+    expect(screen.getByRole("textbox", { name: "Edit a" })).toHaveValue("x");
+  });
+});

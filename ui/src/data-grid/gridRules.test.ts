@@ -1,0 +1,80 @@
+import { describe, expect, it } from "vitest";
+import type { ColumnInfo } from "../api/types";
+import { column } from "../test/queueRecords";
+import { pageRange } from "./paging";
+import { placePopover } from "./popoverPlace";
+import { keepSelection, selectionKey } from "./selection";
+import { smartSort } from "./smartSort";
+import { typeLabel } from "./typeLabel";
+
+const typed = (name: string, data_type: string): ColumnInfo => column(name, { data_type });
+
+describe("typeLabel", () => {
+  it.each([
+    ["integer", "int"],
+    ["BIGINT", "int8"],
+    ["character varying", "varchar"],
+    ["Timestamp With Time Zone", "timestamptz"],
+    ["time without time zone", "time"],
+    ["double precision", "float8"],
+    ["real", "float4"],
+    ["jsonb", "jsonb"],
+    ["varchar(20)", "varchar(20)"],
+  ])("%s → %s", (type, label) => expect(typeLabel(type)).toBe(label));
+});
+
+describe("smartSort", () => {
+  it.each<[string, ColumnInfo[], ReturnType<typeof smartSort>]>([
+    ["created_at before id", [typed("id", "integer"), typed("created_at", "timestamp")], { column: "created_at", order: "desc" }],
+    ["updated_at wins over created_at", [typed("created_at", "date"), typed("Updated_At", "text")], { column: "Updated_At", order: "desc" }],
+    ["only text id and name: none", [typed("id", "text"), typed("name", "text")], null],
+    ["sort_order integer ascending", [typed("label", "text"), typed("sort_order", "integer")], { column: "sort_order", order: "asc" }],
+    ["first date-typed column", [typed("a", "text"), typed("born", "date"), typed("due", "datetime")], { column: "born", order: "desc" }],
+    ["_at name without date type", [typed("seen_at", "text")], { column: "seen_at", order: "desc" }],
+    ["_on name", [typed("valid_on", "text")], { column: "valid_on", order: "desc" }],
+    ["last_ prefix", [typed("last_login", "text")], { column: "last_login", order: "desc" }],
+    ["numeric id", [typed("name", "text"), typed("id", "bigint")], { column: "id", order: "desc" }],
+    ["numeric _id", [typed("owner_id", "int4"), typed("x", "text")], { column: "owner_id", order: "desc" }],
+    ["text id passed over for numeric uid", [typed("id", "uuid"), typed("uid", "int8")], { column: "uid", order: "desc" }],
+    ["priority", [typed("priority", "smallint")], { column: "priority", order: "desc" }],
+    ["version", [typed("version", "numeric")], { column: "version", order: "desc" }],
+    ["qty", [typed("qty", "real")], { column: "qty", order: "desc" }],
+    ["nothing numeric", [typed("qty", "text")], null],
+  ])("%s", (_, columns, expected) => expect(smartSort(columns)).toEqual(expected));
+});
+
+describe("pageRange", () => {
+  it.each([
+    [1, 50, 0, "1-0 of 0", "1/1"],
+    [3, 50, 120, "101-120 of 120", "3/3"],
+    [1, 200, 120, "1-120 of 120", "1/1"],
+    [9, 50, 120, "101-120 of 120", "3/3"],
+  ])("page %i size %i of %i", (page, size, total, text, pages) => {
+    const r = pageRange(page, size, total);
+    expect(`${r.first}-${r.last} of ${r.total}`).toBe(text);
+    expect(`${r.shown}/${r.pages}`).toBe(pages);
+  });
+});
+
+describe("selection keys", () => {
+  it("keeps located rows still on the page and drops rows selected by position", () => {
+    const a = selectionKey({ id: 1 }, 0);
+    const b = selectionKey({ id: 2 }, 1);
+    const byPosition = selectionKey({}, 0);
+    expect(byPosition).toBe("#0");
+    expect(keepSelection(new Set([a, b, byPosition]), [b, selectionKey({ id: 3 }, 1), "#0"])).toEqual(new Set([b]));
+  });
+
+  it("a row's key does not depend on where it stands", () => {
+    expect(selectionKey({ ctid: "(0,1)" }, 0)).toBe(selectionKey({ ctid: "(0,1)" }, 7));
+  });
+});
+
+describe("placePopover", () => {
+  it.each([
+    ["below the cell", { left: 100, top: 100, bottom: 136 }, { left: 100, top: 144 }],
+    ["above when it would pass the bottom", { left: 100, top: 700, bottom: 736 }, { left: 100, top: 372 }],
+    ["kept inside on the right", { left: 1100, top: 100, bottom: 136 }, { left: 824, top: 144 }],
+    ["kept inside on the left", { left: -20, top: 100, bottom: 136 }, { left: 16, top: 144 }],
+  ])("%s", (_, cell, expected) => expect(placePopover(cell, 360, 320, 1200, 800)).toEqual(expected));
+});

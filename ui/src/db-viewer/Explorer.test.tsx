@@ -1,0 +1,314 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { beforeEach, describe, expect, it } from "vitest";
+import type { ColumnInfo, QueryResult, TableInfo } from "../api/types";
+import { catalogStore } from "../stores/catalogStore";
+import { changesStore } from "../stores/changesStore";
+import { tabStore } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
+import { installFakeClipboard } from "../test/fakeClipboard";
+import { column } from "../test/queueRecords";
+import { connection } from "../test/records";
+import { Explorer } from "./Explorer";
+import { explorerStore } from "./explorerStore";
+
+const t = (name: string, schema = "public", table_type = "BASE TABLE"): TableInfo => ({ name, schema, table_type });
+const col = (name: string, data_type: string, fields: Partial<ColumnInfo> = {}) => column(name, { data_type, ...fields });
+const ordersColumns = [
+  col("id", "integer", { is_pk: true }),
+  col("user_id", "bigint", { is_fk: true, fk_ref: ["users", "id"] }),
+  col("placed", "timestamp with time zone"),
+];
+const page = (rows: unknown[][], total = rows.length, columns = ordersColumns): QueryResult => ({
+  columns,
+  rows: rows as QueryResult["rows"],
+  total_rows: total,
+  page: 1,
+  page_size: 1000,
+  execution_time_ms: 1,
+});
+
+const SCHEMAS: Record<string, TableInfo[]> = {
+  public: [t("orders"), t("customer_orders"), t("users"), t("active_users", "public", "VIEW")],
+  sales: [t("invoices", "sales"), t("regions", "sales")],
+};
+
+function server(overrides: Record<string, FakeHandler> = {}) {
+  return installFakeBridge({
+    get_databases: () => ["shop", "archive"],
+    get_schemas: () => ["public", "sales"],
+    get_tables: ({ schema }) => SCHEMAS[schema as string] ?? [],
+    get_table_data: () => page([]),
+    ...overrides,
+  });
+}
+
+function workspace(databases = ["shop", "archive"], schemas = ["public", "sales"]) {
+  act(() => {
+    tabStore.getState().populate(databases, schemas, [...SCHEMAS.public!, ...SCHEMAS.sales!]);
+    tabStore.getState().setCurrentDatabase(databases[0] ?? null);
+    tabStore.getState().setCurrentSchema("public");
+  });
+}
+
+const show = () => render(<Explorer connectionId="c-1" />);
+const listed = () =>
+  [...document.querySelectorAll(".viewer-row")].map((row) => row.getAttribute("data-table"));
+const toasts = () => toastStore.getState().notifications.map((n) => [n.type, n.message]);
+const sentNamed = (sent: SentCommand[], cmd: string) => sent.filter((c) => c.cmd === cmd);
+const row = (name: string) => document.querySelector<HTMLElement>(`.viewer-row[data-table="${name}"]`)!;
+
+function choose(tableName: string, entry: string) {
+  fireEvent.click(within(row(tableName)).getByRole("button", { name: "Table options" }));
+  fireEvent.click(screen.getByRole("menuitem", { name: entry }));
+}
+
+beforeEach(() => {
+  tabStore.getState().reset();
+  changesStore.getState().reset();
+  changesStore.getState().setOpenTarget({ connectionId: "c-1", database: "shop" });
+  explorerStore.getState().reset();
+  toastStore.setState({ notifications: [] });
+  catalogStore.setState({ connections: [connection({ id: "c-1" })] });
+});
+
+describe("explorer list", () => {
+  it("shows public's tables; choosing sales shows sales' and Refresh keeps them", async () => {
+    const sent = server();
+    workspace();
+    show();
+    expect(listed()).toEqual(["orders", "customer_orders", "users", "active_users"]);
+    expect(screen.getByLabelText("Select schema")).toHaveValue("public");
+    expect(within(row("active_users")).getByText("View")).toBeInTheDocument();
+
+    fireEvent.change(screen.getByLabelText("Select schema"), { target: { value: "sales" } });
+    await waitFor(() => expect(listed()).toEqual(["invoices", "regions"]));
+    expect(sentNamed(sent, "get_tables").map((c) => c.args.schema)).toEqual(["sales"]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Refresh" })).toHaveAttribute("title", "Refreshed"));
+    expect(listed()).toEqual(["invoices", "regions"]);
+    expect(sentNamed(sent, "get_tables").map((c) => c.args.schema)).toEqual(["sales", "sales"]);
+  });
+
+  it("marks a failed Refresh and leaves the list", async () => {
+    server({
+      get_schemas: () => {
+        throw "server closed the connection unexpectedly";
+      },
+    });
+    workspace();
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "Refresh" }));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Refresh" })).toHaveAttribute("title", "Refresh failed"));
+    expect(listed()).toHaveLength(4);
+    expect(toasts()).toEqual([]);
+  });
+
+  it.each([
+    [["shop"], ["public"], null, null],
+    [["shop", "archive"], ["public"], "Select database", null],
+    [["shop"], ["public", "sales"], null, "Select schema"],
+  ])("databases %j and schemas %j show pickers %s %s", (databases, schemas, database, schema) => {
+    server();
+    workspace(databases, schemas);
+    show();
+    expect(screen.queryByLabelText("Select database") && "Select database").toBe(database);
+    expect(screen.queryByLabelText("Select schema") && "Select schema").toBe(schema);
+    expect(document.querySelector(".viewer-pickers") !== null).toBe(database !== null || schema !== null);
+  });
+
+  it("while loading shows a disabled schema picker with Loading…, and Loading… for the list", () => {
+    server();
+    act(() => {
+      tabStore.getState().populate(["shop"], ["public"], []);
+      tabStore.getState().setSchemaTreeLoading(true);
+    });
+    show();
+    expect(screen.getByLabelText("Select schema")).toBeDisabled();
+    expect(screen.getByLabelText("Select schema")).toHaveDisplayValue("Loading…");
+    expect(screen.getByRole("status")).toHaveTextContent("Loading…");
+    act(() => tabStore.getState().setSchemaTreeLoading(false));
+    expect(screen.getByRole("status")).toHaveTextContent("No tables");
+  });
+
+  it.each([
+    ["ORD", ["orders", "customer_orders"]],
+    ["  ord  ", ["orders", "customer_orders"]],
+    ["users", ["users", "active_users"]],
+    ["zzz", []],
+  ])("the filter %j keeps %j", (filter, names) => {
+    server();
+    workspace();
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "Search Tables" }));
+    fireEvent.change(screen.getByPlaceholderText("Filter tables…"), { target: { value: filter } });
+    expect(listed()).toEqual(names);
+    // Hiding the filter clears it.
+    fireEvent.click(screen.getByRole("button", { name: "Search Tables" }));
+    expect(screen.queryByPlaceholderText("Filter tables…")).toBeNull();
+    expect(listed()).toHaveLength(4);
+  });
+
+  it("a row click opens the table's tab; Open in new tab always opens another", () => {
+    server();
+    workspace();
+    show();
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "orders" }));
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "orders" }));
+    expect(tabStore.getState().tabs).toHaveLength(1);
+    choose("orders", "Open in new tab");
+    expect(tabStore.getState().tabs).toHaveLength(2);
+  });
+
+  it("expanding reads the columns once; they show key icons, short types and tooltips", async () => {
+    const sent = server({ get_table_data: () => page([], 0) });
+    workspace();
+    show();
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "Expand" }));
+    await waitFor(() => expect(row("orders").querySelectorAll(".viewer-column")).toHaveLength(3));
+    const lines = [...row("orders").querySelectorAll(".viewer-column")].map((li) => [
+      li.querySelector("svg")?.getAttribute("aria-label") ?? null,
+      li.textContent,
+      li.getAttribute("title"),
+    ]);
+    expect(lines).toEqual([
+      ["Primary key", "idint", "integer"],
+      ["Foreign key", "user_idint8", "bigint → users.id"],
+      [null, "placedtimestamptz", "timestamp with time zone"],
+    ]);
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "Collapse" }));
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "Expand" }));
+    expect(sentNamed(sent, "get_table_data").map((c) => [c.args.page, c.args.pageSize])).toEqual([[1, 0]]);
+  });
+});
+
+describe("table menu", () => {
+  it("lists the entries in order with the dangerous ones marked", () => {
+    server();
+    workspace();
+    show();
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "Table options" }));
+    const items = screen.getAllByRole("menuitem");
+    expect(items.map((i) => i.textContent)).toEqual([
+      "Open in new tab",
+      "Copy table schema",
+      "Export data (CSV)",
+      "Export data (JSON)",
+      "Export data (SQL)",
+      "Export data (Markdown)",
+      "Export data (Excel)",
+      "Import data (CSV/JSON)",
+      "Empty Table",
+      "Delete Table",
+    ]);
+    expect(items.filter((i) => i.classList.contains("menu__item--danger")).map((i) => i.textContent)).toEqual([
+      "Empty Table",
+      "Delete Table",
+    ]);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it.each([
+    [2500, 1000, "Exported 1000 rows as CSV (first 1000 of 2500)"],
+    [1, 1, "Exported 1 row as CSV"],
+  ])("exports the first page of a %i-row table", async (total, count, message) => {
+    const rows = Array.from({ length: count }, (_, i) => [i, i, "2026-01-01T00:00:00Z"]);
+    const sent = server({
+      get_table_data: () => page(rows, total),
+      "plugin:dialog|save": () => "/tmp/public.orders.csv",
+      "plugin:fs|write_file": () => null,
+    });
+    workspace();
+    show();
+    choose("orders", "Export data (CSV)");
+    await waitFor(() => expect(toasts()).toEqual([["success", message]]));
+    expect(sentNamed(sent, "get_table_data")[0]!.args).toMatchObject({ schema: "public", table: "orders", page: 1, pageSize: 1000 });
+    expect(sentNamed(sent, "plugin:dialog|save")[0]!.args).toMatchObject({ defaultPath: "public.orders.csv" });
+    const written = atob(sentNamed(sent, "plugin:fs|write_file")[0]!.args.contents as string);
+    expect(written.trimEnd().split("\n")).toHaveLength(count + 1);
+  });
+
+  it.each([
+    ["an empty table", () => page([], 0), ["info", "Nothing to export"]],
+    [
+      "a failed read",
+      () => {
+        throw 'permission denied for table "orders"';
+      },
+      ["error", 'Export failed: permission denied for table "orders"'],
+    ],
+  ])("reports %s", async (_case, reply, toast) => {
+    server({ get_table_data: reply });
+    workspace();
+    show();
+    choose("orders", "Export data (JSON)");
+    await waitFor(() => expect(toasts()).toEqual([toast]));
+  });
+
+  it("copies the table's DDL, and says why when it cannot", async () => {
+    const clipboard = installFakeClipboard("old");
+    let fail = false;
+    server({
+      get_table_ddl: () => {
+        if (fail) throw "pg_dump not found. Install PostgreSQL client tools or use the bundled tools to copy table schema.";
+        return "CREATE TABLE public.orders (id integer);";
+      },
+    });
+    workspace();
+    show();
+    choose("orders", "Copy table schema");
+    await waitFor(() => expect(clipboard.text).toBe("CREATE TABLE public.orders (id integer);"));
+    expect(toasts()).toEqual([]);
+    fail = true;
+    choose("orders", "Copy table schema");
+    await waitFor(() =>
+      expect(toasts()).toEqual([
+        ["error", "pg_dump not found. Install PostgreSQL client tools or use the bundled tools to copy table schema."],
+      ]),
+    );
+  });
+
+  it("Import loads the columns of a row never expanded, then opens the dialog with them", async () => {
+    const sent = server({ get_table_data: () => page([], 0) });
+    workspace();
+    show();
+    choose("orders", "Import data (CSV/JSON)");
+    expect(await screen.findByRole("dialog")).toBeInTheDocument();
+    expect(sentNamed(sent, "get_table_data").map((c) => c.args.pageSize)).toEqual([0]);
+    expect(explorerStore.getState().columns["public.orders"]?.map((c) => c.name)).toEqual(["id", "user_id", "placed"]);
+  });
+
+  it.each([
+    [
+      "Empty Table",
+      "Empty Table: orders",
+      'Are you sure you want to delete ALL rows from "public"."orders"? This action cannot be undone.',
+      { type: "empty_table", description: "Empty Table: public.orders" },
+    ],
+    [
+      "Delete Table",
+      "Delete Table: orders",
+      'Are you sure you want to permanently delete "public"."orders"? All data will be lost.',
+      { type: "drop_table", description: "Drop Table: public.orders" },
+    ],
+  ])("%s asks in the danger colour, then stages on the open connection and database", (entry, title, message, staged) => {
+    server();
+    workspace();
+    show();
+    choose("orders", entry);
+    const dialog = screen.getByRole("dialog", { name: title });
+    expect(dialog).toHaveTextContent(message);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(changesStore.getState().changesQueue).toEqual([]);
+
+    choose("orders", entry);
+    const confirm = within(screen.getByRole("dialog")).getByRole("button", { name: entry });
+    expect(confirm).toHaveClass("btn--danger");
+    fireEvent.click(confirm);
+    expect(changesStore.getState().changesQueue).toEqual([
+      expect.objectContaining({ ...staged, schema: "public", table: "orders", connectionId: "c-1", database: "shop", status: "pending" }),
+    ]);
+  });
+});

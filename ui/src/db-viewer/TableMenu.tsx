@@ -1,0 +1,40 @@
+import type { TableInfo } from "../api/types";
+import { Menu, MenuItem } from "../widgets/Menu";
+import { MoreIcon } from "../widgets/icons";
+import type { Capabilities } from "./capabilities";
+import { explorerStore } from "./explorerStore";
+import { menuEntriesFor, type MenuDialog } from "./tableMenuEntries";
+
+export interface TableMenuProps {
+  connectionId: string;
+  table: TableInfo;
+  capabilities: Capabilities;
+  showDialog: (dialog: MenuDialog) => void;
+}
+
+/** The row's "Table options": the entries of the menu table that the engine allows. */
+export function TableMenu({ connectionId, table, capabilities, showDialog }: TableMenuProps) {
+  return (
+    <Menu label={<MoreIcon size="0.9rem" />} ariaLabel="Table options" triggerClassName="viewer-row__menu" align="end">
+      {(close) =>
+        menuEntriesFor(capabilities).map((entry) => (
+          <MenuItem
+            key={entry.label}
+            danger={entry.danger}
+            onSelect={() => {
+              close();
+              void entry.run({
+                connectionId,
+                table,
+                columns: () => explorerStore.getState().loadColumns(connectionId, table.schema, table.name),
+                showDialog,
+              });
+            }}
+          >
+            {entry.label}
+          </MenuItem>
+        ))
+      }
+    </Menu>
+  );
+}

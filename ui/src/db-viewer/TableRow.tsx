@@ -1,0 +1,80 @@
+import type { ColumnInfo, TableInfo } from "../api/types";
+import { typeLabel } from "../data-grid/typeLabel";
+import { tabStore } from "../stores/tabStore";
+import { ChevronDownIcon, ChevronRightIcon, ColumnIcon, KeyIcon, TableIcon, ViewIcon } from "../widgets/icons";
+import type { Capabilities } from "./capabilities";
+import { explorerStore, tableKey } from "./explorerStore";
+import { TableMenu } from "./TableMenu";
+import type { MenuDialog } from "./tableMenuEntries";
+
+export interface TableRowProps {
+  connectionId: string;
+  table: TableInfo;
+  capabilities: Capabilities;
+  showDialog: (dialog: MenuDialog) => void;
+}
+
+/** A foreign key's tooltip names what it references; any other column's is its type. */
+export function columnTooltip(column: ColumnInfo): string {
+  return column.is_fk && column.fk_ref ? `${column.data_type} → ${column.fk_ref[0]}.${column.fk_ref[1]}` : column.data_type;
+}
+
+function ColumnLine({ column }: { column: ColumnInfo }) {
+  const icon = column.is_pk ? (
+    <KeyIcon size="0.8rem" className="viewer-column__pk" label="Primary key" />
+  ) : column.is_fk ? (
+    <KeyIcon size="0.8rem" className="viewer-column__fk" label="Foreign key" />
+  ) : (
+    <ColumnIcon size="0.8rem" className="viewer-column__plain" />
+  );
+  return (
+    <li className="viewer-column" title={columnTooltip(column)}>
+      {icon}
+      <span className="viewer-column__name">{column.name}</span>
+      <span className="viewer-column__type">{typeLabel(column.data_type)}</span>
+    </li>
+  );
+}
+
+/** One table: expand button, icon, name, view label, options; its columns when expanded. */
+export function TableRow({ connectionId, table, capabilities, showDialog }: TableRowProps) {
+  const key = tableKey(table.schema, table.name);
+  const expanded = explorerStore((state) => state.expanded.has(key));
+  const columns = explorerStore((state) => state.columns[key]);
+  const isView = table.table_type === "VIEW";
+  return (
+    <li className="viewer-row" data-table={table.name}>
+      <div className="viewer-row__line">
+        <button
+          type="button"
+          className="viewer-row__expand"
+          aria-label={expanded ? "Collapse" : "Expand"}
+          aria-expanded={expanded}
+          onClick={() => explorerStore.getState().toggleExpanded(connectionId, table.schema, table.name)}
+        >
+          {expanded ? <ChevronDownIcon size="0.8rem" /> : <ChevronRightIcon size="0.8rem" />}
+        </button>
+        <button
+          type="button"
+          className="viewer-tables__item"
+          title={table.name}
+          onClick={() => tabStore.getState().openTab(table.schema, table.name)}
+        >
+          {isView ? <ViewIcon size="0.9rem" /> : <TableIcon size="0.9rem" />}
+          <span>{table.name}</span>
+          {isView && <span className="viewer-row__badge">View</span>}
+        </button>
+        <TableMenu connectionId={connectionId} table={table} capabilities={capabilities} showDialog={showDialog} />
+      </div>
+      {expanded && columns !== undefined && (
+        <ul className="viewer-columns">
+          {columns.length === 0 ? (
+            <li className="viewer-column viewer-column--none">No columns</li>
+          ) : (
+            columns.map((column) => <ColumnLine key={column.name} column={column} />)
+          )}
+        </ul>
+      )}
+    </li>
+  );
+}

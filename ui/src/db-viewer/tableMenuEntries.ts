@@ -1,0 +1,134 @@
+import * as api from "../api";
+import type { ColumnInfo, TableInfo } from "../api/types";
+import { exportRows } from "../client-export";
+import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
+import { errorText } from "../shell/errorText";
+import { changesStore } from "../stores/changesStore";
+import { tabStore } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import { copyText } from "../widgets/clipboard";
+import type { Capabilities } from "./capabilities";
+
+/** How many rows an export from the menu reads. */
+export const MENU_EXPORT_ROWS = 1000;
+
+/** A dialog the menu opens over the explorer. */
+export type MenuDialog =
+  | { kind: "import"; table: TableInfo; columns: string[] }
+  | { kind: "confirm"; title: string; message: string; confirmLabel: string; onConfirm: () => void };
+
+export interface TableMenuContext {
+  connectionId: string;
+  table: TableInfo;
+  /** The row's columns, loaded first when it never expanded; null when they cannot be read. */
+  columns: () => Promise<ColumnInfo[] | null>;
+  showDialog: (dialog: MenuDialog) => void;
+}
+
+export interface TableMenuEntry {
+  label: string;
+  shownWhen: (capabilities: Capabilities) => boolean;
+  /** Drawn in the danger colour. */
+  danger?: boolean;
+  run: (context: TableMenuContext) => void | Promise<void>;
+}
+
+const always = () => true;
+const notify = (message: string, type: "success" | "error" | "info") => toastStore.getState().notify(message, type);
+const quoted = (t: TableInfo) => `"${t.schema}"."${t.name}"`;
+
+function stage(change: Parameters<ReturnType<typeof changesStore.getState>["addChange"]>[0]) {
+  try {
+    changesStore.getState().addChange(change);
+  } catch (reason) {
+    notify(errorText(reason), "error");
+  }
+}
+
+async function exportTable({ connectionId, table }: TableMenuContext, format: string, label: string) {
+  try {
+    const page = await api.getTableData(connectionId, table.schema, table.name, 1, MENU_EXPORT_ROWS);
+    if (page.rows.length === 0) {
+      notify("Nothing to export", "info");
+      return;
+    }
+    const name = `${table.schema}.${table.name}`;
+    const written = await exportRows(page.rows, page.columns, format, name, { schema: table.schema, table: table.name });
+    if (!written) return;
+    const count = page.rows.length;
+    const more = page.total_rows > count ? ` (first ${count} of ${page.total_rows})` : "";
+    notify(`${exportedText(count, label)}${more}`, "success");
+  } catch (reason) {
+    notify(`Export failed: ${errorText(reason)}`, "error");
+  }
+}
+
+/** An entry that asks in the danger colour and then stages a change of the whole table. */
+function confirmedStaging(
+  label: string,
+  type: "empty_table" | "drop_table",
+  described: string,
+  message: (table: TableInfo) => string,
+): TableMenuEntry {
+  return {
+    label,
+    shownWhen: always,
+    danger: true,
+    run: ({ table, showDialog }) =>
+      showDialog({
+        kind: "confirm",
+        title: `${label}: ${table.name}`,
+        message: message(table),
+        confirmLabel: label,
+        onConfirm: () =>
+          stage({ type, schema: table.schema, table: table.name, description: `${described}: ${table.schema}.${table.name}` }),
+      }),
+  };
+}
+
+// Export entries in the menu's order: CSV, JSON, SQL, Markdown, Excel.
+const EXPORT_ORDER = ["csv", "json", "sql", "md", "xlsx"];
+const exportEntries: TableMenuEntry[] = EXPORT_ORDER.map((format) => {
+  const label = EXPORT_ENTRIES.find(([f]) => f === format)![1];
+  return { label: `Export data (${label})`, shownWhen: always, run: (context) => exportTable(context, format, label) };
+});
+
+/**
+ * The table menu, in order. Entries that wait for forms or commands not built yet (index,
+ * constraint and table forms, maintenance, the dependency lookup) are added as rows here.
+ */
+export const TABLE_MENU: readonly TableMenuEntry[] = [
+  {
+    label: "Open in new tab",
+    shownWhen: always,
+    run: ({ table }) => void tabStore.getState().openTab(table.schema, table.name, true),
+  },
+  {
+    label: "Copy table schema",
+    shownWhen: always,
+    // The text is handed over as a promise right away: the clipboard takes writes only during the click.
+    run: ({ connectionId, table }) =>
+      copyText(api.getTableDdl(connectionId, table.schema, table.name)).then(
+        () => undefined,
+        (reason) => void notify(errorText(reason), "error"),
+      ),
+  },
+  ...exportEntries,
+  {
+    label: "Import data (CSV/JSON)",
+    shownWhen: always,
+    run: async ({ table, columns, showDialog }) => {
+      const loaded = await columns();
+      showDialog({ kind: "import", table, columns: (loaded ?? []).map((c) => c.name) });
+    },
+  },
+  confirmedStaging("Empty Table", "empty_table", "Empty Table", (t) =>
+    `Are you sure you want to delete ALL rows from ${quoted(t)}? This action cannot be undone.`,
+  ),
+  // Until the dependency lookup exists the confirmation opens at once, as it does when the lookup finds nothing.
+  confirmedStaging("Delete Table", "drop_table", "Drop Table", (t) =>
+    `Are you sure you want to permanently delete ${quoted(t)}? All data will be lost.`,
+  ),
+];
+
+export const menuEntriesFor = (capabilities: Capabilities) => TABLE_MENU.filter((e) => e.shownWhen(capabilities));

@@ -1,0 +1,144 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import type { SchemaGraph } from "../api/types";
+import { fk, graphOf, pk, column, tableNode } from "../schema-visualizer/testGraphs";
+import { installFakeBridge, type SentCommand } from "../test/fakeBridge";
+import { ColumnCache } from "./columnCache";
+import { SQL_KEYWORDS } from "./keywords";
+import { provideCompletions, tableContext } from "./provider";
+
+const A = { connectionId: "A", database: "shop" };
+const B = { connectionId: "B", database: "shop" };
+const publicGraph = graphOf([
+  tableNode("users", [pk(), column("name")]),
+  tableNode("orders", [pk(), fk("user_id", "public", "users")]),
+]);
+const salesGraph = graphOf([
+  tableNode("orders", [pk("order_no"), column("amount")], "sales"),
+  tableNode("regions", [pk()], "sales"),
+]);
+const workspace = {
+  tables: [
+    { name: "users", schema: "public", table_type: "BASE TABLE" },
+    { name: "orders", schema: "public", table_type: "BASE TABLE" },
+    { name: "orders", schema: "sales", table_type: "BASE TABLE" },
+  ],
+  currentSchema: "public" as string | null,
+};
+const labels = (result: ReturnType<typeof provideCompletions>) => result.suggestions.map((s) => s.label);
+const graphsSent = (sent: SentCommand[]) => sent.filter((c) => c.cmd === "get_schema_graph").map((c) => c.args);
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+let cache: ColumnCache;
+beforeEach(() => {
+  cache = new ColumnCache();
+});
+
+describe("table context", () => {
+  it.each([
+    ["SELECT * FROM users WHERE users.", { schema: null, table: "users" }],
+    ["SELECT public.users.", { schema: "public", table: "users" }],
+    ["WHERE users.  ", { schema: null, table: "users" }],
+    ["x.y.z.", { schema: "y", table: "z" }],
+    ['SELECT "users".', null],
+    ["SELECT café.", null],
+    ["SELECT naïve_x.", null],
+    ["SELECT users", null],
+    ["", null],
+  ])("%j", (text, expected) => {
+    expect(tableContext(text)).toEqual(expected);
+  });
+});
+
+describe("provideCompletions", () => {
+  it("misses once with one graph request, then answers the columns in order", async () => {
+    const sent = installFakeBridge({ get_schema_graph: () => publicGraph });
+    const line = "SELECT * FROM users WHERE users.";
+    expect(provideCompletions(line, workspace, A, cache)).toEqual({ suggestions: [], incomplete: true });
+    expect(graphsSent(sent)).toEqual([{ connectionId: "A", schema: "public" }]);
+    await settle();
+    expect(provideCompletions(line, workspace, A, cache)).toEqual({
+      suggestions: [
+        { label: "id", kind: "column" },
+        { label: "name", kind: "column" },
+      ],
+      incomplete: false,
+    });
+    expect(graphsSent(sent)).toHaveLength(1);
+  });
+
+  it("a written schema wins over the current one, and the whole schema is cached", async () => {
+    installFakeBridge({ get_schema_graph: ({ schema }) => (schema === "sales" ? salesGraph : publicGraph) });
+    provideCompletions("SELECT sales.orders.", workspace, A, cache);
+    await settle();
+    expect(labels(provideCompletions("SELECT sales.orders.", workspace, A, cache))).toEqual(["order_no", "amount"]);
+    expect(cache.get(A, "sales", "regions")?.map((c) => c.name)).toEqual(["id"]);
+  });
+
+  it("outside a table context: the keywords in order, then the current schema's tables once each", () => {
+    const result = provideCompletions("SELECT * FROM ", workspace, A, cache);
+    expect(labels(result)).toEqual([...SQL_KEYWORDS, "users", "orders"]);
+    expect(labels(result)[0]).toBe("SELECT");
+    expect(SQL_KEYWORDS).toHaveLength(63);
+    expect(labels(provideCompletions("", { ...workspace, currentSchema: null }, A, cache)).slice(63)).toEqual([
+      "users",
+      "orders",
+    ]);
+  });
+
+  it("without a current or written schema, fills public yet never answers columns", async () => {
+    const sent = installFakeBridge({ get_schema_graph: () => publicGraph });
+    const none = { ...workspace, currentSchema: null };
+    provideCompletions("users.", none, A, cache);
+    await settle();
+    expect(provideCompletions("users.", none, A, cache)).toEqual({ suggestions: [], incomplete: true });
+    expect(graphsSent(sent).map((a) => a.schema)).toEqual(["public"]);
+  });
+
+  it.each([
+    ["a MySQL connection's refusal", "Schema visualizer not supported for MySQL"],
+    ["a server error", 'permission denied for schema "public"'],
+  ])("swallows %s", async (_case, text) => {
+    installFakeBridge({
+      get_schema_graph: () => {
+        throw text;
+      },
+    });
+    provideCompletions("users.", workspace, A, cache);
+    await settle();
+    expect(provideCompletions("users.", workspace, A, cache)).toEqual({ suggestions: [], incomplete: true });
+  });
+
+  it("sends nothing without an open connection", () => {
+    const sent = installFakeBridge({ get_schema_graph: () => publicGraph });
+    expect(provideCompletions("users.", workspace, null, cache).incomplete).toBe(true);
+    expect(sent).toEqual([]);
+  });
+
+  it("misses that overlap for one schema share one request", async () => {
+    let answer: (graph: SchemaGraph) => void = () => {};
+    const sent = installFakeBridge({ get_schema_graph: () => new Promise<SchemaGraph>((r) => (answer = r)) });
+    provideCompletions("users.", workspace, A, cache);
+    provideCompletions("u.", workspace, A, cache);
+    provideCompletions("orders.", workspace, A, cache);
+    await settle();
+    expect(graphsSent(sent)).toHaveLength(1);
+    answer(publicGraph);
+    await settle();
+    expect(labels(provideCompletions("orders.", workspace, A, cache))).toEqual(["id", "user_id"]);
+  });
+
+  it("keeps each connection's columns apart: B's users never shows A's", async () => {
+    const graphs: Record<string, SchemaGraph> = {
+      A: publicGraph,
+      B: graphOf([tableNode("users", [pk("uid")])]),
+    };
+    installFakeBridge({ get_schema_graph: ({ connectionId }) => graphs[connectionId as string]! });
+    provideCompletions("users.", workspace, A, cache);
+    await settle();
+    expect(provideCompletions("users.", workspace, B, cache)).toEqual({ suggestions: [], incomplete: true });
+    await settle();
+    expect(labels(provideCompletions("users.", workspace, B, cache))).toEqual(["uid"]);
+    expect(labels(provideCompletions("users.", workspace, { ...A, database: "other" }, cache))).toEqual([]);
+    expect(labels(provideCompletions("users.", workspace, A, cache))).toEqual(["id", "name"]);
+  });
+});
