@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { ColumnInfo, FilterOperator, FilterRule } from "../api/types";
-import { Menu } from "../widgets/Menu";
-import { FilterIcon, XIcon } from "../widgets/icons";
+import { FilterIcon } from "../widgets/icons";
+import { RuleLine, RulesMenu } from "./RulesMenu";
 import { ruleId } from "./ruleId";
 
 export const FILTER_OPERATORS: [FilterOperator, string][] = [
@@ -19,9 +19,6 @@ export const FILTER_OPERATORS: [FilterOperator, string][] = [
 export const FILTER_DEBOUNCE_MS = 400;
 
 const takesValue = (operator: FilterOperator) => operator !== "null" && operator !== "notnull";
-
-export const Badge = ({ count }: { count: number }) =>
-  count > 0 ? <span className="grid-toolbar__badge">{count}</span> : null;
 
 /** "Column Filters": each change replaces the rules at once, typed values 400 ms after the last key. */
 export function FilterPopover({
@@ -55,71 +52,46 @@ export function FilterPopover({
   };
 
   return (
-    <Menu
-      label={
-        <>
-          <FilterIcon size="0.9rem" />
-          <Badge count={rules.length} />
-        </>
+    <RulesMenu
+      label="Column filters"
+      icon={<FilterIcon size="0.9rem" />}
+      title="Column Filters"
+      count={rules.length}
+      addLabel="+ Add filter"
+      onAdd={() =>
+        onChange([...latest.current, { id: ruleId(), column: columns[0]?.name ?? "", operator: "contains", value: "" }])
       }
-      ariaLabel="Column filters"
-      triggerClassName="btn btn--ghost btn--small"
     >
-      {() => (
-        <div className="grid-rules" aria-label="Column Filters">
-          <div className="menu__heading">Column Filters</div>
-          {rules.map((rule) => (
-            <div key={rule.id} className="grid-rules__line">
-              <select aria-label="Filter column" value={rule.column} onChange={(e) => replace(rule.id, { column: e.target.value })}>
-                {columns.map((c) => (
-                  <option key={c.name} value={c.name}>
-                    {c.name}
-                  </option>
-                ))}
-              </select>
-              <select
-                aria-label="Filter operator"
-                value={rule.operator}
-                onChange={(e) => replace(rule.id, { operator: e.target.value as FilterOperator })}
-              >
-                {FILTER_OPERATORS.map(([value, label]) => (
-                  <option key={value} value={value}>
-                    {label}
-                  </option>
-                ))}
-              </select>
-              {takesValue(rule.operator) && (
-                <input
-                  aria-label="Filter value"
-                  placeholder="value"
-                  value={drafts[rule.id] ?? rule.value}
-                  onChange={(e) => type(rule.id, e.target.value)}
-                />
-              )}
-              <button
-                type="button"
-                className="btn btn--ghost btn--small"
-                aria-label="Remove filter"
-                onClick={() => onChange(latest.current.filter((r) => r.id !== rule.id))}
-              >
-                <XIcon size="0.8rem" />
-              </button>
-            </div>
-          ))}
-          <button
-            type="button"
-            className="btn btn--ghost btn--small"
-            onClick={() =>
-              onChange([
-                ...latest.current,
-                { id: ruleId(), column: columns[0]?.name ?? "", operator: "contains", value: "" },
-              ])
-            }
+      {rules.map((rule) => (
+        <RuleLine
+          key={rule.id}
+          kind="Filter"
+          columns={columns}
+          column={rule.column}
+          onColumn={(column) => replace(rule.id, { column })}
+          onRemove={() => onChange(latest.current.filter((r) => r.id !== rule.id))}
+        >
+          <select
+            aria-label="Filter operator"
+            value={rule.operator}
+            onChange={(e) => replace(rule.id, { operator: e.target.value as FilterOperator })}
           >
-            + Add filter
-          </button>
-        </div>
-      )}
-    </Menu>
+            {FILTER_OPERATORS.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+          {takesValue(rule.operator) && (
+            <input
+              aria-label="Filter value"
+              placeholder="value"
+              value={drafts[rule.id] ?? rule.value}
+              onChange={(e) => type(rule.id, e.target.value)}
+            />
+          )}
+        </RuleLine>
+      ))}
+    </RulesMenu>
   );
 }

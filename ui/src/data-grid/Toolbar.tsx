@@ -38,7 +38,8 @@ export function Toolbar(props: ToolbarProps) {
 
   const runExport = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
     try {
-      await exports!.exportRows(props.rows, columns, format, tab.table);
+      // A cancelled save dialog writes nothing and reports nothing.
+      if ((await exports!.exportRows(props.rows, columns, format, tab.table)) === false) return;
       notify(exportedText(props.rows.length, label), "success");
     } catch (reason) {
       notify(`Export failed: ${errorText(reason)}`, "error");

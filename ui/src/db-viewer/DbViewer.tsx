@@ -5,6 +5,7 @@ import { tabStore } from "../stores/tabStore";
 import { changesStore } from "../stores/changesStore";
 import { QueryWorkspace, loadIntoEditor } from "../query-editor";
 import { NO_TAB_TEXT, QueriesSidebar, useHistoryScope } from "../queries";
+import { gridExports } from "../client-export";
 import { PendingChangesButton } from "../pending-changes/PendingChangesButton";
 import type { CommitEffects } from "../pending-changes/commit";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
@@ -100,6 +101,7 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           <main className="viewer-workspace">
             <QueryWorkspace
               tabBarEnd={<PendingChangesButton effects={commitEffects} />}
+              exports={gridExports}
               emptyText={view === "queries" ? NO_TAB_TEXT : undefined}
             />
           </main>
