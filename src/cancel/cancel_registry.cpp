@@ -1,5 +1,6 @@
 #include "cancel/cancel_registry.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace marovent {
@@ -21,12 +22,24 @@ std::optional<CancelHandle> CancelRegistry::get(const std::string& connection_id
   return found->second;
 }
 
-void CancelRegistry::set_mysql_conn_id(const std::string& connection_id,
-                                       std::optional<std::int64_t> conn_id) {
+void CancelRegistry::add_mysql_session(const std::string& connection_id, std::int64_t server_id) {
   std::lock_guard lock(mutex_);
   auto found = handles_.find(connection_id);
   if (found == handles_.end()) return;
-  if (auto* mysql = std::get_if<db::MySqlCancelData>(&found->second)) mysql->conn_id = conn_id;
+  if (auto* mysql = std::get_if<db::MySqlCancelData>(&found->second))
+    mysql->running.push_back(server_id);
+}
+
+void CancelRegistry::remove_mysql_session(const std::string& connection_id,
+                                          std::int64_t server_id) {
+  std::lock_guard lock(mutex_);
+  auto found = handles_.find(connection_id);
+  if (found == handles_.end()) return;
+  auto* mysql = std::get_if<db::MySqlCancelData>(&found->second);
+  if (!mysql) return;
+  // One entry only: two runs whose ids could not be read both hold -1.
+  auto entry = std::ranges::find(mysql->running, server_id);
+  if (entry != mysql->running.end()) mysql->running.erase(entry);
 }
 
 void CancelRegistry::remove(const std::string& connection_id) {

@@ -17,12 +17,15 @@ class CancelRegistry {
   void set(const std::string& connection_id, CancelHandle handle);
   // A copy: the caller contacts the server after the lock is released.
   std::optional<CancelHandle> get(const std::string& connection_id) const;
-  // Records (or clears, with nothing) the server connection running a statement; only for a
-  // MySQL/MariaDB handle, otherwise nothing happens.
-  void set_mysql_conn_id(const std::string& connection_id, std::optional<std::int64_t> conn_id);
   void remove(const std::string& connection_id);
 
  private:
+  // The running MySQL/MariaDB session ids change only through RunningMySqlSession, so that
+  // every id recorded is removed again on every path.
+  friend class RunningMySqlSession;
+  void add_mysql_session(const std::string& connection_id, std::int64_t server_id);
+  void remove_mysql_session(const std::string& connection_id, std::int64_t server_id);
+
   using Map = std::unordered_map<std::string, CancelHandle>;
 
   mutable std::mutex mutex_;

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "../support/live_sqlite.hpp"
 #include "cancel/cancel_registry.hpp"
+#include "cancel/running_mysql_session.hpp"
 
 namespace marovent {
 namespace {
 
-std::optional<std::int64_t> mysql_conn_id(const CancelRegistry& registry, const std::string& id) {
+std::optional<std::vector<std::int64_t>> running(const CancelRegistry& registry,
+                                                 const std::string& id) {
   auto handle = registry.get(id);
   if (!handle) return std::nullopt;
-  return std::get<db::MySqlCancelData>(*handle).conn_id;
+  return std::get<db::MySqlCancelData>(*handle).running;
 }
+
+using Ids = std::vector<std::int64_t>;
 
 TEST(CancelRegistry, GetHandsOutACopyThatOutlivesTheEntryAndTheConnection) {
   CancelRegistry registry;
@@ -30,26 +37,57 @@ TEST(CancelRegistry, GetHandsOutACopyThatOutlivesTheEntryAndTheConnection) {
 TEST(CancelRegistry, SetReplacesTheEarlierHandle) {
   CancelRegistry registry;
   registry.set("A", db::PgCancelData{});
-  registry.set("A", db::MySqlCancelData{.conn_id = 4});
-  EXPECT_EQ(mysql_conn_id(registry, "A"), 4);
+  registry.set("A", db::MySqlCancelData{.running = {4}});
+  EXPECT_EQ(running(registry, "A"), Ids{4});
 }
 
-TEST(CancelRegistry, MysqlConnIdIsRecordedOnlyOnMysqlHandles) {
+TEST(CancelRegistry, RunningSessionsOverlapAndEachLeavesOnlyItsOwnEntry) {
+  CancelRegistry registry;
+  registry.set("my", db::MySqlCancelData{});
+  std::optional<RunningMySqlSession> script(std::in_place, registry, "my", 42);
+  {
+    RunningMySqlSession export_run(registry, "my", 43);
+    EXPECT_EQ(running(registry, "my"), (Ids{42, 43}));
+  }
+  EXPECT_EQ(running(registry, "my"), Ids{42});
+  {
+    // Two runs whose ids could not be read: the first to end takes one of the two entries.
+    RunningMySqlSession a(registry, "my", -1);
+    {
+      RunningMySqlSession b(registry, "my", -1);
+      EXPECT_EQ(running(registry, "my"), (Ids{42, -1, -1}));
+    }
+    EXPECT_EQ(running(registry, "my"), (Ids{42, -1}));
+  }
+  script.reset();
+  EXPECT_EQ(running(registry, "my"), Ids{});
+}
+
+TEST(CancelRegistry, RunningSessionsTouchOnlyMysqlHandlesThatExist) {
   CancelRegistry registry;
   auto live = test_support::live_sqlite();
-  registry.set("my", db::MySqlCancelData{});
   registry.set("pg", db::PgCancelData{});
   registry.set("lite", live->connection.interrupt_handle());
-
-  registry.set_mysql_conn_id("my", 42);
-  EXPECT_EQ(mysql_conn_id(registry, "my"), 42);
-  registry.set_mysql_conn_id("my", std::nullopt);
-  EXPECT_EQ(mysql_conn_id(registry, "my"), std::nullopt);
-
-  for (auto id : {"pg", "lite", "unknown"}) registry.set_mysql_conn_id(id, 7);
+  for (auto id : {"pg", "lite", "unknown"}) {
+    RunningMySqlSession run(registry, id, 7);
+  }
   EXPECT_TRUE(std::holds_alternative<db::PgCancelData>(*registry.get("pg")));
   EXPECT_TRUE(std::holds_alternative<db::SqliteInterrupt>(*registry.get("lite")));
   EXPECT_FALSE(registry.get("unknown"));
+
+  // A reconnect replaces the handle while a run holds its entry; that run's end leaves the new
+  // handle as it was.
+  registry.set("my", db::MySqlCancelData{});
+  {
+    RunningMySqlSession old_run(registry, "my", 5);
+    registry.set("my", db::MySqlCancelData{.running = {9}});
+  }
+  EXPECT_EQ(running(registry, "my"), Ids{9});
+  {
+    RunningMySqlSession run(registry, "my", 6);
+    registry.remove("my");
+  }
+  EXPECT_FALSE(registry.get("my"));
 }
 
 }  // namespace

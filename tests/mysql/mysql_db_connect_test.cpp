@@ -28,7 +28,7 @@ TEST(MySqlDbConnect, ConnectRefreshDisconnect) {
   const auto& data = std::get<db::MySqlCancelData>(*cancel);
   EXPECT_EQ(data.options.port, my.port);
   EXPECT_EQ(data.options.database, my.database);
-  EXPECT_FALSE(data.conn_id);
+  EXPECT_TRUE(data.running.empty());
   EXPECT_EQ(refresh_connection(s, "m1"), Json());
   EXPECT_EQ(db_disconnect(s, "m1"), Json());
   EXPECT_FALSE(app.in_pool("m1"));

@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+#include "cancel/cancel_registry.hpp"
+#include "cancel/running_mysql_session.hpp"
 #include "db/drivers/mysql_live.hpp"
 #include "mysql_server.hpp"
 
@@ -151,7 +153,7 @@ TEST(MySqlPool, CancelKillsTheRunningQueryOfItsSession) {
   ASSERT_TRUE(pool);
   auto lease = pool->acquire();
   ASSERT_TRUE(lease);
-  MySqlCancelData cancel{pool->options(), lease->server_id()};
+  MySqlCancelData cancel{pool->options(), {lease->server_id()}};
   std::string result;
   std::thread runner([&] { result = mysql_scalar(lease->get(), "SELECT SLEEP(600)"); });
   MySqlServer my;
@@ -160,13 +162,37 @@ TEST(MySqlPool, CancelKillsTheRunningQueryOfItsSession) {
   ASSERT_TRUE(eventually([&] {
     return mysql_scalar(admin->get(),
                         "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
-                            std::to_string(cancel.conn_id.value()) +
+                            std::to_string(cancel.running.front()) +
                             " AND INFO LIKE 'SELECT SLEEP%'") == "1";
   }));
   EXPECT_TRUE(cancel.cancel());
   runner.join();
   // The statement ended long before its 600 seconds: interrupted, not completed (which gives 0).
   EXPECT_NE(result, "0");
+}
+
+TEST(MySqlPool, ARunRecordsItsSessionsServerIdOrMinusOneWhenUnreadable) {
+  auto pool = open_pool();
+  ASSERT_TRUE(pool);
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease);
+  CancelRegistry registry;
+  registry.set("my", MySqlCancelData{pool->options(), {}});
+  auto recorded = [&] { return std::get<MySqlCancelData>(*registry.get("my")).running; };
+  {
+    RunningMySqlSession run(registry, "my", lease->get());
+    EXPECT_EQ(recorded(), std::vector<std::int64_t>{lease->server_id()});
+  }
+  EXPECT_TRUE(recorded().empty());
+  // A result still being read keeps the session from answering the id query.
+  ASSERT_EQ(mysql_query(lease->get(), "SELECT 1"), 0);
+  MYSQL_RES* pending = mysql_use_result(lease->get());
+  {
+    RunningMySqlSession run(registry, "my", lease->get());
+    EXPECT_EQ(recorded(), std::vector<std::int64_t>{-1});
+  }
+  mysql_free_result(pending);
+  EXPECT_TRUE(recorded().empty());
 }
 
 }  // namespace

@@ -64,8 +64,7 @@ Result<Json> connect_mysql(AppState& state, const std::string& id, const DbConfi
   if (!options) return fail(options.error());
   auto live = db::MySqlLive::open(*options);
   if (!live) return fail(connection_failed(db::sanitize_error(live.error())));
-  register_live(state, id, std::move(*live), db::MySqlCancelData{*options, std::nullopt},
-                tunnel->take());
+  register_live(state, id, std::move(*live), db::MySqlCancelData{*options, {}}, tunnel->take());
   return Json();
 }
 

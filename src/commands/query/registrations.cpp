@@ -1,5 +1,7 @@
 #include "commands/registrations.hpp"
+#include "commands/query/cancel.hpp"
 #include "commands/query/history.hpp"
+#include "commands/query/run.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {
@@ -8,6 +10,14 @@ void register_query_commands(Registry& registry) {
   const auto maybe_connection = arg<OptionalId>("connectionId");
   const auto connection = arg<std::string>("connectionId");
   const auto id = arg<std::string>("id");
+  // Running and cancelling.
+  const auto page = arg<std::optional<std::int64_t>>("page");
+  const auto page_size = arg<std::optional<std::int64_t>>("pageSize");
+  registry.add(make_command<Inject::State>("execute_query_multi", Mode::Async, execute_query_multi,
+                                           connection, arg<std::string>("query"), page, page_size));
+  registry.add(make_command<Inject::State>("execute_query", Mode::Async, execute_query, connection,
+                                           arg<std::string>("query"), page, page_size));
+  registry.add(make_command<Inject::State>("cancel_query", Mode::Async, cancel_query, connection));
   // The history.
   registry.add(make_command<Inject::State>(
       "get_query_history", Mode::Async, get_query_history, maybe_connection,

@@ -8,12 +8,16 @@ namespace marovent::db {
 using Clock = std::chrono::steady_clock;
 
 Result<void> MySqlCancelData::cancel() const {
-  if (!conn_id) return {};
+  if (running.empty()) return {};
   auto session = open_mysql_session(options, std::chrono::seconds(10));
   if (!session) return fail(session.error());
-  std::string sql = fmt::format("KILL QUERY {}", *conn_id);
-  if (mysql_query(session->get(), sql.c_str()) != 0) return fail(mysql_error_text(session->get()));
-  return {};
+  Result<void> outcome;
+  for (std::int64_t id : running) {
+    std::string sql = fmt::format("KILL QUERY {}", id);
+    if (mysql_query(session->get(), sql.c_str()) != 0 && outcome)
+      outcome = fail(mysql_error_text(session->get()));
+  }
+  return outcome;
 }
 
 MySqlLive::MySqlLive(MySqlConnectOptions options, MySqlPoolSettings settings)
@@ -83,7 +87,24 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
   for (;;) {
     close_expired(lock);
     bool first = waiters_.front() == ticket;
-    if (first && !idle_.empty()) {
+    if (bound_session_) {
+      // Only the bound session serves, once its holder hands it back.
+      if (first && bound_) {
+        Idle got = std::move(*bound_);
+        bound_.reset();
+        leave_queue();
+        lock.unlock();
+        if (mysql_ping(got.session.get()) == 0)
+          return Lease(shared_from_this(), std::move(got.session), got.born);
+        // The session is gone and its transaction with it: serve as usual again.
+        got.session.reset();
+        lock.lock();
+        --open_;
+        bound_session_ = nullptr;
+        me = waiters_.insert(waiters_.begin(), ticket);
+        continue;
+      }
+    } else if (first && !idle_.empty()) {
       Idle got = std::move(idle_.back());
       idle_.pop_back();
       leave_queue();
@@ -97,7 +118,7 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
       me = waiters_.insert(waiters_.begin(), ticket);
       continue;
     }
-    if (first && open_ < settings_.max_sessions) {
+    if (first && !bound_session_ && open_ < settings_.max_sessions) {
       ++open_;
       leave_queue();
       lock.unlock();
@@ -121,7 +142,16 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
 
 void MySqlLive::give_back(MySqlPtr session, Clock::time_point born) {
   std::lock_guard lock(mutex_);
-  idle_.push_back(Idle{std::move(session), born, Clock::now()});
+  bool in_transaction = (session->server_status & SERVER_STATUS_IN_TRANS) != 0;
+  // A second session left in a transaction while one is bound already (both were handed out
+  // before the first came back) cannot be bound too; it goes back as before.
+  if (in_transaction && (!bound_session_ || bound_session_ == session.get())) {
+    bound_session_ = session.get();
+    bound_ = Idle{std::move(session), born, Clock::now()};
+  } else {
+    if (bound_session_ == session.get()) bound_session_ = nullptr;
+    idle_.push_back(Idle{std::move(session), born, Clock::now()});
+  }
   changed_.notify_all();
 }
 

@@ -16,12 +16,16 @@
 namespace marovent::db {
 
 // What a cancel request needs: the options the connection's pool was opened with and the
-// server id of the session whose statement runs now.
+// server ids of the sessions running statements now. Several commands can run on one
+// connection at once (a script and an export), each on a session of its own, so there is one
+// entry per running command; -1 stands for a command whose session id could not be read.
 struct MySqlCancelData {
   MySqlConnectOptions options{};
-  std::optional<std::int64_t> conn_id;
+  std::vector<std::int64_t> running;
 
-  // Opens a session of its own and kills the query running on `conn_id`.
+  // Opens one session of its own and sends "KILL QUERY {id}" for every running id, also after
+  // one of them is refused; the first refusal (or the failure to connect) is the error, in the
+  // client library's text. With nothing running, nothing is dialled and it succeeds.
   Result<void> cancel() const;
 };
 
@@ -35,6 +39,12 @@ struct MySqlPoolSettings {
 // A live MySQL/MariaDB connection: a small pool of sessions, so that several commands on one
 // connection can run at once. Sessions are pinged before they are handed out, closed after
 // being idle or alive too long, and waiters are served in arrival order.
+//
+// A session handed back inside a transaction (a script that ran BEGIN and no COMMIT yet)
+// stays bound to the connection: until it reports the transaction ended, every lease is that
+// session, waiting for it while another command holds it, and it is never retired for being
+// idle. Otherwise the next command could get another session, a later COMMIT would commit
+// nothing, and the work would be rolled back when the idle session was closed.
 class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
   struct Idle;
 
@@ -93,7 +103,11 @@ class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
   std::list<std::uint64_t> waiters_;  // tickets in arrival order
   std::uint64_t next_ticket_ = 0;
   std::vector<Idle> idle_;
-  std::size_t open_ = 0;  // idle, handed out or being opened
+  // The session bound by an open transaction: `bound_` holds it while nobody leases it;
+  // `bound_session_` names it, also while leased.
+  std::optional<Idle> bound_;
+  MYSQL* bound_session_ = nullptr;
+  std::size_t open_ = 0;  // idle, bound, handed out or being opened
   bool stopping_ = false;
   std::thread reaper_;
 };

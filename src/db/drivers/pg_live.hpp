@@ -43,6 +43,8 @@ class PgLive {
     // The names of the types, in the order given, from the session's cache; OIDs not seen
     // before are looked up with one pg_type query. An OID the server does not know gets "".
     Result<std::vector<std::string>> type_names(std::span<const Oid> oids);
+    // The connection's notices since the last call (PgLive::take_notices).
+    std::vector<std::string> take_notices() { return owner_->take_notices(); }
     ~Session();
     Session(Session&&) = delete;
 

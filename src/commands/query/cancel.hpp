@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "lib/app_state.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent::commands {
+
+inline constexpr const char* kNoCancelHandle = "No active cancel handle for this connection";
+inline constexpr const char* kNoActiveQuery = "No active query on this connection";
+
+// Asks the server to stop what runs on the connection, from a copy of its cancel handle: no
+// pool or connection lock is taken, since the running command holds its connection's lock.
+// The stopped command reports the cancellation itself. PostgreSQL: a cancel request, null
+// also when nothing runs. MySQL/MariaDB: "KILL QUERY" for every session running a command of
+// the connection, on a session of its own; nothing is dialled when none runs. SQLite: the
+// connection's interrupt, harmless when idle.
+Result<Json> cancel_query(AppState& state, const std::string& connection_id);
+
+}  // namespace marovent::commands

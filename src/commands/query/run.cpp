@@ -1,0 +1,195 @@
+#include "commands/query/run.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <vector>
+
+#include "cancel/running_mysql_session.hpp"
+#include "commands/catalog/catalog_reply.hpp"
+#include "commands/live/live_frame.hpp"
+#include "commands/table_data/table_data_sql.hpp"
+#include "db/error_text.hpp"
+#include "db/run/mysql_runner.hpp"
+#include "db/run/pg_runner.hpp"
+#include "db/run/sqlite_runner.hpp"
+#include "db/sql_split.hpp"
+#include "models/multi_query_result.hpp"
+#include "store/history.hpp"
+#include "util/utf8.hpp"
+#include "util/uuid.hpp"
+
+namespace marovent::commands {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kFirstPage = 1;
+constexpr std::int64_t kDefaultPageSize = 50;
+constexpr const char* kQueryEmpty = "Query cannot be empty";
+
+// The text without White_Space at either end.
+std::string trimmed(std::string_view text) {
+  std::u32string chars = decode_code_points(text);
+  std::size_t begin = 0, end = chars.size();
+  while (begin < end && db::sql_split::is_space(chars[begin])) ++begin;
+  while (end > begin && db::sql_split::is_space(chars[end - 1])) --end;
+  std::string out;
+  for (std::size_t i = begin; i < end; ++i) append_utf8(out, chars[i]);
+  return out;
+}
+
+std::int64_t elapsed_ms(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A history entry that cannot be written is dropped: the run itself went through.
+void record(AppState& state, HistoryRecord entry) {
+  [[maybe_unused]] auto written =
+      with_store(state, [&](Store& store) { return catalog::insert_query_history(store, entry); });
+}
+
+HistoryRecord history_entry(const std::string& connection_id, const std::string& query,
+                            std::int64_t ms, std::optional<std::int64_t> rows,
+                            std::optional<std::string> error) {
+  return HistoryRecord{new_uuid_v4(),   connection_id, query, ms, rows, error ? "error" : "success",
+                       std::move(error)};
+}
+
+Result<db::PageWindow> window_of(std::optional<std::int64_t> page,
+                                 std::optional<std::int64_t> page_size) {
+  std::int64_t p = page.value_or(kFirstPage);
+  std::int64_t s = page_size.value_or(kDefaultPageSize);
+  // Refused rather than left to overflow, which C++ does not define.
+  auto offset = page_offset(p, s);
+  if (!offset) return fail(std::move(offset.error()));
+  return db::PageWindow{p, s, *offset};
+}
+
+// Runs the engine's statement runner over every statement under the connection's lock, then
+// records the run; the stop text is kept for the history.
+struct ScriptRun {
+  AppState& state;
+  const std::string& connection_id;
+  const std::string& query;
+  const std::vector<std::string>& statements;
+  const db::PageWindow& window;
+  Clock::time_point start;
+
+  template <class RunOne>
+  Result<MultiQueryResult> operator()(RunOne&& run_one) const {
+    MultiQueryResult result;
+    std::optional<std::string> stop;
+    for (std::size_t i = 0; i < statements.size() && !stop; ++i) {
+      auto outcome = run_one(statements[i]);
+      if (auto* page = std::get_if<QueryResult>(&outcome)) {
+        result.result_sets.push_back(std::move(*page));
+      } else if (auto* notice = std::get_if<StatementNotice>(&outcome)) {
+        notice->statement_index = i;
+        result.notices.push_back(std::move(*notice));
+      } else {
+        auto& failure = std::get<db::StatementFailure>(outcome);
+        if (failure.text == db::kQueryCancelled) {
+          stop = failure.text;
+        } else {
+          stop = fmt::format("Statement {} failed: {}", i + 1, failure.text);
+          result.notices.push_back(StatementNotice{i, "error", std::move(failure.text), {}});
+        }
+      }
+    }
+    result.execution_time_ms = elapsed_ms(start);
+    std::int64_t rows = result.result_sets.empty()
+                            ? 0
+                            : static_cast<std::int64_t>(result.result_sets[0].rows.size());
+    record(state, history_entry(connection_id, query, result.execution_time_ms, rows, stop));
+    return result;
+  }
+};
+
+// The single query's page: a statement without rows gives an empty page.
+Result<QueryResult> as_page(db::StatementOutcome outcome, const db::PageWindow& window) {
+  if (auto* page = std::get_if<QueryResult>(&outcome)) return std::move(*page);
+  if (auto* failure = std::get_if<db::StatementFailure>(&outcome))
+    return fail(std::move(failure->text));
+  return window.empty_page();
+}
+
+}  // namespace
+
+Result<Json> execute_query_multi(AppState& state, const std::string& connection_id,
+                                 const std::string& query, std::optional<std::int64_t> page,
+                                 std::optional<std::int64_t> page_size) {
+  const auto start = Clock::now();
+  auto window = window_of(page, page_size);
+  auto statements = db::sql_split::split_statements(query);
+  if (statements.empty()) return fail(kQueryEmpty);
+  if (statements.size() > kMaxStatements)
+    return fail(fmt::format("Too many statements: {} (max {})", statements.size(), kMaxStatements));
+  if (!window) return fail(std::move(window.error()));
+
+  ScriptRun run{state, connection_id, query, statements, *window, start};
+  auto result = with_live(
+      state, connection_id,
+      [&](db::SqliteConnection& db) {
+        return run([&](const std::string& s) { return db::run_sqlite_statement(db, s, *window); });
+      },
+      [&](db::PgLive::Session& session) {
+        return run([&](const std::string& s) { return db::run_pg_statement(session, s, *window); });
+      },
+      [&](db::MySqlLive& live) -> Result<MultiQueryResult> {
+        // One session for the whole script, so its statements share the session's state.
+        auto lease = live.acquire();
+        if (!lease) return fail(db::sanitize_error(lease.error()));
+        RunningMySqlSession running(state.cancel, connection_id, lease->get());
+        return run([&](const std::string& s) {
+          return db::run_mysql_statement(lease->get(), s, *window);
+        });
+      });
+  if (!result) return fail(std::move(result.error()));
+  return to_json(*result);
+}
+
+Result<Json> execute_query(AppState& state, const std::string& connection_id,
+                           const std::string& query, std::optional<std::int64_t> page,
+                           std::optional<std::int64_t> page_size) {
+  auto window = window_of(page, page_size);
+  if (!window) return fail(std::move(window.error()));
+  const auto start = Clock::now();
+  const std::string statement = trimmed(query);
+  bool reached = false;  // the connection was found and, for MySQL, a session leased
+  auto run_one = [&](auto&& runner) -> Result<QueryResult> {
+    reached = true;
+    if (statement.empty()) return fail(kQueryEmpty);
+    return as_page(runner(statement), *window);
+  };
+  auto result = with_live(
+      state, connection_id,
+      [&](db::SqliteConnection& db) {
+        return run_one(
+            [&](std::string_view s) { return db::run_sqlite_statement(db, s, *window); });
+      },
+      [&](db::PgLive::Session& session) {
+        return run_one(
+            [&](std::string_view s) { return db::run_pg_statement(session, s, *window); });
+      },
+      [&](db::MySqlLive& live) -> Result<QueryResult> {
+        auto lease = live.acquire();
+        if (!lease) return fail(db::sanitize_error(lease.error()));
+        RunningMySqlSession running(state.cancel, connection_id, lease->get());
+        return run_one(
+            [&](std::string_view s) { return db::run_mysql_statement(lease->get(), s, *window); });
+      });
+  const std::int64_t ms = elapsed_ms(start);
+  if (!result) {
+    // A lease that could not be had records nothing; a missing connection is recorded.
+    if (reached || result.error() == kConnectionNotFound)
+      record(state, history_entry(connection_id, query, ms, std::nullopt, result.error()));
+    return fail(std::move(result.error()));
+  }
+  result->execution_time_ms = ms;
+  record(state, history_entry(connection_id, query, ms,
+                              static_cast<std::int64_t>(result->rows.size()), std::nullopt));
+  return to_json(*result);
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,148 @@
+#include "db/run/mysql_runner.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "db/cells/mysql_cells.hpp"
+#include "db/error_text.hpp"
+#include "db/statement_kind.hpp"
+
+namespace marovent::db {
+namespace {
+
+StatementFailure failure(const std::string& error) {
+  if (is_mysql_cancel_error(error)) return {kQueryCancelled};
+  return {sanitize_error(error)};
+}
+
+const char* base_type_name(const MySqlField& f) {
+  const bool binary = f.charset == kMySqlBinaryCharset;
+  switch (f.type) {
+    case MYSQL_TYPE_TINY:
+      return "TINYINT";
+    case MYSQL_TYPE_SHORT:
+      return "SMALLINT";
+    case MYSQL_TYPE_INT24:
+      return "MEDIUMINT";
+    case MYSQL_TYPE_LONG:
+      return "INT";
+    case MYSQL_TYPE_LONGLONG:
+      return "BIGINT";
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      return "DECIMAL";
+    case MYSQL_TYPE_FLOAT:
+      return "FLOAT";
+    case MYSQL_TYPE_DOUBLE:
+      return "DOUBLE";
+    case MYSQL_TYPE_NULL:
+      return "NULL";
+    case MYSQL_TYPE_TIMESTAMP:
+      return "TIMESTAMP";
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+      return "DATE";
+    case MYSQL_TYPE_TIME:
+      return "TIME";
+    case MYSQL_TYPE_DATETIME:
+      return "DATETIME";
+    case MYSQL_TYPE_YEAR:
+      return "YEAR";
+    case MYSQL_TYPE_BIT:
+      return "BIT";
+    case MYSQL_TYPE_JSON:
+      return "JSON";
+    case MYSQL_TYPE_ENUM:
+      return "ENUM";
+    case MYSQL_TYPE_SET:
+      return "SET";
+    case MYSQL_TYPE_GEOMETRY:
+      return "GEOMETRY";
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+      return binary ? "VARBINARY" : "VARCHAR";
+    case MYSQL_TYPE_STRING:
+      if (f.flags & ENUM_FLAG) return "ENUM";
+      if (f.flags & SET_FLAG) return "SET";
+      return binary ? "BINARY" : "CHAR";
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+      return binary ? "BLOB" : "TEXT";
+    default:
+      return "UNKNOWN";
+  }
+}
+
+bool numeric(enum_field_types t) {
+  switch (t) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string mysql_type_name(const MySqlField& field) {
+  // MariaDB sends a JSON column as LONGTEXT carrying the format name "json".
+  if (field.format_name == "json") return "JSON";
+  std::string name = base_type_name(field);
+  if (numeric(field.type) && (field.flags & UNSIGNED_FLAG)) name += " UNSIGNED";
+  return name;
+}
+
+bool is_mysql_cancel_error(std::string_view error_text) {
+  if (error_text.starts_with("ERROR 1317 ")) return true;
+  std::string lower(error_text);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower.find("interrupted") != std::string::npos;
+}
+
+StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
+                                     const PageWindow& window) {
+  auto run = mysql_run(session, statement);
+  if (!run) return failure(run.error());
+  const auto& fields = run->fields();
+  // No result at all (DDL, DML, SELECT … INTO).
+  if (fields.empty()) return StatementNotice{0, std::string(notice_kind(statement)), "OK", {}};
+
+  const auto decoders = mysql_cell_decoders(fields);
+  QueryResult page = window.empty_page();
+  std::int64_t rows = 0;
+  for (;;) {
+    auto more = run->fetch();
+    if (!more) return failure(more.error());
+    if (!*more) break;
+    if (window.keeps(rows)) {
+      Json row = Json::array();
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        std::optional<std::string_view> text;
+        if (!run->is_null(c)) text = run->bytes(c);
+        row.push_back(mysql_cell_to_json(decoders[c], text));
+      }
+      page.rows.push_back(std::move(row));
+    }
+    ++rows;
+  }
+  if (rows == 0 && !opens_as_query(statement))
+    return StatementNotice{0, std::string(notice_kind(statement)), "OK", {}};
+  // Columns come from the first row, as the paging wrapper's result would have them.
+  if (rows > 0)
+    for (const auto& f : fields) page.columns.push_back(result_column(f.name, mysql_type_name(f)));
+  page.total_rows = rows;
+  return page;
+}
+
+}  // namespace marovent::db

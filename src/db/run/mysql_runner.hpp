@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mysql.h>
+
+#include <string>
+#include <string_view>
+
+#include "db/drivers/mysql_statement.hpp"
+#include "db/run/statement_outcome.hpp"
+
+namespace marovent::db {
+
+// Runs one statement once on a leased session, fetching its rows unbuffered: the window is kept
+// and the rest only counted. Rows give a page whose columns come from the first row; a query
+// ("select", "with", ...) without rows gives an empty page, any other statement without rows
+// (or without a result at all) the notice "OK". A killed statement gives "Query cancelled";
+// other errors pass the database-command error rule.
+StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
+                                     const PageWindow& window);
+
+// The type of a result column as MySQL names it: "INT", "BIGINT UNSIGNED", "VARCHAR", "JSON".
+std::string mysql_type_name(const MySqlField& field);
+
+// A server error 1317 (the query was interrupted), or a text that says so.
+bool is_mysql_cancel_error(std::string_view error_text);
+
+}  // namespace marovent::db

@@ -1,0 +1,58 @@
+#include "db/run/sqlite_runner.hpp"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include "db/cells/sqlite_cells.hpp"
+#include "db/change/apply_change.hpp"
+#include "db/statement_kind.hpp"
+
+namespace marovent::db {
+
+StatementOutcome run_sqlite_statement(SqliteConnection& db, std::string_view statement,
+                                      const PageWindow& window) {
+  // The library reads statement text only up to a NUL and would run what stands before it.
+  if (statement.find('\0') != std::string_view::npos) return StatementFailure{kSqliteNulRefused};
+  auto prepared = db.prepare(statement);
+  if (!prepared) return StatementFailure{std::move(prepared.error())};
+  sqlite3_stmt* raw = prepared->raw();
+  if (int needed = raw ? sqlite3_bind_parameter_count(raw) : 0; needed > 0)
+    return StatementFailure{wrong_parameter_count(0, static_cast<std::size_t>(needed))};
+
+  // The changes counter keeps the last INSERT/UPDATE/DELETE's count, so it only tells this
+  // statement's when the running total moved.
+  const sqlite3_int64 changes_before = sqlite3_total_changes64(db.raw());
+  const int columns = raw ? prepared->column_count() : 0;
+  QueryResult page = window.empty_page();
+  std::int64_t rows = 0;
+  while (raw) {
+    int rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      if ((rc & 0xff) == SQLITE_INTERRUPT) return StatementFailure{kQueryCancelled};
+      return StatementFailure{sqlite3_errmsg(db.raw())};
+    }
+    if (window.keeps(rows)) {
+      Json row = Json::array();
+      for (int c = 0; c < columns; ++c) row.push_back(sqlite_value_to_json(*prepared, c));
+      page.rows.push_back(std::move(row));
+    }
+    ++rows;
+  }
+
+  if (columns > 0) {
+    for (int c = 0; c < columns; ++c) {
+      const char* name = sqlite3_column_name(raw, c);
+      page.columns.push_back(result_column(name ? name : "?", "TEXT"));
+    }
+    page.total_rows = rows;
+    return page;
+  }
+  std::int64_t affected =
+      sqlite3_total_changes64(db.raw()) == changes_before ? 0 : sqlite3_changes64(db.raw());
+  return StatementNotice{0, std::string(notice_kind(statement)),
+                         fmt::format("OK \u2014 {} rows affected", affected), affected};
+}
+
+}  // namespace marovent::db

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "models/query_result.hpp"
+#include "models/statement_notice.hpp"
+
+namespace marovent::db {
+
+// The one failure text every runner gives for a statement the user cancelled; the script run
+// stops on it without a notice.
+inline constexpr const char* kQueryCancelled = "Query cancelled";
+
+// The rows of a statement's result that make up the page asked for: positions [offset,
+// offset + page_size); none when the page size is 0 or negative. Rows outside it are only
+// counted, so a statement of any size costs one page of memory.
+struct PageWindow {
+  std::int64_t page = 1;
+  std::int64_t page_size = 50;
+  std::int64_t offset = 0;
+
+  bool keeps(std::int64_t row) const {
+    return row >= offset && page_size > 0 && row - offset < page_size;
+  }
+  // An empty page with these numbers, for the runners to fill.
+  QueryResult empty_page() const {
+    QueryResult r;
+    r.page = page;
+    r.page_size = page_size;
+    return r;
+  }
+};
+
+struct StatementFailure {
+  std::string text;
+};
+
+// What one statement of a script gave: a page of its rows, a notice (its statement_index is
+// set by the caller), or a failure.
+using StatementOutcome = std::variant<QueryResult, StatementNotice, StatementFailure>;
+
+// The column record of a query result, which is never a table's column.
+inline ColumnInfo result_column(std::string name, std::string data_type) {
+  ColumnInfo c;
+  c.name = std::move(name);
+  c.data_type = std::move(data_type);
+  c.is_nullable = true;
+  c.editable = true;
+  return c;
+}
+
+}  // namespace marovent::db

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "../pg/fixture_db.hpp"
+#include "../support/query_run_app.hpp"
+
+namespace {
+
+using marovent::Json;
+using marovent::testing_env::pg_open;
+using marovent::testing_env::pg_scalar;
+using marovent::testing_env::PgServer;
+
+// Each test works in a schema of its own, so test processes running at once do not meet.
+class PgRunTest : public QueryRunTest {
+ protected:
+  void SetUp() override {
+    PgServer pg;
+    connect("db", {{"db_type", "postgresql"},
+                   {"host", pg.host},
+                   {"port", pg.port},
+                   {"username", pg.user},
+                   {"password", pg.password},
+                   {"database", pg.database}});
+    schema = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::transform(schema, schema.begin(), [](unsigned char c) { return std::tolower(c); });
+    multi("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema +
+          "; SET search_path = " + schema);
+  }
+  void TearDown() override { multi("ROLLBACK; DROP SCHEMA IF EXISTS " + schema + " CASCADE"); }
+  // A value read by a session of its own, which sees only committed work.
+  std::string other_client(const std::string& sql) {
+    PgServer pg;
+    auto conn = pg_open(pg, pg.database);
+    return pg_scalar(conn.get(), ("SET search_path = " + schema + "; " + sql).c_str());
+  }
+  std::string schema;
+};
+
+const std::string k120 = "SELECT g, g::numeric AS n FROM generate_series(1, 120) g";
+
+Json range(int from, int to, bool text) {
+  Json cells = Json::array();
+  for (int i = from; i <= to; ++i) cells.push_back(text ? Json(std::to_string(i)) : Json(i));
+  return cells;
+}
+
+TEST_F(PgRunTest, StatementsGiveNoticesWithTheirIndexesAndKinds) {
+  auto r = multi(
+      "CREATE TABLE t(a int); INSERT INTO t VALUES (1), (2), (3); UPDATE t SET a = a + 1; "
+      "SELECT a FROM t ORDER BY a; VALUES (1); DO $$ BEGIN RAISE NOTICE 'quiet'; END $$");
+  EXPECT_EQ(r["notices"], Json::array({notice(0, "ddl", "0", 0), notice(1, "dml", "3", 3),
+                                       notice(2, "dml", "3", 3), notice(5, "ddl", "0", 0)}));
+  ASSERT_EQ(r["result_sets"].size(), 2u);
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse("[[2], [3], [4]]"));
+  EXPECT_EQ(last_history()["row_count"], 3);
+  EXPECT_EQ(last_history()["status"], "success");
+}
+
+TEST_F(PgRunTest, ServerNoticesStayOffStandardError) {
+  ::testing::internal::CaptureStderr();
+  multi("DO $$ BEGIN RAISE NOTICE 'one'; RAISE WARNING 'two'; END $$; SELECT 1");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PgRunTest, BothPathsPageTheSameRows) {
+  // A trailing line comment swallows the wrapper's parenthesis: the statement runs unwrapped.
+  for (bool unwrapped : {false, true}) {
+    std::string q = k120 + (unwrapped ? " -- note" : "");
+    for (const auto& page : {multi(q, {{"page", 2}, {"pageSize", 50}})["result_sets"][0],
+                             single(q, {{"page", 2}, {"pageSize", 50}})}) {
+      EXPECT_EQ(first_cells(page), range(51, 100, unwrapped)) << q;
+      EXPECT_EQ(page["total_rows"], 120);
+      EXPECT_EQ(page["page"], 2);
+      EXPECT_EQ(page["page_size"], 50);
+      // numeric has no typed converter; as text it arrives as the server wrote it.
+      EXPECT_EQ(page["rows"][0][1], unwrapped ? Json("51") : Json()) << q;
+      EXPECT_EQ(page["columns"][0]["data_type"], unwrapped ? "text" : "Int4");
+    }
+  }
+  for (auto [page, size, rows, total] :
+       {std::tuple{3, 50, 20, 120}, {9, 50, 0, 120}, {0, 0, 0, 120}, {1, 200, 120, 120}}) {
+    auto r = multi(k120, {{"page", page}, {"pageSize", size}})["result_sets"][0];
+    EXPECT_EQ(r["rows"].size(), static_cast<std::size_t>(rows)) << page << " " << size;
+    EXPECT_EQ(r["total_rows"], total);
+    EXPECT_EQ(r["page"], page);
+  }
+}
+
+TEST_F(PgRunTest, ColumnTypesAreNamedAsTheCatalogNamesThem) {
+  auto r = multi(
+      "CREATE TYPE mood AS ENUM ('ok'); SELECT ARRAY[1] AS a, 'x'::text AS t, true AS b, "
+      "now() AS ts, 'ok'::mood AS m, (SELECT ev_action FROM pg_rewrite LIMIT 1) AS tree");
+  const auto& columns = r["result_sets"][0]["columns"];
+  EXPECT_EQ(columns[0]["data_type"], "Int4Array");
+  EXPECT_EQ(columns[1]["data_type"], "Text");
+  EXPECT_EQ(columns[2]["data_type"], "Bool");
+  EXPECT_EQ(columns[3]["data_type"], "Timestamptz");
+  std::string mood = columns[4]["data_type"];
+  for (auto part : {"mood", "enum", schema.c_str(), "OID"})
+    EXPECT_NE(mood.find(part), std::string::npos) << mood;
+  EXPECT_EQ(columns[5]["data_type"], "PgNodeTree");
+  EXPECT_EQ(r["result_sets"][0]["rows"][0][4], nullptr);
+}
+
+TEST_F(PgRunTest, UnwrappableStatementsFallBack) {
+  auto show = multi("SHOW search_path")["result_sets"][0];
+  EXPECT_EQ(show["columns"][0]["data_type"], "text");
+  EXPECT_EQ(show["total_rows"], 1);
+  auto empty = multi("SELECT 1 WHERE false");
+  EXPECT_EQ(empty["result_sets"], Json::array({{{"columns", Json::array()},
+                                                {"rows", Json::array()},
+                                                {"total_rows", 0},
+                                                {"page", 1},
+                                                {"page_size", 50},
+                                                {"execution_time_ms", nullptr}}}));
+  auto page = single("SELECT 1 WHERE false");
+  EXPECT_EQ(page["rows"], Json::array());
+  EXPECT_EQ(page["columns"], Json::array());
+  EXPECT_TRUE(page["execution_time_ms"].is_number_integer());
+  EXPECT_EQ(multi("SELECT 1 WHERE false -- c")["notices"], Json::array({notice(0, "dml", "0", 0)}));
+}
+
+TEST_F(PgRunTest, AFailureStopsTheScriptWithItsNoticeAndHistory) {
+  auto r = multi("SELECT 1; SELECT 1/0; SELECT 3");
+  ASSERT_EQ(r["result_sets"].size(), 1u);
+  ASSERT_EQ(r["notices"].size(), 1u);
+  EXPECT_EQ(r["notices"][0]["statement_index"], 1);
+  EXPECT_EQ(r["notices"][0]["kind"], "error");
+  std::string text = r["notices"][0]["text"];
+  EXPECT_NE(text.find("division by zero"), std::string::npos) << text;
+  auto entry = last_history();
+  EXPECT_EQ(entry["status"], "error");
+  EXPECT_EQ(entry["error_message"], "Statement 2 failed: " + text);
+  EXPECT_EQ(entry["row_count"], 1);
+
+  std::string nul("SELECT 'a\0b'", 12);
+  EXPECT_EQ(multi(nul)["notices"][0]["text"],
+            "PostgreSQL does not accept the NUL character (U+0000) in names or values");
+  EXPECT_NE(error("execute_query", run_args("SELECT 1/0")).find("division by zero"),
+            std::string::npos);
+}
+
+TEST_F(PgRunTest, ATransactionBlockKeepsWorkingAcrossWrappedAndRefusedQueries) {
+  multi("CREATE TABLE t(a int)");
+  auto r = multi(
+      "BEGIN; INSERT INTO t VALUES (1); SELECT count(*) FROM t; "
+      "WITH x AS (INSERT INTO t VALUES (2) RETURNING a) SELECT a FROM x; COMMIT");
+  EXPECT_EQ(r["notices"].size(), 3u);
+  ASSERT_EQ(r["result_sets"].size(), 2u);
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["1"]])"));  // int8 as text digits
+  EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse(R"([["2"]])"));  // unwrapped
+  EXPECT_EQ(other_client("SELECT count(*) FROM t"), "2");
+}
+
+TEST_F(PgRunTest, ASideEffectingQueryRunsOnce) {
+  multi("CREATE SEQUENCE s");
+  EXPECT_EQ(multi("SELECT nextval('s')")["result_sets"][0]["rows"], Json::parse(R"([["1"]])"));
+  EXPECT_EQ(single("SELECT nextval('s')")["rows"], Json::parse(R"([["2"]])"));
+  auto in_block = multi("BEGIN; SELECT nextval('s'); COMMIT");
+  EXPECT_EQ(in_block["result_sets"][0]["rows"], Json::parse(R"([["3"]])"));
+  EXPECT_EQ(other_client("SELECT last_value FROM s"), "3");
+}
+
+TEST_F(PgRunTest, ACancelledStatementEndsTheRunWithoutANotice) {
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+  for (const auto& q : {"SELECT pg_sleep(30)", "SELECT pg_sleep(30) -- unwrapped",
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                        "SELECT count(*) FROM n"}) {
+    auto r = multi_cancelled(std::string("SELECT 1; ") + q);
+    EXPECT_EQ(r["result_sets"].size(), 1u) << q;
+    EXPECT_EQ(r["notices"], Json::array()) << q;
+    EXPECT_EQ(last_history()["error_message"], "Query cancelled") << q;
+  }
+  EXPECT_EQ(multi("SELECT 2")["result_sets"][0]["rows"], Json::parse("[[2]]"));
+}
+
+}  // namespace
