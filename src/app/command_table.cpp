@@ -15,6 +15,7 @@ Registry build_command_table() {
   commands::register_table_data_commands(registry);
   commands::register_change_commands(registry);
   commands::register_query_commands(registry);
+  commands::register_query_export_commands(registry);
   return registry;
 }
 

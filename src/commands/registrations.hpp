@@ -13,5 +13,6 @@ void register_schema_graph_commands(Registry& registry);
 void register_table_data_commands(Registry& registry);
 void register_change_commands(Registry& registry);
 void register_query_commands(Registry& registry);
+void register_query_export_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -18,4 +18,24 @@ ExportColumns::ExportColumns(std::vector<std::string> names) : names_(std::move(
   }
 }
 
+ExportCell export_cell_of(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean:
+      return value.get<bool>();
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned:
+      return value.get<std::uint64_t>();
+    case Json::value_t::number_float:
+      return value.get<double>();
+    case Json::value_t::string:
+      return std::string_view(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+    case Json::value_t::object:
+      return NestedJson{&value};
+    default:
+      return std::monostate{};
+  }
+}
+
 }  // namespace marovent::exports

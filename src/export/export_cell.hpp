@@ -23,6 +23,9 @@ struct NestedJson {
 using ExportCell = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double,
                                 std::string_view, NestedJson>;
 
+// A converted value as a cell; strings and nested values still belong to `value`.
+ExportCell export_cell_of(const Json& value);
+
 // The result's column names in result order, with the order in which a JSON object lists them
 // worked out once for every row.
 class ExportColumns {

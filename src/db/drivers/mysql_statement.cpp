@@ -38,6 +38,12 @@ MySqlStatement::~MySqlStatement() {
 }
 
 std::string MySqlStatement::error_text() const {
+  // An error packet that arrives in place of an unbuffered row (a KILL QUERY, for one) is
+  // recorded on the session only.
+  if (mysql_stmt_errno(stmt_) == 0 && stmt_->mysql && mysql_errno(stmt_->mysql) != 0) {
+    return valid_utf8(fmt::format("ERROR {} ({}): {}", mysql_errno(stmt_->mysql),
+                                  mysql_sqlstate(stmt_->mysql), mysql_error(stmt_->mysql)));
+  }
   return valid_utf8(fmt::format("ERROR {} ({}): {}", mysql_stmt_errno(stmt_),
                                 mysql_stmt_sqlstate(stmt_), mysql_stmt_error(stmt_)));
 }

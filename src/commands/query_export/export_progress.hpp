@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent {
+
+class AppHandle;
+
+namespace commands {
+
+inline constexpr const char* kExportProgressEvent = "export-progress";
+// The runners report at every multiple of this many rows, and once with the final count.
+inline constexpr std::uint64_t kProgressStep = 5000;
+// At least this long between two "running" events.
+inline constexpr std::chrono::milliseconds kProgressThrottle{250};
+
+// Called by a runner with the rows written so far.
+using ProgressCallback = std::function<void(std::uint64_t rows)>;
+using ExportClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// The payload of one "export-progress" event: job_id, status, rows, error (null unless
+// status is "error").
+Json export_progress_event(const std::string& job_id, const char* status, std::uint64_t rows,
+                           const Json& error);
+
+// The events of one export job, all carrying its identifier: "running" ones no more often than
+// the throttle allows, counted from the job's start, then one "done" or "error".
+class ExportProgress {
+ public:
+  ExportProgress(
+      AppHandle& app, std::string job_id,
+      ExportClock clock = [] { return std::chrono::steady_clock::now(); });
+
+  const std::string& job_id() const { return job_id_; }
+  // A "running" event with `rows`, unless one went out (or the job began) under 250 ms ago.
+  void report(std::uint64_t rows);
+  ProgressCallback callback() {
+    return [this](std::uint64_t rows) { report(rows); };
+  }
+  // The final event: "done" with the row count, or "error" with 0 rows and the failure text.
+  void finish(const Result<std::uint64_t>& outcome);
+
+ private:
+  AppHandle& app_;
+  std::string job_id_;
+  ExportClock clock_;
+  std::chrono::steady_clock::time_point last_event_;
+};
+
+}  // namespace commands
+}  // namespace marovent

@@ -1,0 +1,94 @@
+#include <vector>
+
+#include "commands/query_export/export_output.hpp"
+#include "commands/query_export/validate_export.hpp"
+#include "db/cells/mysql_cells.hpp"
+#include "db/drivers/mysql_statement.hpp"
+#include "db/error_text.hpp"
+
+namespace marovent::commands {
+namespace {
+
+using db::MySqlCellDecoder;
+using exports::ExportCell;
+
+// The current row's cells as the query runner converts them. Text-like values point into the
+// statement's buffers; the others are converted into `values`, one slot per column.
+void read_row(const db::MySqlStatement& statement, const std::vector<MySqlCellDecoder>& decoders,
+              std::vector<ExportCell>& cells, std::vector<Json>& values) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (statement.is_null(i) || decoders[i] == MySqlCellDecoder::Null) {
+      cells[i] = std::monostate{};
+      continue;
+    }
+    switch (decoders[i]) {
+      case MySqlCellDecoder::Text:
+      case MySqlCellDecoder::Decimal:
+      case MySqlCellDecoder::Temporal:
+        cells[i] = statement.bytes(i);
+        break;
+      default:
+        values[i] = db::mysql_cell_to_json(decoders[i], statement.bytes(i));
+        cells[i] = exports::export_cell_of(values[i]);
+        break;
+    }
+  }
+}
+
+std::vector<std::string> column_names(const db::MySqlStatement& statement) {
+  std::vector<std::string> names;
+  for (const auto& field : statement.fields()) names.push_back(field.name);
+  return names;
+}
+
+Result<void> query(MYSQL* session, const char* sql) {
+  if (mysql_query(session, sql) == 0) return {};
+  return fail(db::valid_utf8(mysql_error(session)));
+}
+
+Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_text,
+                                  ExportOutput& output) {
+  auto driver = [](std::string text) { return fail(db::sanitize_error(text)); };
+  auto statement = db::MySqlStatement::prepare(session, statement_text);
+  if (!statement) return driver(std::move(statement.error()));
+  // DDL commits on its own and MariaDB runs it even in a READ ONLY transaction; a statement
+  // without result columns is no query, so it is refused before it runs.
+  if (mysql_stmt_field_count(statement->get()) == 0) return fail(kExportReadOnlyOnly);
+  if (auto run = statement->execute(); !run) return driver(std::move(run.error()));
+
+  if (auto opened = output.write_opening(); !opened) return fail(std::move(opened.error()));
+  auto decoders = db::mysql_cell_decoders(statement->fields());
+  std::vector<ExportCell> cells(decoders.size());
+  std::vector<Json> values(decoders.size());
+  for (;;) {
+    auto more = statement->fetch();
+    if (!more) return driver(std::move(more.error()));
+    if (!*more) break;
+    if (!output.has_columns()) {
+      if (auto started = output.start_rows(column_names(*statement)); !started)
+        return fail(std::move(started.error()));
+    }
+    read_row(*statement, decoders, cells, values);
+    if (auto written = output.write_row(cells); !written) return fail(std::move(written.error()));
+  }
+  if (auto closed = output.write_closing(); !closed) return fail(std::move(closed.error()));
+  return 0;
+}
+
+}  // namespace
+
+Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& request) {
+  auto statement = validate_export_inputs(request.sql, request.path);
+  if (!statement) return fail(std::move(statement.error()));
+  auto output = ExportOutput::create(request);
+  if (!output) return fail(std::move(output.error()));
+  if (auto begun = query(session, "START TRANSACTION READ ONLY"); !begun)
+    return fail(db::sanitize_error(begun.error()));
+  auto streamed = stream_rows(session, *statement, *output);
+  // Always undone, before the session goes back to the pool; the statement is closed by now.
+  (void)query(session, "ROLLBACK");
+  if (!streamed) return fail(std::move(streamed.error()));
+  return output->finish();
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,126 @@
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <array>
+
+#include "commands/query_export/export_output.hpp"
+#include "commands/query_export/validate_export.hpp"
+#include "db/change/apply_change.hpp"
+
+namespace marovent::commands {
+namespace {
+
+using exports::ExportCell;
+
+// The current row's cells by storage class; text points into SQLite's own buffers, valid until
+// the next step. A blob's placeholder text is kept in `blobs`, one slot per column.
+void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<std::string>& blobs) {
+  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+    auto& cell = cells[static_cast<std::size_t>(i)];
+    switch (sqlite3_column_type(stmt, i)) {
+      case SQLITE_INTEGER:
+        cell = static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+        break;
+      case SQLITE_FLOAT:
+        cell = sqlite3_column_double(stmt, i);
+        break;
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        cell = std::string_view(text ? text : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        break;
+      }
+      case SQLITE_BLOB: {
+        auto& blob = blobs[static_cast<std::size_t>(i)];
+        blob = fmt::format("[{}B blob]", sqlite3_column_bytes(stmt, i));
+        cell = std::string_view(blob);
+        break;
+      }
+      default:
+        cell = std::monostate{};
+        break;
+    }
+  }
+}
+
+// Pragmas that read with an argument (a table, an index, a limit) rather than set a value.
+bool reads_with_argument(const char* pragma) {
+  static constexpr std::array<const char*, 10> kReading = {
+      "table_info", "table_xinfo",      "table_list",        "index_info",      "index_xinfo",
+      "index_list", "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"};
+  for (const char* name : kReading) {
+    if (::strcasecmp(name, pragma) == 0) return true;
+  }
+  return false;
+}
+
+// SQLite applies a PRAGMA assignment such as foreign_keys=OFF while the statement is prepared,
+// before any check of the prepared statement could refuse it; the authorizer refuses it first.
+int refuse_pragma_assignments(void* refused, int action, const char* pragma, const char* argument,
+                              const char*, const char*) {
+  if (action != SQLITE_PRAGMA || !argument || reads_with_argument(pragma)) return SQLITE_OK;
+  *static_cast<bool*>(refused) = true;
+  return SQLITE_DENY;
+}
+
+Result<db::SqliteStatement> prepare_reading(db::SqliteConnection& connection,
+                                            const std::string& statement) {
+  bool refused = false;
+  sqlite3_set_authorizer(connection.raw(), refuse_pragma_assignments, &refused);
+  auto prepared = connection.prepare(statement);
+  sqlite3_set_authorizer(connection.raw(), nullptr, nullptr);
+  if (refused) return fail(kExportReadOnlyOnly);
+  if (!prepared) return prepared;
+  sqlite3_stmt* stmt = prepared->raw();
+  // SQLite rates statements such as BEGIN and ATTACH read-only; none of them has result
+  // columns, while every query does.
+  if (!sqlite3_stmt_readonly(stmt) || sqlite3_column_count(stmt) == 0)
+    return fail(kExportReadOnlyOnly);
+  return prepared;
+}
+
+std::vector<std::string> column_names(sqlite3_stmt* stmt) {
+  std::vector<std::string> names;
+  int count = sqlite3_column_count(stmt);
+  names.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    names.emplace_back(name ? name : "?");
+  }
+  return names;
+}
+
+}  // namespace
+
+Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
+                                        const ExportRequest& request) {
+  auto statement = validate_export_inputs(request.sql, request.path);
+  if (!statement) return fail(std::move(statement.error()));
+  auto output = ExportOutput::create(request);
+  if (!output) return fail(std::move(output.error()));
+  auto prepared = prepare_reading(connection, *statement);
+  if (!prepared) return fail(std::move(prepared.error()));
+  sqlite3_stmt* stmt = prepared->raw();
+
+  if (auto started = output->start_rows(column_names(stmt)); !started)
+    return fail(std::move(started.error()));
+  if (auto opened = output->write_opening(); !opened) return fail(std::move(opened.error()));
+  // No values are ever bound: a placeholder would read as NULL.
+  if (int needed = sqlite3_bind_parameter_count(stmt); needed > 0)
+    return fail(db::wrong_parameter_count(0, static_cast<std::size_t>(needed)));
+
+  std::vector<ExportCell> cells(output->column_count());
+  std::vector<std::string> blobs(cells.size());
+  for (;;) {
+    auto row = prepared->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) break;
+    read_row(stmt, cells, blobs);
+    if (auto written = output->write_row(cells); !written) return fail(std::move(written.error()));
+  }
+  if (auto closed = output->write_closing(); !closed) return fail(std::move(closed.error()));
+  return output->finish();
+}
+
+}  // namespace marovent::commands

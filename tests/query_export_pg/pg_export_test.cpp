@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "../pg/fixture_db.hpp"
+#include "../support/export_app.hpp"
+#include "commands/live/live_frame.hpp"
+#include "commands/query_export/validate_export.hpp"
+#include "db/drivers/pg_query.hpp"
+#include "lib/app_state.hpp"
+
+namespace {
+
+using marovent::Json;
+using marovent::commands::kExportReadOnlyOnly;
+using marovent::testing_env::pg_open;
+using marovent::testing_env::pg_run_script;
+using marovent::testing_env::pg_scalar;
+using marovent::testing_env::PgServer;
+namespace ts = marovent::test_support;
+
+std::string export_db() {
+  static std::string name =
+      marovent::testing_env::fixture_database("marovent_export", {"pg/export.sql"});
+  return name;
+}
+
+// A live connection "pg" to the export fixture, plainly or over TLS; the TLS case checks it is.
+class PgExport : public ExportAppTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    PgServer pg;
+    Json config = {{"db_type", "postgresql"}, {"host", pg.host},         {"port", pg.port},
+                   {"username", pg.user},     {"password", pg.password}, {"database", export_db()}};
+    config["ssl_mode"] = GetParam() ? "require" : "disable";
+    connect("pg", config);
+  }
+
+  // Runs a script on the live connection's own session, as the query editor's runs do.
+  std::string on_session(const std::string& sql) {
+    auto handle = marovent::commands::find_live(*state, "pg");
+    auto session = std::get<std::shared_ptr<marovent::db::PgLive>>(*handle)->lock();
+    auto ran = marovent::db::pg_exec_batch(session.conn(), sql);
+    return ran ? "" : ran.error();
+  }
+  PGTransactionStatusType session_status() {
+    auto handle = marovent::commands::find_live(*state, "pg");
+    auto session = std::get<std::shared_ptr<marovent::db::PgLive>>(*handle)->lock();
+    return PQtransactionStatus(session.conn());
+  }
+  std::string scalar_elsewhere(const char* sql) {
+    auto conn = pg_open(PgServer(), export_db());
+    return pg_scalar(conn.get(), sql);
+  }
+};
+
+const char* kItems = "SELECT id, name, amount, flag, at, doc FROM items ORDER BY id";
+const char* kNoItems = "SELECT id, name FROM items WHERE id < 0";
+
+TEST_P(PgExport, WritesTheServersTextFormsByteForByte) {
+  std::string first = R"({"amount":"1.50","at":"2024-01-02 03:04:05","doc":"{\"a\": 2, \"b\": 1}",)"
+                      R"("flag":"t","id":"1","name":"a,b"})";
+  std::string second = R"({"amount":"-2.00","at":null,"doc":null,"flag":"f","id":"2","name":null})";
+  struct Case {
+    const char* sql;
+    const char* format;
+    std::uint64_t rows;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {kItems, "csv", 2,
+       "\xEF\xBB\xBFid,name,amount,flag,at,doc\n"
+       "1,\"a,b\",1.50,t,2024-01-02 03:04:05,\"{\"\"a\"\": 2, \"\"b\"\": 1}\"\n"
+       "2,,'-2.00,f,,\n"},
+      {kItems, "jsonl", 2, first + "\n" + second + "\n"},
+      {kItems, "json", 2, "[" + first + ",\n" + second + "]\n"},
+      // The header comes with the first row: no row, no header.
+      {kNoItems, "csv", 0, ""},
+      {kNoItems, "jsonl", 0, ""},
+      {kNoItems, "json", 0, "[]\n"},
+      // The splitter's statement, without its semicolon; a trailing line comment ends its line.
+      {"SELECT 1 AS a;", "csv", 1,
+       "\xEF\xBB\xBF"
+       "a\n1\n"},
+      {"SELECT 1 AS a -- all", "csv", 1,
+       "\xEF\xBB\xBF"
+       "a\n1\n"},
+      {"VALUES (1, 'x')", "csv", 1,
+       "\xEF\xBB\xBF"
+       "column1,column2\n1,x\n"},
+  };
+  for (const auto& c : cases) {
+    auto from = progress_events().size();
+    EXPECT_EQ(exported("pg", c.sql, c.format, "out", c.rows), c.bytes) << c.sql;
+    EXPECT_EQ(final_event(from), done(c.rows)) << c.sql;
+  }
+  EXPECT_EQ(ts::names_in(out_dir()), std::set<std::string>{"out"});
+  EXPECT_EQ(
+      exported("pg", "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()", "csv", "tls", 1),
+      std::string("\xEF\xBB\xBFssl\n") + (GetParam() ? "t" : "f") + "\n");
+  EXPECT_EQ(session_status(), PQTRANS_IDLE);
+}
+
+TEST_P(PgExport, ReadsEveryBatchOfTheCursor) {
+  auto bytes =
+      exported("pg", "SELECT n, repeat('x', n % 7) AS pad FROM generate_series(1, 12345) n",
+               "jsonl", "many.jsonl", 12345);
+  std::string expected;
+  for (int n = 1; n <= 12345; ++n)
+    expected +=
+        "{\"n\":\"" + std::to_string(n) + "\",\"pad\":\"" + std::string(n % 7, 'x') + "\"}\n";
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(final_event(), done(12345));
+}
+
+TEST_P(PgExport, FailuresEndTheTransactionAndLeaveNoFile) {
+  struct Case {
+    const char* sql;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"SELECT id / 0 FROM items", "export fetch failed: ERROR: division by zero"},
+      {"SELECT write_audit()",
+       "export fetch failed: ERROR: cannot execute INSERT in a read-only transaction"},
+      {"/* x */ DELETE FROM items", kExportReadOnlyOnly},
+      {"SELECT * FROM missing",
+       "export declare failed: ERROR: relation \"missing\" does not exist"},
+      {"WITH d AS (DELETE FROM items RETURNING *) SELECT * FROM d",
+       "export declare failed: ERROR: DECLARE CURSOR must not contain data-modifying statements in "
+       "WITH"},
+  };
+  for (const auto& c : cases) {
+    auto from = progress_events().size();
+    EXPECT_EQ(refused("pg", c.sql), c.text);
+    EXPECT_EQ(final_event(from), failed(c.text)) << c.sql;
+    EXPECT_EQ(session_status(), PQTRANS_IDLE) << c.sql;
+  }
+  EXPECT_EQ(scalar_elsewhere("SELECT count(*) FROM items"), "2");
+  EXPECT_EQ(scalar_elsewhere("SELECT count(*) FROM audit"), "0");
+}
+
+// An export inside the user's open transaction reads its uncommitted rows, cannot write, and
+// leaves the transaction open and usable, also when it fails.
+TEST_P(PgExport, KeepsTheUsersTransactionOpen) {
+  std::string table = "tx_" + std::to_string(::getpid()) + (GetParam() ? "_tls" : "");
+  ASSERT_EQ(on_session("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (v int)"),
+            "");
+  ASSERT_EQ(on_session("BEGIN; INSERT INTO " + table + " VALUES (1)"), "");
+  EXPECT_EQ(exported("pg", "SELECT v FROM " + table, "csv", "tx.csv", 1), "\xEF\xBB\xBFv\n1\n");
+  EXPECT_EQ(session_status(), PQTRANS_INTRANS);
+  EXPECT_EQ(refused("pg", "SELECT v / 0 FROM " + table),
+            "export fetch failed: ERROR: division by zero");
+  EXPECT_EQ(session_status(), PQTRANS_INTRANS);
+  EXPECT_EQ(refused("pg", "SELECT write_audit()"),
+            "export fetch failed: ERROR: cannot execute INSERT in a read-only transaction");
+  // The read-only setting ended with the savepoint: the user's transaction still writes.
+  ASSERT_EQ(on_session("INSERT INTO " + table + " VALUES (2); COMMIT"), "");
+  EXPECT_EQ(scalar_elsewhere(("SELECT string_agg(v::text, ',' ORDER BY v) FROM " + table).c_str()),
+            "1,2");
+  EXPECT_EQ(scalar_elsewhere("SELECT count(*) FROM audit"), "0");
+
+  // In a failed transaction the savepoint is refused and nothing else is sent.
+  ASSERT_NE(on_session("BEGIN; SELECT 1 / 0"), "");
+  auto from = progress_events().size();
+  std::string text =
+      "export begin failed: ERROR: current transaction is aborted, commands ignored until end of "
+      "transaction block";
+  EXPECT_EQ(refused("pg", "SELECT 1"), text);
+  EXPECT_EQ(final_event(from), failed(text));
+  EXPECT_EQ(session_status(), PQTRANS_INERROR);
+  EXPECT_EQ(on_session("ROLLBACK; DROP TABLE " + table), "");
+}
+
+TEST_P(PgExport, ACancelStopsTheRunningFetch) {
+  auto handle = state->cancel.get("pg");
+  ASSERT_TRUE(handle);
+  auto cancel = std::get<marovent::db::PgCancelData>(*handle);
+  std::atomic<bool> finished{false};
+  marovent::Result<Json> reply;
+  std::thread worker([&] {
+    reply = export_query("pg", "SELECT pg_sleep(30) AS slept", "csv", out("slow.csv"));
+    finished = true;
+  });
+  // Cancel once the FETCH is seen running, so that the cancel meets it.
+  auto admin = pg_open(PgServer(), export_db());
+  for (int i = 0; i < 500 && !finished; ++i) {
+    if (pg_scalar(admin.get(),
+                  "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
+                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export'") == "1")
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto cancelled = cancel.cancel();
+  EXPECT_TRUE(cancelled) << cancelled.error();
+  worker.join();
+  std::string text = "export fetch failed: ERROR: canceling statement due to user request";
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), text);
+  EXPECT_EQ(final_event(), failed(text));
+  EXPECT_TRUE(ts::names_in(out_dir()).empty());
+  EXPECT_EQ(session_status(), PQTRANS_IDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, PgExport, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+
+}  // namespace
