@@ -432,6 +432,26 @@ def print_memory(floor, usual):
             print(f"    {kind:50}{mb(fk):>7.1f}{mb(uk):>7.1f}{mb(uk - fk):>+7.1f}")
 
 
+# What the changes to the start measured, usual start against the floor of the same run (median
+# of 7 runs, each program built before and after; the machine's load made the times of those
+# runs vary by more than the changes, so only the memory figures are counted).
+CHANGES = [
+    ("home view alone in the first script (form, settings, viewer on first use)",
+     "PSS 1.177× → 1.174× the floor; script 381 kB → 288 kB"),
+    ("first render in one uninterrupted pass (no time slicing)",
+     "PSS 1.174× → 1.151× (web process −4.8 MB)"),
+    ("TLS library initialised on first use, not at start",
+     "PSS 1.151× → 1.145× (UI process −1.6 MB)"),
+]
+
+
+def print_changes():
+    print()
+    print("Changes to the start and what they measured (usual start, same-run ratios):")
+    for change, figures in CHANGES:
+        print(f"  {change:76} {figures}")
+
+
 def print_tunings(first_map, bus_address, floor_argv, program, trace, data, runs, floor, usual):
     print()
     print("What each web setting saves (left out, minus kept; the floor uses them too):")
@@ -476,6 +496,7 @@ def main():
         print_summary(floor, usual, first, no_bus, reference)
         print_timeline(floor, usual, first)
         print_memory(floor, usual)
+        print_changes()
         if os.environ.get("BENCH_TUNINGS", "1") != "0":
             print_tunings(first_map, bus_address, floor_argv, program, trace, data, runs, floor,
                           usual)

@@ -136,7 +136,7 @@ test("a destructive text asks first; Cancel keeps the rows, Execute deletes them
 
   await run(await typeQuery(`CREATE TABLE ${table}_made (a int)`));
   await driver().wait(until.elementLocated(byText("button", "Execute")), WAIT_MS).click();
-  await driver().wait(until.elementLocated(By.xpath(`//li[contains(@class,"viewer-tables__item")][normalize-space(.)="${table}_made"]`)), WAIT_MS);
+  await driver().wait(until.elementLocated(By.css(`.viewer-row[data-table="${table}_made"]`)), WAIT_MS);
 });
 
 test("the newest run tops the Queries panel; the popover runs an entry in a new tab", async (t) => {
@@ -160,7 +160,10 @@ test("the newest run tops the Queries panel; the popover runs an entry in a new 
 
 test("a query saved as '  x  ' in a folder is found by the folder, loaded and deleted", async () => {
   await typeQuery("SELECT 42 AS saved");
-  await driver().findElement(By.css('button[aria-label="Save query"]')).click();
+  // Save waits for the text to reach the tab, a moment after typing stops.
+  const save = await driver().findElement(By.css('button[aria-label="Save query"]'));
+  await driver().wait(until.elementIsEnabled(save), WAIT_MS);
+  await save.click();
   const dialog = await driver().wait(until.elementLocated(By.xpath('//*[@role="dialog"][.//h2[normalize-space(.)="Save Query"]]')), WAIT_MS);
   await dialog.findElement(By.css('input[placeholder="Query name"]')).sendKeys("  x  ");
   await dialog.findElement(By.css('input[placeholder="Folder"]')).sendKeys(`reports${process.pid}`);

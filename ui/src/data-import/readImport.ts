@@ -12,6 +12,8 @@ export const MAX_IMPORT_ROWS = 100_000;
 /** A refusal whose message the dialog shows as it is. */
 export class ImportError extends Error {}
 
+const isBlank = (text: string) => text.search(/\S/) < 0;
+
 /** A record cut or padded with empty fields to the header count. */
 function fitted(record: string[], width: number): string[] {
   if (record.length === width) return record;
@@ -25,7 +27,7 @@ function fitted(record: string[], width: number): string[] {
  */
 export function readCsv(text: string): ParsedImport {
   const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
-  if (body.trim() === "") throw new ImportError("CSV input is empty");
+  if (isBlank(body)) throw new ImportError("CSV input is empty");
   const records = Papa.parse<string[]>(body, { delimiter: ",", header: false, skipEmptyLines: false }).data;
   // The reader adds an empty record after a final line break.
   const last = records.at(-1);
@@ -73,9 +75,10 @@ export function readJson(text: string): ParsedImport {
 /** Reads a chosen file's text as JSON or CSV, with the size and row limits. */
 export function readImport(text: string): ParsedImport {
   if (text.length > MAX_IMPORT_CHARS) throw new ImportError("File exceeds 100 MB limit");
-  const trimmed = text.trim();
-  if (trimmed === "") throw new ImportError("Import input is empty");
-  const parsed = trimmed.startsWith("[") || trimmed.startsWith("{") ? readJson(text) : readCsv(text);
+  // Looked for rather than trimmed: trimming copies the whole text.
+  const first = text.search(/\S/);
+  if (first < 0) throw new ImportError("Import input is empty");
+  const parsed = text[first] === "[" || text[first] === "{" ? readJson(text) : readCsv(text);
   if (parsed.rows.length > MAX_IMPORT_ROWS) {
     const n = parsed.rows.length.toLocaleString();
     throw new ImportError(`File has ${n} rows; limit is ${MAX_IMPORT_ROWS.toLocaleString()}`);

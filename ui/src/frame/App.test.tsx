@@ -1,12 +1,16 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { catalogStore } from "../stores/catalogStore";
 import { viewStore } from "../stores/viewStore";
 import { installFakeCatalog } from "../test/fakeCatalog";
 import { connection, folder } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { App } from "./App";
+import { preloadViews } from "./views";
 
+// The views' code is fetched as the app does on the first input, ahead of the cases: its first
+// transform can take longer than a case waits.
+beforeAll(preloadViews, 60_000);
 beforeEach(resetStores);
 
 const windowCalls = {

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Settings } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
@@ -10,7 +10,11 @@ import { installFakeClipboard } from "../test/fakeClipboard";
 import { connection, folder } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { HomeView } from "./HomeView";
+import { preloadViews } from "../frame/views";
 
+// The views' code is fetched as the app does on the first input, ahead of the cases: its first
+// transform can take longer than a case waits.
+beforeAll(preloadViews, 60_000);
 beforeEach(resetStores);
 
 async function showHome(catalog: Parameters<typeof installFakeCatalog>[0], overrides = {}) {

@@ -15,7 +15,7 @@ import {
   placeholder,
 } from "@codemirror/view";
 import { showMinimap } from "@replit/codemirror-minimap";
-import { hostedCompletionSource } from "./completionHost";
+import { sqlCompletionFor } from "../sql-completion/codemirror";
 import { dialectFor } from "./dialects";
 import { fontStack, type EditorSettings } from "./editorSettings";
 import { maroventSqlHighlighting, maroventSqlTheme } from "./theme";
@@ -27,13 +27,13 @@ const MEASURED_FONT = '13px "Space Mono"';
 const AFTER_FONT_MS = 200;
 
 /**
- * The dialect's language with the one hosted completion provider. lang-sql's
- * `sql()` would add its own keyword and schema sources beside it; mounting the
- * language directly leaves the hosted provider's list as the only one.
+ * The dialect's language with the interface's one completion provider in its
+ * data. lang-sql's `sql()` would add its own keyword and schema sources beside
+ * it; mounting the language directly leaves the provider's list as the only one.
  */
 export function sqlLanguage(engine: SqlEngine): LanguageSupport {
   const { language } = dialectFor(engine);
-  return new LanguageSupport(language, language.data.of({ autocomplete: hostedCompletionSource }));
+  return new LanguageSupport(language, sqlCompletionFor(language));
 }
 
 const createMinimap = () => ({ dom: document.createElement("div") });

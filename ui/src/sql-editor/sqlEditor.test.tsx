@@ -1,28 +1,22 @@
-import { CompletionContext } from "@codemirror/autocomplete";
 import { EditorView } from "@codemirror/view";
 import { configure, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Settings } from "../api/types";
 import { settingsStore } from "../stores/settingsStore";
 import { contrastRatio } from "../styles/contrast";
 import { resetStores } from "../test/resetStores";
-import { hostedCompletionSource, registerSqlCompletionSource } from "./completionHost";
+import { sqlCompletionSource } from "../sql-completion/codemirror";
 import { DEFAULT_EDITOR_SETTINGS, editorSettingsOf } from "./editorSettings";
 import { mountSqlEditor, PLACEHOLDER } from "./mountSqlEditor";
 import { DARK_SQL_PALETTE, LIGHT_SQL_PALETTE, type SqlPalette } from "./palette";
-import { loadSqlEditor, SqlEditor } from "./SqlEditor";
+import { SqlEditor } from "./SqlEditor";
 import type { SqlEditorController } from "./types";
 
 // These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
 vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });
 
-beforeAll(async () => {
-  await loadSqlEditor();
-}, 30_000);
-
 afterEach(() => {
-  registerSqlCompletionSource(null);
   resetStores();
 });
 
@@ -113,14 +107,9 @@ describe("mountSqlEditor", () => {
     controller.destroy();
   });
 
-  it("offers only the hosted provider, also when registered after mounting", async () => {
-    const { view, controller } = mounted({ initialText: "SEL" });
-    const sources = view.state.languageDataAt("autocomplete", 3);
-    expect(sources).toEqual([hostedCompletionSource]);
-    const context = new CompletionContext(view.state, 3, true);
-    expect(await hostedCompletionSource(context)).toBeNull();
-    registerSqlCompletionSource(() => ({ from: 0, options: [{ label: "SELECT", type: "keyword" }] }));
-    expect(await hostedCompletionSource(context)).toEqual({ from: 0, options: [{ label: "SELECT", type: "keyword" }] });
+  it.each(["postgresql", "mysql", "mariadb", "sqlite"])("%s asks the interface's provider only", (engine) => {
+    const { view, controller } = mounted({ initialText: "SEL", engine });
+    expect(view.state.languageDataAt("autocomplete", 3)).toEqual([sqlCompletionSource]);
     controller.destroy();
   });
 
