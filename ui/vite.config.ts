@@ -37,5 +37,8 @@ export default defineConfig({
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     reporters: ["default", "./test/countsReporter.ts"],
+    // Whole views drawn in jsdom take seconds when the machine is busy; the limit is there to
+    // catch a hang, not to time anything.
+    testTimeout: 20_000,
   },
 });

@@ -2,6 +2,8 @@ import { useMemo, useState } from "react";
 import type { CellValue } from "../api/types";
 import { gridOverlay } from "../pending-changes/overlay";
 import { rowLocator } from "../pending-changes/locator";
+import { ExportDialog } from "../export-dialog/ExportDialog";
+import { selectAllFrom } from "../export-dialog/exportTarget";
 import { changesStore } from "../stores/changesStore";
 import { tabStore, type Tab } from "../stores/tabStore";
 import { GridBody } from "./GridBody";
@@ -29,6 +31,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
   const queue = changesStore((state) => state.changesQueue);
   const selected = selectionStore((state) => selectedIn(state, tab.id));
   const [detailRow, setDetailRow] = useState<number | null>(null);
+  const [exportingToFile, setExportingToFile] = useState(false);
   const target = tab.target!;
   const columns = tab.data?.columns ?? [];
   const rows = tab.data?.rows ?? NO_ROWS;
@@ -92,6 +95,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
         refreshInterval={refreshInterval}
         onRefreshInterval={onRefreshInterval}
         exports={exports}
+        onExportToFile={() => setExportingToFile(true)}
         selectedRows={selectedPositions.map((i) => rows[i]!)}
         onDeleteSelected={readOnly ? undefined : deleteSelected}
         onClearSelection={() => selectionStore.getState().clear()}
@@ -124,6 +128,13 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
           <RowDetail columns={columns} row={rows[detailRow]!} onClose={() => setDetailRow(null)} />
         )}
       </div>
+      {exportingToFile && (
+        <ExportDialog
+          connectionId={target.connectionId}
+          query={selectAllFrom(tab.schema, tab.table, dbType)}
+          onClose={() => setExportingToFile(false)}
+        />
+      )}
     </div>
   );
 }

@@ -468,3 +468,22 @@ describe("keyboard", () => {
     expect(screen.getByRole("textbox", { name: "Edit a" })).toHaveValue("x");
   });
 });
+
+describe("export to file", () => {
+  it("opens the export dialog with the whole table, quoted for the engine", async () => {
+    serve({
+      "plugin:dialog|save": () => "/tmp/items.csv",
+      export_query_to_file: () => ({ path: "/tmp/items.csv", rows_written: 120 }),
+    });
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    fireEvent.click(screen.getByRole("button", { name: "Export" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Export all rows to file…" }));
+    const dialog = screen.getByRole("dialog", { name: "Export all rows to file" });
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Export" })));
+    expect(sent.find((c) => c.cmd === "export_query_to_file")!.args).toMatchObject({
+      sql: 'SELECT * FROM "public"."items"',
+    });
+  });
+});

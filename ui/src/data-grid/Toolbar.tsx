@@ -21,6 +21,8 @@ export interface ToolbarProps {
   refreshInterval: number;
   onRefreshInterval: (ms: number) => void;
   exports?: GridExports;
+  /** Opens the dialog that writes the table's whole result to a file. */
+  onExportToFile?: () => void;
   selectedRows: CellValue[][];
   onDeleteSelected?: () => void;
   onClearSelection: () => void;
@@ -91,7 +93,7 @@ export function Toolbar(props: ToolbarProps) {
       <span className="grid-toolbar__divider" aria-hidden />
       <FilterPopover columns={columns} rules={tab.filterRules} onChange={(rules) => store.setFilterRules(tab.id, rules)} />
       <SortPopover columns={columns} rules={tab.sortRules} onChange={(rules) => store.setSortRules(tab.id, rules)} />
-      {exports && (
+      {(exports || props.onExportToFile) && (
         <Menu
           label={
             <>
@@ -101,19 +103,26 @@ export function Toolbar(props: ToolbarProps) {
           }
           triggerClassName="btn btn--ghost btn--small"
         >
-          {(close) =>
-            EXPORT_ENTRIES.map(([format, label]) => (
-              <MenuItem
-                key={format}
-                onSelect={() => {
-                  close();
-                  void runExport(format, label);
-                }}
-              >
-                {label}
-              </MenuItem>
-            ))
-          }
+          {(close) => (
+            <>
+              {exports &&
+                EXPORT_ENTRIES.map(([format, label]) => (
+                  <MenuItem
+                    key={format}
+                    onSelect={() => {
+                      close();
+                      void runExport(format, label);
+                    }}
+                  >
+                    {label}
+                  </MenuItem>
+                ))}
+              {exports && props.onExportToFile && <MenuSeparator />}
+              {props.onExportToFile && (
+                <MenuItem onSelect={() => (close(), props.onExportToFile!())}>Export all rows to file…</MenuItem>
+              )}
+            </>
+          )}
         </Menu>
       )}
       <span className="grid-toolbar__spacer" />
