@@ -79,10 +79,17 @@ function boxes() {
   );
 }
 
+const stillExporting = () =>
+  driver().executeScript(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporting…");`);
+
 async function exportAs(format, file) {
   await driver().findElement(By.xpath('//button[normalize-space(.)="Export"]')).click();
-  const answered = answerDialog("save", file);
+  let answered = answerDialog("save", file);
   await driver().wait(until.elementLocated(By.xpath(`//button[normalize-space(.)="${format}"]`)), WAIT_MS).click();
+  // Rendering comes before the dialog and can outlast the answerer's wait on a loaded machine.
+  for (let tries = 1; (await answered) !== 0 && tries < 4 && (await stillExporting()); tries++) {
+    answered = answerDialog("save", file);
+  }
   const failure = await driver().executeScript(
     `return document.querySelector(".diagram-toolbar__error")?.textContent ?? null;`,
   );
