@@ -128,8 +128,12 @@ test("Delete Table, then Commit: the table is gone, its tab closed and the list 
   const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
   await waitFor(async () => /permanently delete "public"\."doomed"/.test(await dialog.getText()), "the confirmation");
   await dialog.findElement(By.xpath('.//button[normalize-space(.)="Delete Table"]')).click();
-  await driver().findElement(By.css('button[aria-label="Changes queue"]')).click();
-  const commit = await driver().wait(until.elementLocated(By.xpath('//button[starts-with(normalize-space(.),"Commit All")]')), WAIT_MS);
+  // The queue opens itself with its first entry; the button would close it again.
+  const commitButton = By.xpath('//button[starts-with(normalize-space(.),"Commit All")]');
+  if ((await driver().findElements(commitButton)).length === 0) {
+    await driver().findElement(By.css('button[aria-label="Changes queue"]')).click();
+  }
+  const commit = await driver().wait(until.elementLocated(commitButton), WAIT_MS);
   await commit.click();
   await waitFor(() => psql(shop, "SELECT to_regclass('public.doomed') IS NULL").trim() === "t", "the table to be dropped");
   await waitForListed(driver(), ["events", "orders", "users"], "the list without the table");
