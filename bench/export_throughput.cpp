@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "../tests/support/headless_app.hpp"
+#include "../tests/support/no_tunnels.hpp"
 #include "app/command_table.hpp"
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
-#include "ssh/tunnel.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -43,15 +43,6 @@ std::string env(const char* name) {
   return value;
 }
 
-struct NoTunnels : marovent::TunnelBackend {
-  marovent::Result<marovent::Tunnel> open(const std::string&, const marovent::SshConfig&,
-                                          const std::string&, std::uint16_t,
-                                          const std::optional<std::string>&,
-                                          const std::optional<std::string>&) override {
-    return marovent::fail("no tunnels here");
-  }
-};
-
 // The child: one export through the command table, as the page sends it.
 int export_once(const std::string& config, const std::string& sql, const std::string& path) {
   fs::path data = fs::path(path).parent_path() / "app-data";
@@ -59,8 +50,8 @@ int export_once(const std::string& config, const std::string& sql, const std::st
   marovent::HeadlessApp app(data);
   auto store = marovent::Store::open((data / "marovent.db").string());
   if (!store) throw std::runtime_error(store.error());
-  auto state =
-      std::make_shared<marovent::AppState>(std::move(*store), std::make_shared<NoTunnels>());
+  auto state = std::make_shared<marovent::AppState>(
+      std::move(*store), std::make_shared<marovent::test_support::NoTunnels>());
   app.register_state(state);
   auto table = marovent::build_command_table();
   auto run = [&](const char* name, const Json& args) {
