@@ -48,7 +48,9 @@ Result<ExportFile> ExportFile::create(const std::string& path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // A name of its own that no other writer picks; O_EXCL makes sure nothing is overwritten.
   for (int attempt = 0;; ++attempt) {
-    std::string temp = folder + "." + name + "." + new_uuid_v4().substr(0, 8) + ".part";
+    // The target's name is cut so that the longest name a folder allows still gets a file.
+    std::string temp =
+        folder + "." + name.substr(0, 200) + "." + new_uuid_v4().substr(0, 8) + ".part";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return ExportFile(fd, std::move(temp), path);
     if (errno != EEXIST || attempt == 8) return cannot(errno);

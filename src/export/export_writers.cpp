@@ -53,6 +53,31 @@ bool needs_formula_guard(char first) {
   }
 }
 
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The rendered text as a field: guarded, then quoted when it must be.
+void append_csv_field(std::string& out, std::string_view text) {
+  if (text.empty()) return;
+  bool guard = needs_formula_guard(text.front());
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+    if (guard) out += '\'';
+    out += text;
+    return;
+  }
+  out += '"';
+  if (guard) out += '\'';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 void write_json_cell(JsonWriter& writer, const ExportCell& cell) {
   std::visit(
       [&](const auto& value) {
@@ -107,22 +132,15 @@ void append_jsonl_line(std::string& out, const ExportColumns& columns, const Exp
 }  // namespace
 
 void append_csv_cell(std::string& out, const ExportCell& cell) {
-  std::string text;
-  render_csv_text(text, cell);
-  if (text.empty()) return;
-  bool guard = needs_formula_guard(text.front());
-  if (text.find_first_of(",\"\n\r") == std::string::npos) {
-    if (guard) out += '\'';
-    out += text;
+  // Text in ASCII is already what the field holds: it goes out without an intermediate copy.
+  if (const auto* text = std::get_if<std::string_view>(&cell); text && is_ascii(*text)) {
+    append_csv_field(out, *text);
     return;
   }
-  out += '"';
-  if (guard) out += '\'';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  thread_local std::string rendered;
+  rendered.clear();
+  render_csv_text(rendered, cell);
+  append_csv_field(out, rendered);
 }
 
 // The text that an append function writes into an empty string.

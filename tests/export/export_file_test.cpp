@@ -117,6 +117,16 @@ TEST(ExportFile, CreationFailuresNameTheSystemsReason) {
   fs::permissions(dir.path() / "locked", fs::perms::owner_all);
 }
 
+TEST(ExportFile, TheLongestNameAFolderTakesIsWritten) {
+  ScratchDir dir;
+  auto target = dir.path() / std::string(255, 'n');
+  auto file = ExportFile::create(target.string());
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->write("x"));
+  ASSERT_TRUE(file->commit());
+  EXPECT_EQ(read_file(target), "x");
+}
+
 // The last write-out fails (here: the file size limit is reached): the commit reports the
 // system's text, the file at the target is still the old one and no new file is left.
 TEST(ExportFile, AFailedFinalFlushLeavesTheOldFileAndNothingElse) {

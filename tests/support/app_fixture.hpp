@@ -10,8 +10,8 @@
 #include "headless_app.hpp"
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
+#include "no_tunnels.hpp"
 #include "scratch_dir.hpp"
-#include "ssh/tunnel.hpp"
 #include "store/store.hpp"
 
 // The application without a window over a scratch data directory: its catalog, its state and
@@ -22,7 +22,8 @@ class AppTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() / "data");
     auto store = marovent::Store::open((dir.path() / "data" / "marovent.db").string());
     if (!store) throw std::runtime_error(store.error());
-    state = std::make_shared<marovent::AppState>(std::move(*store), std::make_shared<NoTunnels>());
+    state = std::make_shared<marovent::AppState>(
+        std::move(*store), std::make_shared<marovent::test_support::NoTunnels>());
     app.register_state(state);
   }
 
@@ -40,14 +41,4 @@ class AppTest : public ::testing::Test {
   marovent::HeadlessApp app;
   std::shared_ptr<marovent::AppState> state;
   marovent::Registry registry = marovent::build_command_table();
-
- private:
-  struct NoTunnels : marovent::TunnelBackend {
-    marovent::Result<marovent::Tunnel> open(const std::string&, const marovent::SshConfig&,
-                                            const std::string&, std::uint16_t,
-                                            const std::optional<std::string>&,
-                                            const std::optional<std::string>&) override {
-      return marovent::fail("no tunnels in tests");
-    }
-  };
 };
