@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <cstring>
 
+#include "db/drivers/mysql_conn.hpp"
 #include "db/error_text.hpp"
 
 namespace marovent::db {
@@ -38,12 +39,9 @@ MySqlStatement::~MySqlStatement() {
 }
 
 std::string MySqlStatement::error_text() const {
-  // An error packet that arrives in place of an unbuffered row (a KILL QUERY, for one) is
-  // recorded on the session only.
-  if (mysql_stmt_errno(stmt_) == 0 && stmt_->mysql && mysql_errno(stmt_->mysql) != 0) {
-    return valid_utf8(fmt::format("ERROR {} ({}): {}", mysql_errno(stmt_->mysql),
-                                  mysql_sqlstate(stmt_->mysql), mysql_error(stmt_->mysql)));
-  }
+  // A server error that ends an unbuffered fetch (a killed query) is kept on the session only.
+  if (mysql_stmt_errno(stmt_) == 0 && stmt_->mysql && mysql_errno(stmt_->mysql) != 0)
+    return valid_utf8(mysql_error_text(stmt_->mysql));
   return valid_utf8(fmt::format("ERROR {} ({}): {}", mysql_stmt_errno(stmt_),
                                 mysql_stmt_sqlstate(stmt_), mysql_stmt_error(stmt_)));
 }

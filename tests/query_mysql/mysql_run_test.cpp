@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "../mysql/mysql_server.hpp"
+#include "../support/query_run_app.hpp"
+#include "db/drivers/mysql_conn.hpp"
+
+namespace {
+
+using marovent::Json;
+using marovent::testing_env::mysql_scalar;
+using marovent::testing_env::MySqlServer;
+
+// Each test names its tables after itself, so test processes running at once do not meet.
+class MySqlRunTest : public QueryRunTest {
+ protected:
+  void SetUp() override {
+    MySqlServer my;
+    connect("db", {{"db_type", "mariadb"},
+                   {"host", my.host},
+                   {"port", my.port},
+                   {"username", my.user},
+                   {"password", my.password},
+                   {"database", my.database}});
+    t = std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    multi("DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
+  }
+  void TearDown() override {
+    multi("ROLLBACK; DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
+  }
+  std::string other_client(const std::string& sql) {
+    MySqlServer my;
+    auto session = marovent::db::open_mysql_session(my.options(), std::chrono::seconds(10));
+    if (!session) return session.error();
+    return mysql_scalar(session->get(), sql);
+  }
+  std::vector<std::int64_t> running() {
+    auto handle = state->cancel.get("db");
+    return std::get<marovent::db::MySqlCancelData>(*handle).running;
+  }
+  std::string t;
+};
+
+TEST_F(MySqlRunTest, StatementsGiveOkNoticesAndPages) {
+  auto r = multi("CREATE TABLE " + t + " (a INT, j JSON); INSERT INTO " + t +
+                 " VALUES (1, '{\"k\": 1}'), (2, NULL); UPDATE " + t +
+                 " SET a = a + 1; SELECT a, j FROM " + t + " ORDER BY a; SELECT a FROM " + t +
+                 " WHERE a > 9; SELECT 1 INTO @x");
+  EXPECT_EQ(r["notices"],
+            Json::array({notice(0, "ddl", "OK", nullptr), notice(1, "dml", "OK", nullptr),
+                         notice(2, "dml", "OK", nullptr), notice(5, "dml", "OK", nullptr)}));
+  ASSERT_EQ(r["result_sets"].size(), 2u);
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([[2, {"k": 1}], [3, null]])"));
+  EXPECT_EQ(r["result_sets"][0]["columns"][0]["data_type"], "INT");
+  EXPECT_EQ(r["result_sets"][0]["columns"][1]["data_type"], "JSON");
+  // A query without rows is an empty result set, as the paging wrapper would give it.
+  EXPECT_EQ(r["result_sets"][1]["columns"], Json::array());
+  EXPECT_EQ(r["result_sets"][1]["total_rows"], 0);
+  EXPECT_EQ(single("SELECT a FROM " + t + " WHERE a > 9")["rows"], Json::array());
+}
+
+TEST_F(MySqlRunTest, RowsOfTheWindowAreKeptAndTheRestCounted) {
+  for (const auto& page :
+       {multi("SELECT seq FROM seq_1_to_120", {{"page", 2}, {"pageSize", 50}})["result_sets"][0],
+        single("SELECT seq FROM seq_1_to_120", {{"page", 2}, {"pageSize", 50}})}) {
+    ASSERT_EQ(page["rows"].size(), 50u);
+    EXPECT_EQ(page["rows"][0][0], 51);
+    EXPECT_EQ(page["rows"][49][0], 100);
+    EXPECT_EQ(page["total_rows"], 120);
+    EXPECT_EQ(page["columns"][0]["data_type"], "BIGINT UNSIGNED");
+  }
+  auto show = multi("SHOW VARIABLES LIKE 'version%'", {{"pageSize", 1}})["result_sets"][0];
+  EXPECT_EQ(show["rows"].size(), 1u);
+  EXPECT_GT(show["total_rows"], 1);
+  EXPECT_EQ(multi("SHOW VARIABLES LIKE 'no_such_variable'")["notices"],
+            Json::array({notice(0, "ddl", "OK", nullptr)}));
+}
+
+TEST_F(MySqlRunTest, ASideEffectingQueryRunsOnce) {
+  multi("CREATE SEQUENCE " + t + "_s");
+  EXPECT_EQ(multi("SELECT NEXTVAL(" + t + "_s)")["result_sets"][0]["rows"], Json::parse("[[1]]"));
+  EXPECT_EQ(single("SELECT NEXTVAL(" + t + "_s)")["rows"], Json::parse("[[2]]"));
+  // What the counting wrapper would have cost: it advances the sequence too.
+  multi("SELECT COUNT(*) FROM (SELECT NEXTVAL(" + t + "_s)) AS c");
+  EXPECT_EQ(multi("SELECT NEXTVAL(" + t + "_s)")["result_sets"][0]["rows"], Json::parse("[[4]]"));
+  auto counter = multi("SET @i = 0; SELECT @i := @i + 1; SELECT @i");
+  EXPECT_EQ(counter["result_sets"][1]["rows"], Json::parse("[[1]]"));
+}
+
+TEST_F(MySqlRunTest, ATransactionLeftOpenIsCommittedByALaterRun) {
+  multi("CREATE TABLE " + t + " (a INT) ENGINE=InnoDB");
+  multi("BEGIN; INSERT INTO " + t + " VALUES (1)");
+  // Other commands meanwhile get the same session and see the uncommitted row.
+  EXPECT_EQ(single("SELECT COUNT(*) FROM " + t)["rows"], Json::parse("[[1]]"));
+  EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "0");
+  multi("COMMIT");
+  EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "1");
+  // Ended, the session is free again: a run that errs outside a transaction binds nothing.
+  multi("SELECT 1");
+}
+
+TEST_F(MySqlRunTest, AFailureStopsTheScript) {
+  auto r = multi("SELECT 1; SELECT * FROM no_such_table; SELECT 3");
+  ASSERT_EQ(r["notices"].size(), 1u);
+  std::string text = r["notices"][0]["text"];
+  EXPECT_NE(text.find("1146"), std::string::npos) << text;
+  EXPECT_EQ(last_history()["error_message"], "Statement 2 failed: " + text);
+}
+
+TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) {
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}}), "No active query on this connection");
+  EXPECT_TRUE(running().empty());
+  auto sleeping = std::async(std::launch::async, [&] {
+    return call("execute_query_multi", run_args("SELECT SLEEP(30)"));
+  });
+  while (running().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::int64_t id = running().front();
+  EXPECT_GT(id, 0);
+  // A second command meanwhile holds a session of its own, which is registered beside it.
+  auto second = multi("SELECT CONNECTION_ID()");
+  EXPECT_NE(second["result_sets"][0]["rows"][0][0], id);
+  EXPECT_EQ(running(), std::vector<std::int64_t>{id});
+  sleeping.wait_for(std::chrono::milliseconds(300));  // let SLEEP start
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+  auto reply = sleeping.get();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ((*reply)["result_sets"], Json::array());
+  EXPECT_EQ((*reply)["notices"], Json::array());
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+  EXPECT_TRUE(running().empty());
+
+  auto r = multi_cancelled(
+      "SET max_recursive_iterations = 4294967295; SELECT 1; WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+      "ALL SELECT i + 1 FROM n) "
+      "SELECT COUNT(*) FROM n");
+  EXPECT_EQ(r["result_sets"].size(), 1u);
+  EXPECT_EQ(r["notices"], Json::array({notice(0, "ddl", "OK", nullptr)}));  // the SET
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+  EXPECT_TRUE(running().empty());
+}
+
+}  // namespace
