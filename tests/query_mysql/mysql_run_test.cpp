@@ -103,6 +103,21 @@ TEST_F(MySqlRunTest, ATransactionLeftOpenIsCommittedByALaterRun) {
   multi("SELECT 1");
 }
 
+TEST_F(MySqlRunTest, AnExportInsideAnOpenTransactionNeitherCommitsNorDiscardsIt) {
+  multi("CREATE TABLE " + t + " (a INT) ENGINE=InnoDB");
+  multi("BEGIN; INSERT INTO " + t + " VALUES (1)");
+  auto path = (dir.path() / "rows.csv").string();
+  auto reply = ok(
+      "export_query_to_file",
+      {{"connectionId", "db"}, {"sql", "SELECT a FROM " + t}, {"format", "csv"}, {"path", path}});
+  // It ran on the bound session, so it saw the uncommitted row ...
+  EXPECT_EQ(reply["rows_written"], 1);
+  // ... without committing it, and without rolling it back either.
+  EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "0");
+  multi("COMMIT");
+  EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "1");
+}
+
 TEST_F(MySqlRunTest, AFailureStopsTheScript) {
   auto r = multi("SELECT 1; SELECT * FROM no_such_table; SELECT 3");
   ASSERT_EQ(r["notices"].size(), 1u);
