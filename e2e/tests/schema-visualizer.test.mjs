@@ -139,9 +139,7 @@ test("a schema of 201 tables asks before drawing; declining keeps the diagram", 
   assert.deepEqual(await boxes(), ["orders", "post_tags", "posts", "tags", "users"]);
 });
 
-test("on the SQLite demo database order_items draws two N:M edges", {
-  skip: "the SQLite schema graph labels a junction table's keys 1:1: it does not look for junctions as the PostgreSQL build does",
-}, async () => {
+test("on the SQLite demo database order_items draws two N:M edges", async () => {
   await openDiagram("Marovent Demo (SQLite)");
   let fromItems = [];
   await waitFor(async () => {

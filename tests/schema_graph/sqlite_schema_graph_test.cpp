@@ -92,6 +92,33 @@ TEST_F(SqliteSchemaGraph, TablesColumnsAndForeignKeys) {
                                              "it's.parent_id -> main.parent.id 1:N"}));
 }
 
+// A primary key made only of foreign keys makes a junction table, as on PostgreSQL: each of its
+// keys is many-to-many, also one outside the primary key; one plain key column is enough to not
+// be one.
+TEST_F(SqliteSchemaGraph, JunctionTablesGiveManyToMany) {
+  open(R"(
+    CREATE TABLE post (id INTEGER PRIMARY KEY);
+    CREATE TABLE tag (id INTEGER PRIMARY KEY);
+    CREATE TABLE post_tags (
+      post_id INTEGER NOT NULL REFERENCES post (id),
+      tag_id INTEGER NOT NULL REFERENCES tag (id),
+      added_by INTEGER REFERENCES post (id),
+      PRIMARY KEY (post_id, tag_id)
+    );
+    CREATE TABLE profile (post_id INTEGER PRIMARY KEY REFERENCES post (id));
+    CREATE TABLE line (post_id INTEGER NOT NULL REFERENCES post (id), n INT,
+                       PRIMARY KEY (post_id, n));
+  )");
+  std::vector<std::string> edges;
+  for (const auto& r : graph()["relationships"])
+    edges.push_back(r["source_table"].get<std::string>() + "." +
+                    r["source_column"].get<std::string>() + " " +
+                    r["cardinality"].get<std::string>());
+  EXPECT_EQ(edges, (std::vector<std::string>{"line.post_id 1:1", "post_tags.post_id N:M",
+                                             "post_tags.tag_id N:M", "post_tags.added_by N:M",
+                                             "profile.post_id N:M"}));
+}
+
 TEST_F(SqliteSchemaGraph, ATemporaryTableDoesNotStandInForTheMainOne) {
   open("CREATE TABLE parent (id INTEGER PRIMARY KEY);");
   auto handle = app.live("s");

@@ -8,4 +8,14 @@ const char* infer_cardinality(bool is_pk, bool is_unique, bool is_nullable, bool
   return is_nullable ? "0..N" : "1:N";
 }
 
+bool is_junction(const TableNode& node) {
+  bool has_pk = false;
+  for (const auto& column : node.columns) {
+    if (!column.is_pk) continue;
+    if (!column.is_fk) return false;
+    has_pk = true;
+  }
+  return has_pk;
+}
+
 }  // namespace marovent::commands

@@ -110,16 +110,6 @@ std::string table_key(const std::string& schema, const std::string& table) {
   return key;
 }
 
-bool is_junction(const TableNode& node) {
-  bool has_pk = false;
-  for (const auto& column : node.columns) {
-    if (!column.is_pk) continue;
-    if (!column.is_fk) return false;
-    has_pk = true;
-  }
-  return has_pk;
-}
-
 }  // namespace
 
 SchemaGraph parse_pg_schema_rows(const Json& rows) {

@@ -30,6 +30,10 @@ Result<void> validate_schema_name(std::string_view name);
 // key or unique column, else "1:N" or "0..N", the second of each pair for a nullable column.
 const char* infer_cardinality(bool is_pk, bool is_unique, bool is_nullable, bool is_junction);
 
+// A table whose primary key is made only of foreign-key columns; every key starting in it is
+// "N:M", also one from a column outside the primary key.
+bool is_junction(const TableNode& node);
+
 // The PostgreSQL catalog query: one row per column of every table, view and partitioned table
 // of the schema ($1), by table name and column number.
 std::string_view pg_schema_graph_query();

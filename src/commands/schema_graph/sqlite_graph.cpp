@@ -110,6 +110,7 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
     if (!columns) return fail(columns.error());
     auto keys = foreign_keys(connection, table);
     TableNode node{table, "main", upper_ascii(type), {}};
+    const auto first_key = graph.relationships.size();
     for (auto& c : *columns) {
       GraphColumn column;
       column.name = c.name;
@@ -125,6 +126,11 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
                          infer_cardinality(c.pk, false, !c.not_null, false)});
       }
       node.columns.push_back(std::move(column));
+    }
+    // A junction table is only known once all its columns are read.
+    if (is_junction(node)) {
+      for (auto i = first_key; i < graph.relationships.size(); ++i)
+        graph.relationships[i].cardinality = infer_cardinality(false, false, false, true);
     }
     graph.tables.push_back(std::move(node));
   }

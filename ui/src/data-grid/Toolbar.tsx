@@ -6,9 +6,8 @@ import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
 import { CheckIcon, ClockIcon, DownloadIcon, EyeIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
 import { REFRESH_CHOICES, refreshLabel } from "./autoRefresh";
 import { FilterPopover } from "./FilterPopover";
-import { ChevronLeftIcon } from "./gridIcons";
 import { EXPORT_ENTRIES, exportedText, type GridExports } from "./gridExports";
-import { PAGE_SIZES, pageRange } from "./paging";
+import { PageControls } from "./PageControls";
 import { SortPopover } from "./SortPopover";
 
 export interface ToolbarProps {
@@ -35,7 +34,6 @@ export function Toolbar(props: ToolbarProps) {
   const { tab, columns, exports } = props;
   const store = tabStore.getState();
   const total = tab.data?.total_rows ?? props.rows.length;
-  const range = pageRange(tab.page, tab.pageSize, total);
   const selected = props.selectedRows.length;
 
   const runExport = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
@@ -187,42 +185,7 @@ export function Toolbar(props: ToolbarProps) {
         )}
       </Menu>
       </span>
-      <span className="grid-toolbar__range">
-        {range.first}-{range.last} of {range.total}
-      </span>
-      <select
-        aria-label="Page size"
-        className="grid-toolbar__size"
-        value={tab.pageSize}
-        onChange={(e) => store.setPageSize(tab.id, Number(e.target.value))}
-      >
-        {PAGE_SIZES.map((size) => (
-          <option key={size} value={size}>
-            {size}
-          </option>
-        ))}
-      </select>
-      <button
-        type="button"
-        className="btn btn--ghost btn--small"
-        aria-label="Previous page"
-        disabled={range.shown <= 1}
-        onClick={() => store.setPage(tab.id, range.shown - 1)}
-      >
-        <ChevronLeftIcon size="0.9rem" />
-      </button>
-      <span className="grid-toolbar__page">
-        {range.shown}/{range.pages}
-      </span>
-      <button
-        type="button"
-        className="btn btn--ghost btn--small"
-        aria-label="Next page"
-        disabled={range.shown >= range.pages}
-        onClick={() => store.setPage(tab.id, range.shown + 1)}
-      >
-        <ChevronLeftIcon size="0.9rem" className="flip" />
-      </button>
+      <PageControls tab={tab} total={total} />
     </div>
   );
 }

@@ -1,7 +1,6 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import { ChevronLeftIcon } from "../data-grid/gridIcons";
 import { EXPORT_ENTRIES, exportedText, type GridExports } from "../data-grid/gridExports";
-import { PAGE_SIZES, pageRange } from "../data-grid/paging";
+import { PageControls } from "../data-grid/PageControls";
 import { errorText } from "../shell/errorText";
 import { tabStore, type Tab } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
@@ -30,7 +29,6 @@ const notify = (message: string, type: "success" | "error") => toastStore.getSta
 export function ResultsToolbar(props: ResultsToolbarProps) {
   const { tab, columns, rows, exports } = props;
   const store = tabStore.getState();
-  const range = pageRange(tab.page, tab.pageSize, tab.data?.total_rows ?? rows.length);
   const selected = props.selectedRows.length;
   const time = tab.data?.execution_time_ms;
 
@@ -128,42 +126,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
           </button>
         </div>
       )}
-      <span className="grid-toolbar__range">
-        {range.first}-{range.last} of {range.total}
-      </span>
-      <select
-        aria-label="Page size"
-        className="grid-toolbar__size"
-        value={tab.pageSize}
-        onChange={(e) => store.setPageSize(tab.id, Number(e.target.value))}
-      >
-        {PAGE_SIZES.map((size) => (
-          <option key={size} value={size}>
-            {size}
-          </option>
-        ))}
-      </select>
-      <button
-        type="button"
-        className="btn btn--ghost btn--small"
-        aria-label="Previous page"
-        disabled={range.shown <= 1}
-        onClick={() => store.setPage(tab.id, range.shown - 1)}
-      >
-        <ChevronLeftIcon size="0.9rem" />
-      </button>
-      <span className="grid-toolbar__page">
-        {range.shown}/{range.pages}
-      </span>
-      <button
-        type="button"
-        className="btn btn--ghost btn--small"
-        aria-label="Next page"
-        disabled={range.shown >= range.pages}
-        onClick={() => store.setPage(tab.id, range.shown + 1)}
-      >
-        <ChevronLeftIcon size="0.9rem" className="flip" />
-      </button>
+      <PageControls tab={tab} total={tab.data?.total_rows ?? rows.length} />
     </div>
   );
 }
