@@ -133,7 +133,7 @@ async function openConnection(name) {
 }
 
 async function leaveConnection() {
-  await (await find(byText("button", "Connections"))).click();
+  await (await find(By.css(`.viewer-rail button[aria-label="Home"]`))).click();
   await find(By.css(".home"));
 }
 
@@ -248,16 +248,16 @@ test("the SQL export of a MariaDB row holding quotes and a backslash runs back a
 
 test(
   "a CSV file is previewed, staged and committed into a PostgreSQL table",
-  { skip: "the explorer's table menu, which opens the import dialog, is not built yet" },
   async () => {
     const file = path.join(app.home, "to-import.csv");
     fs.writeFileSync(file, "id,label,code\n1,first,007\n2,second,\n");
     await openConnection("Queue PG");
     await openTable("imported");
-    const row = await find(By.css('.viewer-tables__item[title="imported"]'));
-    await driver().actions().contextClick(row).perform();
+    const row = await find(By.css('.viewer-row[data-table="imported"]'));
+    await driver().actions().move({ origin: row }).perform();
+    await row.findElement(By.css('button[aria-label="Table options"]')).click();
     const answered = answerNextDialog("open", file);
-    await (await find(byText("button", "Import data (CSV/JSON)"))).click();
+    await (await find(By.xpath('//*[@role="menuitem"][normalize-space(.)="Import data (CSV/JSON)"]'))).click();
     const dialog = await find(By.css('[role="dialog"]'));
     await (await dialog.findElement(byText("button", "Choose file"))).click();
     assert.equal(await answered, 0, "the open dialog was answered");
