@@ -211,7 +211,7 @@ TEST_P(PgExport, ACancelStopsTheRunningFetch) {
   for (int i = 0; i < 500 && !finished; ++i) {
     if (pg_scalar(admin.get(),
                   "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export%'") == "1")
+                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export'") == "1")
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
