@@ -185,10 +185,7 @@ TEST_F(SqliteExport, AFailedFinalFlushLeavesTheOldFileAndNothingElse) {
   EXPECT_EQ(ts::names_in(out_dir()), std::set<std::string>{"old.csv"});
 }
 
-TEST_F(SqliteExport, AnInterruptStopsARunningExport) {
-  auto handle = state->cancel.get("db");
-  ASSERT_TRUE(handle);
-  auto interrupt = std::get<marovent::db::SqliteInterrupt>(*handle);
+TEST_F(SqliteExport, ACancelStopsARunningExport) {
   std::atomic<bool> finished{false};
   marovent::Result<Json> reply;
   std::thread worker([&] {
@@ -200,7 +197,7 @@ TEST_F(SqliteExport, AnInterruptStopsARunningExport) {
   });
   // An interrupt only reaches a statement that runs: keep asking until the export ends.
   while (!finished) {
-    interrupt.interrupt();
+    EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   worker.join();

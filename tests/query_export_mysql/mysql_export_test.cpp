@@ -126,14 +126,14 @@ TEST_F(MySqlExport, WritingStatementsAreRefusedAndChangeNothing) {
   EXPECT_EQ(scalar("SELECT count(*) FROM " + table_), "2");
 }
 
-TEST_F(MySqlExport, AKilledQueryStopsTheExport) {
+TEST_F(MySqlExport, ACancelStopsTheRunningExport) {
   std::atomic<bool> finished{false};
   marovent::Result<Json> reply;
   std::thread worker([&] {
     reply = export_query("my", "SELECT SLEEP(30) AS slept", "csv", out("long.csv"));
     finished = true;
   });
-  // Cancel once the statement is seen running on the recorded session, as cancel_query does.
+  // Cancel once the statement is seen running on the recorded session.
   std::vector<std::int64_t> ids;
   for (int i = 0; i < 500 && !finished && ids.empty(); ++i) {
     ids = recorded_ids();
@@ -145,9 +145,7 @@ TEST_F(MySqlExport, AKilledQueryStopsTheExport) {
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  auto data = cancel_data();
-  auto cancelled = data.cancel();
-  EXPECT_TRUE(cancelled) << cancelled.error();
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "my"}}), Json());
   worker.join();
   ASSERT_EQ(ids.size(), 1u) << (reply ? reply->dump() : reply.error());
   std::string text = "ERROR 1317 (70100): Query execution was interrupted";

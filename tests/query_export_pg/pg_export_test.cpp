@@ -5,11 +5,14 @@
 #include <thread>
 
 #include "../pg/fixture_db.hpp"
+#include "../ssh/ssh_test_env.hpp"
 #include "../support/export_app.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/query_export/validate_export.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "lib/app_state.hpp"
+#include "ssh/ssh2_backend.hpp"
+#include "store/store.hpp"
 
 namespace {
 
@@ -27,16 +30,37 @@ std::string export_db() {
   return name;
 }
 
-// A live connection "pg" to the export fixture, plainly or over TLS; the TLS case checks it is.
-class PgExport : public ExportAppTest, public testing::WithParamInterface<bool> {
+// A live connection "pg" to the export fixture: plainly, over TLS (the TLS case checks it is),
+// or through the test services' SSH tunnel.
+class PgExport : public ExportAppTest, public testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
     PgServer pg;
     Json config = {{"db_type", "postgresql"}, {"host", pg.host},         {"port", pg.port},
                    {"username", pg.user},     {"password", pg.password}, {"database", export_db()}};
-    config["ssl_mode"] = GetParam() ? "require" : "disable";
+    config["ssl_mode"] = tls() ? "require" : "disable";
+    if (GetParam() == "tunnel") {
+      using marovent::testing::need_env;
+      home_.emplace(need_env("MAROVENT_SSH_KNOWN_HOSTS"));
+      config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
+      config["ssh_port"] = std::stoi(need_env("MAROVENT_SSH_PORT"));
+      config["ssh_user"] = need_env("MAROVENT_SSH_USER");
+      config["ssh_auth_method"] = "key";
+      config["ssh_private_key_path"] = need_env("MAROVENT_SSH_KEY_RSA_OPENSSH");
+      // The same catalog, with tunnels that really open.
+      state.reset();
+      auto store = marovent::Store::open((dir.path() / "data" / "marovent.db").string());
+      ASSERT_TRUE(store) << store.error();
+      state = std::make_shared<marovent::AppState>(std::move(*store),
+                                                   std::make_shared<marovent::Ssh2Backend>());
+      app.register_state(state);
+    }
     connect("pg", config);
+    if (GetParam() == "tunnel") {
+      ASSERT_TRUE((*state->ssh.lock())->get_local_port("pg"));
+    }
   }
+  bool tls() const { return GetParam() == "tls"; }
 
   // Runs a script on the live connection's own session, as the query editor's runs do.
   std::string on_session(const std::string& sql) {
@@ -54,6 +78,8 @@ class PgExport : public ExportAppTest, public testing::WithParamInterface<bool> 
     auto conn = pg_open(PgServer(), export_db());
     return pg_scalar(conn.get(), sql);
   }
+
+  std::optional<marovent::testing::TemporaryHome> home_;
 };
 
 const char* kItems = "SELECT id, name, amount, flag, at, doc FROM items ORDER BY id";
@@ -99,7 +125,7 @@ TEST_P(PgExport, WritesTheServersTextFormsByteForByte) {
   EXPECT_EQ(ts::names_in(out_dir()), std::set<std::string>{"out"});
   EXPECT_EQ(
       exported("pg", "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()", "csv", "tls", 1),
-      std::string("\xEF\xBB\xBFssl\n") + (GetParam() ? "t" : "f") + "\n");
+      std::string("\xEF\xBB\xBFssl\n") + (tls() ? "t" : "f") + "\n");
   EXPECT_EQ(session_status(), PQTRANS_IDLE);
 }
 
@@ -144,7 +170,7 @@ TEST_P(PgExport, FailuresEndTheTransactionAndLeaveNoFile) {
 // An export inside the user's open transaction reads its uncommitted rows, cannot write, and
 // leaves the transaction open and usable, also when it fails.
 TEST_P(PgExport, KeepsTheUsersTransactionOpen) {
-  std::string table = "tx_" + std::to_string(::getpid()) + (GetParam() ? "_tls" : "");
+  std::string table = "tx_" + std::to_string(::getpid()) + "_" + GetParam();
   ASSERT_EQ(on_session("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (v int)"),
             "");
   ASSERT_EQ(on_session("BEGIN; INSERT INTO " + table + " VALUES (1)"), "");
@@ -174,9 +200,6 @@ TEST_P(PgExport, KeepsTheUsersTransactionOpen) {
 }
 
 TEST_P(PgExport, ACancelStopsTheRunningFetch) {
-  auto handle = state->cancel.get("pg");
-  ASSERT_TRUE(handle);
-  auto cancel = std::get<marovent::db::PgCancelData>(*handle);
   std::atomic<bool> finished{false};
   marovent::Result<Json> reply;
   std::thread worker([&] {
@@ -192,8 +215,7 @@ TEST_P(PgExport, ACancelStopsTheRunningFetch) {
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  auto cancelled = cancel.cancel();
-  EXPECT_TRUE(cancelled) << cancelled.error();
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "pg"}}), Json());
   worker.join();
   std::string text = "export fetch failed: ERROR: canceling statement due to user request";
   ASSERT_FALSE(reply);
@@ -203,7 +225,7 @@ TEST_P(PgExport, ACancelStopsTheRunningFetch) {
   EXPECT_EQ(session_status(), PQTRANS_IDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transport, PgExport, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Transport, PgExport, testing::Values("plain", "tls", "tunnel"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

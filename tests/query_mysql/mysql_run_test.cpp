@@ -7,7 +7,9 @@
 
 #include "../mysql/mysql_server.hpp"
 #include "../support/query_run_app.hpp"
+#include "cancel/running_mysql_session.hpp"
 #include "db/drivers/mysql_conn.hpp"
+#include "lib/app_state.hpp"
 
 namespace {
 
@@ -42,8 +44,29 @@ class MySqlRunTest : public QueryRunTest {
     auto handle = state->cancel.get("db");
     return std::get<marovent::db::MySqlCancelData>(*handle).running;
   }
+  // Waits until `count` sessions of "db" are recorded and each is seen running SLEEP.
+  void wait_for_sleepers(std::size_t count) {
+    for (int i = 0; i < 1000; ++i) {
+      auto ids = running();
+      std::size_t sleeping = 0;
+      for (auto id : ids)
+        sleeping += other_client("SELECT count(*) FROM information_schema.processlist WHERE id = " +
+                                 std::to_string(id) + " AND info LIKE 'SELECT SLEEP%'") == "1";
+      if (ids.size() == count && sleeping == count) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "never saw " << count << " sleeping sessions";
+  }
+  marovent::Result<Json> export_sql(const std::string& sql) {
+    return call("export_query_to_file", {{"connectionId", "db"},
+                                         {"sql", sql},
+                                         {"format", "csv"},
+                                         {"path", (dir.path() / "sleep.csv").string()}});
+  }
   std::string t;
 };
+
+const char* kKilled = "ERROR 1317 (70100): Query execution was interrupted";
 
 TEST_F(MySqlRunTest, StatementsGiveOkNoticesAndPages) {
   auto r = multi("CREATE TABLE " + t + " (a INT, j JSON); INSERT INTO " + t +
@@ -156,6 +179,54 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
   EXPECT_EQ(r["notices"], Json::array({notice(0, "ddl", "OK", nullptr)}));  // the SET
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
   EXPECT_TRUE(running().empty());
+}
+
+TEST_F(MySqlRunTest, AnUnreadableSessionIdGivesTheServersRefusal) {
+  marovent::RunningMySqlSession unknown(state->cancel, "db", -1);
+  // The server reads the id as unsigned.
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}}),
+            "ERROR 1094 (HY000): Unknown thread id: 18446744073709551615");
+}
+
+// An export and a script on one connection each run on a session of their own: a cancel kills
+// both, and the one that ends first leaves the other's id in place.
+TEST_F(MySqlRunTest, AnExportAndAScriptAtOnceStayCancellable) {
+  struct Case {
+    const char* export_sleep;
+    const char* script_sleep;
+  };
+  const Case cases[] = {{"30", "30"}, {"2", "30"}, {"30", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("export SLEEP(") + c.export_sleep + "), script SLEEP(" +
+                 c.script_sleep + ")");
+    auto exporting = std::async(std::launch::async, [&] {
+      return export_sql(std::string("SELECT SLEEP(") + c.export_sleep + ")");
+    });
+    auto script = std::async(std::launch::async, [&] {
+      return call("execute_query_multi",
+                  run_args(std::string("SELECT SLEEP(") + c.script_sleep + ")"));
+    });
+    wait_for_sleepers(2);
+    bool export_long = std::string(c.export_sleep) == "30";
+    bool script_long = std::string(c.script_sleep) == "30";
+    // The short one ends by itself; the long one is still recorded and still killed.
+    if (!export_long) ASSERT_TRUE(exporting.get());
+    if (!script_long) ASSERT_TRUE(script.get());
+    if (!(export_long && script_long)) wait_for_sleepers(1);
+    EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+    if (export_long) {
+      auto reply = exporting.get();
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(reply.error(), kKilled);
+    }
+    if (script_long) {
+      auto reply = script.get();
+      ASSERT_TRUE(reply) << reply.error();
+      EXPECT_EQ((*reply)["result_sets"], Json::array());
+      EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+    }
+    EXPECT_TRUE(running().empty());
+  }
 }
 
 }  // namespace
