@@ -1,13 +1,12 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import { errorText } from "../shell/errorText";
 import { tabStore, type Tab } from "../stores/tabStore";
-import { toastStore } from "../stores/toastStore";
 import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
-import { CheckIcon, ClockIcon, DownloadIcon, EyeIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
+import { CheckIcon, ClockIcon, DownloadIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
 import { REFRESH_CHOICES, refreshLabel } from "./autoRefresh";
 import { FilterPopover } from "./FilterPopover";
-import { EXPORT_ENTRIES, exportedText, type GridExports } from "./gridExports";
+import type { GridExports } from "./gridExports";
 import { PageControls } from "./PageControls";
+import { ColumnsMenu, ExportEntries, SelectionCopies } from "./ToolbarMenus";
 import { SortPopover } from "./SortPopover";
 
 export interface ToolbarProps {
@@ -27,24 +26,12 @@ export interface ToolbarProps {
   onClearSelection: () => void;
 }
 
-const notify = (message: string, type: "success" | "error") => toastStore.getState().notify(message, type);
-
 /** The table tab's toolbar: insert, refresh, rules and export on the left; selection, columns and paging on the right. */
 export function Toolbar(props: ToolbarProps) {
   const { tab, columns, exports } = props;
   const store = tabStore.getState();
   const total = tab.data?.total_rows ?? props.rows.length;
   const selected = props.selectedRows.length;
-
-  const runExport = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
-    try {
-      // A cancelled save dialog writes nothing and reports nothing.
-      if ((await exports!.exportRows(props.rows, columns, format, tab.table)) === false) return;
-      notify(exportedText(props.rows.length, label), "success");
-    } catch (reason) {
-      notify(`Export failed: ${errorText(reason)}`, "error");
-    }
-  };
 
   return (
     <div className={`grid-toolbar${tab.loading ? " grid-toolbar--loading" : ""}`} role="toolbar" aria-label="Table">
@@ -103,18 +90,7 @@ export function Toolbar(props: ToolbarProps) {
         >
           {(close) => (
             <>
-              {exports &&
-                EXPORT_ENTRIES.map(([format, label]) => (
-                  <MenuItem
-                    key={format}
-                    onSelect={() => {
-                      close();
-                      void runExport(format, label);
-                    }}
-                  >
-                    {label}
-                  </MenuItem>
-                ))}
+              {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={props.rows} close={close} />}
               {exports && props.onExportToFile && <MenuSeparator />}
               {props.onExportToFile && (
                 <MenuItem onSelect={() => (close(), props.onExportToFile!())}>Export all rows to file…</MenuItem>
@@ -131,19 +107,7 @@ export function Toolbar(props: ToolbarProps) {
             {(close) => (
               <>
                 {exports && (
-                  <>
-                    <MenuItem onSelect={() => (close(), void exports.copyRowsJson(columns, props.selectedRows))}>
-                      Copy as JSON
-                    </MenuItem>
-                    <MenuItem onSelect={() => (close(), void exports.copyRowsCsv(columns, props.selectedRows))}>
-                      Copy as CSV
-                    </MenuItem>
-                    <MenuItem
-                      onSelect={() => (close(), void exports.copyRowsSqlInsert(tab.schema, tab.table, columns, props.selectedRows))}
-                    >
-                      Copy as SQL INSERT
-                    </MenuItem>
-                  </>
+                  <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
                 )}
                 {props.onDeleteSelected && (
                   <>
@@ -167,24 +131,7 @@ export function Toolbar(props: ToolbarProps) {
           </button>
         </div>
       )}
-      <span title="Show/hide columns">
-      <Menu label={<EyeIcon size="0.9rem" />} ariaLabel="Toggle columns" triggerClassName="btn btn--ghost btn--small" align="end">
-        {() => (
-          <>
-            <div className="menu__heading">Visible columns</div>
-            {columns.map((column) => (
-              <MenuItem
-                key={column.name}
-                icon={tab.hiddenColumns.includes(column.name) ? <span className="menu__blank" /> : <CheckIcon size="0.8rem" />}
-                onSelect={() => store.toggleHiddenColumn(tab.id, column.name)}
-              >
-                {column.name}
-              </MenuItem>
-            ))}
-          </>
-        )}
-      </Menu>
-      </span>
+      <ColumnsMenu tab={tab} columns={columns} align="end" />
       <PageControls tab={tab} total={total} />
     </div>
   );

@@ -7,6 +7,7 @@ import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
 import { tabStore } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
 import { column } from "../test/queueRecords";
 import { connection } from "../test/records";
@@ -125,6 +126,21 @@ describe("QueryWorkspace", () => {
     fireEvent.change(within(dialog).getByPlaceholderText("Query name"), { target: { value: "x" } });
     await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Save" })));
     expect(within(dialog).getByRole("alert")).toHaveTextContent("Save failed");
+  });
+
+  it("reports a file export of the loaded rows, and nothing when its save dialog is cancelled", async () => {
+    const { id } = await openTab({ execute_query_multi: () => oneSet });
+    setQueryText(id, "SELECT * FROM t");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    const exportAs = async (saved: boolean) => {
+      exports.exportRows = () => saved;
+      fireEvent.click(await screen.findByRole("button", { name: "Export" }));
+      await act(async () => fireEvent.click(screen.getByRole("menuitem", { name: "CSV" })));
+      return toastStore.getState().notifications.map((t) => t.message);
+    };
+    expect(await exportAs(false)).toEqual([]);
+    expect(await exportAs(true)).toEqual(["Exported 2 rows as CSV"]);
+    exports.exportRows = noop;
   });
 
   it("opens the export dialog with the editor's text", async () => {

@@ -1,11 +1,10 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import { EXPORT_ENTRIES, exportedText, type GridExports } from "../data-grid/gridExports";
+import type { GridExports } from "../data-grid/gridExports";
 import { PageControls } from "../data-grid/PageControls";
-import { errorText } from "../shell/errorText";
-import { tabStore, type Tab } from "../stores/tabStore";
-import { toastStore } from "../stores/toastStore";
+import { ColumnsMenu, ExportEntries, SelectionCopies } from "../data-grid/ToolbarMenus";
+import type { Tab } from "../stores/tabStore";
 import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
-import { CheckIcon, DownloadIcon, EyeIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
+import { DownloadIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
 import { formatExecutionTime } from "./resultText";
 
 export interface ResultsToolbarProps {
@@ -19,8 +18,6 @@ export interface ResultsToolbarProps {
   onRerun: () => void;
 }
 
-const notify = (message: string, type: "success" | "error") => toastStore.getState().notify(message, type);
-
 /**
  * The grid toolbar in its query form: exports and re-run on the left; time,
  * selection copies, columns and paging on the right. A query's rows name no
@@ -28,18 +25,8 @@ const notify = (message: string, type: "success" | "error") => toastStore.getSta
  */
 export function ResultsToolbar(props: ResultsToolbarProps) {
   const { tab, columns, rows, exports } = props;
-  const store = tabStore.getState();
   const selected = props.selectedRows.length;
   const time = tab.data?.execution_time_ms;
-
-  const runExport = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
-    try {
-      await exports!.exportRows(rows, columns, format, tab.table);
-      notify(exportedText(rows.length, label), "success");
-    } catch (reason) {
-      notify(`Export failed: ${errorText(reason)}`, "error");
-    }
-  };
 
   return (
     <div className={`grid-toolbar${tab.loading ? " grid-toolbar--loading" : ""}`} role="toolbar" aria-label="Results">
@@ -54,12 +41,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
       >
         {(close) => (
           <>
-            {exports &&
-              EXPORT_ENTRIES.map(([format, label]) => (
-                <MenuItem key={format} onSelect={() => (close(), void runExport(format, label))}>
-                  {label}
-                </MenuItem>
-              ))}
+            {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={rows} close={close} />}
             {exports && <MenuSeparator />}
             <MenuItem onSelect={() => (close(), props.onExportToFile())}>Export all rows to file…</MenuItem>
           </>
@@ -75,24 +57,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
         {tab.loading ? <SpinnerIcon size="0.9rem" /> : <RefreshIcon size="0.9rem" />}
       </button>
       <span className="grid-toolbar__divider" aria-hidden />
-      <span title="Show/hide columns">
-        <Menu label={<EyeIcon size="0.9rem" />} ariaLabel="Toggle columns" triggerClassName="btn btn--ghost btn--small">
-          {() => (
-            <>
-              <div className="menu__heading">Visible columns</div>
-              {columns.map((column) => (
-                <MenuItem
-                  key={column.name}
-                  icon={tab.hiddenColumns.includes(column.name) ? <span className="menu__blank" /> : <CheckIcon size="0.8rem" />}
-                  onSelect={() => store.toggleHiddenColumn(tab.id, column.name)}
-                >
-                  {column.name}
-                </MenuItem>
-              ))}
-            </>
-          )}
-        </Menu>
-      </span>
+      <ColumnsMenu tab={tab} columns={columns} />
       <span className="grid-toolbar__spacer" />
       {time !== null && time !== undefined && (
         <span className="query-toolbar__time" aria-label="Execution time">
@@ -105,19 +70,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
           <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
             {(close) =>
               exports && (
-                <>
-                  <MenuItem onSelect={() => (close(), void exports.copyRowsJson(columns, props.selectedRows))}>
-                    Copy as JSON
-                  </MenuItem>
-                  <MenuItem onSelect={() => (close(), void exports.copyRowsCsv(columns, props.selectedRows))}>
-                    Copy as CSV
-                  </MenuItem>
-                  <MenuItem
-                    onSelect={() => (close(), void exports.copyRowsSqlInsert(tab.schema, tab.table, columns, props.selectedRows))}
-                  >
-                    Copy as SQL INSERT
-                  </MenuItem>
-                </>
+                <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
               )
             }
           </Menu>

@@ -1,0 +1,78 @@
+import type { CellValue, ColumnInfo } from "../api/types";
+import { errorText } from "../shell/errorText";
+import { tabStore, type Tab } from "../stores/tabStore";
+import { toastStore } from "../stores/toastStore";
+import { Menu, MenuItem } from "../widgets/Menu";
+import { CheckIcon, EyeIcon } from "../widgets/icons";
+import { EXPORT_ENTRIES, exportedText, type GridExports } from "./gridExports";
+
+// The menus that the table toolbar and the query results toolbar share.
+
+const notify = (message: string, type: "success" | "error") => toastStore.getState().notify(message, type);
+
+interface RowsProps {
+  exports: GridExports;
+  tab: Tab;
+  columns: ColumnInfo[];
+  rows: CellValue[][];
+  close: () => void;
+}
+
+/** One entry per file format for the loaded rows; a cancelled save dialog reports nothing. */
+export function ExportEntries({ exports, tab, columns, rows, close }: RowsProps) {
+  const run = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
+    try {
+      if ((await exports.exportRows(rows, columns, format, tab.table)) === false) return;
+      notify(exportedText(rows.length, label), "success");
+    } catch (reason) {
+      notify(`Export failed: ${errorText(reason)}`, "error");
+    }
+  };
+  return (
+    <>
+      {EXPORT_ENTRIES.map(([format, label]) => (
+        <MenuItem key={format} onSelect={() => (close(), void run(format, label))}>
+          {label}
+        </MenuItem>
+      ))}
+    </>
+  );
+}
+
+/** The three clipboard copies of the selected rows. */
+export function SelectionCopies({ exports, tab, columns, rows, close }: RowsProps) {
+  return (
+    <>
+      <MenuItem onSelect={() => (close(), void exports.copyRowsJson(columns, rows))}>Copy as JSON</MenuItem>
+      <MenuItem onSelect={() => (close(), void exports.copyRowsCsv(columns, rows))}>Copy as CSV</MenuItem>
+      <MenuItem onSelect={() => (close(), void exports.copyRowsSqlInsert(tab.schema, tab.table, columns, rows))}>
+        Copy as SQL INSERT
+      </MenuItem>
+    </>
+  );
+}
+
+/** The eye menu that shows or hides each column of the tab. */
+export function ColumnsMenu({ tab, columns, align }: { tab: Tab; columns: ColumnInfo[]; align?: "end" }) {
+  const store = tabStore.getState();
+  return (
+    <span title="Show/hide columns">
+      <Menu label={<EyeIcon size="0.9rem" />} ariaLabel="Toggle columns" triggerClassName="btn btn--ghost btn--small" align={align}>
+        {() => (
+          <>
+            <div className="menu__heading">Visible columns</div>
+            {columns.map((column) => (
+              <MenuItem
+                key={column.name}
+                icon={tab.hiddenColumns.includes(column.name) ? <span className="menu__blank" /> : <CheckIcon size="0.8rem" />}
+                onSelect={() => store.toggleHiddenColumn(tab.id, column.name)}
+              >
+                {column.name}
+              </MenuItem>
+            ))}
+          </>
+        )}
+      </Menu>
+    </span>
+  );
+}
