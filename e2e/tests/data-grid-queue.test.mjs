@@ -2,21 +2,15 @@
 // dialog and read back (byte for byte, with openpyxl, through the mariadb client), an import
 // committed, and changes staged on one database kept while another is open.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
+import { startApp, waitFor, waitForAppRoot } from "../harness.mjs";
+import { WAIT_MS, pg, ok as okOn, psql as psqlIn, fileDialogAnswerer, savedConnection, toastTexts as toastTextsOn } from "../support/workspace.mjs";
 
-const WAIT_MS = 30_000;
 const DATABASE = "queue_e2e";
-const pg = {
-  host: process.env.PG_HOST,
-  port: Number(process.env.PG_PLAIN_PORT),
-  user: process.env.PG_USER,
-  password: process.env.PG_PASSWORD,
-};
 const maria = {
   host: process.env.MYSQL_HOST,
   port: Number(process.env.MYSQL_PORT),
@@ -27,14 +21,9 @@ const maria = {
 // Debian's interpreter, where python3-openpyxl is installed.
 const PYTHON = "/usr/bin/python3";
 let app;
-let answerer;
+let answerNextDialog;
 
-function psql(sql, database = DATABASE) {
-  return execFileSync("psql", ["-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c", sql], {
-    env: { ...process.env, PGPASSWORD: pg.password },
-    encoding: "utf8",
-  }).trim();
-}
+const psql = (sql, database = DATABASE) => psqlIn(database, sql).trim();
 
 function mariadb(sql, input) {
   const args = ["--no-defaults", "--protocol=TCP", "-h", maria.host, "-P", String(maria.port), "-u", maria.user, maria.database, "-N", "-B"];
@@ -76,8 +65,7 @@ before(async () => {
   mariadb("CREATE TABLE t (id int PRIMARY KEY, body text)");
   mariadb(`INSERT INTO t VALUES (1, X'${Buffer.from(EVIL).toString("hex")}')`);
   app = await startApp();
-  answerer = path.join(app.home, "answer-file-dialog");
-  execFileSync("cc", ["-o", answerer, new URL("../support/answer-file-dialog.c", import.meta.url).pathname, "-lX11", "-lXtst"]);
+  answerNextDialog = fileDialogAnswerer(app.home);
   await saveConnection({ name: "Queue PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: DATABASE }, pg.password);
   await saveConnection(
     { name: "Queue MariaDB", db_type: "mariadb", host: maria.host, port: maria.port, username: maria.user, database: maria.database },
@@ -92,15 +80,9 @@ const driver = () => app.driver;
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
 const find = (locator) => driver().wait(until.elementLocated(locator), WAIT_MS);
 
-async function ok(cmd, args) {
-  const reply = await invoke(driver(), cmd, args);
-  assert.ok("ok" in reply, `${cmd}: ${reply.err}`);
-  return reply.ok;
-}
+const ok = (cmd, args) => okOn(driver(), cmd, args);
 
-function toastTexts() {
-  return driver().executeScript(`return [...document.querySelectorAll(".toast__message")].map((e) => e.textContent);`);
-}
+const toastTexts = () => toastTextsOn(driver());
 
 async function toast(text) {
   await waitFor(async () => (await toastTexts()).includes(text), `the notification "${text}"`);
@@ -115,10 +97,7 @@ async function range(expected) {
 
 const cell = (row, col) => find(By.css(`.grid-body [data-row="${row}"][data-col="${col}"]`));
 
-async function saveConnection(input, password) {
-  const created = await ok("create_connection", { input: { tag_ids: [], ...input } });
-  await ok("save_connection_password", { connectionId: created.id, password });
-}
+const saveConnection = (input, password) => savedConnection(driver(), input, password);
 
 // From the home view as it is: a reload would forget the staged changes.
 async function openCard(name) {
@@ -140,12 +119,6 @@ async function leaveConnection() {
 async function openTable(name) {
   await (await find(By.css(`.viewer-tables__item[title="${name}"]`))).click();
   await find(By.xpath(`//*[@role="tab"][@aria-selected="true"][.//*[normalize-space(.)="${name}"]]`));
-}
-
-// Answers the next native file dialog with a path, as the user would type it.
-function answerNextDialog(mode, file) {
-  const child = spawn(answerer, [mode, file], { stdio: "inherit" });
-  return new Promise((resolve) => child.on("exit", resolve));
 }
 
 async function exportAs(label, file, rows) {

@@ -6,24 +6,13 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
+import { startApp, waitFor, waitForAppRoot } from "../harness.mjs";
+import { WAIT_MS, pg, ok as okOn, psql as psqlIn } from "../support/workspace.mjs";
 
-const WAIT_MS = 30_000;
 const DATABASE = "grid_e2e";
-const pg = {
-  host: process.env.PG_HOST,
-  port: Number(process.env.PG_PLAIN_PORT),
-  user: process.env.PG_USER,
-  password: process.env.PG_PASSWORD,
-};
 let app;
 
-function psql(sql, database = DATABASE) {
-  return execFileSync("psql", ["-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c", sql], {
-    env: { ...process.env, PGPASSWORD: pg.password },
-    encoding: "utf8",
-  }).trim();
-}
+const psql = (sql, database = DATABASE) => psqlIn(database, sql).trim();
 
 const sqlite = (sql) => execFileSync("sqlite3", [path.join(app.dataDir, "demo.db"), sql], { encoding: "utf8" }).trim();
 
@@ -66,11 +55,7 @@ const driver = () => app.driver;
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
 const find = (locator) => driver().wait(until.elementLocated(locator), WAIT_MS);
 
-async function ok(cmd, args) {
-  const reply = await invoke(driver(), cmd, args);
-  assert.ok("ok" in reply, `${cmd}: ${reply.err}`);
-  return reply.ok;
-}
+const ok = (cmd, args) => okOn(driver(), cmd, args);
 
 async function textOf(css) {
   const found = await driver().findElements(By.css(css));
