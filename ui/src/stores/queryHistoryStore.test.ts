@@ -52,6 +52,20 @@ describe("loadHistory", () => {
     await late;
     expect(store().history!.map((e) => e.id)).toEqual(["mine"]);
   });
+  it("loads again when a run ends while a load is under way, so its entry shows", async () => {
+    const replies = [deferred<unknown>(), deferred<unknown>()];
+    let asked = 0;
+    installFakeBridge({ get_query_history: () => replies[asked++]!.promise });
+    store().setHistoryScope("c1");
+    const loading = store().loadHistory("c1");
+    store().invalidateHistory("c1");
+    replies[0]!.resolve([historyEntry({ id: "before" })]);
+    await Promise.resolve();
+    replies[1]!.resolve([historyEntry({ id: "new" }), historyEntry({ id: "before" })]);
+    await loading;
+    expect(asked).toBe(2);
+    expect(store().history!.map((e) => e.id)).toEqual(["new", "before"]);
+  });
 });
 
 describe("saved queries", () => {

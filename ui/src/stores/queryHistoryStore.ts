@@ -41,6 +41,9 @@ const orNull = (connectionId: string | null) => connectionId || null;
 // Loads of either list may answer out of order, and a connection switch may
 // happen while one is in flight: only the newest load of each list is
 // applied, and a history load only while its connection is still the scope.
+// Counts invalidations, so that one arriving while a load is under way (a run that ends meanwhile)
+// is not lost when that load, which cannot hold its entry, reports the list fresh.
+let historyInvalidations = 0;
 let historyRequest = 0;
 let savedRequest = 0;
 
@@ -63,10 +66,13 @@ export const queryHistoryStore = create<QueryHistoryState>()((set, get) => ({
       const scope = orNull(get().historyScope);
       return request === historyRequest && (scope === null || scope === connection);
     };
+    const invalidations = historyInvalidations;
     set({ historyLoading: true, historyError: null });
     try {
       const history = await api.getQueryHistory(connection, HISTORY_LOAD_LIMIT, 0);
-      if (current()) set({ history, historyStale: false, historyLoading: false });
+      if (!current()) return;
+      set({ history, historyStale: false, historyLoading: false });
+      if (historyInvalidations !== invalidations) await get().loadHistory(connectionId);
     } catch (reason) {
       if (current()) set({ historyError: errorText(reason), historyLoading: false });
     }
@@ -95,7 +101,10 @@ export const queryHistoryStore = create<QueryHistoryState>()((set, get) => ({
 
   invalidateHistory: (connectionId) => {
     const scope = orNull(get().historyScope);
-    if (scope === null || scope === orNull(connectionId)) set({ historyStale: true });
+    if (scope === null || scope === orNull(connectionId)) {
+      historyInvalidations += 1;
+      set({ historyStale: true });
+    }
   },
 
   setHistoryScope: (connectionId) => set({ historyScope: orNull(connectionId), historyStale: true }),
