@@ -69,13 +69,17 @@ beforeEach(() => {
 
 describe("pickDefaultSchema", () => {
   it.each([
-    [[], null],
-    [["audit", "public"], "public"],
-    [["x", "main"], "main"],
-    [["public", "main"], "public"],
-    [["x", "y"], "x"],
-  ])("%j → %j", (schemas, expected) => {
-    expect(pickDefaultSchema(schemas)).toBe(expected);
+    [[], null, null],
+    [["audit", "public"], null, "public"],
+    [["x", "main"], null, "main"],
+    [["public", "main"], null, "public"],
+    [["x", "y"], null, "x"],
+    // MySQL/MariaDB: the schemas are the server's databases; the connection's own comes first.
+    [["Sys", "marovent_schema", "shop"], "shop", "shop"],
+    [["Sys", "shop"], "gone", "Sys"],
+    [["app", "public"], "app", "public"],
+  ] as [string[], string | null, string | null][])("%j with database %j → %j", (schemas, database, expected) => {
+    expect(pickDefaultSchema(schemas, database)).toBe(expected);
   });
 });
 

@@ -6,9 +6,13 @@ export function connectedDatabaseOf(settings: DbConfig): string {
   return settings.database || "postgres";
 }
 
-/** "public", else "main", else the first schema; null for none. */
-export function pickDefaultSchema(schemas: readonly string[]): string | null {
+/**
+ * "public", else "main", else the connected database when it is listed (a MySQL/MariaDB
+ * connection's schemas are its server's databases), else the first schema; null for none.
+ */
+export function pickDefaultSchema(schemas: readonly string[], database?: string | null): string | null {
   if (schemas.includes("public")) return "public";
   if (schemas.includes("main")) return "main";
+  if (database && schemas.includes(database)) return database;
   return schemas[0] ?? null;
 }

@@ -70,7 +70,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       try {
         const databases = await orEmpty(api.getDatabases(connectionId));
         const schemas = await orEmpty(api.getSchemas(connectionId));
-        const schema = pickDefaultSchema(schemas);
+        const schema = pickDefaultSchema(schemas, settings.database);
         const tables = await api.getTables(connectionId, schema ?? undefined);
         if (!current()) return;
         tabs.populate(databases, schemas, tables);
@@ -113,7 +113,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
         changesStore.getState().setOpenTarget({ connectionId, database });
         const schemas = await orEmpty(api.getSchemas(connectionId));
         if (!current()) return;
-        const schema = pickDefaultSchema(schemas);
+        const schema = pickDefaultSchema(schemas, database);
         const tables = await orEmpty<TableInfo>(api.getTables(connectionId, schema ?? undefined));
         if (!current()) return;
         tabs.populate(tabStore.getState().databases, schemas, tables);
