@@ -1,6 +1,6 @@
 // Answers the program's native file dialog the way a user would: waits for a new top-level
 // window, focuses it, types Ctrl+L (open) or Ctrl+A (save) and the path, then Enter.
-// Start it before the dialog opens. Usage: answer-file-dialog open|save PATH
+// Start it before the dialog opens. Usage: answer-file-dialog open|save PATH [SECONDS]
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -52,13 +52,15 @@ static void tap(Display* d, KeySym sym, int ctrl) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  // How long to wait for the dialog: 20 s, or the seconds given after the path.
+  int tries_left = argc == 4 ? atoi(argv[3]) * 20 : 400;
   Display* d = XOpenDisplay(NULL);
   if (!d) return 3;
   Window before[256];
   int before_count = viewable(d, before, 256);
   Window dialog = 0;
-  for (int tries = 0; tries < 400 && !dialog; tries++) {
+  for (int tries = 0; tries < tries_left && !dialog; tries++) {
     dialog = new_window(d, before, before_count);
     if (!dialog) usleep(50000);
   }

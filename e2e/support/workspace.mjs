@@ -86,8 +86,9 @@ export function fileDialogAnswerer(home) {
   const binary = path.join(home, "answer-file-dialog");
   const source = new URL("./answer-file-dialog.c", import.meta.url).pathname;
   execFileSync("cc", ["-o", binary, source, "-lX11", "-lXtst"]);
-  return (mode, file) => {
-    const child = spawn(binary, [mode, file], { stdio: "inherit" });
+  // `seconds`: how long the dialog may take to open, when longer than the helper's 20 s.
+  return (mode, file, seconds) => {
+    const child = spawn(binary, seconds ? [mode, file, String(seconds)] : [mode, file], { stdio: "inherit" });
     return new Promise((resolve) => child.on("exit", resolve));
   };
 }

@@ -79,18 +79,12 @@ function boxes() {
   );
 }
 
-const stillExporting = () =>
-  driver().executeScript(`return [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporting…");`);
-
 async function exportAs(format, file) {
   await driver().findElement(By.xpath('//button[normalize-space(.)="Export"]')).click();
-  let answered = answerDialog("save", file);
+  // Rendering the image comes before the dialog and takes long in a busy software-drawn display.
+  const answered = answerDialog("save", file, 120);
   await driver().wait(until.elementLocated(By.xpath(`//button[normalize-space(.)="${format}"]`)), WAIT_MS).click();
-  // Rendering comes before the dialog and can outlast the answerer's wait on a loaded machine.
-  for (let tries = 1; (await answered) !== 0 && tries < 4 && (await stillExporting()); tries++) {
-    answered = answerDialog("save", file);
-  }
-  const failure = await driver().executeScript(
+  const failure = (await answered) === 0 ? null : await driver().executeScript(
     `return document.querySelector(".diagram-toolbar__error")?.textContent ?? null;`,
   );
   assert.equal(await answered, 0, `the save dialog was answered (${failure ?? "no failure shown"})`);

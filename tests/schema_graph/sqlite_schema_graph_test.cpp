@@ -109,8 +109,9 @@ TEST_F(SqliteSchemaGraph, JunctionTablesGiveManyToMany) {
     CREATE TABLE line (post_id INTEGER NOT NULL REFERENCES post (id), n INT,
                        PRIMARY KEY (post_id, n));
   )");
+  Json g = graph();  // held: a loop over a member of a temporary would read freed memory
   std::vector<std::string> edges;
-  for (const auto& r : graph()["relationships"])
+  for (const auto& r : g["relationships"])
     edges.push_back(r["source_table"].get<std::string>() + "." +
                     r["source_column"].get<std::string>() + " " +
                     r["cardinality"].get<std::string>());
