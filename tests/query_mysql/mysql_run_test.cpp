@@ -210,8 +210,12 @@ TEST_F(MySqlRunTest, AnExportAndAScriptAtOnceStayCancellable) {
     bool export_long = std::string(c.export_sleep) == "30";
     bool script_long = std::string(c.script_sleep) == "30";
     // The short one ends by itself; the long one is still recorded and still killed.
-    if (!export_long) ASSERT_TRUE(exporting.get());
-    if (!script_long) ASSERT_TRUE(script.get());
+    if (!export_long) {
+      ASSERT_TRUE(exporting.get());
+    }
+    if (!script_long) {
+      ASSERT_TRUE(script.get());
+    }
     if (!(export_long && script_long)) wait_for_sleepers(1);
     EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
     if (export_long) {

@@ -63,7 +63,9 @@ class ExportAppTest : public LiveAppTest {
     std::set<std::string> jobs;
     for (std::size_t i = from; i < events.size(); ++i) {
       jobs.insert(events[i]["job_id"].get<std::string>());
-      if (i + 1 < events.size()) EXPECT_EQ(events[i]["status"], "running") << events[i].dump();
+      if (i + 1 < events.size()) {
+        EXPECT_EQ(events[i]["status"], "running") << events[i].dump();
+      }
     }
     EXPECT_EQ(jobs.size(), 1u);
     auto last = events.back();
