@@ -3,7 +3,9 @@
 // beside the engine's own client reading the same rows:
 // - PostgreSQL cursor: psql's count over the statement; unwrapped: psql's COPY to /dev/null;
 // - MariaDB (streamed on both paths): mariadb --quick to /dev/null;
-// - SQLite: sqlite3's count over the statement.
+// - SQLite: sqlite3's count over the statement. The count leaves the selected columns unevaluated,
+//   which a runner that steps the statement cannot, so sqlite3 printing every row to /dev/null is
+//   shown beside it as well.
 // The rows come from the server (generate_series, the sequence engine, a recursive CTE), so no
 // table is loaded. The growth of peak resident memory of each command is printed beside that of
 // a run a tenth the size: rows outside the page are only counted, so the two should match.
@@ -25,8 +27,10 @@ using namespace marovent;
 using namespace marovent::bench;
 
 constexpr long kRssTargetKib = 64 * 1024;
-// How much more the large run may grow than the small one (less is no fault).
+// How much more the large run may grow than the small one (less is no fault). Growths of a few
+// MiB differ by allocator noise alone, so a difference under kRssNoiseKib counts as none.
 constexpr double kRssSpread = 0.10;
+constexpr long kRssNoiseKib = 1024;
 constexpr const char* kUnwrapping = " -- note";
 
 long rows_of_run() {
@@ -148,11 +152,12 @@ void run_page(benchmark::State& state, const char* name, const Engine& engine, b
     large = std::max(large, growth);
   }
   double spread = small > 0 ? static_cast<double>(large - small) / small : (large > 0 ? 1.0 : 0.0);
-  notes().push_back(fmt::format(
-      "{}: peak resident memory grew by {:.1f} MiB at {} rows (target < 64 MiB: {}), "
-      "{:.1f} MiB at {} rows: {:+.0f}% (target within 10%: {})",
-      name, large / 1024.0, w.rows, large < kRssTargetKib ? "met" : "MISSED", small / 1024.0,
-      small_rows, spread * 100, spread <= kRssSpread ? "met" : "MISSED"));
+  notes().push_back(
+      fmt::format("{}: peak resident memory grew by {:.1f} MiB at {} rows (target < 64 MiB: {}), "
+                  "{:.1f} MiB at {} rows: {:+.0f}% (target within 10%: {})",
+                  name, large / 1024.0, w.rows, large < kRssTargetKib ? "met" : "MISSED",
+                  small / 1024.0, small_rows, spread * 100,
+                  spread <= kRssSpread || large - small < kRssNoiseKib ? "met" : "MISSED"));
 }
 
 void PgCursorPage(benchmark::State& state) {
@@ -201,6 +206,12 @@ void Sqlite3Count(benchmark::State& state) {
       shell_quoted(fmt::format("SELECT count(*) FROM ({})", sqlite_select(w.rows))) + " >/dev/null";
   for (auto _ : state) shell(command);
 }
+void Sqlite3Rows(benchmark::State& state) {
+  auto& w = world();
+  const std::string command = "sqlite3 " + shell_quoted(w.sqlite_file) + " " +
+                              shell_quoted(sqlite_select(w.rows)) + " >/dev/null";
+  for (auto _ : state) shell(command);
+}
 
 // Each reference just before the commands it is compared with, so both run under much the same
 // load.
@@ -212,6 +223,7 @@ BENCHMARK(MariaDbQuick)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbStreamedPage)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbUnwrappedPage)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sqlite3Count)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sqlite3Rows)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqlitePage)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteUnwrappedPage)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -224,5 +236,7 @@ int main(int argc, char** argv) {
                                            {"MariaDbStreamedPage", "MariaDbQuick", 2.0},
                                            {"MariaDbUnwrappedPage", "MariaDbQuick", 2.0},
                                            {"SqlitePage", "Sqlite3Count", 2.0},
-                                           {"SqliteUnwrappedPage", "Sqlite3Count", 2.0}});
+                                           {"SqliteUnwrappedPage", "Sqlite3Count", 2.0},
+                                           {"SqlitePage", "Sqlite3Rows", 0},
+                                           {"SqliteUnwrappedPage", "Sqlite3Rows", 0}});
 }
