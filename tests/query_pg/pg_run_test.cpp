@@ -168,15 +168,60 @@ TEST_F(PgRunTest, ASideEffectingQueryRunsOnce) {
 TEST_F(PgRunTest, ACancelledStatementEndsTheRunWithoutANotice) {
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+  const std::string backend =
+      multi("SELECT pg_backend_pid()")["result_sets"][0]["rows"][0][0].dump();
   for (const auto& q : {"SELECT pg_sleep(30)", "SELECT pg_sleep(30) -- unwrapped",
                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                         "SELECT count(*) FROM n"}) {
-    auto r = multi_cancelled(std::string("SELECT 1; ") + q);
+    // The first statement must end on its own, so the cancel waits until the session has been
+    // busy longer than that one takes.
+    auto r = multi_cancelled(std::string("SELECT 1; ") + q, [&] {
+      return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + backend +
+                          " AND state = 'active' AND now() - query_start > interval '300 ms'") !=
+             "0";
+    });
     EXPECT_EQ(r["result_sets"].size(), 1u) << q;
     EXPECT_EQ(r["notices"], Json::array()) << q;
     EXPECT_EQ(last_history()["error_message"], "Query cancelled") << q;
   }
   EXPECT_EQ(multi("SELECT 2")["result_sets"][0]["rows"], Json::parse("[[2]]"));
+}
+
+// The first batch's type names are looked up inside the statement's transaction; a cancel that
+// lands on that lookup must end the run as cancelled, not fail a later command of the aborted
+// transaction. The lookup is held on a lock of pg_type, in a database of its own so that nothing
+// else waits for it.
+TEST_F(PgRunTest, ACancelThatMeetsTheTypeLookupIsReportedAsCancelled) {
+  PgServer pg;
+  const std::string database = "pgrun_type_lookup";
+  auto admin = pg_open(pg, pg.database);
+  for (const auto& sql :
+       {"DROP DATABASE IF EXISTS " + database + " WITH (FORCE)", "CREATE DATABASE " + database})
+    ASSERT_EQ(marovent::testing_env::pg_run_script(admin.get(), sql), "");
+  connect("db", {{"db_type", "postgresql"},
+                 {"host", pg.host},
+                 {"port", pg.port},
+                 {"username", pg.user},
+                 {"password", pg.password},
+                 {"database", database}});
+  multi("CREATE TYPE mood AS ENUM ('calm')");
+  // The server's own cache learns the type now, so only our lookup meets the lock; the text
+  // column leaves that lookup to the run below.
+  multi("SELECT 'calm'::mood::text");
+  auto locker = pg_open(pg, database);
+  ASSERT_EQ(marovent::testing_env::pg_run_script(
+                locker.get(), "BEGIN; LOCK TABLE pg_catalog.pg_type IN ACCESS EXCLUSIVE MODE"),
+            "");
+  auto r = multi_cancelled("SELECT 'calm'::mood AS m", [&] {
+    return other_client("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database +
+                        "' AND wait_event_type = 'Lock'") != "0";
+  });
+  EXPECT_EQ(r["result_sets"], Json::array());
+  EXPECT_EQ(r["notices"], Json::array());
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+  ASSERT_EQ(marovent::testing_env::pg_run_script(locker.get(), "ROLLBACK"), "");
+  EXPECT_EQ(multi("SELECT 'calm'::mood::text AS m")["result_sets"][0]["rows"],
+            Json::parse(R"([["calm"]])"));
 }
 
 }  // namespace

@@ -46,15 +46,20 @@ class QueryRunTest : public LiveAppTest {
   }
   std::size_t history_size() { return ok("get_query_history", {{"connectionId", "db"}}).size(); }
   // Runs `query` as a script in the background and calls cancel_query until it returns: a
-  // cancel that lands before the statement started is lost, so it is asked again.
-  marovent::Json multi_cancelled(const std::string& query) {
+  // cancel that lands before the statement started is lost, so it is asked again. Cancels are
+  // sent only once `started()` says the statement meant to be cancelled is running.
+  template <class Started>
+  marovent::Json multi_cancelled(const std::string& query, Started started) {
     auto running = std::async(std::launch::async,
                               [&] { return call("execute_query_multi", run_args(query)); });
     while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-      call("cancel_query", {{"connectionId", "db"}});
+      if (started()) call("cancel_query", {{"connectionId", "db"}});
     auto reply = running.get();
     EXPECT_TRUE(reply) << reply.error();
     return reply.value_or(marovent::Json());
+  }
+  marovent::Json multi_cancelled(const std::string& query) {
+    return multi_cancelled(query, [] { return true; });
   }
   // The rows' first cells.
   static marovent::Json first_cells(const marovent::Json& result_set) {

@@ -75,7 +75,9 @@ class CursorRead {
       auto rows = exec(conn_, fmt::format("FETCH FORWARD {} FROM {}", batch, kCursor), 1);
       if (!ok(rows)) return failure(rows.get());
       int n = PQntuples(rows.get());
-      if (n > 0) append(page, rows.get());
+      if (n > 0) {
+        if (auto refused = append(page, rows.get())) return std::move(*refused);
+      }
       position += n;
       want -= batch;
       exhausted = n < batch;
@@ -92,14 +94,19 @@ class CursorRead {
   }
 
  private:
-  void append(QueryResult& page, const PGresult* rows) {
+  // Fails when the type lookups of the first batch were refused by the server: they run inside
+  // the statement's transaction, which they leave failed, and read nothing but pg_type, so only an
+  // interruption (a cancel, a statement timeout) refuses them.
+  std::optional<StatementFailure> append(QueryResult& page, const PGresult* rows) {
     if (page.columns.empty()) {
       decoders_ = pg_cell_decoders(session_, rows);
       auto types = pg_column_types(session_, rows);
+      if (PQtransactionStatus(conn_) == PQTRANS_INERROR) return StatementFailure{kQueryCancelled};
       for (int c = 0; c < PQnfields(rows); ++c)
         page.columns.push_back(result_column(valid_utf8(PQfname(rows, c)), types[c]));
     }
     for (auto& row : pg_rows_to_values(rows, decoders_)) page.rows.push_back(std::move(row));
+    return std::nullopt;
   }
 
   PgLive::Session& session_;
