@@ -24,16 +24,21 @@ static int viewable(Display* d, Window* out, int max) {
   return count;
 }
 
-// A window that was not on screen when we started: the dialog.
-static Window new_window(Display* d, const Window* before, int before_count) {
+// A window on screen now that was not on screen the last time we looked: the dialog. Windows
+// that left the screen are forgotten, so a window that closes late (the previous dialog) or is
+// shown again counts as new when it comes back.
+static Window new_window(Display* d, Window* seen, int* seen_count) {
   Window now[256];
   int n = viewable(d, now, 256);
-  for (int i = n - 1; i >= 0; i--) {
-    int seen = 0;
-    for (int j = 0; j < before_count && !seen; j++) seen = before[j] == now[i];
-    if (!seen) return now[i];
+  Window found = 0;
+  for (int i = n - 1; i >= 0 && !found; i--) {
+    int known = 0;
+    for (int j = 0; j < *seen_count && !known; j++) known = seen[j] == now[i];
+    if (!known) found = now[i];
   }
-  return 0;
+  memcpy(seen, now, sizeof(Window) * (size_t)n);
+  *seen_count = n;
+  return found;
 }
 
 static void tap(Display* d, KeySym sym, int ctrl) {
@@ -57,11 +62,11 @@ int main(int argc, char** argv) {
   int tries_left = argc == 4 ? atoi(argv[3]) * 20 : 400;
   Display* d = XOpenDisplay(NULL);
   if (!d) return 3;
-  Window before[256];
-  int before_count = viewable(d, before, 256);
+  Window seen[256];
+  int seen_count = viewable(d, seen, 256);
   Window dialog = 0;
   for (int tries = 0; tries < tries_left && !dialog; tries++) {
-    dialog = new_window(d, before, before_count);
+    dialog = new_window(d, seen, &seen_count);
     if (!dialog) usleep(50000);
   }
   if (!dialog) return 4;
