@@ -136,6 +136,8 @@ async function main() {
   if (!process.env.DISPLAY) fail("needs a display (scripts/run-bench starts one)");
   app = await startApp();
   try {
+    // Longer than the page's own bounds on waiting, so that those report what went wrong.
+    await driver().manage().setTimeouts({ script: 60_000 });
     await sqliteWorkspace();
     const small = await queryTab(script(10));
     const large = await queryTab(script(10_000));
