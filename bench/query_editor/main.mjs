@@ -18,7 +18,7 @@ const WAIT_MS = 30_000;
 const TARGET = 1.5;
 const ROUNDS = 4;
 const TYPING = { warmUp: 10, presses: 20 };
-const RUNS = { warmUp: 2, runs: 6 };
+const RUNS = { warmUp: 2, runs: 8 };
 const TYPED = "select a, b from t where c = 1 and d like x ";
 // After the last key of an edit, longer than the tab's store takes to follow the editor.
 const SETTLE_MS = 400;
