@@ -24,6 +24,9 @@ describe("first word", () => {
     ["  \n\t ", null, false, false],
     ["-- only a comment", null, false, false],
     ["WITH x AS (DELETE FROM t) SELECT 1", "WITH", false, false],
+    ["DROP/* why */TABLE t", "DROP", true, true],
+    ["update--x\n t set a = 1", "UPDATE", true, false],
+    ["/* never closed delete", "/*", false, false],
   ])("%j", (text, word, destructive, tree) => {
     expect(firstWord(text)).toBe(word);
     expect(isDestructive(text)).toBe(destructive);

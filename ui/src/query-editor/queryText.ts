@@ -3,11 +3,21 @@
 const DESTRUCTIVE = new Set(["INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "TRUNCATE", "CREATE", "REPLACE"]);
 const TREE_CHANGING = new Set(["CREATE", "DROP", "ALTER", "TRUNCATE"]);
 
-/** The first word of the text in capitals, comments left out; null for a text of comments and blanks. */
+// Blanks and comments before the first word; an unclosed block comment is text.
+const LEADING = /(?:\s|\/\*[\s\S]*?\*\/|--[^\n]*)*/y;
+// The word runs to the next blank or comment.
+const WORD = /\S(?:(?!\/\*|--)\S)*/y;
+
+/**
+ * The first word of the text in capitals, comments left out; null for a text of comments and
+ * blanks. Read from the start only: a long script is neither copied nor split to find it.
+ */
 export function firstWord(text: string): string | null {
-  const bare = text.replace(/\/\*[\s\S]*?\*\//g, " ").replace(/--[^\n]*/g, " ").trim();
-  if (!bare) return null;
-  return bare.split(/\s+/)[0]!.toUpperCase();
+  LEADING.lastIndex = 0;
+  LEADING.test(text);
+  WORD.lastIndex = LEADING.lastIndex;
+  const word = WORD.exec(text);
+  return word ? word[0].toUpperCase() : null;
 }
 
 /** Whether the whole text starts with a statement that changes the database. */
