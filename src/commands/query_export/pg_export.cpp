@@ -47,11 +47,12 @@ Result<void> write_batch(ExportOutput& output, const PGresult* batch,
   cells.resize(static_cast<std::size_t>(columns));
   for (int row = 0, rows = PQntuples(batch); row < rows; ++row) {
     for (int c = 0; c < columns; ++c) {
-      if (PQgetisnull(batch, row, c)) {
+      // Only an empty value can be NULL, so most cells cost two calls instead of three.
+      auto length = static_cast<std::size_t>(PQgetlength(batch, row, c));
+      if (length == 0 && PQgetisnull(batch, row, c)) {
         cells[static_cast<std::size_t>(c)] = std::monostate{};
       } else {
-        cells[static_cast<std::size_t>(c)] = std::string_view(
-            PQgetvalue(batch, row, c), static_cast<std::size_t>(PQgetlength(batch, row, c)));
+        cells[static_cast<std::size_t>(c)] = std::string_view(PQgetvalue(batch, row, c), length);
       }
     }
     if (auto written = output.write_row(cells); !written) return written;
