@@ -148,6 +148,9 @@ TEST_P(PgExport, FailuresEndTheTransactionAndLeaveNoFile) {
   };
   const Case cases[] = {
       {"SELECT id / 0 FROM items", "export fetch failed: ERROR: division by zero"},
+      // A FETCH well after the first, with the ones queued behind it skipped.
+      {"SELECT 1 / (9500 - n) FROM generate_series(1, 20000) n",
+       "export fetch failed: ERROR: division by zero"},
       {"SELECT write_audit()",
        "export fetch failed: ERROR: cannot execute INSERT in a read-only transaction"},
       {"/* x */ DELETE FROM items", kExportReadOnlyOnly},
@@ -211,7 +214,7 @@ TEST_P(PgExport, ACancelStopsTheRunningFetch) {
   for (int i = 0; i < 500 && !finished; ++i) {
     if (pg_scalar(admin.get(),
                   "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export'") == "1")
+                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export;%'") == "1")
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
