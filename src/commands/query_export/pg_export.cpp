@@ -12,11 +12,12 @@ namespace {
 using exports::ExportCell;
 
 constexpr std::string_view kFetch = "FETCH FORWARD 1000 FROM _marovent_export;";
-// FETCHes sent as one message. The server runs them back to back, so it always has batches to
-// produce while this side writes and while the next message is on its way; a round trip per
-// 1000 rows left it idle for a wake-up on either side every time. Each FETCH is still one batch,
-// taken and written before the next.
-constexpr int kFetchesPerMessage = 8;
+// FETCHes sent as one message. The server runs them back to back, so it has batches to produce
+// while this side writes: a round trip per 1000 rows left it idle for a wake-up on either side
+// every time, and it must not run dry while a full write buffer goes to disk (8 MiB take about
+// as long as it needs for 20,000 rows). Each FETCH is still one batch, taken and written before
+// the next.
+constexpr int kFetchesPerMessage = 32;
 
 Result<void> send_fetches(PGconn* conn) {
   static const std::string message = [] {
