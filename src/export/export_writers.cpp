@@ -1,5 +1,6 @@
 #include "export/export_writers.hpp"
 
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -53,28 +54,43 @@ bool needs_formula_guard(char first) {
   }
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+// What a byte of text asks of its CSV field: quoting (a comma, a quote, LF or CR), or a
+// check as UTF-8 (any byte of a non-ASCII character). One table look-up per byte, as every
+// text cell of an export passes through here.
+constexpr unsigned char kMustQuote = 1;
+constexpr unsigned char kNotAscii = 2;
+constexpr auto kByteNeeds = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned char c : {',', '"', '\n', '\r'}) table[c] = kMustQuote;
+  for (std::size_t c = 0x80; c < table.size(); ++c) table[c] = kNotAscii;
+  return table;
+}();
+
+unsigned char needs_of(std::string_view text) {
+  unsigned char needs = 0;
+  for (char c : text) needs |= kByteNeeds[static_cast<unsigned char>(c)];
+  return needs;
 }
 
-// The rendered text as a field: guarded, then quoted when it must be.
-void append_csv_field(std::string& out, std::string_view text) {
+// The rendered text as a field: guarded, then quoted when it must be; `needs` is its
+// needs_of.
+void append_csv_field(std::string& out, std::string_view text, unsigned char needs) {
   if (text.empty()) return;
   bool guard = needs_formula_guard(text.front());
-  if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+  if (!(needs & kMustQuote)) {
     if (guard) out += '\'';
     out += text;
     return;
   }
   out += '"';
   if (guard) out += '\'';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+  // Each quote is doubled: the text up to and including it, then the quote again.
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    out.append(text.substr(0, quote + 1));
+    out += '"';
+    text.remove_prefix(quote + 1);
   }
+  out += text;
   out += '"';
 }
 
@@ -132,15 +148,17 @@ void append_jsonl_line(std::string& out, const ExportColumns& columns, const Exp
 }  // namespace
 
 void append_csv_cell(std::string& out, const ExportCell& cell) {
-  // Text in ASCII is already what the field holds: it goes out without an intermediate copy.
-  if (const auto* text = std::get_if<std::string_view>(&cell); text && is_ascii(*text)) {
-    append_csv_field(out, *text);
-    return;
+  if (const auto* text = std::get_if<std::string_view>(&cell)) {
+    // Text in ASCII is already what the field holds: it goes out without an intermediate copy.
+    if (auto needs = needs_of(*text); !(needs & kNotAscii)) {
+      append_csv_field(out, *text, needs);
+      return;
+    }
   }
   thread_local std::string rendered;
   rendered.clear();
   render_csv_text(rendered, cell);
-  append_csv_field(out, rendered);
+  append_csv_field(out, rendered, needs_of(rendered));
 }
 
 // The text that an append function writes into an empty string.

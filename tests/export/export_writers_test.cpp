@@ -45,6 +45,8 @@ TEST(CsvCell, RendersGuardsAndQuotes) {
       {text("plain"), "plain"},
       {text("a,b"), "\"a,b\""},
       {text("say \"hi\""), "\"say \"\"hi\"\"\""},
+      {text("\""), "\"\"\"\""},
+      {text("caf\xC3\xA9, \"x\""), "\"caf\xC3\xA9, \"\"x\"\"\""},
       {text("two\nlines"), "\"two\nlines\""},
       {text("cr\rin"), "\"cr\rin\""},
       {text(" tabs\tand; spaces "), " tabs\tand; spaces "},

@@ -131,14 +131,14 @@ TEST_P(PgExport, WritesTheServersTextFormsByteForByte) {
 
 TEST_P(PgExport, ReadsEveryBatchOfTheCursor) {
   auto bytes =
-      exported("pg", "SELECT n, repeat('x', n % 7) AS pad FROM generate_series(1, 12345) n",
-               "jsonl", "many.jsonl", 12345);
+      exported("pg", "SELECT n, repeat('x', n % 7) AS pad FROM generate_series(1, 34567) n",
+               "jsonl", "many.jsonl", 34567);
   std::string expected;
-  for (int n = 1; n <= 12345; ++n)
+  for (int n = 1; n <= 34567; ++n)
     expected +=
         "{\"n\":\"" + std::to_string(n) + "\",\"pad\":\"" + std::string(n % 7, 'x') + "\"}\n";
   EXPECT_EQ(bytes, expected);
-  EXPECT_EQ(final_event(), done(12345));
+  EXPECT_EQ(final_event(), done(34567));
 }
 
 TEST_P(PgExport, FailuresEndTheTransactionAndLeaveNoFile) {
@@ -148,6 +148,9 @@ TEST_P(PgExport, FailuresEndTheTransactionAndLeaveNoFile) {
   };
   const Case cases[] = {
       {"SELECT id / 0 FROM items", "export fetch failed: ERROR: division by zero"},
+      // A FETCH well after the first, with the ones queued behind it skipped.
+      {"SELECT 1 / (33500 - n) FROM generate_series(1, 40000) n",
+       "export fetch failed: ERROR: division by zero"},
       {"SELECT write_audit()",
        "export fetch failed: ERROR: cannot execute INSERT in a read-only transaction"},
       {"/* x */ DELETE FROM items", kExportReadOnlyOnly},
@@ -211,7 +214,7 @@ TEST_P(PgExport, ACancelStopsTheRunningFetch) {
   for (int i = 0; i < 500 && !finished; ++i) {
     if (pg_scalar(admin.get(),
                   "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export'") == "1")
+                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export;%'") == "1")
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

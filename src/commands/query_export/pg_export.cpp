@@ -11,27 +11,39 @@ namespace {
 
 using exports::ExportCell;
 
-constexpr const char* kFetch = "FETCH FORWARD 1000 FROM _marovent_export";
+constexpr std::string_view kFetch = "FETCH FORWARD 1000 FROM _marovent_export;";
+// FETCHes sent as one message. The server runs them back to back, so it has batches to produce
+// while this side writes: a round trip per 1000 rows left it idle for a wake-up on either side
+// every time, and it must not run dry while a full write buffer goes to disk (8 MiB take about
+// as long as it needs for 20,000 rows). Each FETCH is still one batch, taken and written before
+// the next.
+constexpr int kFetchesPerMessage = 32;
 
-// The result of what was sent last, read to its end; the failed one when it failed.
-Result<db::PgResultPtr> receive(PGconn* conn) {
-  db::PgResultPtr kept;
-  std::optional<std::string> failure;
-  while (PGresult* next = PQgetResult(conn)) {
-    db::PgResultPtr result(next);
-    auto status = PQresultStatus(next);
-    if (!failure && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-      failure = db::pg_display_error(conn, next);
-    kept = std::move(result);
-  }
-  if (failure) return fail(std::move(*failure));
-  if (!kept) return fail(db::pg_display_error(conn, nullptr));
-  return kept;
+Result<void> send_fetches(PGconn* conn) {
+  static const std::string message = [] {
+    std::string text;
+    for (int i = 0; i < kFetchesPerMessage; ++i) text += kFetch;
+    return text;
+  }();
+  if (PQsendQuery(conn, message.c_str()) == 1) return {};
+  return fail(db::pg_display_error(conn, nullptr));
 }
 
-Result<void> send_fetch(PGconn* conn) {
-  if (PQsendQuery(conn, kFetch) == 1) return {};
-  return fail(db::pg_display_error(conn, nullptr));
+// Reads what is left of the message in flight; nothing else may be sent before it is done.
+void finish_message(PGconn* conn) {
+  while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+}
+
+// The next FETCH's batch. After a failure the server skips the message's other FETCHes; they
+// are read to the end before the failed one's text is returned.
+Result<db::PgResultPtr> next_batch(PGconn* conn) {
+  db::PgResultPtr batch(PQgetResult(conn));
+  if (!batch) return fail(db::pg_display_error(conn, nullptr));
+  auto status = PQresultStatus(batch.get());
+  if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return batch;
+  auto text = db::pg_display_error(conn, batch.get());
+  finish_message(conn);
+  return fail(std::move(text));
 }
 
 std::vector<std::string> column_names(const PGresult* batch) {
@@ -47,11 +59,12 @@ Result<void> write_batch(ExportOutput& output, const PGresult* batch,
   cells.resize(static_cast<std::size_t>(columns));
   for (int row = 0, rows = PQntuples(batch); row < rows; ++row) {
     for (int c = 0; c < columns; ++c) {
-      if (PQgetisnull(batch, row, c)) {
+      // Only an empty value can be NULL, so most cells cost two calls instead of three.
+      auto length = static_cast<std::size_t>(PQgetlength(batch, row, c));
+      if (length == 0 && PQgetisnull(batch, row, c)) {
         cells[static_cast<std::size_t>(c)] = std::monostate{};
       } else {
-        cells[static_cast<std::size_t>(c)] = std::string_view(
-            PQgetvalue(batch, row, c), static_cast<std::size_t>(PQgetlength(batch, row, c)));
+        cells[static_cast<std::size_t>(c)] = std::string_view(PQgetvalue(batch, row, c), length);
       }
     }
     if (auto written = output.write_row(cells); !written) return written;
@@ -59,18 +72,24 @@ Result<void> write_batch(ExportOutput& output, const PGresult* batch,
   return {};
 }
 
-// Fetches and writes until a FETCH brings no row. The next FETCH goes out before the current
-// batch is written, so the server produces rows while the file is written (and a cancel meets a
-// running FETCH). Failures of the FETCH are "export fetch failed: {}", of writing the system's.
+// Fetches and writes until a FETCH brings no row. The next message goes out before the last
+// batch of the current one is written, so the server is never without a FETCH to run (and a
+// cancel meets a running one). Failures of the FETCH are "export fetch failed: {}", of writing
+// the system's.
 Result<void> stream_cursor(PGconn* conn, ExportOutput& output) {
   auto fetch_failed = [](std::string text) { return fail("export fetch failed: " + text); };
-  if (auto sent = send_fetch(conn); !sent) return fetch_failed(std::move(sent.error()));
+  if (auto sent = send_fetches(conn); !sent) return fetch_failed(std::move(sent.error()));
   std::vector<ExportCell> cells;
-  for (;;) {
-    auto batch = receive(conn);
+  for (int fetch = 1;; ++fetch) {
+    auto batch = next_batch(conn);
     if (!batch) return fetch_failed(std::move(batch.error()));
-    if (PQntuples(batch->get()) == 0) return {};
-    if (auto sent = send_fetch(conn); !sent) return fetch_failed(std::move(sent.error()));
+    bool exhausted = PQntuples(batch->get()) == 0;
+    bool last_of_message = fetch % kFetchesPerMessage == 0;
+    if (exhausted || last_of_message) finish_message(conn);
+    if (exhausted) return {};
+    if (last_of_message) {
+      if (auto sent = send_fetches(conn); !sent) return fetch_failed(std::move(sent.error()));
+    }
     auto written = [&]() -> Result<void> {
       if (!output.has_columns()) {
         if (auto started = output.start_rows(column_names(batch->get())); !started) return started;
@@ -78,7 +97,7 @@ Result<void> stream_cursor(PGconn* conn, ExportOutput& output) {
       return write_batch(output, batch->get(), cells);
     }();
     if (!written) {
-      (void)receive(conn);  // the FETCH in flight, before anything else is sent
+      finish_message(conn);  // the FETCHes in flight, before anything else is sent
       return written;
     }
   }
