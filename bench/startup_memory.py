@@ -442,6 +442,8 @@ CHANGES = [
      "PSS 1.174× → 1.151× (web process −4.8 MB)"),
     ("TLS library initialised on first use, not at start",
      "PSS 1.151× → 1.145× (UI process −1.6 MB)"),
+    ("home view's URL copy without the export formats and their zip library",
+     "PSS 1.17× → 1.15× (web process −4.1 MB); script 307 kB → 290 kB, fetched to run 88 → 57 ms"),
 ]
 
 

@@ -1,7 +1,7 @@
 import { useCallback, useRef, useState } from "react";
 import type { Connection } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
-import { copyText } from "../widgets/clipboard";
+import { copyText } from "../widgets/copyText";
 import {
   ChevronDownIcon,
   ChevronRightIcon,

@@ -3,49 +3,9 @@ import { rowsAsJson } from "../client-export/cellText";
 import { csvCopy } from "../client-export/csv";
 import { openDbType } from "../client-export/exportRows";
 import { insertStatements } from "../client-export/sql";
+import { copyText } from "./copyText";
 
-/**
- * Puts text on the clipboard; false when no route worked. The web view takes
- * clipboard writes only while the user's click or key press is being handled,
- * so a text still to be fetched is handed over as a promise right away and
- * resolved by the clipboard itself.
- */
-export async function copyText(text: string | Promise<string>): Promise<boolean> {
-  if (typeof text !== "string") {
-    if (navigator.clipboard?.write && typeof ClipboardItem === "function") {
-      try {
-        const blob = text.then((resolved) => new Blob([resolved], { type: "text/plain" }));
-        await navigator.clipboard.write([new ClipboardItem({ "text/plain": blob })]);
-        return true;
-      } catch {
-        // Refused: try the plain routes with the resolved text.
-      }
-    }
-    text = await text;
-  }
-  try {
-    if (navigator.clipboard?.writeText) {
-      await navigator.clipboard.writeText(text);
-      return true;
-    }
-  } catch {
-    // The asynchronous clipboard may be refused outside secure pages.
-  }
-  const area = document.createElement("textarea");
-  area.value = text;
-  area.setAttribute("readonly", "");
-  area.style.position = "fixed";
-  area.style.opacity = "0";
-  document.body.appendChild(area);
-  area.select();
-  try {
-    return document.execCommand("copy");
-  } catch {
-    return false;
-  } finally {
-    area.remove();
-  }
-}
+export { copyText };
 
 // The three copies of selected rows. Clipboard refusals are left unreported.
 
