@@ -10,6 +10,10 @@ import { startApp, waitFor, waitForAppRoot } from "../harness.mjs";
 import { WAIT_MS, pg, ok as okOn, psql as psqlIn } from "../support/workspace.mjs";
 
 const DATABASE = "grid_e2e";
+// The toolkit counts a press within its double-click time (400 ms) of the last one at the same
+// spot as the next click of a series: a double click soon after one on the same cell arrives
+// as a third and fourth click, and no dblclick fires. A user is never that quick.
+const CLICK_SERIES_GAP_MS = 500;
 let app;
 
 const psql = (sql, database = DATABASE) => psqlIn(database, sql).trim();
@@ -89,7 +93,7 @@ async function openTable(name) {
 }
 
 async function editCell(row, col, text) {
-  await driver().actions().doubleClick(await cell(row, col)).perform();
+  await driver().actions().pause(CLICK_SERIES_GAP_MS).doubleClick(await cell(row, col)).perform();
   const field = await find(By.css(".grid-editor__field"));
   // The editor opens with its text selected: typing replaces it.
   await driver().actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys(text).perform();
