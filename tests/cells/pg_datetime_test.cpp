@@ -63,6 +63,11 @@ TEST(PgDatetime, TimestampsJoinDateAndTimeAndTheZonedOnesAreUtc) {
   EXPECT_EQ(pg_timestamp_text(-1), "1999-12-31 23:59:59.999999");
   EXPECT_EQ(pg_timestamptz_text(-kDay / 2), "1999-12-31T12:00:00+00:00");
   EXPECT_EQ(pg_timestamp_text(-730850 * kDay), "-0001-01-01 00:00:00");
+  // The longest texts: the finite ends of the microsecond count.
+  EXPECT_EQ(pg_timestamptz_text(std::numeric_limits<std::int64_t>::max() - 1),
+            "+294277-01-09T04:00:54.775806+00:00");
+  EXPECT_EQ(pg_timestamptz_text(std::numeric_limits<std::int64_t>::min() + 1),
+            "-290278-12-22T19:59:05.224193+00:00");
   for (auto infinite :
        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
     EXPECT_EQ(pg_timestamp_text(infinite), std::nullopt);

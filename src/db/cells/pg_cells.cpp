@@ -52,7 +52,8 @@ std::optional<std::string_view> versioned(const char* data, int length) {
 template <class Sink>
 void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
   if (!data) return sink.null();
-  auto text_or_null = [&](const std::optional<std::string>& text) {
+  PgDateTimeBuffer buffer;
+  auto text_or_null = [&](std::optional<std::string_view> text) {
     if (text)
       sink.string(*text);
     else
@@ -102,17 +103,20 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       }
       break;
     case PgCellDecoder::Timestamp:
-      if (auto v = read_be<std::int64_t>(data, length)) return text_or_null(pg_timestamp_text(*v));
+      if (auto v = read_be<std::int64_t>(data, length))
+        return text_or_null(pg_timestamp_text(*v, buffer));
       break;
     case PgCellDecoder::TimestampTz:
       if (auto v = read_be<std::int64_t>(data, length))
-        return text_or_null(pg_timestamptz_text(*v));
+        return text_or_null(pg_timestamptz_text(*v, buffer));
       break;
     case PgCellDecoder::Date:
-      if (auto v = read_be<std::int32_t>(data, length)) return text_or_null(pg_date_text(*v));
+      if (auto v = read_be<std::int32_t>(data, length))
+        return text_or_null(pg_date_text(*v, buffer));
       break;
     case PgCellDecoder::Time:
-      if (auto v = read_be<std::int64_t>(data, length)) return text_or_null(pg_time_text(*v));
+      if (auto v = read_be<std::int64_t>(data, length))
+        return text_or_null(pg_time_text(*v, buffer));
       break;
     case PgCellDecoder::Json:
       return document_or_null(std::string_view(data, static_cast<std::size_t>(length)));

@@ -1,7 +1,5 @@
 #include "db/cells/pg_datetime.hpp"
 
-#include <fmt/format.h>
-
 #include <limits>
 
 namespace marovent::db {
@@ -30,27 +28,63 @@ CivilDate civil_from_days(std::int64_t z) {
   return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
 }
 
-void append_date(std::string& out, std::int64_t days_since_2000) {
+// Writes into a buffer known to be long enough; every cell of a date or time column comes here,
+// so it avoids a formatting library.
+class TextCursor {
+ public:
+  explicit TextCursor(PgDateTimeBuffer& buffer) : start_(buffer), at_(buffer) {}
+
+  void put(char c) { *at_++ = c; }
+  void put(std::string_view text) {
+    for (char c : text) *at_++ = c;
+  }
+  // At least `width` digits, with leading zeros.
+  void digits(std::uint64_t value, int width) {
+    char reversed[20];
+    int n = 0;
+    do {
+      reversed[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n < width) reversed[n++] = '0';
+    while (n > 0) *at_++ = reversed[--n];
+  }
+  std::string_view text() const { return {start_, static_cast<std::size_t>(at_ - start_)}; }
+
+ private:
+  char* start_;
+  char* at_;
+};
+
+void put_date(TextCursor& out, std::int64_t days_since_2000) {
   auto date = civil_from_days(days_since_2000 + kEpoch2000);
-  if (date.year < 0)
-    fmt::format_to(std::back_inserter(out), "-{:04}", -date.year);
-  else if (date.year > 9999)
-    fmt::format_to(std::back_inserter(out), "+{}", date.year);
-  else
-    fmt::format_to(std::back_inserter(out), "{:04}", date.year);
-  fmt::format_to(std::back_inserter(out), "-{:02}-{:02}", date.month, date.day);
+  if (date.year < 0) {
+    out.put('-');
+    out.digits(static_cast<std::uint64_t>(-date.year), 4);
+  } else {
+    if (date.year > 9999) out.put('+');
+    out.digits(static_cast<std::uint64_t>(date.year), 4);
+  }
+  out.put('-');
+  out.digits(date.month, 2);
+  out.put('-');
+  out.digits(date.day, 2);
 }
 
-void append_time(std::string& out, std::int64_t micros) {
-  std::int64_t seconds = micros / 1'000'000;
-  std::int64_t fraction = micros % 1'000'000;
-  fmt::format_to(std::back_inserter(out), "{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60,
-                 seconds % 60);
+void put_time(TextCursor& out, std::int64_t micros) {
+  auto seconds = static_cast<std::uint64_t>(micros / 1'000'000);
+  auto fraction = static_cast<std::uint64_t>(micros % 1'000'000);
+  out.digits(seconds / 3600, 2);
+  out.put(':');
+  out.digits(seconds / 60 % 60, 2);
+  out.put(':');
+  out.digits(seconds % 60, 2);
   if (fraction == 0) return;
+  out.put('.');
   if (fraction % 1000 == 0)
-    fmt::format_to(std::back_inserter(out), ".{:03}", fraction / 1000);
+    out.digits(fraction / 1000, 3);
   else
-    fmt::format_to(std::back_inserter(out), ".{:06}", fraction);
+    out.digits(fraction, 6);
 }
 
 bool is_infinite(std::int64_t micros) {
@@ -59,7 +93,8 @@ bool is_infinite(std::int64_t micros) {
 }
 
 // Days and the time of day, the division rounding towards the past for times before 2000.
-std::optional<std::string> timestamp_text(std::int64_t micros, char separator) {
+std::optional<std::string_view> timestamp_text(std::int64_t micros, char separator,
+                                               std::string_view zone, PgDateTimeBuffer& buffer) {
   if (is_infinite(micros)) return std::nullopt;
   std::int64_t days = micros / kMicrosPerDay;
   std::int64_t time = micros % kMicrosPerDay;
@@ -67,39 +102,63 @@ std::optional<std::string> timestamp_text(std::int64_t micros, char separator) {
     time += kMicrosPerDay;
     --days;
   }
-  std::string out;
-  append_date(out, days);
-  out += separator;
-  append_time(out, time);
-  return out;
+  TextCursor out(buffer);
+  put_date(out, days);
+  out.put(separator);
+  put_time(out, time);
+  out.put(zone);
+  return out.text();
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
 }  // namespace
 
-std::optional<std::string> pg_date_text(std::int32_t days) {
+std::optional<std::string_view> pg_date_text(std::int32_t days, PgDateTimeBuffer& buffer) {
   if (days == std::numeric_limits<std::int32_t>::max() ||
       days == std::numeric_limits<std::int32_t>::min())
     return std::nullopt;
-  std::string out;
-  append_date(out, days);
-  return out;
+  TextCursor out(buffer);
+  put_date(out, days);
+  return out.text();
+}
+
+std::optional<std::string_view> pg_time_text(std::int64_t micros, PgDateTimeBuffer& buffer) {
+  if (micros < 0 || micros > kMicrosPerDay) return std::nullopt;
+  TextCursor out(buffer);
+  put_time(out, micros);
+  return out.text();
+}
+
+std::optional<std::string_view> pg_timestamp_text(std::int64_t micros, PgDateTimeBuffer& buffer) {
+  return timestamp_text(micros, ' ', "", buffer);
+}
+
+std::optional<std::string_view> pg_timestamptz_text(std::int64_t micros, PgDateTimeBuffer& buffer) {
+  return timestamp_text(micros, 'T', "+00:00", buffer);
+}
+
+std::optional<std::string> pg_date_text(std::int32_t days) {
+  PgDateTimeBuffer buffer;
+  return owned(pg_date_text(days, buffer));
 }
 
 std::optional<std::string> pg_time_text(std::int64_t micros) {
-  if (micros < 0 || micros > kMicrosPerDay) return std::nullopt;
-  std::string out;
-  append_time(out, micros);
-  return out;
+  PgDateTimeBuffer buffer;
+  return owned(pg_time_text(micros, buffer));
 }
 
 std::optional<std::string> pg_timestamp_text(std::int64_t micros) {
-  return timestamp_text(micros, ' ');
+  PgDateTimeBuffer buffer;
+  return owned(pg_timestamp_text(micros, buffer));
 }
 
 std::optional<std::string> pg_timestamptz_text(std::int64_t micros) {
-  auto text = timestamp_text(micros, 'T');
-  if (text) *text += "+00:00";
-  return text;
+  PgDateTimeBuffer buffer;
+  return owned(pg_timestamptz_text(micros, buffer));
 }
 
 }  // namespace marovent::db

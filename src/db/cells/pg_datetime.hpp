@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace marovent::db {
 
@@ -21,5 +22,13 @@ std::optional<std::string> pg_time_text(std::int64_t micros);
 std::optional<std::string> pg_timestamp_text(std::int64_t micros);
 // RFC 3339 in UTC: "2023-12-31T22:00:00+00:00".
 std::optional<std::string> pg_timestamptz_text(std::int64_t micros);
+
+// The same texts written into a buffer of the caller's, for cells that are written out at once.
+// It holds the longest of them.
+using PgDateTimeBuffer = char[48];
+std::optional<std::string_view> pg_date_text(std::int32_t days, PgDateTimeBuffer& buffer);
+std::optional<std::string_view> pg_time_text(std::int64_t micros, PgDateTimeBuffer& buffer);
+std::optional<std::string_view> pg_timestamp_text(std::int64_t micros, PgDateTimeBuffer& buffer);
+std::optional<std::string_view> pg_timestamptz_text(std::int64_t micros, PgDateTimeBuffer& buffer);
 
 }  // namespace marovent::db
