@@ -252,6 +252,11 @@ void JsonWriter::value(const Json& value) {
   }
 }
 
+std::string& JsonWriter::value_text() {
+  separate();
+  return out_;
+}
+
 std::string json_text(const Json& value) {
   std::string out;
   JsonWriter(out).value(value);

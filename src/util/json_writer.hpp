@@ -39,6 +39,10 @@ class JsonWriter {
   // whatever order the value holds them in; of a key held twice only the later member.
   void value(const Json& value);
 
+  // The string into which the caller appends the compact text of one whole value itself; the
+  // separator before the value is written.
+  std::string& value_text();
+
  private:
   // The comma before an element or member, when it is not the first of its container.
   void separate();

@@ -94,6 +94,15 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
        R"({"Z":0.5,"z":[1,{"x":"é","y":null}]})"},
       {R"('[1, "two", 3.5e-7, false]')", "jsonb", R"([1,"two",3.5e-7,false])"},
       {"'\"just text\"'", "jsonb", R"("just text")"},
+      // jsonb sends keys shorter first; json sends the text as written.
+      {R"('{"aaa": 1, "b": {"cc": 2, "d": 3}}')", "jsonb", R"({"aaa":1,"b":{"cc":2,"d":3}})"},
+      {R"('{"n": 1.50, "m": -0, "e": 1e2, "f": -0.0}')", "jsonb",
+       R"({"e":100,"f":0.0,"m":0,"n":1.5})"},
+      {R"('"\u00e9\ud83d\ude00\u0000\n\/"')", "json", R"("é😀\u0000\n/")"},
+      {R"('[18446744073709551615, 18446744073709551616, -9223372036854775809]')", "json",
+       R"([18446744073709551615,1.8446744073709552e19,-9.223372036854776e18])"},
+      {R"('{ "b" : 1 ,"a":2, "b":3 }')", "json", R"({"a":2,"b":3})"},
+      {"'[1e400]'", "json", "null"},
       // Deeper than any writer of the value may recurse.
       {"repeat('[', 1001) || repeat(']', 1001)", "jsonb", "null"},
       {"'ab'", "character(5)", R"("ab   ")"},

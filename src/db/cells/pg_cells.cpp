@@ -10,6 +10,7 @@
 #include "db/cells/pg_datetime.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "util/json_document.hpp"
+#include "util/json_document_text.hpp"
 
 namespace marovent::db {
 namespace {
@@ -60,10 +61,8 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       sink.null();
   };
   auto document_or_null = [&](std::optional<std::string_view> text) {
-    std::optional<marovent::Json> document;
-    if (text) document = parse_json_document(*text);
-    if (document)
-      sink.document(*document);
+    if (text)
+      sink.document(*text);
     else
       sink.null();
   };
@@ -140,7 +139,10 @@ struct ValueSink {
   void integer(std::int64_t v) { value = v; }
   void number(double v) { value = v; }
   void string(std::string_view v) { value = std::string(v); }
-  void document(marovent::Json& v) { value = std::move(v); }
+  void document(std::string_view text) {
+    auto document = parse_json_document(text);
+    value = document ? std::move(*document) : marovent::Json();
+  }
 };
 
 struct WriterSink {
@@ -150,7 +152,8 @@ struct WriterSink {
   void integer(std::int64_t v) { writer.integer(v); }
   void number(double v) { writer.number(v); }
   void string(std::string_view v) { writer.string(v); }
-  void document(const marovent::Json& v) { writer.value(v); }
+  // Written from the text directly, without the value.
+  void document(std::string_view text) { write_json_document(writer, text); }
 };
 
 }  // namespace
