@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/drivers/mysql_live.hpp"
 #include "db/drivers/sqlite_connection.hpp"
@@ -21,6 +22,9 @@ inline constexpr const char* kSqliteNulRefused =
     "SQLite does not accept the NUL character (U+0000) in statement text";
 inline constexpr const char* kRebuildInTransaction =
     "cannot rebuild a table inside an open transaction; commit or roll back first";
+
+// SQLite reads statement text only up to a NUL: kSqliteNulRefused for such a text.
+Result<void> refuse_sqlite_nul(std::string_view sql);
 
 // A row statement must change exactly one row.
 std::optional<std::string> affected_count_error(std::uint64_t count);

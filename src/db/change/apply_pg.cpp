@@ -1,10 +1,8 @@
-#include <fmt/format.h>
-
 #include "db/change/apply_change.hpp"
 #include "db/change/json_pairs.hpp"
+#include "db/change/pg_bulk_insert.hpp"
 #include "db/change/row_change.hpp"
 #include "db/change/values.hpp"
-#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/drivers/pg_transaction.hpp"
 #include "db/error_text.hpp"
@@ -37,20 +35,6 @@ Result<void> run_one(PGconn* conn, const std::string& sql) {
   return {};
 }
 
-// One prepared statement, its rows pipelined; each row's parameters are made as it is sent.
-Result<void> bulk_insert(PGconn* conn, const BulkInsertChange& c) {
-  const std::string sql = build_pg_bulk_insert_sql(c.schema, c.table, c.columns);
-  auto scope = PgTransaction::begin(conn);
-  if (!scope) return fail(std::move(scope.error()));
-  auto inserted =
-      pg_exec_each_row(conn, sql, c.rows.size(), [&](std::size_t i, std::vector<PgParam>& params) {
-        for (const auto& value : c.rows[i]) params.push_back(pg_box_value(value));
-      });
-  if (!inserted)
-    return fail(fmt::format("row {}: {}", inserted.error().row + 1, inserted.error().message));
-  return scope->commit();
-}
-
 Result<void> rebuild(PGconn* conn, const RebuildTableChange& c) {
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
@@ -80,7 +64,7 @@ struct PgApply {
     return run_row_statement(conn, *statement);
   }
   Result<void> operator()(const AlterTableChange& c) const { return run_one(conn, c.sql); }
-  Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(conn, c); }
+  Result<void> operator()(const BulkInsertChange& c) const { return pg_bulk_insert(conn, c); }
   Result<void> operator()(const DropTableChange& c) const {
     return run_one(conn, build_drop_table_sql(c.schema, c.table));
   }

@@ -7,22 +7,16 @@
 
 #include "db/change/apply_change.hpp"
 #include "db/change/row_change.hpp"
+#include "db/change/sqlite_bulk_insert.hpp"
 #include "db/change/values.hpp"
 #include "db/drivers/sqlite_transaction.hpp"
 
 namespace marovent::db {
 namespace {
 
-// The library's prepare and batch read text only up to a NUL and would run what stands before
-// it, so such a text is refused whole.
-Result<void> refuse_nul(std::string_view sql) {
-  if (sql.find('\0') != std::string_view::npos) return fail(kSqliteNulRefused);
-  return {};
-}
-
 Result<SqliteStatement> prepare_bound(SqliteConnection& db, std::string_view sql,
                                       const std::vector<Json>& values) {
-  if (auto refused = refuse_nul(sql); !refused) return fail(std::move(refused.error()));
+  if (auto refused = refuse_sqlite_nul(sql); !refused) return fail(std::move(refused.error()));
   auto statement = db.prepare(sql);
   if (!statement) return fail(std::move(statement.error()));
   auto needed = static_cast<std::size_t>(sqlite3_bind_parameter_count(statement->raw()));
@@ -56,7 +50,7 @@ Result<void> run_one(SqliteConnection& db, const std::string& sql) {
 }
 
 Result<void> run_batch(SqliteConnection& db, const std::string& sql) {
-  if (auto refused = refuse_nul(sql); !refused) return refused;
+  if (auto refused = refuse_sqlite_nul(sql); !refused) return refused;
   return db.execute(sql);
 }
 
@@ -79,36 +73,6 @@ Result<void> insert(SqliteConnection& db, const InsertChange& c) {
   return run_row_statement(db, statement);
 }
 
-Result<void> bulk_insert(SqliteConnection& db, const BulkInsertChange& c) {
-  const std::string sql = build_insert_sql("main", c.table, c.columns);
-  auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Savepoint);
-  if (!scope) return fail(std::move(scope.error()));
-  std::optional<SqliteStatement> statement;  // prepared at the first row, then reused
-  for (std::size_t i = 0; i < c.rows.size(); ++i) {
-    auto row_failed = [&](const std::string& error) {
-      return fail(fmt::format("row {}: {}", i + 1, error));
-    };
-    if (!statement) {
-      auto prepared = prepare_bound(db, sql, c.rows[i]);
-      if (!prepared) return row_failed(prepared.error());
-      statement.emplace(std::move(*prepared));
-    } else {
-      statement->reset();
-      const auto& row = c.rows[i];
-      if (row.size() != c.columns.size())
-        return row_failed(wrong_parameter_count(row.size(), c.columns.size()));
-      for (std::size_t k = 0; k < row.size(); ++k) {
-        auto bound =
-            bind_sqlite_value(*statement, static_cast<int>(k + 1), json_to_sqlite_value(row[k]));
-        if (!bound) return row_failed(bound.error());
-      }
-    }
-    if (auto ran = statement->run(); !ran) return row_failed(ran.error());
-  }
-  statement.reset();
-  return scope->commit();
-}
-
 using Violation = std::tuple<std::string, std::int64_t, std::string, std::int64_t>;
 
 Result<std::set<Violation>> foreign_key_violations(SqliteConnection& db) {
@@ -129,7 +93,7 @@ Result<std::set<Violation>> foreign_key_violations(SqliteConnection& db) {
 // the DROP would cascade into the children, and the pragma cannot change inside a transaction,
 // so it is turned off around one transaction that is kept only when it broke no reference.
 Result<void> rebuild(SqliteConnection& db, const RebuildTableChange& c) {
-  if (auto refused = refuse_nul(c.sql); !refused) return refused;
+  if (auto refused = refuse_sqlite_nul(c.sql); !refused) return refused;
   if (sqlite3_get_autocommit(db.raw()) == 0) return fail(kRebuildInTransaction);
   if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
   struct KeysBackOn {
@@ -168,7 +132,7 @@ struct SqliteApply {
     return run_row_statement(db, *statement);
   }
   Result<void> operator()(const AlterTableChange& c) const { return run_one(db, c.sql); }
-  Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(db, c); }
+  Result<void> operator()(const BulkInsertChange& c) const { return sqlite_bulk_insert(db, c); }
   Result<void> operator()(const DropTableChange& c) const {
     return run_one(db, build_drop_table_sql(c.schema, c.table));
   }
@@ -180,6 +144,13 @@ struct SqliteApply {
 };
 
 }  // namespace
+
+// The library's prepare and batch read text only up to a NUL and would run what stands before
+// it, so such a text is refused whole.
+Result<void> refuse_sqlite_nul(std::string_view sql) {
+  if (sql.find('\0') != std::string_view::npos) return fail(kSqliteNulRefused);
+  return {};
+}
 
 Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change) {
   return std::visit(SqliteApply{db}, change.value);

@@ -35,15 +35,7 @@ Result<StatementWithValues> mysql_build_delete_sql(std::string_view schema, std:
 
 std::string mysql_build_bulk_insert_sql(std::string_view schema, std::string_view table,
                                         const std::vector<std::string>& columns, std::size_t rows) {
-  std::string group = "(" + statement_detail::placeholders(Dialect::MySql, columns.size()) + ")";
-  std::string groups;
-  groups.reserve(rows * (group.size() + 2));
-  for (std::size_t i = 0; i < rows; ++i) {
-    if (i > 0) groups += ", ";
-    groups += group;
-  }
-  return fmt::format("INSERT INTO {} ({}) VALUES {}", qualified(schema, table),
-                     statement_detail::column_list(Dialect::MySql, columns), groups);
+  return statement_detail::insert_rows(Dialect::MySql, qualified(schema, table), columns, rows);
 }
 
 std::string mysql_build_drop_sql(std::string_view schema, std::string_view table) {

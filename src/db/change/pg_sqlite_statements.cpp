@@ -47,9 +47,13 @@ Result<StatementWithValues> build_pg_delete_sql(std::string_view schema, std::st
 
 std::string build_pg_bulk_insert_sql(std::string_view schema, std::string_view table,
                                      const std::vector<std::string>& columns) {
-  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table_name(schema, table),
-                     statement_detail::column_list(Dialect::Pg, columns),
-                     statement_detail::placeholders(Dialect::Pg, columns.size()));
+  return build_pg_multirow_insert_sql(schema, table, columns, 1);
+}
+
+std::string build_pg_multirow_insert_sql(std::string_view schema, std::string_view table,
+                                         const std::vector<std::string>& columns,
+                                         std::size_t rows) {
+  return statement_detail::insert_rows(Dialect::Pg, table_name(schema, table), columns, rows);
 }
 
 std::string build_drop_table_sql(std::string_view schema, std::string_view table) {
@@ -62,9 +66,12 @@ std::string build_empty_table_sql(std::string_view schema, std::string_view tabl
 
 std::string build_insert_sql(std::string_view schema, std::string_view table,
                              const std::vector<std::string>& columns) {
-  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table_name(schema, table),
-                     statement_detail::column_list(Dialect::Sqlite, columns),
-                     statement_detail::placeholders(Dialect::Sqlite, columns.size()));
+  return build_multirow_insert_sql(schema, table, columns, 1);
+}
+
+std::string build_multirow_insert_sql(std::string_view schema, std::string_view table,
+                                      const std::vector<std::string>& columns, std::size_t rows) {
+  return statement_detail::insert_rows(Dialect::Sqlite, table_name(schema, table), columns, rows);
 }
 
 Result<StatementWithValues> build_update_sql(std::string_view schema, std::string_view table,

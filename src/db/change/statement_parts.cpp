@@ -13,8 +13,15 @@ std::string placeholder(statement_detail::Dialect dialect, std::size_t number) {
   return dialect == statement_detail::Dialect::Pg ? fmt::format("${}", number) : "?";
 }
 
-}  // namespace
+void append_placeholders(std::string& out, statement_detail::Dialect dialect, std::size_t first,
+                         std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ", ";
+    out += placeholder(dialect, first + i);
+  }
+}
 
+}  // namespace
 
 namespace statement_detail {
 
@@ -40,9 +47,18 @@ std::string column_list(Dialect dialect, const std::vector<std::string>& columns
 
 std::string placeholders(Dialect dialect, std::size_t count) {
   std::string out;
-  for (std::size_t i = 1; i <= count; ++i) {
-    if (i > 1) out += ", ";
-    out += placeholder(dialect, i);
+  append_placeholders(out, dialect, 1, count);
+  return out;
+}
+
+std::string insert_rows(Dialect dialect, std::string_view table,
+                        const std::vector<std::string>& columns, std::size_t rows) {
+  std::string out =
+      fmt::format("INSERT INTO {} ({}) VALUES ", table, column_list(dialect, columns));
+  for (std::size_t row = 0; row < rows; ++row) {
+    out += row > 0 ? ", (" : "(";
+    append_placeholders(out, dialect, row * columns.size() + 1, columns.size());
+    out += ')';
   }
   return out;
 }

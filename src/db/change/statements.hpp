@@ -29,6 +29,9 @@ Result<StatementWithValues> build_pg_delete_sql(std::string_view schema, std::st
 // One row's placeholders; the caller binds each row's values.
 std::string build_pg_bulk_insert_sql(std::string_view schema, std::string_view table,
                                      const std::vector<std::string>& columns);
+// `rows` rows' placeholders, numbered on from row to row: "VALUES ($1, $2), ($3, $4)".
+std::string build_pg_multirow_insert_sql(std::string_view schema, std::string_view table,
+                                         const std::vector<std::string>& columns, std::size_t rows);
 
 // PostgreSQL and SQLite.
 std::string build_drop_table_sql(std::string_view schema, std::string_view table);
@@ -38,6 +41,9 @@ std::string build_empty_table_sql(std::string_view schema, std::string_view tabl
 // writes both lists empty, which SQLite refuses (the executor writes DEFAULT VALUES instead).
 std::string build_insert_sql(std::string_view schema, std::string_view table,
                              const std::vector<std::string>& columns);
+// `rows` rows' placeholders: "VALUES (?, ?), (?, ?)".
+std::string build_multirow_insert_sql(std::string_view schema, std::string_view table,
+                                      const std::vector<std::string>& columns, std::size_t rows);
 Result<StatementWithValues> build_update_sql(std::string_view schema, std::string_view table,
                                              const JsonPairs& key, const JsonPairs& values);
 Result<StatementWithValues> build_delete_sql(std::string_view schema, std::string_view table,
@@ -69,6 +75,10 @@ std::string items(Dialect dialect, const JsonPairs& pairs, std::string_view sepa
 std::string column_list(Dialect dialect, const std::vector<std::string>& columns);
 // `count` placeholders joined with ", ": "$1, $2" or "?, ?".
 std::string placeholders(Dialect dialect, std::size_t count);
+// "INSERT INTO {table} ({columns}) VALUES (…), (…)": `rows` groups of one placeholder per
+// column, PostgreSQL's numbered on from group to group.
+std::string insert_rows(Dialect dialect, std::string_view table,
+                        const std::vector<std::string>& columns, std::size_t rows);
 // Update and delete, the same for every dialect apart from the table and the tail.
 Result<StatementWithValues> update(Dialect dialect, std::string table, const JsonPairs& key,
                                    const JsonPairs& values, std::string_view tail,

@@ -5,13 +5,7 @@
 namespace marovent::db {
 namespace {
 
-std::string double_text(double v) {
-  std::string out;
-  append_json_number(out, v);
-  return out;
-}
-
-// The conversions of every engine agree on all but booleans and numbers.
+// SQLite's and MySQL's conversions agree on all but booleans.
 template <class Out, class Number>
 Out convert(const Json& value, Number&& number, Out true_value, Out false_value) {
   switch (value.type()) {
@@ -43,13 +37,39 @@ Out native_number(const Json& value) {
 
 }  // namespace
 
+// Booleans, numbers, arrays and objects go as their JSON text, which the server reads as it
+// reads a literal of the column's type.
 PgParam pg_box_value(const Json& value) {
-  return convert<PgParam>(
-      value,
-      [](const Json& n) {
-        return n.is_number_float() ? double_text(n.get<double>()) : n.dump();
-      },
-      PgParam("true"), PgParam("false"));
+  if (value.is_null() || value.is_discarded()) return std::nullopt;
+  if (value.is_string()) return value.get<std::string>();
+  return json_text(value);
+}
+
+void PgTextParams::clear() {
+  values_.clear();
+  written_.clear();
+  buffer_.clear();
+}
+
+bool PgTextParams::add(const Json& value) {
+  if (value.is_null() || value.is_discarded()) {
+    values_.push_back(nullptr);
+  } else if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (pg_holds_nul(text)) return false;
+    values_.push_back(text.c_str());
+  } else {
+    written_.emplace_back(values_.size(), buffer_.size());
+    values_.push_back(nullptr);
+    JsonWriter(buffer_).value(value);
+    buffer_.push_back('\0');
+  }
+  return true;
+}
+
+std::span<const char* const> PgTextParams::values() {
+  for (auto [index, offset] : written_) values_[index] = buffer_.data() + offset;
+  return values_;
 }
 
 SqliteValue json_to_sqlite_value(const Json& value) {
@@ -69,6 +89,11 @@ Result<void> bind_sqlite_value(SqliteStatement& statement, int index, const Sqli
           return statement.bind(index, v);
       },
       value);
+}
+
+Result<void> bind_sqlite_json(SqliteStatement& statement, int index, const Json& value) {
+  if (value.is_string()) return statement.bind_in_place(index, value.get_ref<const std::string&>());
+  return bind_sqlite_value(statement, index, json_to_sqlite_value(value));
 }
 
 MySqlParam json_to_mysql_param(const Json& value) {

@@ -70,10 +70,6 @@ std::optional<std::vector<std::string>> parse_text_array(std::string_view bytes)
   return out;
 }
 
-bool holds_nul(std::string_view text) {
-  return text.find('\0') != std::string_view::npos;
-}
-
 }  // namespace
 
 std::uint64_t PgResult::affected() const {
@@ -154,9 +150,9 @@ std::string pg_display_error(PGconn* conn, const PGresult* result) {
 }
 
 Result<PgResult> pg_exec(PGconn* conn, std::string_view sql, const std::vector<PgParam>& params) {
-  if (holds_nul(sql)) return fail(std::string(kPgNulRefused));
+  if (pg_holds_nul(sql)) return fail(std::string(kPgNulRefused));
   for (const auto& p : params)
-    if (p && holds_nul(*p)) return fail(std::string(kPgNulRefused));
+    if (p && pg_holds_nul(*p)) return fail(std::string(kPgNulRefused));
   std::string statement(sql);
   std::vector<const char*> values;
   values.reserve(params.size());
@@ -174,7 +170,7 @@ Result<PgResult> pg_exec(PGconn* conn, std::string_view sql, const std::vector<P
 namespace marovent::db {
 
 Result<void> pg_exec_batch(PGconn* conn, std::string_view sql) {
-  if (holds_nul(sql)) return fail(std::string(kPgNulRefused));
+  if (pg_holds_nul(sql)) return fail(std::string(kPgNulRefused));
   std::string text(sql);
   PgResultPtr result(PQexec(conn, text.c_str()));
   auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;

@@ -86,6 +86,9 @@ class PgResult {
 // dropped silently.
 inline constexpr std::string_view kPgNulRefused =
     "PostgreSQL does not accept the NUL character (U+0000) in names or values";
+inline bool pg_holds_nul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
 
 // Runs one statement through the extended-query protocol: an unnamed prepared statement with
 // the parameters in text form (type OID 0, inferred by the server) and the rows in binary form.

@@ -32,6 +32,11 @@ Result<void> SqliteStatement::bind(int index, std::string_view text) {
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+Result<void> SqliteStatement::bind_in_place(int index, std::string_view text) {
+  return check_bind(
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 Result<void> SqliteStatement::bind(int index, std::int64_t value) {
   return check_bind(sqlite3_bind_int64(stmt_, index, value));
 }

@@ -24,6 +24,9 @@ class SqliteStatement {
 
   // Parameters are numbered from 1.
   Result<void> bind(int index, std::string_view text);
+  // Binds the text where it is, without a copy: it must stay unchanged until the statement is
+  // finalised or the parameter bound again.
+  Result<void> bind_in_place(int index, std::string_view text);
   Result<void> bind(int index, std::int64_t value);
   Result<void> bind(int index, double value);
   Result<void> bind_null(int index);
