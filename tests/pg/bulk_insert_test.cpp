@@ -50,13 +50,12 @@ TEST_F(PgBulkInsert, AFailingRowIsNamedWhicheverChunkItIsIn) {
        {"a long row in the remainder", test_support::keyed_rows({{2001, {2001, 1, 1}}}),
         "row 2001: ERROR: bind message supplies 3 parameters, but prepared statement \"\" "
         "requires 2"}});
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    auto r = apply(bulk("t", {"id", "v"}, c.rows));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
-    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "0");
-  }
+  test_support::expect_refused_whole(
+      cases,
+      [&](const Json& rows) {
+        return apply(bulk("t", {"id", "v"}, rows));
+      },
+      [&] { return scalar("SELECT count(*) FROM t"); });
   // The same row alone fails with the same text.
   auto alone = apply(row_change("insert", {}, {{"id", 1500}, {"v", 500}}, "t"));
   ASSERT_FALSE(alone);

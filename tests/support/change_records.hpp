@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "util/json.hpp"
 
 namespace marovent::test_support {
@@ -87,6 +89,20 @@ inline std::vector<BulkRefusal> keyed_check_refusals(
     out.push_back(
         {label, keyed_rows({{n, {n, 500}}}), "row " + std::to_string(n) + ": " + check(n)});
   return out;
+}
+
+// Runs each refusal's rows through `apply` and checks its text, and that `count_rows()` still
+// reads "0": nothing of a failed bulk insert stays.
+template <class Apply, class CountRows>
+void expect_refused_whole(const std::vector<BulkRefusal>& cases, Apply apply,
+                          CountRows count_rows) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = apply(c.rows);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(count_rows(), "0");
+  }
 }
 
 // `count` columns c0, c1, … of `type`, and rows holding n * count + k in column k of row n.

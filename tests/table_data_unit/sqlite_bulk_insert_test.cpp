@@ -34,13 +34,12 @@ TEST_F(SqliteBulkInsert, AFailingRowIsNamedWhicheverChunkItIsIn) {
                  "row 1200: wrong number of parameters: 1 given, 2 needed"},
                 {"a long row in the remainder", test_support::keyed_rows({{2001, {2001, 1, 1}}}),
                  "row 2001: wrong number of parameters: 3 given, 2 needed"}});
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    auto r = apply(bulk("t", {"id", "v"}, c.rows));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
-    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "0");
-  }
+  test_support::expect_refused_whole(
+      cases,
+      [&](const Json& rows) {
+        return apply(bulk("t", {"id", "v"}, rows));
+      },
+      [&] { return scalar("SELECT count(*) FROM t"); });
   ASSERT_TRUE(apply(bulk("t", {"id", "v"}, test_support::keyed_rows())));
   EXPECT_EQ(scalar(test_support::kKeyedTotalsSql), test_support::keyed_totals());
 }
