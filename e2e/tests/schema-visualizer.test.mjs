@@ -80,7 +80,9 @@ function boxes() {
 }
 
 async function exportAs(format, file) {
-  await driver().findElement(By.xpath('//button[normalize-space(.)="Export"]')).click();
+  // The button reads "Exporting…" until the previous export has ended, which its notification
+  // can precede by a frame.
+  await driver().wait(until.elementLocated(By.xpath('//button[normalize-space(.)="Export"]')), WAIT_MS).click();
   // Rendering the image comes before the dialog and takes long in a busy software-drawn display.
   const answered = answerDialog("save", file, 120);
   await driver().wait(until.elementLocated(By.xpath(`//button[normalize-space(.)="${format}"]`)), WAIT_MS).click();
