@@ -1,6 +1,6 @@
 import { useRef } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
-import { copyText } from "../widgets/clipboard";
+import { copyText } from "../widgets/copyText";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { isJsonColumn, valueText } from "./cellValue";
 

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, 
 import type { CellValue, ColumnInfo } from "../api/types";
 import { cellKey, type GridOverlay } from "../pending-changes/overlay";
 import type { RowData } from "../stores/changesStore";
-import { copyText } from "../widgets/clipboard";
+import { copyText } from "../widgets/copyText";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
 import { CellEditor } from "./CellEditor";
 import { isJsonColumn, valueText } from "./cellValue";

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type { CellValue } from "../api/types";
-import { copyText } from "../widgets/clipboard";
+import { copyText } from "../widgets/copyText";
 import { CheckIcon, CopyIcon, XIcon } from "../widgets/icons";
 import { jsonDocument } from "./cellValue";
 import { Popover } from "./Popover";

@@ -1,5 +1,5 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import { copyText } from "../widgets/clipboard";
+import { copyText } from "../widgets/copyText";
 import { CopyIcon, XIcon } from "../widgets/icons";
 import { isJsonColumn } from "./cellValue";
 

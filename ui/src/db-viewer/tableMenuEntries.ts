@@ -6,7 +6,7 @@ import { errorText } from "../shell/errorText";
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
-import { copyText } from "../widgets/clipboard";
+import { copyText } from "../widgets/copyText";
 import type { Capabilities } from "./capabilities";
 
 /** How many rows an export from the menu reads. */

@@ -5,8 +5,6 @@ import { openDbType } from "../client-export/exportRows";
 import { insertStatements } from "../client-export/sql";
 import { copyText } from "./copyText";
 
-export { copyText };
-
 // The three copies of selected rows. Clipboard refusals are left unreported.
 
 export function copyRowsJson(columns: readonly ColumnInfo[], rows: readonly (readonly CellValue[])[]) {
