@@ -1,10 +1,15 @@
 // Benchmark floor: the least a program of this shape can do. One GTK window holding one web
 // view with the shell's own web settings, showing a one-line page served from our scheme.
 // Its start-up and memory are what the program is measured against.
+//
+// Given a folder, it serves that folder's files instead (index.html at the root): the same
+// window then shows the benchmark's bounds, such as the home view as a page without script.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "shell/startup_trace.hpp"
 #include "shell/web_view_settings.hpp"
@@ -16,7 +21,58 @@ constexpr const char* kPage =
     "<body style=\"background:#0A0A0B;color:#e4e4e7\"><p data-bench-content>Saved "
     "Connections</p></body></html>\n";
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
+const char* content_type_of(std::string_view path) {
+  struct Type {
+    std::string_view suffix;
+    const char* type;
+  };
+  static constexpr Type kTypes[] = {{".html", "text/html; charset=utf-8"},
+                                    {".js", "text/javascript; charset=utf-8"},
+                                    {".css", "text/css; charset=utf-8"},
+                                    {".woff2", "font/woff2"}};
+  for (const auto& [suffix, type] : kTypes)
+    if (path.ends_with(suffix)) return type;
+  return "application/octet-stream";
+}
+
+// The folder's file for the request's path; a path that climbs out of it is refused.
+void serve_folder(WebKitURISchemeRequest* request, const char* folder) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  if (path.find("..") != std::string::npos) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_FILENAME, "bad path");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  using marovent::shell::trace_milestone;
+  if (path == "/index.html") trace_milestone("page-requested");
+  if (path.ends_with(".css")) trace_milestone("styles-requested");
+  if (path.ends_with(".woff2")) trace_milestone("font-requested");
+  gchar* contents = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  std::string file = std::string(folder) + path;
+  if (!g_file_get_contents(file.c_str(), &contents, &length, &error)) {
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
+  // Answered as the program's own scheme answers: a status, so that fonts fetched with CORS
+  // load as they do there.
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, content_type_of(path));
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer folder) {
+  if (folder) return serve_folder(request, static_cast<const char*>(folder));
   marovent::shell::trace_milestone("page-requested");
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, std::strlen(kPage), nullptr);
   WebKitURISchemeResponse* response =
@@ -38,7 +94,9 @@ int main(int argc, char** argv) {
 
   WebKitWebContext* context = make_web_context();
   install_context_trace(context);
-  webkit_web_context_register_uri_scheme(context, "marovent", serve, nullptr, nullptr);
+  const char* folder = argc > 1 ? argv[1] : nullptr;
+  webkit_web_context_register_uri_scheme(context, "marovent", serve, const_cast<char*>(folder),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "marovent");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "marovent");

@@ -12,6 +12,10 @@ on all of them alike), each in a home directory of its own:
   first      the program on an empty data directory: catalog created, demo seeded.
   no bus     the usual start without a session bus.
   reference  Debian's sqlitebrowser opening an empty database (its window mapped).
+  bounds     the floor's window showing, instead of its line, the home view as the program
+             drew it but without any script, and React drawing one line (startup_pages.py):
+             what WebKit and React take before the program's own work, so the budget can be
+             read against what is reachable.
 A private session bus serves every configuration but "no bus".
 
 Start-up: the programs report their milestones when MAROVENT_STARTUP_TRACE is set (see
@@ -36,6 +40,8 @@ import tempfile
 import threading
 import time
 import uuid
+
+import startup_pages
 
 SETTLE_SECONDS = 3.0
 GIVE_UP_SECONDS = 60.0
@@ -355,7 +361,7 @@ def load_note():
     return f"(machine load average {load} on {os.cpu_count()} processors: times scale with it)"
 
 
-def print_summary(floor, usual, first, no_bus, reference):
+def print_summary(floor, usual, first, no_bus, reference, bounds):
     f_paint, f_pss = floor.median(PAINT), floor.median("pss")
     r_paint, r_pss = reference.median("mapped"), reference.median("pss")
     print(f"{'':40}{'paint':>9}{'×floor':>8}{'×ref':>7}{'mapped':>9}{'PSS':>8}"
@@ -372,6 +378,8 @@ def print_summary(floor, usual, first, no_bus, reference):
     row("first start (empty data directory)", first)
     row("usual start without a session bus", no_bus)
     row("sqlitebrowser (window mapped)", reference, "mapped")
+    row("bound: home view as a page, no script", bounds.home)
+    row("bound: React drawing one line", bounds.react)
     print(f"  first contentful paint: floor {floor.median('first-contentful-paint'):.0f} ms, "
           f"usual {usual.median('first-contentful-paint'):.0f} ms "
           f"({ratio(usual.median('first-contentful-paint'), floor.median('first-contentful-paint')):.2f}×)")
@@ -390,6 +398,50 @@ def print_summary(floor, usual, first, no_bus, reference):
     for label, value, budget in checks:
         verdict = "within" if value <= budget else "OVER"
         print(f"  {label:52}{value:>6.2f}×  budget {budget:.2f}×  {verdict}")
+
+
+class Bounds:
+    """The bounds' configurations: the floor's window showing the static home view and the
+    React line."""
+
+    def __init__(self, floor_argv, folder, program, data, bus_address, trace):
+        with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
+            env = fresh_env({**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus_address}, home)
+            shutil.copytree(data, env["XDG_DATA_HOME"], dirs_exist_ok=True)
+            drawn = startup_pages.capture_home(program, env)
+        home_page = startup_pages.static_home_page(os.path.join(folder, "home"), drawn)
+        react_page = startup_pages.react_line_page(os.path.join(folder, "react"))
+        self.home = Config("static home", floor_argv + [home_page], trace, [PAINT])
+        self.react = Config("react line", floor_argv + [react_page], trace, [PAINT])
+
+
+def print_bounds(floor, usual, bounds):
+    """What the budget leaves once WebKit has drawn the home view and React has started, both
+    measured in the same runs. No page showing the home view paints before its page without
+    script does; memory adds up, since a running program holds both."""
+    f_paint, f_pss = floor.median(PAINT), floor.median("pss")
+    home_paint = bounds.home.median(PAINT) - f_paint
+    react_paint = bounds.react.median(PAINT) - f_paint
+    home_pss = bounds.home.median("pss") - f_pss
+    react_pss = bounds.react.median("pss") - f_pss
+    ui_pss = usual.median_part("UI") - floor.median_part("UI")
+    own_pss = usual.median("pss") - f_pss - home_pss - react_pss
+    print()
+    print("Bounds of the usual start (same runs, each over the floor):")
+    print(f"  {'the home view as a page without script (WebKit alone)':60}"
+          f"{home_paint:>+6.0f} ms{mb(home_pss):>+7.1f} MB")
+    print(f"  {'React loaded, one line drawn':60}{react_paint:>+6.0f} ms{mb(react_pss):>+7.1f} MB")
+    print(f"  {'the rest of the usual start (UI process: ' + f'{mb(ui_pss):+.1f} MB)':60}"
+          f"{'':>9}{mb(own_pss):>+7.1f} MB")
+    paint_bound = ratio(bounds.home.median(PAINT), f_paint)
+    pss_bound = ratio(f_pss + home_pss + react_pss, f_pss)
+    room = BUDGET_PSS * f_pss - f_pss - home_pss - react_pss
+    checks = (("paint: the home view's page without script", paint_bound, BUDGET_PAINT, ""),
+              ("PSS: that page and React together", pss_bound, BUDGET_PSS,
+               f", {mb(room):.1f} MB left for the rest"))
+    for label, bound, budget, note in checks:
+        verdict = "out of reach" if bound > budget else "reachable" + note
+        print(f"  {label:60}{bound:>6.2f}×  budget {budget:.2f}×  {verdict}")
 
 
 def print_timeline(floor, usual, first):
@@ -483,8 +535,10 @@ def main():
 
     bus, bus_address = start_session_bus()
     data = None
+    pages = tempfile.mkdtemp(prefix="marovent-bench-pages-")
     try:
         data = prepare_usual_data(first_map, program, bus_address, trace)
+        bounds = Bounds(floor_argv, pages, program, data, bus_address, trace)
         floor = Config("floor", floor_argv, trace, SETTLED)
         usual = Config("usual", [program], trace, SETTLED, data)
         first = Config("first", [program], trace, SETTLED)
@@ -493,9 +547,10 @@ def main():
         print(f"Start-up and memory, median of {runs} runs, configurations taken in turn")
         print()
         for _ in range(runs):
-            for config in (floor, usual, first, no_bus, reference):
+            for config in (floor, usual, first, no_bus, reference, bounds.home, bounds.react):
                 config.run_once(first_map, bus_address)
-        print_summary(floor, usual, first, no_bus, reference)
+        print_summary(floor, usual, first, no_bus, reference, bounds)
+        print_bounds(floor, usual, bounds)
         print_timeline(floor, usual, first)
         print_memory(floor, usual)
         print_changes()
@@ -505,6 +560,7 @@ def main():
     finally:
         bus.terminate()
         bus.wait()
+        shutil.rmtree(pages, ignore_errors=True)
         if data:
             shutil.rmtree(data, ignore_errors=True)
 

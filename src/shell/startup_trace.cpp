@@ -82,6 +82,45 @@ const char* const kPaintObserver = R"JS((function () {
   });
 })();)JS";
 
+// With MAROVENT_STARTUP_CAPTURE also set, the page sends its drawn content once the content
+// is on screen, so that the benchmark can show the same view as a page without any script.
+const char* const kContentCapture = R"JS((function () {
+  function capture() {
+    var root = document.getElementById("root");
+    if (!root || !root.querySelector("[data-connection-id]")) return false;
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        window.webkit.messageHandlers.startupCapture.postMessage(encodeURIComponent(root.innerHTML));
+      }, 0);
+    });
+    return true;
+  }
+  document.addEventListener("DOMContentLoaded", function () {
+    if (capture()) return;
+    var observer = new MutationObserver(function () {
+      if (capture()) observer.disconnect();
+    });
+    observer.observe(document.documentElement, { childList: true, subtree: true });
+  });
+})();)JS";
+
+gboolean on_capture_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
+                            gpointer) {
+  char* text = jsc_value_to_string(value);
+  std::fprintf(stderr, "marovent-capture %s\n", text);
+  std::fflush(stderr);
+  g_free(text);
+  return FALSE;
+}
+
+void add_trace_script(WebKitUserContentManager* content, const char* source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 bool startup_trace_enabled() {
@@ -113,11 +152,13 @@ void install_startup_trace(WebKitWebView* view, WebKitUserContentManager* conten
                    G_CALLBACK(on_paint_message), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "startupTrace",
                                                                          nullptr);
-  WebKitUserScript* script =
-      webkit_user_script_new(kPaintObserver, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  add_trace_script(content, kPaintObserver);
+  if (!std::getenv("MAROVENT_STARTUP_CAPTURE")) return;
+  g_signal_connect(content, "script-message-with-reply-received::startupCapture",
+                   G_CALLBACK(on_capture_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "startupCapture",
+                                                                         nullptr);
+  add_trace_script(content, kContentCapture);
 }
 
 }  // namespace marovent::shell

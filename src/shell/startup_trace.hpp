@@ -11,7 +11,9 @@ namespace marovent::shell {
 // text or images), the first frame after it loaded ("first-frame") and the first frame that
 // shows its content ("content-painted": a saved connection's card, or the element marked
 // `data-bench-content` on a benchmark's page), then the first frame once every font it uses
-// has loaded ("fonts-painted").
+// has loaded ("fonts-painted"). With MAROVENT_STARTUP_CAPTURE set as well, the page's drawn
+// content (the inside of its root element) follows once, URI-encoded, as
+// "marovent-capture <content>".
 bool startup_trace_enabled();
 
 // Prints `milestone` with the current time when tracing; each milestone at most once.
