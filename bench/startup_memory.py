@@ -57,6 +57,7 @@ BUDGET_FIRST = 1.30
 # Each web setting of the shell, left out one at a time to show what it saves.
 TUNINGS = [
     ("software-compositing-off", "hardware acceleration policy NEVER under a software renderer"),
+    ("shm-frames", "frames in shared memory, not DMA-BUF, under a software renderer"),
     ("document-viewer-cache", "cache model DOCUMENT_VIEWER"),
     ("ephemeral-data", "ephemeral website data (nothing of the page on disk)"),
     ("no-webgl-media", "WebGL, Web Audio and media off"),
@@ -496,6 +497,8 @@ CHANGES = [
      "PSS 1.151× → 1.145× (UI process −1.6 MB)"),
     ("home view's URL copy without the export formats and their zip library",
      "PSS 1.17× → 1.15× (web process −4.1 MB); script 307 kB → 290 kB, fetched to run 88 → 57 ms"),
+    ("frames in shared memory under a software renderer (floor too)",
+     "view created 93 → 33 ms after GTK in both; PSS −6 MB in both (UI process); paint 457 → 440 ms"),
 ]
 
 

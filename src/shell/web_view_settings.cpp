@@ -32,6 +32,10 @@ bool tuned(std::string_view name) {
 }  // namespace
 
 void tune_web_process_environment() {
+  // Without a GPU, the DMA-BUF renderer only sets up GL buffers around a software renderer
+  // before the first frame; shared-memory frames start sooner and smaller.
+  if (tuned("shm-frames") && software_renderer_only())
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // The page's start-up code runs once: compiling it costs more time and memory than it
   // saves. Code that runs hot later (the data grids, the editor) is still compiled, after a
   // longer warm-up. A value given in the environment stays in force.

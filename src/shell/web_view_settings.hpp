@@ -4,8 +4,9 @@
 
 namespace marovent::shell {
 
-// Settings of the JavaScript engine that the web process reads from its environment at
-// launch. Call before any other thread exists (the web process inherits the environment).
+// Settings that WebKit reads from the environment: how frames reach the window, and those of
+// the JavaScript engine, which the web process reads at launch. Call before any other thread
+// exists and before WebKit starts (the web process inherits the environment).
 void tune_web_process_environment();
 
 // The web context of the one view, tuned for a quick start and a small footprint.
