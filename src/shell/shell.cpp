@@ -14,6 +14,7 @@
 #include "shell/navigation_policy.hpp"
 #include "shell/plugins/url_opener.hpp"
 #include "shell/startup_trace.hpp"
+#include "shell/user_script.hpp"
 #include "shell/web_view_settings.hpp"
 #include "shell/window_style.hpp"
 #include "util/app_identity.hpp"
@@ -37,14 +38,6 @@ std::vector<std::filesystem::path> scope_roots() {
   auto dirs = resolve_app_dirs();
   if (!dirs) return {};
   return {dirs->config, dirs->data, dirs->cache, dirs->log};
-}
-
-void add_page_script(WebKitUserContentManager* content, const char* source) {
-  WebKitUserScript* script =
-      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
 }
 
 }  // namespace
@@ -80,7 +73,7 @@ void Shell::create_view() {
   g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message),
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
-  add_page_script(content, kLinkOpenerScript);
+  add_document_start_script(content, kLinkOpenerScript);
 
   WebKitSettings* settings = make_web_view_settings();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,

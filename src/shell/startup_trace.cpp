@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "shell/user_script.hpp"
+
 namespace marovent::shell {
 
 namespace {
@@ -23,10 +25,11 @@ void on_web_process_launch(WebKitWebContext*, gpointer) {
   trace_milestone("web-process-launched");
 }
 
-gboolean on_paint_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
-                          gpointer) {
+// Prints the page's message after the prefix given as the handler's data.
+gboolean on_trace_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
+                          gpointer prefix) {
   char* text = jsc_value_to_string(value);
-  std::fprintf(stderr, "marovent-startup %s\n", text);
+  std::fprintf(stderr, "%s %s\n", static_cast<const char*>(prefix), text);
   std::fflush(stderr);
   g_free(text);
   return FALSE;
@@ -104,23 +107,6 @@ const char* const kContentCapture = R"JS((function () {
   });
 })();)JS";
 
-gboolean on_capture_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*,
-                            gpointer) {
-  char* text = jsc_value_to_string(value);
-  std::fprintf(stderr, "marovent-capture %s\n", text);
-  std::fflush(stderr);
-  g_free(text);
-  return FALSE;
-}
-
-void add_trace_script(WebKitUserContentManager* content, const char* source) {
-  WebKitUserScript* script =
-      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-}
-
 }  // namespace
 
 bool startup_trace_enabled() {
@@ -149,16 +135,16 @@ void install_startup_trace(WebKitWebView* view, WebKitUserContentManager* conten
   if (!startup_trace_enabled()) return;
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(content, "script-message-with-reply-received::startupTrace",
-                   G_CALLBACK(on_paint_message), nullptr);
+                   G_CALLBACK(on_trace_message), const_cast<char*>("marovent-startup"));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "startupTrace",
                                                                          nullptr);
-  add_trace_script(content, kPaintObserver);
+  add_document_start_script(content, kPaintObserver);
   if (!std::getenv("MAROVENT_STARTUP_CAPTURE")) return;
   g_signal_connect(content, "script-message-with-reply-received::startupCapture",
-                   G_CALLBACK(on_capture_message), nullptr);
+                   G_CALLBACK(on_trace_message), const_cast<char*>("marovent-capture"));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "startupCapture",
                                                                          nullptr);
-  add_trace_script(content, kContentCapture);
+  add_document_start_script(content, kContentCapture);
 }
 
 }  // namespace marovent::shell
