@@ -499,6 +499,8 @@ CHANGES = [
      "PSS 1.17× → 1.15× (web process −4.1 MB); script 307 kB → 290 kB, fetched to run 88 → 57 ms"),
     ("frames in shared memory under a software renderer (floor too)",
      "view created 93 → 33 ms after GTK in both; PSS −6 MB in both (UI process); paint 457 → 440 ms"),
+    ("set-up before the page's load, which launches the web process",
+     "first start: page requested 790 → 250 ms, painted 917 → 357 ms (no half-second stall)"),
 ]
 
 

@@ -51,14 +51,16 @@ Result<std::unique_ptr<Shell>> Shell::start(ShellOptions options) {
   trace_milestone("view-created");
   shell->create_window();
   trace_milestone("window-shown");
-  // The page loads while the setup step runs; no message is served before it returns, since
-  // messages arrive through the main loop.
-  webkit_web_view_load_uri(shell->view_, kAppUrl);
+  // The set-up step runs before the page's load, which is what launches the web process: a
+  // main thread kept busy just after that launch holds the web process's start back by about
+  // half a second, far more than the step itself takes (a few ms on a usual start, some tens
+  // on the first, which seeds the demo).
   if (shell->options_.setup) {
     auto setup = shell->options_.setup(*shell);
     if (!setup) return fail(fmt::format("error encountered during setup hook: {}", setup.error()));
     trace_milestone("setup-done");
   }
+  webkit_web_view_load_uri(shell->view_, kAppUrl);
   shell->raise(RunEvent::Ready);
   return shell;
 }
