@@ -35,6 +35,19 @@ const char* content_type_of(std::string_view path) {
   return "application/octet-stream";
 }
 
+// Answered as the program's own scheme answers, with a status, so that fonts fetched with
+// CORS load as they do there. Takes the stream.
+void respond(WebKitURISchemeRequest* request, GInputStream* stream, gsize length,
+             const char* content_type) {
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
 // The folder's file for the request's path; a path that climbs out of it is refused.
 void serve_folder(WebKitURISchemeRequest* request, const char* folder) {
   std::string path = webkit_uri_scheme_request_get_path(request);
@@ -45,10 +58,7 @@ void serve_folder(WebKitURISchemeRequest* request, const char* folder) {
     g_error_free(error);
     return;
   }
-  using marovent::shell::trace_milestone;
-  if (path == "/index.html") trace_milestone("page-requested");
-  if (path.ends_with(".css")) trace_milestone("styles-requested");
-  if (path.ends_with(".woff2")) trace_milestone("font-requested");
+  marovent::shell::trace_request(path);
   gchar* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
@@ -58,29 +68,16 @@ void serve_folder(WebKitURISchemeRequest* request, const char* folder) {
     g_error_free(error);
     return;
   }
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
-  // Answered as the program's own scheme answers: a status, so that fonts fetched with CORS
-  // load as they do there.
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, content_type_of(path));
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  respond(request,
+          g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free),
+          length, content_type_of(path));
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer folder) {
   if (folder) return serve_folder(request, static_cast<const char*>(folder));
-  marovent::shell::trace_milestone("page-requested");
-  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, std::strlen(kPage), nullptr);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(std::strlen(kPage)));
-  webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  marovent::shell::trace_request("/");
+  respond(request, g_memory_input_stream_new_from_data(kPage, std::strlen(kPage), nullptr),
+          std::strlen(kPage), "text/html; charset=utf-8");
 }
 
 }  // namespace

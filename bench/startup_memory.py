@@ -289,14 +289,19 @@ class Config:
         self.milestones, self.data, self.bus = list(milestones), data, bus
         self.runs = []
 
+    def environment(self, home, bus_address):
+        """The environment of a start in `home`, its data directory filled in."""
+        env = fresh_env({**os.environ, **self.env}, home)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if self.bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+        if self.data:
+            shutil.copytree(self.data, env["XDG_DATA_HOME"], dirs_exist_ok=True)
+        return env
+
     def run_once(self, first_map, bus_address):
         with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
-            env = fresh_env({**os.environ, **self.env}, home)
-            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-            if self.bus:
-                env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
-            if self.data:
-                shutil.copytree(self.data, env["XDG_DATA_HOME"], dirs_exist_ok=True)
+            env = self.environment(home, bus_address)
             args = list(self.argv)
             if "{db}" in args:
                 db = os.path.join(home, "empty.db")
@@ -406,10 +411,9 @@ class Bounds:
     React line."""
 
     def __init__(self, floor_argv, folder, program, data, bus_address, trace):
+        capture = Config("capture", [program], trace, data=data)
         with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
-            env = fresh_env({**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus_address}, home)
-            shutil.copytree(data, env["XDG_DATA_HOME"], dirs_exist_ok=True)
-            drawn = startup_pages.capture_home(program, env)
+            drawn = startup_pages.capture_home(program, capture.environment(home, bus_address))
         home_page = startup_pages.static_home_page(os.path.join(folder, "home"), drawn)
         react_page = startup_pages.react_line_page(os.path.join(folder, "react"))
         self.home = Config("static home", floor_argv + [home_page], trace, [PAINT])

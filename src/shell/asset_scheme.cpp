@@ -17,10 +17,7 @@ std::string content_type_header(const EmbeddedAsset& asset) {
 void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto& assets = *static_cast<const AssetTable*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  trace_milestone("page-requested");
-  if (path && g_str_has_suffix(path, ".js")) trace_milestone("script-requested");
-  if (path && g_str_has_suffix(path, ".css")) trace_milestone("styles-requested");
-  if (path && g_str_has_suffix(path, ".woff2")) trace_milestone("font-requested");
+  trace_request(path ? path : "/");
   const EmbeddedAsset& asset = assets.resolve(path ? path : "/");
   // WebKit does not decode Brotli on custom-scheme responses, so the handler does.
   auto body = decompress(asset);

@@ -125,6 +125,14 @@ void trace_milestone(const char* milestone) {
   std::fflush(stderr);
 }
 
+void trace_request(std::string_view path) {
+  if (!startup_trace_enabled()) return;
+  trace_milestone("page-requested");
+  if (path.ends_with(".js")) trace_milestone("script-requested");
+  if (path.ends_with(".css")) trace_milestone("styles-requested");
+  if (path.ends_with(".woff2")) trace_milestone("font-requested");
+}
+
 void install_context_trace(WebKitWebContext* context) {
   if (!startup_trace_enabled()) return;
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_web_process_launch),

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
 namespace marovent::shell {
 
 // For the start-up benchmark only: with MAROVENT_STARTUP_TRACE set, start-up milestones are
@@ -18,6 +20,10 @@ bool startup_trace_enabled();
 
 // Prints `milestone` with the current time when tracing; each milestone at most once.
 void trace_milestone(const char* milestone);
+
+// Marks what a request to the page's scheme fetches: the page itself (the first request),
+// its script, its styles, its first font.
+void trace_request(std::string_view path);
 
 // Marks the launch of the context's web process ("web-process-launched"); installed before
 // the context's first view exists, so that no launch is missed.

@@ -11,12 +11,16 @@ namespace {
 
 // Without a DRM render node, GL is a software renderer, and compositing through it costs
 // start-up time and memory for nothing.
+// Asked by two tunings at start-up; the devices do not change meanwhile.
 bool software_renderer_only() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().string().starts_with("renderD")) return false;
-  }
-  return true;
+  static const bool only = [] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+      if (entry.path().filename().string().starts_with("renderD")) return false;
+    }
+    return true;
+  }();
+  return only;
 }
 
 // The start-up benchmark measures what each tuning saves by switching it off: with
