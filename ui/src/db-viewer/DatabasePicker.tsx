@@ -1,10 +1,11 @@
 import { tabStore } from "../stores/tabStore";
+import { workspaceStore } from "../stores/workspaceStore";
 
 /** The choice of database; a change reconnects the workspace to it. */
 export function DatabasePicker() {
-  const databases = tabStore((state) => state.databases);
-  const current = tabStore((state) => state.currentDatabase);
-  const setCurrentDatabase = tabStore((state) => state.setCurrentDatabase);
+  const databases = workspaceStore((state) => state.databases);
+  const current = workspaceStore((state) => state.currentDatabase);
+  const setCurrentDatabase = workspaceStore((state) => state.setCurrentDatabase);
   return (
     <select
       className="viewer-picker"

@@ -15,6 +15,7 @@ import { useLiveConnection } from "./useLiveConnection";
 import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities";
 import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
+import { workspaceStore } from "../stores/workspaceStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
 const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
@@ -34,8 +35,8 @@ const commitEffects: CommitEffects = {
     if (tabs.find((tab) => tab.id === activeTabId)?.tabType === "table") refreshTab(activeTabId!);
   },
   refreshTree: () => {
-    const open = changesStore.getState().openTarget;
-    return open ? tabStore.getState().refreshTree(open.connectionId) : undefined;
+    const open = workspaceStore.getState().target;
+    return open ? workspaceStore.getState().refreshTree() : undefined;
   },
 };
 

@@ -3,6 +3,7 @@ import type { Capabilities } from "./capabilities";
 import { explorerStore, visibleTables } from "./explorerStore";
 import type { MenuDialog } from "./tableMenuEntries";
 import { TableRow } from "./TableRow";
+import { workspaceStore } from "../stores/workspaceStore";
 
 export interface TableListProps {
   connectionId: string;
@@ -11,9 +12,9 @@ export interface TableListProps {
 }
 
 export function TableList({ connectionId, capabilities, showDialog }: TableListProps) {
-  const tables = tabStore((state) => state.tables);
-  const currentSchema = tabStore((state) => state.currentSchema);
-  const loading = tabStore((state) => state.schemaTreeLoading);
+  const tables = workspaceStore((state) => state.tables);
+  const currentSchema = workspaceStore((state) => state.currentSchema);
+  const loading = workspaceStore((state) => state.schemaTreeLoading);
   const filter = explorerStore((state) => state.filterText);
   const shown = visibleTables(tables, currentSchema, filter);
   if (shown.length === 0) {

@@ -9,7 +9,7 @@ import { queryHistoryStore } from "../stores/queryHistoryStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
-import { column } from "../test/queueRecords";
+import { column, openWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { loadSqlEditor } from "../sql-editor/SqlEditor";
@@ -48,7 +48,7 @@ beforeEach(() => {
   queryHistoryStore.setState({ history: [], historyStale: false, historyScope: "c1" });
   queryConfirmStore.setState({ pending: null });
   catalogStore.setState({ connections: [connection({ id: "c1", db_type: "postgresql" })] });
-  changesStore.getState().setOpenTarget({ connectionId: "c1", database: "db" });
+  openWorkspace({ connectionId: "c1", database: "db" });
 });
 
 async function openTab(handlers: Record<string, FakeHandler> = {}) {
