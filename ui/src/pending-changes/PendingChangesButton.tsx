@@ -3,7 +3,7 @@ import { changesStore } from "../stores/changesStore";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { LayersIcon } from "../widgets/icons";
 import { ChangeCard } from "./ChangeCard";
-import { commitAll, type CommitEffects } from "./commit";
+import { commitAll, targetEngine, type CommitEffects } from "./commit";
 import { sqlPreview } from "./preview";
 import { workspaceEffects } from "./workspaceEffects";
 import "./pendingChanges.css";
@@ -82,7 +82,7 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
               ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} />)
               : queue.map((change) => (
                   <li key={change.id} className={`change-sql change-card--${change.status}`}>
-                    <pre>{sqlPreview(change)}</pre>
+                    <pre>{sqlPreview(change, targetEngine(change))}</pre>
                   </li>
                 ))}
           </ul>
