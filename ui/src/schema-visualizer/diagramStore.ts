@@ -5,6 +5,7 @@ import { errorText } from "../shell/errorText";
 import { buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { runLayout } from "./layoutRunner";
 import { currentGeneration, NewestReply, whenCurrent } from "../stores/workspaceStore";
+import { FALLBACK_ASPECT, wrapWideRows } from "./rowWrap";
 
 /** Above this many tables the user is asked before the diagram is replaced. */
 export const LARGE_SCHEMA_TABLES = 200;
@@ -89,7 +90,8 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     const diagram = buildDiagram(graph);
     let positions;
     try {
-      positions = await runLayout(diagram.layout);
+      const aspect = window.innerHeight > 0 ? window.innerWidth / window.innerHeight : FALLBACK_ASPECT;
+      positions = wrapWideRows(diagram.layout, await runLayout(diagram.layout), aspect);
     } catch (reason) {
       if (current()) set({ loading: false, loadError: errorText(reason) });
       return;
