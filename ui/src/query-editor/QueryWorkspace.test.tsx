@@ -65,6 +65,10 @@ describe("QueryWorkspace", () => {
     const { id } = await openTab({ execute_query_multi: () => threeStatements });
     setQueryText(id, "SELECT 1 AS a; INSERT INTO t VALUES (1); SELECT * FROM t");
     await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    // The script's second statement writes: the confirmation names it, and Execute runs the script.
+    const dialog = await screen.findByRole("dialog", { name: "Destructive Query" });
+    expect(within(dialog).getByText("INSERT INTO t VALUES (1)")).toBeInTheDocument();
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Execute" })));
     expect(await screen.findByText("Result 1 — 1 row")).toBeInTheDocument();
     expect(screen.getByText("Result 2 — 2 rows")).toBeInTheDocument();
     expect(screen.getByText("Statement 2 INSERT 0 1 (1 rows affected)")).toHaveAttribute("role", "status");
@@ -75,7 +79,7 @@ describe("QueryWorkspace", () => {
     const { id, sent } = await openTab();
     setQueryText(id, `DELETE FROM t WHERE id IN (${"1,".repeat(120)}1)`);
     fireEvent.click(screen.getByRole("button", { name: /Run Query/ }));
-    const dialog = screen.getByRole("dialog", { name: "Destructive Query" });
+    const dialog = await screen.findByRole("dialog", { name: "Destructive Query" });
     expect(within(dialog).getByText(/\.\.\.$/).textContent).toHaveLength(203);
     // A second Enter must not run it: the focus starts on Cancel.
     expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Cancel" }));

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MultiQueryResult } from "../api/types";
 import { changesStore } from "../stores/changesStore";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
@@ -78,8 +78,8 @@ describe("Run", () => {
 
   it("asks before a destructive text and runs it in the tab active on Execute", async () => {
     const { id, sent } = queryTab("/* note */ delete from t", { execute_query_multi: () => noticeReply });
-    requestRun();
-    expect(queryConfirmStore.getState().pending).toBe("/* note */ delete from t");
+    await requestRun();
+    expect(queryConfirmStore.getState()).toEqual({ pending: "/* note */ delete from t", statement: "/* note */ delete from t" });
     expect(sent).toEqual([]);
     confirmRun();
     await settle();
@@ -89,11 +89,11 @@ describe("Run", () => {
     expect(tab(id).multi).toEqual(noticeReply);
   });
 
-  it("runs a script whose later statements change things at once", async () => {
+  it("asks before a script whose later statement changes things, naming that statement", async () => {
     const { sent } = queryTab("SELECT 1; DROP TABLE t", { execute_query_multi: () => rowsReply(1) });
-    requestRun();
-    await settle();
-    expect(runs(sent)).toHaveLength(1);
+    await requestRun();
+    expect(queryConfirmStore.getState()).toEqual({ pending: "SELECT 1; DROP TABLE t", statement: "DROP TABLE t" });
+    expect(runs(sent)).toEqual([]);
   });
 
   it("shows the first result set with the run's time, marks the history stale", async () => {
@@ -211,7 +211,7 @@ describe("history actions", () => {
     runFromHistory("DROP TABLE t");
     await raf();
     expect(tabStore.getState().tabs).toHaveLength(2);
-    expect(queryConfirmStore.getState().pending).toBe("DROP TABLE t");
+    await vi.waitFor(() => expect(queryConfirmStore.getState().pending).toBe("DROP TABLE t"));
     expect(runs(sent)).toEqual([]);
   });
 });

@@ -9,11 +9,20 @@ import { tabIsOn, tabOn, tabStore, type Tab } from "../stores/tabStore";
 import { ALWAYS, whenCurrent, workspaceStore, type ChangeTarget, type ReplyOwner } from "../stores/workspaceStore";
 import { toastStore } from "../stores/toastStore";
 import type { SqlEditorController } from "../sql-editor/types";
-import { changesTree, formatterDialect, isDestructive } from "./queryText";
+import { dbTypeOf } from "../data-grid/pageLoader";
+import { formatterDialect } from "./queryText";
 import { shownResult } from "./resultText";
 
-/** What the query view asks the user about: the destructive text awaiting a yes. */
-export const queryConfirmStore = create<{ pending: string | null }>()(() => ({ pending: null }));
+/** What the query view asks the user about: the text awaiting a yes, and its first statement that changes the database. */
+export const queryConfirmStore = create<{ pending: string | null; statement: string | null }>()(() => ({
+  pending: null,
+  statement: null,
+}));
+
+// The statement reader loads with the first run, not with the page.
+const statementReader = () => import("./sqlStatements");
+const dialectOfTab = (tab: Tab) =>
+  statementReader().then(({ dialectOf }) => dialectOf(dbTypeOf(tab.target.connectionId)));
 
 const editors = new Map<string, SqlEditorController>();
 
@@ -81,7 +90,10 @@ export async function runInTab(tabId: string, text: string): Promise<void> {
     if (whenCurrent(owner, open.generation)) {
       tabStore.getState().setQueryResult(tabId, shownResult(reply, page, pageSize), reply);
     }
-    if (changesTree(text) && whenCurrent(ALWAYS, open.generation)) void workspaceStore.getState().refreshTree();
+    const { changesTree } = await statementReader();
+    if (changesTree(text, await dialectOfTab(tab)) && whenCurrent(ALWAYS, open.generation)) {
+      void workspaceStore.getState().refreshTree();
+    }
   } catch (reason) {
     if (whenCurrent(owner, open.generation)) tabStore.getState().setTabError(tabId, errorText(reason));
   } finally {
@@ -91,25 +103,30 @@ export async function runInTab(tabId: string, text: string): Promise<void> {
   }
 }
 
-/** Run: the active query tab's trimmed text, after a confirmation when it changes the database. */
-export function requestRun(): void {
+/**
+ * Run: the active query tab's trimmed text, after a confirmation naming its first statement
+ * that changes the database, when one does.
+ */
+export async function requestRun(): Promise<void> {
   const tab = activeQueryTab();
   if (!tab) return;
   const text = currentText(tab.id).trim();
   if (!text) return;
-  if (isDestructive(text)) queryConfirmStore.setState({ pending: text });
-  else void runInTab(tab.id, text);
+  const { firstDestructive } = await statementReader();
+  const statement = firstDestructive(text, await dialectOfTab(tab));
+  if (statement !== null) queryConfirmStore.setState({ pending: text, statement });
+  else await runInTab(tab.id, text);
 }
 
 /** The confirmation's Execute: runs in whichever query tab is active now. */
 export function confirmRun(): void {
   const text = queryConfirmStore.getState().pending;
-  queryConfirmStore.setState({ pending: null });
+  queryConfirmStore.setState({ pending: null, statement: null });
   const tab = activeQueryTab();
   if (text && tab) void runInTab(tab.id, text);
 }
 
-export const dismissRun = () => queryConfirmStore.setState({ pending: null });
+export const dismissRun = () => queryConfirmStore.setState({ pending: null, statement: null });
 
 /** Re-run: the tab's trimmed text at once, without the confirmation. */
 export function rerun(tabId: string): void {
@@ -136,7 +153,7 @@ export function runFromHistory(text: string): void {
   const id = openQueryTab();
   requestAnimationFrame(() => {
     setQueryText(id, text);
-    requestRun();
+    void requestRun();
   });
 }
 
