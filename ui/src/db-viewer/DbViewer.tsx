@@ -54,8 +54,9 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {
     const { activeTabId, closeTab: close } = tabStore.getState();
-    if (activeTabId === null) onHome();
-    else close(activeTabId);
+    // Going home leaves the connection, which waits while a commit holds it.
+    if (activeTabId !== null) close(activeTabId);
+    else if (!changesStore.getState().committing) onHome();
   }, [onHome]);
   useShortcut("close_tab", closeTab);
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
