@@ -200,8 +200,9 @@ async function expandedColumns(table) {
   await row.findElement(By.css('button[aria-label="Expand"]')).click();
   let names = [];
   await waitFor(async () => {
-    names = await Promise.all(
-      (await driver().findElements(By.css(`.viewer-row[data-table="${table}"] .viewer-column__name`))).map((n) => n.getText()),
+    names = await driver().executeScript(
+      `return [...document.querySelectorAll(arguments[0])].map((n) => n.textContent);`,
+      `.viewer-row[data-table="${table}"] .viewer-column__name`,
     );
     return names.length > 0;
   }, `${table}'s columns`);
@@ -230,7 +231,12 @@ test("the database picker is disabled while Commit All runs, so the change reach
       () => psql(left, "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE c.relname = 'slow' AND l.granted").trim() !== "0",
       "the other session's lock",
     );
-    await menuEntry("slow", "Empty Table");
+    // The row's menu as the keyboard opens it: the button shows only under the pointer.
+    const row = await driver().wait(until.elementLocated(rowSelector("slow")), WAIT_MS);
+    await driver().executeScript(`arguments[0].click();`, await row.findElement(By.css('button[aria-label="Table options"]')));
+    await (
+      await driver().wait(until.elementLocated(By.xpath('//*[@role="menuitem"][normalize-space(.)="Empty Table"]')), WAIT_MS)
+    ).click();
     const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
     await dialog.findElement(By.xpath('.//button[normalize-space(.)="Empty Table"]')).click();
     const commitButton = By.xpath('//button[starts-with(normalize-space(.),"Commit All")]');

@@ -72,8 +72,6 @@ export interface WorkspaceState {
   generation: number;
   /** The open target's lookups; null outside a workspace. */
   lookups: TargetLookups | null;
-  /** Committing holds the target: the database picker and the connection switch wait. */
-  committing: boolean;
 
   databases: string[];
   schemas: string[];
@@ -88,7 +86,6 @@ export interface WorkspaceState {
   open: (connectionId: string, database: string) => WorkspaceTarget;
   /** The workspace goes: no target, a new generation, the lists and the cache emptied. */
   leave: () => void;
-  setCommitting: (committing: boolean) => void;
   populate: (databases: string[], schemas: string[], tables: TableInfo[]) => void;
   /** Lists again databases, schemas and the tables of schema (the current one when left out). */
   refreshTree: (schema?: string | null) => Promise<void>;
@@ -114,7 +111,6 @@ export const workspaceStore = create<WorkspaceState>()((set, get) => ({
   target: null,
   generation: 0,
   lookups: null,
-  committing: false,
 
   open: (connectionId, database) => {
     const target = { connectionId, database, generation: get().generation + 1 };
@@ -122,7 +118,6 @@ export const workspaceStore = create<WorkspaceState>()((set, get) => ({
     return target;
   },
   leave: () => set({ ...EMPTY_LISTS, target: null, generation: get().generation + 1, lookups: null }),
-  setCommitting: (committing) => set({ committing }),
 
   populate: (databases, schemas, tables) => set({ databases, schemas, tables }),
   refreshTree: async (schema) => {
