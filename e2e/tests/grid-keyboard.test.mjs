@@ -72,14 +72,15 @@ async function openAccounts() {
   );
 }
 
-/** Whether the control is inside the window and is what a click at its centre reaches. */
+/** Whether the control is inside the window and (unless disabled) what a click at its centre reaches. */
 function reachable(element) {
   return driver().executeScript(
     `const box = arguments[0].getBoundingClientRect();
      const x = box.left + box.width / 2, y = box.top + box.height / 2;
      const hit = document.elementFromPoint(x, y);
-     return box.width > 0 && box.left >= 0 && box.right <= window.innerWidth && box.bottom <= window.innerHeight &&
-       !!hit && (hit === arguments[0] || arguments[0].contains(hit));`,
+     const inside = box.width > 0 && box.left >= 0 && box.right <= window.innerWidth && box.bottom <= window.innerHeight;
+     // A disabled button lets the pointer through (pointer-events: none): only its place counts.
+     return inside && (arguments[0].disabled || (!!hit && (hit === arguments[0] || arguments[0].contains(hit))));`,
     element,
   );
 }
