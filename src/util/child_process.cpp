@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -265,7 +266,7 @@ PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& secon
     wait_for(*second_pid, second_output);
     result.second = std::move(second_output);
   } else {
-    result.second = fail(std::move(second_pid.error()));
+    result.second = Result<ChildOutput>(fail(std::move(second_pid.error())));
   }
   wait_for(*first_pid, first_output);
   result.first = std::move(first_output);

@@ -11,30 +11,34 @@
 
 #include "../support/app_fixture.hpp"
 
-// The job commands against fake client tools: each fake records its arguments, environment,
-// option file under $FAKE_LOG/{tool}/, then runs $FAKE_LOG/{tool}.sh when a test wrote one
-// (with $out naming the file it was told to write), else records its standard input.
+// An executable shell script.
+inline void write_script(const std::filesystem::path& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// The job commands against fake client tools (fixtures/jobs/fake_tool.sh under each tool's
+// name), whose records the test reads back.
 class FakeToolsTest : public AppTest {
  protected:
-  FakeToolsTest() : saved_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+  FakeToolsTest() : original_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
     bin = dir.path() / "bin";
     log = dir.path() / "log";
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(log);
-    for (const char* tool : {"pg_dump", "pg_restore", "psql", "mariadb-dump", "mariadb"})
-      write_script(bin / tool, kFake);
+    for (const char* tool : {"pg_dump", "pg_restore", "psql", "mariadb-dump", "mariadb"}) {
+      std::filesystem::copy_file(std::string(MAROVENT_FIXTURES_DIR) + "/jobs/fake_tool.sh",
+                                 bin / tool);
+      std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
+    }
     setenv("FAKE_LOG", log.c_str(), 1);
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
   }
   ~FakeToolsTest() override {
-    setenv("PATH", saved_path_.c_str(), 1);
+    setenv("PATH", original_path.c_str(), 1);
     unsetenv("FAKE_LOG");
   }
 
-  static void write_script(const std::filesystem::path& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  }
   // What the fake `tool` does after recording.
   void behave(const std::string& tool, const std::string& script) {
     std::ofstream(log / (tool + ".sh")) << script << "\n";
@@ -56,9 +60,20 @@ class FakeToolsTest : public AppTest {
   std::string save(marovent::Json input) {
     input["tag_ids"] = marovent::Json::array();
     if (!input.contains("name")) input["name"] = "saved";
+    // The form insists on a port; a test that wants none clears it afterwards (unset_port).
+    if (!input.contains("port")) input["port"] = input["db_type"] == "postgresql" ? 5432 : 3306;
     auto created = call("create_connection", {{"input", input}});
     EXPECT_TRUE(created) << created.error();
     return created ? (*created)["id"].get<std::string>() : "";
+  }
+  // A saved connection without a port, as an older catalog may hold one.
+  void unset_port(const std::string& id) {
+    auto store = state->store.lock();
+    ASSERT_TRUE(store);
+    auto done = (*store)->with_connection([&](marovent::db::SqliteConnection& db) {
+      return db.execute("UPDATE connections SET port = NULL WHERE id = '" + id + "'");
+    });
+    ASSERT_TRUE(done) << done.error();
   }
 
   // Starts a job command and waits for its one event: the event's payload, or the command's
@@ -75,25 +90,6 @@ class FakeToolsTest : public AppTest {
     return events.back().payload;
   }
 
+  std::string original_path;  // the real tools
   std::filesystem::path bin, log;
-
- private:
-  static constexpr const char* kFake = R"(name=$(basename "$0")
-if [ "$1" = "--version" ]; then echo "$name (fake) 1.0"; exit 0; fi
-d="$FAKE_LOG/$name"; mkdir -p "$d"
-for a in "$@"; do printf '%s\n' "$a"; done > "$d/argv"
-env > "$d/env"
-out=
-for a in "$@"; do
-  case "$a" in
-    --defaults-file=*) f="${a#--defaults-file=}"; cp "$f" "$d/optfile"; echo "$f" > "$d/optpath"
-       stat -c %a "$f" > "$d/optmode"; stat -c %a "$(dirname "$f")" > "$d/optdirmode";
-  ;
-    --file=*|--result-file=*) out="${a#*=}";
-    ;
-    esac done if[-f "$FAKE_LOG/$name.sh"];
-    then."$FAKE_LOG/$name.sh";
-    else cat > "$d/stdin"; fi
-exit 0)";
-  std::string saved_path_;
 };

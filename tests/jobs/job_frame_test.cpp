@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
@@ -23,6 +24,7 @@ class JobFrame : public AppTest {
                                                {{"name", name},
                                                 {"db_type", "postgresql"},
                                                 {"host", "db.invalid"},
+                                                {"port", 5432},
                                                 {"tag_ids", Json::array()}}}});
     EXPECT_TRUE(created) << created.error();
     return created ? (*created)["id"].get<std::string>() : "";

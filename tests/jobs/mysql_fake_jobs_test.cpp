@@ -78,6 +78,8 @@ TEST_F(MySqlFakeJobs, TlsArgumentsFollowTheSavedMode) {
 
 TEST_F(MySqlFakeJobs, RestoreFeedsTheFileAndRefusesAMissingOne) {
   std::string id = connection({{"port", 3307}, {"username", nullptr}});
+  std::string no_port = connection({{"name", "np"}});
+  unset_port(no_port);
   std::string file = (dir.path() / "in.sql").string();
   std::ofstream(file) << "INSERT INTO t VALUES (1);";
   auto event = job("mysql_restore",
@@ -90,6 +92,12 @@ TEST_F(MySqlFakeJobs, RestoreFeedsTheFileAndRefusesAMissingOne) {
                   "shop"}));
   EXPECT_EQ(recorded("mariadb", "stdin"), "INSERT INTO t VALUES (1);");
   expect_private_option_file("mariadb", "password=\"\"");
+
+  auto defaults = job("mysql_restore",
+                      {{"connectionId", no_port},
+                       {"options", {{"database", "shop"}, {"filePath", file}, {"clean", false}}}});
+  EXPECT_EQ(defaults["status"], "completed") << defaults.dump();
+  EXPECT_EQ(argv("mariadb")[2], "--port=3306");
 
   std::filesystem::remove_all(log / "mariadb");
   auto missing = job("mysql_restore", {{"connectionId", id},

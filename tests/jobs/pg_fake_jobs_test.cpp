@@ -13,7 +13,11 @@ bool has_line(const std::string& text, const std::string& line) {
 
 class PgFakeJobs : public FakeToolsTest {
  protected:
-  std::string plain_connection() { return save({{"db_type", "postgresql"}, {"host", "db1"}}); }
+  std::string plain_connection() {
+    std::string id = save({{"db_type", "postgresql"}, {"host", "db1"}});
+    unset_port(id);
+    return id;
+  }
 };
 
 TEST_F(PgFakeJobs, DumpArgumentsEnvironmentAndOutput) {

@@ -21,11 +21,11 @@ class ToolProbes : public ::testing::Test {
   ~ToolProbes() override { setenv("PATH", saved_path_.c_str(), 1); }
 
   void on_path(const std::string& tool, const std::string& body) {
-    FakeToolsTest::write_script(dir.path() / "bin" / tool, body);
+    write_script(dir.path() / "bin" / tool, body);
   }
   void shipped(const std::string& folder, const std::string& tool, const std::string& body) {
     std::filesystem::create_directories(dir.path() / "res" / folder);
-    FakeToolsTest::write_script(dir.path() / "res" / folder / tool, body);
+    write_script(dir.path() / "res" / folder / tool, body);
   }
   Json probe(const std::string& command) {
     marovent::HeadlessApp app(dir.path() / "data", dir.path() / "res");
@@ -89,7 +89,7 @@ TEST_F(ToolProbes, NothingAnywhere) {
 }
 
 TEST_F(ToolProbes, AProbeThatHangsIsKilled) {
-  on_path("pg_dump", "exec sleep 600");
+  on_path("pg_dump", "exec /bin/sleep 600");
   auto probe = marovent::db::probe_version("pg_dump");
   EXPECT_TRUE(probe.started);
   EXPECT_EQ(probe.version, std::nullopt);

@@ -122,10 +122,16 @@ TEST(ChildProcess, ChildrenStartWithDefaultSignals) {
   sigemptyset(&block);
   sigaddset(&block, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
-  auto r = run_sh("grep -E '^Sig(Ign|Blk)' /proc/self/status");
+  auto blocked = run_sh("sed -n 's/^SigBlk:\\t//p' /proc/self/status");
+  auto ignored = run_sh("sed -n 's/^SigIgn:\\t//p' /proc/self/status");
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   std::signal(SIGPIPE, old);
-  EXPECT_EQ(r.out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  // Signals 1 to 31; the C library's own real-time signals above them are its business.
+  auto standard = [](const std::string& hex) {
+    return std::stoull(hex, nullptr, 16) & 0x7fffffffULL;
+  };
+  EXPECT_EQ(standard(blocked.out), 0u) << blocked.out;
+  EXPECT_EQ(standard(ignored.out), 0u) << ignored.out;
 }
 
 TEST(ChildProcess, APipelineJoinsTwoChildren) {
@@ -152,7 +158,7 @@ TEST(ChildProcess, AWriterWhoseReaderIsGoneDiesOfSigpipe) {
 
   auto no_first = run_pipeline({{"marovent-no-such-tool"}, {}}, {{"cat"}, {}});
   EXPECT_FALSE(no_first.first);
-  EXPECT_EQ(no_first.second, std::nullopt);
+  EXPECT_FALSE(no_first.second.has_value());
 }
 
 }  // namespace

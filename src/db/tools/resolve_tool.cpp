@@ -1,5 +1,6 @@
 #include "db/tools/resolve_tool.hpp"
 
+#include <string_view>
 #include <system_error>
 
 #include "db/error_text.hpp"
