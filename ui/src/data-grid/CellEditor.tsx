@@ -4,7 +4,7 @@ import {
   booleanChoiceOf,
   booleanChoices,
   committedValue,
-  editorKind,
+  cellEditorKind,
   initialEditorText,
   isIntegerType,
   isMultiline,
@@ -29,7 +29,7 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
   const [text, setText] = useState(() => initialEditorText(value, column));
   const [error, setError] = useState<string | null>(null);
   const field = useRef<HTMLInputElement & HTMLTextAreaElement & HTMLSelectElement>(null);
-  const kind = editorKind(column.data_type);
+  const kind = cellEditorKind(column.data_type, value);
   const empty = column.is_nullable ? "NULL" : "—";
 
   useEffect(() => {
