@@ -143,8 +143,7 @@ TEST_F(SqliteRunTest, DeletingTheConnectionForgetsItsLiveSession) {
   ASSERT_TRUE(state->cancel.get("db"));
   EXPECT_EQ(ok("delete_connection", {{"id", "db"}}), Json());
   EXPECT_FALSE(state->cancel.get("db"));
-  EXPECT_EQ(error("execute_query", {{"connectionId", "db"}, {"sql", "SELECT 1"}}),
-            "Connection not found");
+  EXPECT_EQ(error("execute_query", run_args("SELECT 1")), "Connection not found");
 }
 
 }  // namespace
