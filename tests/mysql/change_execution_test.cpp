@@ -128,10 +128,10 @@ TEST_F(MySqlChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
 // Binary cells are shown in the hex form of binary data, and an edit in that form writes the
 // bytes, also as the key of the row; a text column keeps such a text as it is.
 TEST_F(MySqlChange, BinaryCellsAreEditedInTheirHexForm) {
-  ASSERT_EQ(run({fmt::format("CREATE TABLE {}.bin (k VARBINARY(4) PRIMARY KEY, b BLOB, t TEXT)",
-                             db_name),
-                 fmt::format("INSERT INTO {}.bin VALUES (x'0001', x'00', 'x')", db_name)}),
-            "");
+  ASSERT_EQ(
+      run({fmt::format("CREATE TABLE {}.bin (k VARBINARY(4) PRIMARY KEY, b BLOB, t TEXT)", db_name),
+           fmt::format("INSERT INTO {}.bin VALUES (x'0001', x'00', 'x')", db_name)}),
+      "");
   auto hex = [&](const char* column) {
     return scalar(fmt::format("SELECT HEX({}) FROM {}", column, table("bin")));
   };
@@ -142,12 +142,15 @@ TEST_F(MySqlChange, BinaryCellsAreEditedInTheirHexForm) {
   EXPECT_TRUE(apply(row_change("insert", {}, {{"k", "\\xff"}, {"b", "\\x"}}, "bin")));
   EXPECT_EQ(scalar(fmt::format("SELECT HEX(b) FROM {} WHERE k = x'ff'", table("bin"))), "");
   EXPECT_TRUE(apply(row_change("delete", {{"k", "\\xff"}}, {}, "bin")));
-  EXPECT_TRUE(apply(test_support::bulk_insert_json(db_name, "bin", {"k", "b"},
-                                                   {{"\\x0a0b", "\\xcafe"}})));
+  EXPECT_TRUE(apply(test_support::bulk_insert_json(
+      db_name, "bin", {"k", "b"}, Json::array({Json::array({"\\x0a0b", "\\xcafe"})}))));
   EXPECT_EQ(scalar(fmt::format("SELECT HEX(b) FROM {} WHERE k = x'0a0b'", table("bin"))), "CAFE");
   // What the grid reads back is the same hex form.
-  auto page = call("get_table_data", {{"connectionId", "my"}, {"schema", db_name}, {"table", "bin"},
-                                      {"sorts", {{{"id", "s"}, {"column", "k"}, {"order", "asc"}}}}});
+  auto page =
+      call("get_table_data", {{"connectionId", "my"},
+                              {"schema", db_name},
+                              {"table", "bin"},
+                              {"sorts", {{{"id", "s"}, {"column", "k"}, {"order", "asc"}}}}});
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ((*page)["rows"][0][0], "\\x0001");
   EXPECT_EQ((*page)["rows"][0][1], "\\x89504e470d0a1a0a");

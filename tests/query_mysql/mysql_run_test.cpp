@@ -185,6 +185,22 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
   EXPECT_TRUE(running().empty());
 }
 
+// A statement the server stops by its own time limit is no success: it has its notice with the
+// server's text, and the statements after it do not run.
+TEST_F(MySqlRunTest, AServerTimeLimitIsAFailureWithItsNotice) {
+  auto r = multi(
+      "SET STATEMENT max_statement_time = 0.2, max_recursive_iterations = 4294967295 FOR "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n; "
+      "SELECT 'after'");
+  EXPECT_EQ(r["result_sets"], Json::array());
+  ASSERT_EQ(r["notices"].size(), 1u);
+  EXPECT_EQ(r["notices"][0]["statement_index"], 0);
+  EXPECT_EQ(r["notices"][0]["kind"], "error");
+  std::string text = r["notices"][0]["text"];
+  EXPECT_NE(text.find("max_statement_time"), std::string::npos) << text;
+  EXPECT_EQ(last_history()["error_message"], "Statement 1 failed: " + text);
+}
+
 TEST_F(MySqlRunTest, AnUnreadableSessionIdGivesTheServersRefusal) {
   marovent::RunningMySqlSession unknown(state->cancel, "db", -1);
   // The server reads the id as unsigned.

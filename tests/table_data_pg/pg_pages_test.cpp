@@ -134,14 +134,14 @@ TEST_F(PgTableDataTest, PagesSortByTheColumnsOwnValues) {
     auto sorted = page("invoice", {{"sorts", {sort(column, "desc"), sort("id", "asc")}}}, schema);
     EXPECT_EQ(ids(sorted), psql_order(std::string("\"") + column + "\"")) << column;
   }
-  EXPECT_EQ(ids(page("invoice", {}, schema)), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(ids(page("invoice", Json::object(), schema)), (std::vector<int>{1, 2, 3, 4}));
   // A page without a key and without a sort leaves the session's own setting as it was.
   editor("CREATE TABLE " + schema + ".loose (v int); INSERT INTO " + schema +
          ".loose VALUES (1), (2); SET synchronize_seqscans = off");
-  EXPECT_EQ(page("loose", {}, schema)["rows"].size(), 2u);
+  EXPECT_EQ(page("loose", Json::object(), schema)["rows"].size(), 2u);
   EXPECT_EQ(editor("SHOW synchronize_seqscans")["result_sets"][0]["rows"][0][0], "off");
   editor("RESET synchronize_seqscans");
-  EXPECT_EQ(page("loose", {}, schema)["rows"].size(), 2u);
+  EXPECT_EQ(page("loose", Json::object(), schema)["rows"].size(), 2u);
   EXPECT_EQ(editor("SHOW synchronize_seqscans")["result_sets"][0]["rows"][0][0], "on");
   editor("DROP SCHEMA " + schema + " CASCADE");
 }
