@@ -99,6 +99,22 @@ test("a typo in a number cell is refused in the editor and stages nothing", asyn
   assert.equal(await pendingCount(), 0);
 });
 
+test("the text editor is drawn over the rows below it, which do not show through", async () => {
+  await openAccounts();
+  // note (column 3) takes the tall multi-line field.
+  await driver().actions().pause(CLICK_SERIES_GAP_MS).doubleClick(await cell(0, 3)).perform();
+  await editorFocused();
+  const hit = await driver().executeScript(`
+    const field = document.querySelector(".grid-editor__field");
+    const row = field.closest(".grid-row").getBoundingClientRect();
+    const box = field.getBoundingClientRect();
+    const y = Math.min(box.bottom - 4, row.bottom + 12);
+    return { below: y > row.bottom, same: document.elementFromPoint(box.left + box.width / 2, y) === field };`);
+  assert.ok(hit.below, "the field reaches below its row");
+  assert.ok(hit.same, "the field, not the next row, is drawn there");
+  await keys(Key.ESCAPE);
+});
+
 test("Tab reaches the grid with an active cell; F2, Tab, Shift+Tab and Escape edit from the keyboard", async () => {
   await openAccounts();
   // From the toolbar's last control, Tab goes to the grid, whose first cell becomes active.
