@@ -176,28 +176,28 @@ TEST(TriggerStatements, EachOp) {
           {"statement in any case, a condition and arguments",
            create_trigger(
                R"("timing":" instead of ","events":["DELETE"],"orientation":" statement ",
-                         "function_args":["it's","a,b"],"when":"  OLD.x > 0 "})"),
+                         "function_args":["it's","a,b"],"when":"  OLD.x > 0 ")"),
            {"CREATE TRIGGER \"Tg\" INSTEAD OF DELETE" + on +
             "FOR EACH STATEMENT WHEN (  OLD.x > 0 )" + fn + "('it''s', 'a,b')"}},
           {"other orientations are per row",
            create_trigger(
-               R"("timing":"AFTER","events":["TRUNCATE","TRUNCATE"],"orientation":"","function_args":[],"when":" "})"),
+               R"("timing":"AFTER","events":["TRUNCATE","TRUNCATE"],"orientation":"","function_args":[],"when":" ")"),
            {"CREATE TRIGGER \"Tg\" AFTER TRUNCATE OR TRUNCATE" + on + "FOR EACH ROW" + fn + "()"}},
           {"a condition ending with a semicolon is not refused",
            create_trigger(
-               R"("timing":"AFTER","events":["INSERT"],"orientation":"each","function_args":[],"when":"true;"})"),
+               R"("timing":"AFTER","events":["INSERT"],"orientation":"each","function_args":[],"when":"true;")"),
            {"CREATE TRIGGER \"Tg\" AFTER INSERT" + on + "FOR EACH ROW WHEN (true;)" + fn + "()"}},
           {"a bad timing",
            create_trigger(
-               R"("timing":"DURING","events":["INSERT"],"orientation":"ROW","function_args":[]})"),
+               R"("timing":"DURING","events":["INSERT"],"orientation":"ROW","function_args":[])"),
            error("Invalid trigger timing: DURING")},
           {"a bad event",
            create_trigger(
-               R"("timing":"AFTER","events":["INSERT","SELECT"],"orientation":"ROW","function_args":[]})"),
+               R"("timing":"AFTER","events":["INSERT","SELECT"],"orientation":"ROW","function_args":[])"),
            error("Invalid trigger event: SELECT")},
           {"no event",
            create_trigger(
-               R"("timing":"AFTER","events":[],"orientation":"ROW","function_args":[]})"),
+               R"("timing":"AFTER","events":[],"orientation":"ROW","function_args":[])"),
            error("Trigger requires at least one event")},
           {"an empty function name",
            trigger(
