@@ -94,10 +94,11 @@ TEST_F(ObjectDdl, Tables) {
   EXPECT_EQ(q("SELECT tablespace FROM pg_tables WHERE schemaname = current_schema() AND "
               "tablename = 'orders'"),
             tablespace);
-  EXPECT_EQ(q("SELECT string_agg(contype || ':' || condeferrable::text || '/' || "
-              "condeferred::text || ':' || confdeltype, ',' ORDER BY contype) FROM pg_constraint "
-              "WHERE conrelid = 'orders'::regclass"),
-            "f:true/true:c,p:false/false: ");
+  EXPECT_EQ(
+      q("SELECT string_agg(contype::text || ':' || condeferrable::text || '/' || "
+        "condeferred::text || ':' || confdeltype::text, ',' ORDER BY contype) FROM pg_constraint "
+        "WHERE conrelid = 'orders'::regclass"),
+      "f:true/true:c,p:false/false: ");
 
   // a, b into c, a: two renames, then a's type changes.
   stage("table", on("orders", {{"op", "edit"},
@@ -132,10 +133,11 @@ TEST_F(ObjectDdl, ViewsAndMaterializedViews) {
   stage("view", view(false, {{"op", "replace"}, {"definition", "SELECT 1 AS one, 2 AS two"}}));
   EXPECT_EQ(q("SELECT two FROM v"), "2");
 
-  stage("view", view(true, {{"op", "create"}, {"definition", "SELECT count(*) AS n FROM keyed"}}));
+  stage("view", view(true, {{"op", "create"},
+                            {"definition", "SELECT count(*) AS n FROM " + schema + ".keyed"}}));
   Json replaced = stage(
-      "view",
-      view(true, {{"op", "replace"}, {"definition", "SELECT count(*) * 10 AS n FROM keyed"}}));
+      "view", view(true, {{"op", "replace"},
+                          {"definition", "SELECT count(*) * 10 AS n FROM " + schema + ".keyed"}}));
   EXPECT_EQ(replaced.size(), 2u);
   EXPECT_EQ(q("SELECT n FROM mv"), "20");
   ASSERT_EQ(run(fmt::format("INSERT INTO {}.keyed VALUES (3, 'three', 3)", schema)), "");
@@ -168,12 +170,13 @@ TEST_F(ObjectDdl, IndexesAndConstraints) {
                                     {"method", "btree"},
                                     {"columns", {"qty", "id"}},
                                     {"predicate", " qty > 10 "}}));
-  EXPECT_EQ(q("SELECT string_agg(indexdef, ' | ' ORDER BY indexname) FROM pg_indexes WHERE "
-              "schemaname = current_schema() AND tablename = 'docs'"),
-            // The catalog names the table as the search path (the test's schema) sees it.
-            "CREATE INDEX docs_big ON docs USING btree (qty, id) WHERE (qty > 10) | "
-            "CREATE UNIQUE INDEX docs_code ON docs USING btree (code) | "
-            "CREATE INDEX docs_tags ON docs USING gin (tags)");
+  EXPECT_EQ(
+      q("SELECT string_agg(indexdef, ' | ' ORDER BY indexname) FROM pg_indexes WHERE "
+        "schemaname = current_schema() AND tablename = 'docs'"),
+      fmt::format("CREATE INDEX docs_big ON {0}.docs USING btree (qty, id) WHERE (qty > 10) | "
+                  "CREATE UNIQUE INDEX docs_code ON {0}.docs USING btree (code) | "
+                  "CREATE INDEX docs_tags ON {0}.docs USING gin (tags)",
+                  schema));
   stage("index", index("docs_big", {{"op", "drop"}}));
   EXPECT_EQ(q("SELECT to_regclass('docs_big') IS NULL"), "t");
 
@@ -191,7 +194,7 @@ TEST_F(ObjectDdl, IndexesAndConstraints) {
                                       {"ref_columns", {"id"}},
                                       {"on_update", "RESTRICT"},
                                       {"deferrable", true}}));
-  EXPECT_EQ(q("SELECT string_agg(contype || ' ' || pg_get_constraintdef(oid), ' | ' ORDER BY "
+  EXPECT_EQ(q("SELECT string_agg(contype::text || ' ' || pg_get_constraintdef(oid), ' | ' ORDER BY "
               "contype, conname) FROM pg_constraint WHERE conrelid = 'docs'::regclass"),
             "c CHECK ((qty >= 0)) | f FOREIGN KEY (id) REFERENCES parent(id) ON UPDATE RESTRICT "
             "DEFERRABLE | p PRIMARY KEY (id) | u UNIQUE (code, qty)");
@@ -437,7 +440,7 @@ TEST_F(ObjectDdl, RolesAndTheirMemberships) {
                           "'2031-01-01 00:00:00+00') FROM pg_roles WHERE rolname = '{}'",
                           name)),
             "true 3 true");
-  EXPECT_EQ(memberships(), fmt::format("{}:f,{}:t", readers, writers));
+  EXPECT_EQ(memberships(), fmt::format("{}:false,{}:true", readers, writers));
 
   // The admin option moves from writers to readers; then writers is left, and the expiry cleared.
   Json previous = role_attributes({{"createdb", true},
@@ -451,7 +454,7 @@ TEST_F(ObjectDdl, RolesAndTheirMemberships) {
   edit["admin_members"] = {readers};
   edit["previous"] = previous;
   stage("role", role_request(name, "edit", edit));
-  EXPECT_EQ(memberships(), fmt::format("{}:t,{}:f", readers, writers));
+  EXPECT_EQ(memberships(), fmt::format("{}:true,{}:false", readers, writers));
 
   Json later = edit;
   later.erase("previous");
@@ -463,7 +466,7 @@ TEST_F(ObjectDdl, RolesAndTheirMemberships) {
   was["admin_members"] = {readers};
   later["previous"] = was;
   stage("role", role_request(name, "edit", later));
-  EXPECT_EQ(memberships(), fmt::format("{}:t", readers));
+  EXPECT_EQ(memberships(), fmt::format("{}:true", readers));
   EXPECT_EQ(q(fmt::format("SELECT rolvaliduntil FROM pg_roles WHERE rolname = '{}'", name)),
             "infinity");
 
@@ -507,11 +510,14 @@ TEST_F(ObjectDdl, GrantsAndRevokesOnEachClass) {
        schema,
        {"USAGE", "CREATE"},
        fmt::format("has_schema_privilege('{}', '{}', 'USAGE, CREATE')", grantee, schema)},
+      // The database may let everyone create already: the role's own entry is what counts.
       {"database",
        nullptr,
        database,
-       {"CREATE", "TEMP"},
-       fmt::format("has_database_privilege('{}', '{}', 'CREATE, TEMP')", grantee, database)},
+       {"CREATE"},
+       fmt::format("EXISTS (SELECT 1 FROM pg_database d, aclexplode(d.datacl) a WHERE d.datname "
+                   "= '{}' AND a.grantee = '\"{}\"'::regrole AND a.privilege_type = 'CREATE')",
+                   database, grantee)},
   };
   for (const auto& c : cases) {
     Json fields = {{"object_class", c.object_class},

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "db/object_crud/checks.hpp"
 #include "db/object_crud/kinds.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_quote.hpp"
@@ -14,10 +15,7 @@ bool is_privilege(std::string_view entry) {
   static constexpr std::array<std::string_view, 14> kPrivileges = {
       "SELECT", "INSERT", "UPDATE",  "DELETE",    "TRUNCATE", "REFERENCES", "TRIGGER",
       "USAGE",  "CREATE", "CONNECT", "TEMPORARY", "TEMP",     "EXECUTE",    "ALL"};
-  std::string upper(entry);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return std::ranges::find(kPrivileges, upper) != kPrivileges.end();
+  return std::ranges::find(kPrivileges, ascii_upper(entry)) != kPrivileges.end();
 }
 
 // The keyword that names the object's class; tables (and any other class text) have none.

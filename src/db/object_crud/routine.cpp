@@ -11,13 +11,6 @@
 namespace marovent::db::object_crud {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The delimiter encloses the body when the body followed by it holds it only at its end.
 bool encloses(std::string_view body, const std::string& delimiter) {
   std::string text = std::string(body) + delimiter;
@@ -34,12 +27,11 @@ std::string dollar_quote(std::string_view body) {
 }
 
 Result<std::string> arg_sql(const FunctionArg& arg) {
-  std::string mode = ascii_lower(trim_white_space(arg.mode));
+  std::string mode = ascii_upper(trim_white_space(arg.mode));
   std::string prefix;
-  if (mode == "out" || mode == "inout" || mode == "variadic") {
-    for (char& c : mode) c = static_cast<char>(c - 'a' + 'A');
+  if (mode == "OUT" || mode == "INOUT" || mode == "VARIADIC") {
     prefix = mode + " ";
-  } else if (!mode.empty() && mode != "in") {
+  } else if (!mode.empty() && mode != "IN") {
     return fail(fmt::format("Invalid argument mode: {}", arg.mode));
   }
   std::string name = trim_white_space(arg.name).empty() ? "" : quote_ident(arg.name);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "db/object_crud/checks.hpp"
 #include "db/object_crud/kinds.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_quote.hpp"
@@ -10,13 +11,6 @@
 
 namespace marovent::db::object_crud {
 namespace {
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // `word` trimmed and upper-cased when it is one of `accepted`, else the refusal naming it.
 template <std::size_t N>

@@ -28,25 +28,33 @@ struct RoleState {
   std::vector<std::string> members;        // roles it is a member of
   std::vector<std::string> admin_members;  // of those, the ones held WITH ADMIN OPTION
 
+  // The attributes, in the order of the attribute list.
   template <class T>
-  static auto state_fields(std::string_view name) {
+  static auto attribute_fields() {
     using S = RoleState;
-    return record(name, inherited_field<T>("login", &S::login),
-                  inherited_field<T>("superuser", &S::superuser),
-                  inherited_field<T>("createdb", &S::createdb),
-                  inherited_field<T>("createrole", &S::createrole),
-                  inherited_field<T>("inherit", &S::inherit),
-                  inherited_field<T>("replication", &S::replication),
-                  inherited_field<T>("bypassrls", &S::bypassrls),
-                  inherited_field<T>("connection_limit", &S::connection_limit),
-                  inherited_field<T>("valid_until", &S::valid_until),
-                  inherited_field<T>("members", &S::members),
-                  inherited_field<T>("admin_members", &S::admin_members).may_be_absent());
+    return std::tuple(inherited_field<T>("login", &S::login),
+                      inherited_field<T>("superuser", &S::superuser),
+                      inherited_field<T>("createdb", &S::createdb),
+                      inherited_field<T>("createrole", &S::createrole),
+                      inherited_field<T>("inherit", &S::inherit),
+                      inherited_field<T>("replication", &S::replication),
+                      inherited_field<T>("bypassrls", &S::bypassrls),
+                      inherited_field<T>("connection_limit", &S::connection_limit),
+                      inherited_field<T>("valid_until", &S::valid_until));
+  }
+  template <class T>
+  static auto membership_fields() {
+    return std::tuple(
+        inherited_field<T>("members", &RoleState::members),
+        inherited_field<T>("admin_members", &RoleState::admin_members).may_be_absent());
   }
 };
 
 struct RolePrevious : RoleState {
-  static auto fields() { return state_fields<RolePrevious>("RolePrevious"); }
+  static auto fields() {
+    return record_from("RolePrevious", std::tuple_cat(attribute_fields<RolePrevious>(),
+                                                      membership_fields<RolePrevious>()));
+  }
 };
 
 // The attributes of a create or an edit; `password` (plain, empty: none) is never written as
@@ -55,36 +63,22 @@ struct RoleAttributes : RoleState {
   std::string password;
 
   template <class T>
-  static auto attribute_fields(std::string_view name) {
-    using A = RoleAttributes;
-    using S = RoleState;
-    return record(name, inherited_field<T>("login", &S::login),
-                  inherited_field<T>("superuser", &S::superuser),
-                  inherited_field<T>("createdb", &S::createdb),
-                  inherited_field<T>("createrole", &S::createrole),
-                  inherited_field<T>("inherit", &S::inherit),
-                  inherited_field<T>("replication", &S::replication),
-                  inherited_field<T>("bypassrls", &S::bypassrls),
-                  inherited_field<T>("connection_limit", &S::connection_limit),
-                  inherited_field<T>("valid_until", &S::valid_until),
-                  inherited_field<T>("password", &A::password),
-                  inherited_field<T>("members", &S::members),
-                  inherited_field<T>("admin_members", &S::admin_members).may_be_absent());
+  static auto request_fields() {
+    return std::tuple_cat(attribute_fields<T>(),
+                          std::tuple(inherited_field<T>("password", &RoleAttributes::password)),
+                          membership_fields<T>());
   }
 };
 
 struct RoleCreate : RoleAttributes {
-  static auto fields() { return attribute_fields<RoleCreate>("Create"); }
+  static auto fields() { return record_from("Create", request_fields<RoleCreate>()); }
 };
 
 struct RoleEdit : RoleAttributes {
   std::optional<RolePrevious> previous;  // absent: every attribute is written as given
   static auto fields() {
-    return std::apply(
-        [](auto... attributes) {
-          return record("Edit", attributes..., field("previous", &RoleEdit::previous));
-        },
-        attribute_fields<RoleEdit>("Edit").fields);
+    return record_from("Edit", std::tuple_cat(request_fields<RoleEdit>(),
+                                              std::tuple(field("previous", &RoleEdit::previous))));
   }
 };
 

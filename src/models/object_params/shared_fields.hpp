@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "util/record_reader.hpp"
@@ -14,6 +15,12 @@ namespace marovent {
 template <class T, class M, class Base>
 constexpr Field<T, M> inherited_field(std::string_view name, M Base::*member) {
   return {name, static_cast<M T::*>(member)};
+}
+
+// A record from a tuple of fields, so that records can share runs of their field lists.
+template <class... F>
+auto record_from(std::string_view name, const std::tuple<F...>& fields) {
+  return std::apply([&](const auto&... f) { return record(name, f...); }, fields);
 }
 
 // The referential constraint of a new table and of an existing one.
