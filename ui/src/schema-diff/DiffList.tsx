@@ -1,6 +1,7 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useMemo, type RefObject } from "react";
 import type { DiffItem } from "../api/types";
+import { LAYOUT_FALLBACK, measureOrEstimate, observeRectOrFallback } from "../widgets/virtualLayout";
 import { DiffItemCard } from "./DiffItemCard";
 import { GROUPED_LIMIT, groupItems } from "./diffModel";
 
@@ -35,8 +36,9 @@ export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_ESTIMATE,
     overscan: OVERSCAN,
-    // Without layout (tests, benchmarks) assume a common window.
-    initialRect: { width: 1000, height: 800 },
+    observeElementRect: observeRectOrFallback,
+    initialRect: LAYOUT_FALLBACK,
+    measureElement: measureOrEstimate,
   });
   return (
     <div className="diff-virtual" role="list" style={{ height: virtualizer.getTotalSize() }}>
