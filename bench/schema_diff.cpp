@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench_app.hpp"
-#include "big_schema.hpp"
+#include "schema_generator.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/diff.hpp"

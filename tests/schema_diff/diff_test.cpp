@@ -63,8 +63,7 @@ TEST(DiffSnapshots, IdenticalSnapshotsHaveNoItems) {
   EXPECT_TRUE(r.truncated);
   EXPECT_EQ(r.source_label, "s (postgresql)");
   EXPECT_EQ(to_json(r).dump(),
-            R"({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true
-})");
+            R"json({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true})json");
 }
 
 TEST(DiffSnapshots, KindsInOrderAndNamesByByteOrder) {
@@ -220,7 +219,7 @@ TEST(DiffSnapshots, Views) {
   source.views.push_back({"s", "v", "SELECT 1", false});
   source.views.push_back({"s", "v", "SELECT 2", false});  // the later one counts
   auto target = snap("postgresql");
-  target.views.push_back({"s", "v", "SELECT 2", true});
+  target.views.push_back({"s", "v", "SELECT 1", true});
   EXPECT_EQ(summary(diff_snapshots(source, target)),
             (Strings{"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; CREATE MATERIALIZED "
                      "VIEW \"s\".\"v\" AS SELECT 2;"}));

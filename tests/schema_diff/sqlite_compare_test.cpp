@@ -18,10 +18,9 @@ using db::schema_diff::SchemaSnapshot;
 class SqliteCompare : public LiveAppTest {
  protected:
   std::string saved(const std::string& name, const std::string& db_type, const std::string& host) {
-    auto r = call(
-        "create_connection",
-        {{"input",
-          {{"name", name}, {"db_type", db_type}, {"host", host}, {"tag_ids", Json::array()}}}});
+    Json input{{"name", name}, {"db_type", db_type}, {"host", host}, {"tag_ids", Json::array()}};
+    if (db_type != "sqlite") input["port"] = 5432;
+    auto r = call("create_connection", {{"input", input}});
     EXPECT_TRUE(r) << r.error();
     return r ? (*r)["id"].get<std::string>() : "";
   }

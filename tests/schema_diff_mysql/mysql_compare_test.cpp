@@ -26,7 +26,7 @@ std::string database(const std::string& suffix) {
 void run(const std::string& sql) {
   MySqlServer my;
   MYSQL* m = mysql_init(nullptr);
-  ASSERT_TRUE(mysql_real_connect(m, my.host.c_str(), my.user.c_str(), my.password.c_str(), nullptr,
+  ASSERT_TRUE(mysql_real_connect(m, "127.0.0.1", my.user.c_str(), my.password.c_str(), nullptr,
                                  my.port, nullptr, CLIENT_MULTI_STATEMENTS))
       << mysql_error(m);
   ASSERT_EQ(mysql_query(m, sql.c_str()), 0) << mysql_error(m);
@@ -169,9 +169,13 @@ TEST_F(MySqlCompare, MariaDbAgainstMySqlAndRoundTrip) {
     left.push_back(item["object_type"].get<std::string>() + " " + item["name"].get<std::string>() +
                    " " + item["kind"].get<std::string>());
   }
-  // The default that would end its statement early is never run.
-  EXPECT_EQ(left, (Strings{"column users.gone removed", "column users.note added",
-                           "table leftover removed"}));
+  EXPECT_EQ(left, (Strings{"table leftover removed", "column users.gone removed"}));
+  // A default holding a quote and a semicolon arrived as the one string it is.
+  EXPECT_EQ(scalar(fmt::format("SELECT column_default FROM information_schema.columns WHERE "
+                               "table_schema = '{}' AND table_name = 'users' AND column_name = "
+                               "'note'",
+                               database("b"))),
+            "'x''; DROP TABLE users; --'");
   // The nullability change restated the whole column.
   EXPECT_EQ(scalar(fmt::format("SELECT concat_ws('|', is_nullable, column_default, extra, "
                                "column_comment) FROM information_schema.columns WHERE "

@@ -37,9 +37,10 @@ void load(const std::string& db, const std::string& sql) {
 class PgCompare : public LiveAppTest {
  protected:
   static void SetUpTestSuite() {
-    for (auto suffix : {"main", "a", "b"})
-      admin(fmt::format("DROP DATABASE IF EXISTS {0} WITH (FORCE); CREATE DATABASE {0}",
-                        database(suffix)));
+    for (auto suffix : {"main", "a", "b"}) {
+      admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
+      admin(fmt::format("CREATE DATABASE {}", database(suffix)));
+    }
     load(database("main"), testing_env::read_fixture("pg/schema_diff.sql"));
   }
   static void TearDownTestSuite() {

@@ -25,7 +25,7 @@ std::string engine_family(std::string_view db_type) {
 Result<std::string> connection_db_type(AppState& state, const std::string& connection_id) {
   auto store = state.store.lock();
   if (!store) return fail(std::move(store.error()));
-  auto connections = get_connections(**store);
+  auto connections = catalog::get_connections(**store);
   if (!connections) return fail(std::move(connections.error()));
   for (const auto& c : *connections)
     if (c.id == connection_id) return c.db_type;
