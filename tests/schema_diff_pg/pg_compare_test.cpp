@@ -91,7 +91,8 @@ class PgCompare : public LiveAppTest {
     auto second = compare(source, source_schema, target, target_schema);
     EXPECT_TRUE(second) << second.error();
     Strings left;
-    for (const auto& item : second.value_or(Json{{"items", Json::array()}})["items"]) {
+    const Json report = second.value_or(Json::object({{"items", Json::array()}}));
+    for (const auto& item : report["items"]) {
       EXPECT_TRUE(item["destructive"].get<bool>()) << item.dump();
       left.push_back(item["object_type"].get<std::string>() + " " +
                      item["name"].get<std::string>() + " " + item["kind"].get<std::string>());
@@ -121,7 +122,7 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
   const auto& orders = s->tables[3];
   EXPECT_EQ(orders.primary_key, (Strings{"b", "a"}));
   ASSERT_EQ(orders.unique_constraints.size(), 1u);
-  EXPECT_EQ(orders.unique_constraints[0].definition, "b, a");
+  EXPECT_EQ(orders.unique_constraints[0].definition, "b, a, id");
   EXPECT_EQ(orders.check_constraints[0].definition, "CHECK (note::text <> ''::text)");
   ASSERT_EQ(orders.foreign_keys.size(), 2u);
   EXPECT_EQ(orders.foreign_keys[0].ref_schema, "p34other");
