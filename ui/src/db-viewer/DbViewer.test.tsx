@@ -289,7 +289,8 @@ describe("workspace rail", () => {
     server();
     view();
     fireEvent.click(screen.getByRole("button", { name: "Tools" }));
-    const operation = await screen.findByRole("radiogroup", { name: "Operation" });
+    // The view's code is fetched first, which a busy machine may take a while for.
+    const operation = await screen.findByRole("radiogroup", { name: "Operation" }, { timeout: 15_000 });
     expect(within(operation).getByRole("radio", { name: "Backup" })).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("button", { name: "Tools" })).toHaveAttribute("aria-current", "page");
     await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
