@@ -146,4 +146,24 @@ TEST_F(SqliteRunTest, DeletingTheConnectionForgetsItsLiveSession) {
   EXPECT_EQ(error("execute_query", run_args("SELECT 1")), "Connection not found");
 }
 
+// A cancel naming a run interrupts it; one naming a run that is not going answers as no
+// handle does.
+TEST_F(SqliteRunTest, ACancelNamingARunInterruptsThatRun) {
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}}),
+            "No active cancel handle for this connection");
+  auto running = std::async(std::launch::async, [&] {
+    return call("execute_query_multi",
+                run_args("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                         "SELECT i FROM n",
+                         {{"runId", "run-1"}}));
+  });
+  // Until the run holds the connection, the name is not running yet: asked again.
+  while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    call("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}});
+  auto reply = running.get();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+}
+
 }  // namespace
