@@ -63,7 +63,7 @@ describe("ExportDialog", () => {
     await act(async () => fireEvent.click(exportButton()));
     expect(sent).toEqual([
       { cmd: "plugin:dialog|save", args: { defaultPath: "export.jsonl", filters: [{ name: "JSONL", extensions: ["jsonl"] }] } },
-      { cmd: "export_query_to_file", args: { connectionId: "c1", sql: "SELECT 1", format: "jsonl", path: "/tmp/out.jsonl" } },
+      { cmd: "export_query_to_file", args: { connectionId: "c1", sql: "SELECT 1", format: "jsonl", path: "/tmp/out.jsonl", runId: expect.stringMatching(/^export-/) } },
     ]);
     expect(screen.getByText("1200 rows written")).toBeInTheDocument();
     expect(screen.getByText("/tmp/out.jsonl")).toBeInTheDocument();

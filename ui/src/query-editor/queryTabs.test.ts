@@ -173,7 +173,7 @@ describe("page changes", () => {
     setQueryText(id, "SELECT edited");
     tabStore.getState().setPage(id, 3);
     await settle();
-    expect(runs(sent).at(-1)!.args).toEqual({ connectionId: "c1", query: "SELECT * FROM big", page: 3, pageSize: 50 });
+    expect(runs(sent).at(-1)!.args).toEqual({ connectionId: "c1", query: "SELECT * FROM big", page: 3, pageSize: 50, runId: expect.stringMatching(/^run-/) });
     expect(tab(id).loading).toBe(false);
   });
 
