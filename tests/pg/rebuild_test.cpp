@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,18 @@ class PgRebuild : public PgChange {
     char buffer[4096];
     while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     pclose(pipe);
-    return out;
+    // The dump's guard lines carry a key that is new on every run.
+    std::string kept;
+    std::size_t start = 0;
+    while (start < out.size()) {
+      std::size_t end = out.find('\n', start);
+      if (end == std::string::npos) end = out.size();
+      std::string line = out.substr(start, end - start);
+      if (!line.starts_with("\\restrict") && !line.starts_with("\\unrestrict"))
+        kept += line + "\n";
+      start = end + 1;
+    }
+    return kept;
   }
 
   std::vector<std::string> roles;
@@ -136,6 +148,7 @@ TEST_F(PgRebuild, TheRichTableKeepsItsRowsAndItsDefinition) {
   ASSERT_EQ(
       run(fmt::format(R"(
 CREATE ROLE "{owner}"; CREATE ROLE "{reader}";
+DROP SCHEMA IF EXISTS {s}_types CASCADE;
 CREATE SCHEMA {s}_types;
 CREATE TYPE {s}_types.mood AS ENUM ('sad', 'ok', 'happy');
 CREATE TABLE {s}.other (id int PRIMARY KEY, rich_id int);
@@ -210,7 +223,7 @@ ALTER TABLE {s}.rich FORCE ROW LEVEL SECURITY;
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(lines(dump_after), lines(dump_before)) << dump_before << "\n----\n" << dump_after;
+  EXPECT_EQ(lines(dump_after), lines(dump_before));
   // The rest of the dump is the same text.
   auto without_rich_columns = [&](const std::string& text) {
     auto start = text.find(fmt::format("CREATE TABLE {}.rich (\n", schema));
@@ -218,6 +231,12 @@ ALTER TABLE {s}.rich FORCE ROW LEVEL SECURITY;
     return text.substr(0, start) + text.substr(text.find("\n)", start));
   };
   EXPECT_EQ(without_rich_columns(dump_after), without_rich_columns(dump_before));
+  if (HasFailure()) {
+    std::ofstream(dir.path() / "before.sql") << dump_before;
+    std::ofstream(dir.path() / "after.sql") << dump_after;
+    ADD_FAILURE() << "diff " << (dir.path() / "before.sql") << " " << (dir.path() / "after.sql")
+                  << "\n" << rebuilt->get<std::string>();
+  }
 }
 
 TEST_F(PgRebuild, ReadinessReasonsOnRealTables) {
@@ -282,7 +301,7 @@ TEST_F(PgRebuild, AFailedQueryGivesTheMaskedText) {
                                              {"table", "r"},
                                              {"newColumns", form_columns("r")}});
   EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
-  EXPECT_EQ(text.rfind("ERROR: postgresql://", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("ERROR: [redacted", 0), 0u) << text;
   EXPECT_LE(text.size(), 400u);
   EXPECT_EQ(text.substr(text.size() - 3), "...");
 }
