@@ -16,5 +16,6 @@ void register_query_commands(Registry& registry);
 void register_query_export_commands(Registry& registry);
 void register_objects_commands(Registry& registry);
 void register_jobs_commands(Registry& registry);
+void register_schema_diff_commands(Registry& registry);
 
 }  // namespace marovent::commands

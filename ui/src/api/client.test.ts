@@ -24,8 +24,7 @@ function readTable(): Record<string, TableRow> {
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
   "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
-  "run_maintenance", "compare_schemas",
-  "sqlite_dump", "sqlite_restore", "sqlite_sync", 
+  "run_maintenance",
 ]);
 
 // An argument that answers every field read, so that functions which pick the keys of a
