@@ -201,43 +201,54 @@ Result<RebuildInput> pg_rebuild_facts(PGconn* conn, const std::string& schema,
   return input;
 }
 
-Result<std::vector<std::string>> pg_rebuild_obstacles(PGconn* conn, const std::string& schema,
-                                                      const std::string& table) {
-  struct Probe {
-    const char* test;
-    const char* reason;
-  };
-  static constexpr std::array<Probe, 6> kProbes = {{
-      {"EXISTS(SELECT 1 FROM pg_trigger t JOIN pg_class c ON t.tgrelid = c.oid JOIN pg_namespace "
-       "n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2 AND NOT "
-       "t.tgisinternal) AS has_triggers",
-       "table has triggers"},
-      {"EXISTS(SELECT 1 FROM pg_policy p JOIN pg_class c ON p.polrelid = c.oid JOIN pg_namespace "
-       "n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2) AS has_policies",
-       "table has RLS policies"},
-      {"EXISTS(SELECT 1 FROM pg_inherits i JOIN pg_class c ON i.inhrelid = c.oid JOIN "
-       "pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2) AS "
-       "is_inherits",
-       "table participates in inheritance"},
-      {"EXISTS(SELECT 1 FROM pg_partitioned_table pt JOIN pg_class c ON pt.partrelid = c.oid JOIN "
-       "pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2) AS "
-       "is_partitioned",
-       "table is partitioned"},
-      {"EXISTS(SELECT 1 FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid JOIN "
-       "pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2 AND "
-       "a.attnum > 0 AND NOT a.attisdropped AND (a.attgenerated <> '' OR a.attidentity <> '')) "
-       "AS has_generated",
-       "table has generated/identity columns"},
-      // A view on the table would make its DROP fail.
-      {"EXISTS(SELECT 1 FROM pg_depend d JOIN pg_rewrite w ON w.oid = d.objid JOIN pg_class c ON "
-       "c.oid = d.refobjid JOIN pg_namespace n ON c.relnamespace = n.oid WHERE d.classid = "
-       "'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass AND n.nspname = $1 AND "
-       "c.relname = $2 AND w.ev_class <> c.oid) AS has_dependent_views",
-       "table has dependent views"},
-  }};
+namespace {
+
+struct Probe {
+  const char* test;
+  const char* reason;
+};
+
+constexpr std::array<Probe, 6> kProbes = {{
+    {"EXISTS(SELECT 1 FROM pg_trigger t JOIN pg_class c ON t.tgrelid = c.oid JOIN pg_namespace "
+     "n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2 AND NOT "
+     "t.tgisinternal) AS has_triggers",
+     "table has triggers"},
+    {"EXISTS(SELECT 1 FROM pg_policy p JOIN pg_class c ON p.polrelid = c.oid JOIN pg_namespace "
+     "n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2) AS has_policies",
+     "table has RLS policies"},
+    {"EXISTS(SELECT 1 FROM pg_inherits i JOIN pg_class c ON i.inhrelid = c.oid JOIN "
+     "pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2) AS "
+     "is_inherits",
+     "table participates in inheritance"},
+    {"EXISTS(SELECT 1 FROM pg_partitioned_table pt JOIN pg_class c ON pt.partrelid = c.oid JOIN "
+     "pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2) AS "
+     "is_partitioned",
+     "table is partitioned"},
+    {"EXISTS(SELECT 1 FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid JOIN "
+     "pg_namespace n ON c.relnamespace = n.oid WHERE n.nspname = $1 AND c.relname = $2 AND "
+     "a.attnum > 0 AND NOT a.attisdropped AND (a.attgenerated <> '' OR a.attidentity <> '')) "
+     "AS has_generated",
+     "table has generated/identity columns"},
+    // A view on the table would make its DROP fail.
+    {"EXISTS(SELECT 1 FROM pg_depend d JOIN pg_rewrite w ON w.oid = d.objid JOIN pg_class c ON "
+     "c.oid = d.refobjid JOIN pg_namespace n ON c.relnamespace = n.oid WHERE d.classid = "
+     "'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass AND n.nspname = $1 AND "
+     "c.relname = $2 AND w.ev_class <> c.oid) AS has_dependent_views",
+     "table has dependent views"},
+}};
+
+std::string probe_query() {
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < kProbes.size(); ++i)
     sql += (i ? ", " : "") + std::string(kProbes[i].test);
+  return sql;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> pg_rebuild_obstacles(PGconn* conn, const std::string& schema,
+                                                      const std::string& table) {
+  static const std::string sql = probe_query();
   auto result = pg_exec(conn, sql, {schema, table});
   if (!result) return fail(std::move(result.error()));
   if (result->rows() != 1) return fail("the readiness probes returned no row");
@@ -248,6 +259,14 @@ Result<std::vector<std::string>> pg_rebuild_obstacles(PGconn* conn, const std::s
     if (value->value_or(false)) reasons.emplace_back(kProbes[i].reason);
   }
   return reasons;
+}
+
+std::vector<std::string> pg_rebuild_queries() {
+  return {probe_query(), std::string(pg_table_fk_out_query()),
+          kFksIn,        kGrants,
+          kColumnGrants, kOwnedSequences,
+          kIndexes,      kConstraints,
+          kColumns,      kTable};
 }
 
 }  // namespace marovent::db

@@ -20,4 +20,8 @@ Result<object_crud::RebuildInput> pg_rebuild_facts(PGconn* conn, const std::stri
 Result<std::vector<std::string>> pg_rebuild_obstacles(PGconn* conn, const std::string& schema,
                                                       const std::string& table);
 
+// The statements the two functions above run, in their order, each with $1 the schema and $2
+// the table: the readiness probe first, then the catalog reads.
+std::vector<std::string> pg_rebuild_queries();
+
 }  // namespace marovent::db
