@@ -43,7 +43,7 @@ class PgRunTest : public QueryRunTest {
   // Whether the session with that backend pid runs a statement now.
   bool backend_active(const std::string& pid) {
     return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid +
-                        " AND state = 'active' AND query LIKE 'SELECT pg_sleep%'") == "1";
+                        " AND state = 'active'") == "1";
   }
   std::string backend_pid() {
     return multi("SELECT pg_backend_pid()")["result_sets"][0]["rows"][0][0].dump();
