@@ -8,7 +8,7 @@
 #include "cancel/running_mysql_session.hpp"
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/live/live_frame.hpp"
-#include "commands/table_data/table_data_sql.hpp"
+#include "db/table_data/page_sql.hpp"
 #include "db/error_text.hpp"
 #include "db/run/mysql_runner.hpp"
 #include "db/run/pg_runner.hpp"
@@ -61,7 +61,7 @@ Result<db::PageWindow> window_of(std::optional<std::int64_t> page,
   std::int64_t p = page.value_or(kFirstPage);
   std::int64_t s = page_size.value_or(kDefaultPageSize);
   // Refused rather than left to overflow, which C++ does not define.
-  auto offset = page_offset(p, s);
+  auto offset = db::page_offset(p, s);
   if (!offset) return fail(std::move(offset.error()));
   return db::PageWindow{p, s, *offset};
 }

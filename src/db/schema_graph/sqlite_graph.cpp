@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "commands/schema_graph/schema_graph.hpp"
+#include "db/schema_graph/sqlite_graph.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 // The names SQLite reserves for itself start with "sqlite_" in any letter case; the escaped
@@ -137,4 +137,4 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
   return graph;
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db
