@@ -67,9 +67,10 @@ TEST_F(PgRunTest, ServerNoticesStayOffStandardError) {
 }
 
 TEST_F(PgRunTest, BothPathsPageTheSameRows) {
-  // A trailing line comment swallows the wrapper's parenthesis: the statement runs unwrapped.
-  for (bool unwrapped : {false, true}) {
-    std::string q = k120 + (unwrapped ? " -- note" : "");
+  // A trailing line comment ends before the wrapper's parenthesis: both run through the cursor.
+  for (bool commented : {false, true}) {
+    const bool unwrapped = false;
+    std::string q = k120 + (commented ? " -- note" : "");
     for (const auto& page : {multi(q, {{"page", 2}, {"pageSize", 50}})["result_sets"][0],
                              single(q, {{"page", 2}, {"pageSize", 50}})}) {
       EXPECT_EQ(first_cells(page), range(51, 100, unwrapped)) << q;
@@ -121,7 +122,8 @@ TEST_F(PgRunTest, UnwrappableStatementsFallBack) {
   EXPECT_EQ(page["rows"], Json::array());
   EXPECT_EQ(page["columns"], Json::array());
   EXPECT_TRUE(page["execution_time_ms"].is_number_integer());
-  EXPECT_EQ(multi("SELECT 1 WHERE false -- c")["notices"], Json::array({notice(0, "dml", "0", 0)}));
+  // A trailing comment no longer sends the query down the unwrapped path.
+  EXPECT_EQ(multi("SELECT 1 WHERE false -- c")["result_sets"], empty["result_sets"]);
 }
 
 TEST_F(PgRunTest, AFailureStopsTheScriptWithItsNoticeAndHistory) {
@@ -222,6 +224,22 @@ TEST_F(PgRunTest, ACancelThatMeetsTheTypeLookupIsReportedAsCancelled) {
   ASSERT_EQ(marovent::testing_env::pg_run_script(locker.get(), "ROLLBACK"), "");
   EXPECT_EQ(multi("SELECT 'calm'::mood::text AS m")["result_sets"][0]["rows"],
             Json::parse(R"([["calm"]])"));
+}
+
+// The cursor's wrap ends the statement on a line of its own, so a trailing line comment keeps
+// the typed result.
+TEST_F(PgRunTest, ATrailingLineCommentKeepsTheTypedResult) {
+  auto r = multi("SELECT 1 AS n -- note");
+  EXPECT_EQ(r["result_sets"][0]["columns"][0]["data_type"], "Int4");
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse("[[1]]"));
+}
+
+// psql reads E'\'' as one quote: the script is two statements, each run alone.
+TEST_F(PgRunTest, AnEscapeStringHoldsItsQuote) {
+  auto r = multi("SELECT E'\\'' AS q; SELECT 2");
+  ASSERT_EQ(r["result_sets"].size(), 2u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["'"]])"));
+  EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse("[[2]]"));
 }
 
 }  // namespace
