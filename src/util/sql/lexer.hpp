@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "util/sql/dialect.hpp"
+#include "util/utf8.hpp"
 
 namespace marovent::sql {
 
@@ -34,8 +35,8 @@ inline bool is_blank(TokenKind kind) {
   return kind == TokenKind::Space || kind == TokenKind::Comment || kind == TokenKind::CodeMarker;
 }
 
-// The Unicode White_Space set.
-bool is_white_space(char32_t c);
+// The Unicode White_Space set, as the rest of the program reads it.
+using marovent::is_white_space;
 
 // Reads a text as one engine's own client does, token by token, from the start. The text is
 // expected to be well-formed UTF-8; other bytes at or above 0x80 read as parts of words.
