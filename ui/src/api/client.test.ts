@@ -24,8 +24,7 @@ function readTable(): Record<string, TableRow> {
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
   "build_object_ddl", "build_rebuild_script", "get_table_rebuild_readiness",
-  "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
-  "run_maintenance", "compare_schemas",
+  "compare_schemas",
   "pg_dump", "pg_restore", "db_sync", "mysql_dump", "mysql_restore", "mysql_sync", "sqlite_dump", "sqlite_restore", "sqlite_sync", "detect_pg_tools", "detect_mysql_tools",
 ]);
 
@@ -96,6 +95,31 @@ describe("command client against the backend's command table", () => {
       { sourceConnectionId: "s", sourceSchema: "public", targetConnectionId: "t", targetSchema: "public" },
     ],
     [() => api.buildObjectDdl("c1", "role", null), "build_object_ddl", { connectionId: "c1", kind: "role", params: null }],
+    [
+      () => api.getObjectDdl("c1", "s", "FUNCTION", "f"),
+      "get_object_ddl",
+      { connectionId: "c1", schema: "s", objectType: "FUNCTION", name: "f" },
+    ],
+    [
+      () => api.getObjectDdl("c1", "s", "function", "f", { argumentTypes: [] }),
+      "get_object_ddl",
+      { connectionId: "c1", schema: "s", objectType: "function", name: "f", argumentTypes: [] },
+    ],
+    [
+      () => api.getObjectDependencies("c1", "s", "trigger", "audit", { table: "lines" }),
+      "get_object_dependencies",
+      { connectionId: "c1", schema: "s", objectType: "trigger", name: "audit", table: "lines" },
+    ],
+    [
+      () => api.dropSchema("c1", "s", false),
+      "drop_schema",
+      { connectionId: "c1", name: "s", cascade: false },
+    ],
+    [
+      () => api.runMaintenance("c1", "sales", "orders", "reindex"),
+      "run_maintenance",
+      { connectionId: "c1", schema: "sales", table: "orders", action: "reindex" },
+    ],
   ])("call %# sends %s with its camelCase keys", async (call, cmd, args) => {
     const sent = installFakeBridge({ [cmd]: () => null });
     await call();

@@ -8,15 +8,38 @@ import type {
   TablespaceInfo,
 } from "./types";
 
-export const getObjectDdl = (connectionId: string, schema: string, objectType: string, name: string) =>
-  invoke<string>("get_object_ddl", { connectionId, schema, objectType, name });
+/**
+ * What tells apart objects whose names repeat: an overloaded routine by its input types (as
+ * `FunctionInfo.argument_types` lists them), a trigger or a constraint by its table. Without
+ * them the first match of the name is taken.
+ */
+export interface ObjectLocator {
+  argumentTypes?: string[];
+  table?: string;
+}
+
+export const getObjectDdl = (
+  connectionId: string,
+  schema: string,
+  objectType: string,
+  name: string,
+  locator: ObjectLocator = {},
+) => invoke<string>("get_object_ddl", { connectionId, schema, objectType, name, ...locator });
 
 export const getObjectDependencies = (
   connectionId: string,
   schema: string,
   objectType: string,
   name: string,
-) => invoke<DependencyInfo[]>("get_object_dependencies", { connectionId, schema, objectType, name });
+  locator: ObjectLocator = {},
+) =>
+  invoke<DependencyInfo[]>("get_object_dependencies", {
+    connectionId,
+    schema,
+    objectType,
+    name,
+    ...locator,
+  });
 
 /** At most 100 hits. */
 export const searchObjects = (connectionId: string, schema: string, query: string) =>
