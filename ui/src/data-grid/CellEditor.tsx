@@ -12,23 +12,36 @@ import {
 import { FkOptionList } from "./FkOptionList";
 import type { FkChoices } from "./fkOptions";
 
+/** Where the focus goes once the editor is done: the next or previous cell, or nowhere else. */
+export type EditorMove = "next" | "previous" | null;
+
 export interface CellEditorProps {
   column: ColumnInfo;
   value: CellValue | undefined;
   dbType: string;
   enumLabels: string[] | undefined;
   fkChoices: FkChoices | undefined;
-  onCommit: (value: CellValue) => void;
-  onCancel: () => void;
+  onCommit: (value: CellValue, move: EditorMove) => void;
+  /** Ends the edit without staging; the cell keeps the focus unless `move` says otherwise. */
+  onCancel: (move: EditorMove) => void;
 }
 
-const INPUT_TYPES = { date: "date", time: "time", number: "number" } as const;
+const INPUT_TYPES = { date: "date", time: "time" } as const;
 
-/** The typed editor of one cell; Enter or a choice commits, Escape cancels. */
+const moveOf = (event: KeyboardEvent): EditorMove => (event.shiftKey ? "previous" : "next");
+
+/**
+ * The typed editor of one cell: Enter commits, Tab and Shift+Tab commit and
+ * move on, Escape cancels. A select commits on a change of the enum, and the
+ * boolean one on Enter or when it loses the focus, so that stepping through
+ * its choices with the arrows stages nothing.
+ */
 export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCommit, onCancel }: CellEditorProps) {
   const [text, setText] = useState(() => initialEditorText(value, column));
   const [error, setError] = useState<string | null>(null);
   const field = useRef<HTMLInputElement & HTMLTextAreaElement & HTMLSelectElement>(null);
+  // Set once the edit has ended, so that the blur of a field on its way out commits nothing more.
+  const settled = useRef(false);
   const kind = editorKind(column.data_type);
   const empty = column.is_nullable ? "NULL" : "—";
 
@@ -38,16 +51,29 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
     if (element && "select" in element && element.tagName !== "SELECT") element.select();
   }, []);
 
-  const commitText = (entered: string) => {
+  const finish = (value: CellValue, move: EditorMove) => {
+    if (settled.current) return;
+    settled.current = true;
+    onCommit(value, move);
+  };
+  const cancel = (move: EditorMove) => {
+    if (settled.current) return;
+    settled.current = true;
+    onCancel(move);
+  };
+  const commitText = (entered: string, move: EditorMove = null) => {
     const result = committedValue(entered, column);
     if ("error" in result) setError(result.error);
-    else onCommit(result.value);
+    else finish(result.value, move);
   };
   const onKeyDown = (event: KeyboardEvent) => {
     event.stopPropagation();
     if (event.key === "Escape") {
       event.preventDefault();
-      onCancel();
+      cancel(null);
+    } else if (event.key === "Tab") {
+      event.preventDefault();
+      commitText(text, moveOf(event));
     } else if (event.key === "Enter" && !(event.shiftKey && event.currentTarget.tagName === "TEXTAREA")) {
       event.preventDefault();
       commitText(text);
@@ -78,14 +104,29 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
         column={column}
         choices={fkChoices}
         initial={text}
-        onCommit={(entered) => commitText(entered)}
-        onCancel={onCancel}
+        onCommit={(entered, move) => commitText(entered, move)}
+        onCancel={cancel}
       />
     );
   } else if (kind === "boolean") {
     const { options, valueOf } = booleanChoices(dbType, column.is_nullable);
+    const choose = (move: EditorMove) => finish(valueOf(field.current?.value ?? ""), move);
     control = (
-      <select {...common} defaultValue={booleanChoiceOf(value)} onChange={(e) => onCommit(valueOf(e.target.value))}>
+      <select
+        {...common}
+        defaultValue={booleanChoiceOf(value)}
+        onBlur={() => choose(null)}
+        onKeyDown={(event) => {
+          event.stopPropagation();
+          if (event.key === "Escape") {
+            event.preventDefault();
+            cancel(null);
+          } else if (event.key === "Enter" || event.key === "Tab") {
+            event.preventDefault();
+            choose(event.key === "Tab" ? moveOf(event) : null);
+          }
+        }}
+      >
         {options.map((option) => (
           <option key={option.value} value={option.value}>
             {option.value === "" ? empty : option.label}
@@ -105,9 +146,11 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
       ) : (
         <input
           {...common}
-          // A date-time stays a text field: a picker cannot hold microseconds or an offset.
-          type={kind === "date" || kind === "time" || kind === "number" ? INPUT_TYPES[kind] : "text"}
-          step={kind === "number" ? (isIntegerType(column.data_type) ? 1 : "any") : kind === "time" ? 1 : undefined}
+          // A date-time stays a text field: a picker cannot hold microseconds or an offset. A
+          // number is typed as text too: a number field reads a typo as blank, which is NULL.
+          type={kind === "date" || kind === "time" ? INPUT_TYPES[kind] : "text"}
+          inputMode={kind === "number" ? (isIntegerType(column.data_type) ? "numeric" : "decimal") : undefined}
+          step={kind === "time" ? 1 : undefined}
           value={text}
           placeholder={placeholder}
           onChange={(e) => change(e.target.value)}

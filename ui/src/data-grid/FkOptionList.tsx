@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { ColumnInfo } from "../api/types";
+import type { EditorMove } from "./CellEditor";
 import { matchingOptions, type FkChoices } from "./fkOptions";
 
 export interface FkOptionListProps {
@@ -7,14 +8,18 @@ export interface FkOptionListProps {
   choices: FkChoices;
   initial: string;
   /** Gets the chosen key's text; an empty text for NULL. */
-  onCommit: (text: string) => void;
-  onCancel: () => void;
+  onCommit: (text: string, move: EditorMove) => void;
+  onCancel: (move: EditorMove) => void;
 }
 
 const LIST_WIDTH = 360;
 const MARGIN = 16;
 
-/** A search field over the referenced rows; Enter takes the first match, or the typed text. */
+/**
+ * A search field over the referenced rows; Enter takes the first match, or the typed text. Tab
+ * does the same once something was typed, and otherwise only moves on: a key passed over must
+ * not become the first option that happens to contain it.
+ */
 export function FkOptionList({ column, choices, initial, onCommit, onCancel }: FkOptionListProps) {
   const [query, setQuery] = useState(initial);
   const field = useRef<HTMLInputElement>(null);
@@ -43,16 +48,23 @@ export function FkOptionList({ column, choices, initial, onCommit, onCancel }: F
         onChange={(e) => setQuery(e.target.value)}
         onKeyDown={(event) => {
           event.stopPropagation();
-          if (event.key === "Escape") onCancel();
-          else if (event.key === "Enter") {
+          if (event.key === "Escape") {
             event.preventDefault();
-            onCommit(shown[0]?.value ?? query);
+            onCancel(null);
+          } else if (event.key === "Enter") {
+            event.preventDefault();
+            onCommit(shown[0]?.value ?? query, null);
+          } else if (event.key === "Tab") {
+            event.preventDefault();
+            const move = event.shiftKey ? "previous" : "next";
+            if (query === initial) onCancel(move);
+            else onCommit(shown[0]?.value ?? query, move);
           }
         }}
       />
       <ul className="fk-options" role="listbox" style={place ?? undefined}>
         {column.is_nullable && (
-          <li role="option" aria-selected={false} className="fk-options__item" onMouseDown={() => onCommit("")}>
+          <li role="option" aria-selected={false} className="fk-options__item" onMouseDown={() => onCommit("", null)}>
             <em>NULL</em>
           </li>
         )}
@@ -64,7 +76,7 @@ export function FkOptionList({ column, choices, initial, onCommit, onCancel }: F
             aria-selected={false}
             className="fk-options__item"
             title={option.label}
-            onMouseDown={() => onCommit(option.value)}
+            onMouseDown={() => onCommit(option.value, null)}
           >
             {option.cells.length === 0
               ? option.label

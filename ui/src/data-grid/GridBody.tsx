@@ -1,11 +1,21 @@
 import { observeElementRect, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
-import type { CellValue, ColumnInfo } from "../api/types";
+import {
+  useCallback,
+  useEffect,
+  useId,
+  useMemo,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
+import type { CellValue, ColumnInfo, SortRule } from "../api/types";
 import { cellKey, type GridOverlay } from "../pending-changes/overlay";
 import type { RowData } from "../stores/changesStore";
 import { copyText } from "../widgets/copyText";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
-import { CellEditor } from "./CellEditor";
+import { CellEditor, type EditorMove } from "./CellEditor";
 import { isJsonColumn, valueText } from "./cellValue";
 import { FkPreview } from "./FkPreview";
 import type { FkChoices } from "./fkOptions";
@@ -45,11 +55,28 @@ export interface GridBodyProps {
   fkChoices: Record<string, FkChoices>;
   onViewRow: (loadedIndex: number) => void;
   onOpenReferenced: (table: string, column: string, value: string) => void;
+  /** The tab's sorts, shown in the header. */
+  sortRules?: readonly SortRule[];
 }
 
-interface At {
+export interface At {
   row: number;
   col: number;
+}
+
+/**
+ * The cell after (or before) `at` in reading order: on along the row, then to
+ * the start of the next row (the end of the previous one); the last cell and
+ * the first stay where they are.
+ */
+export function tabStep(at: At, backwards: boolean, lastCol: number, lastRow: number): At {
+  const { row, col } = at;
+  if (backwards) {
+    if (col > 0) return { row, col: col - 1 };
+    return row > 0 ? { row: row - 1, col: lastCol } : at;
+  }
+  if (col < lastCol) return { row, col: col + 1 };
+  return row < lastRow ? { row: row + 1, col: 0 } : at;
 }
 
 type Popup = { kind: "json" | "fk"; row: number; col: number; anchor: Box } | null;
@@ -67,7 +94,10 @@ const cellBox = (scroller: HTMLElement | null, at: At): Box => {
 export function GridBody(props: GridBodyProps) {
   const { columns, rows, overlay, hiddenColumns, dbType, schema, table } = props;
   const scroller = useRef<HTMLDivElement>(null);
+  const gridId = useId();
   const [focus, setFocus] = useState<At | null>(null);
+  // The cell to come back to when the keyboard returns to the grid.
+  const lastFocus = useRef<At | null>(null);
   const [editing, setEditing] = useState<At | null>(null);
   const [menu, setMenu] = useState<MenuAt | null>(null);
   const [popup, setPopup] = useState<Popup>(null);
@@ -92,9 +122,13 @@ export function GridBody(props: GridBodyProps) {
   // A different shape of page leaves nothing focused, edited or open.
   useEffect(() => {
     setFocus(null);
+    lastFocus.current = null;
     setEditing(null);
     setMenu(null);
   }, [total, columns.length, hiddenColumns.length]);
+  useEffect(() => {
+    if (focus) lastFocus.current = focus;
+  }, [focus]);
 
   // The mark of the cell edited last goes with the next change of the staged values after its own.
   useEffect(() => {
@@ -114,7 +148,18 @@ export function GridBody(props: GridBodyProps) {
     row < newCount ? overlay.newRows[row]!.data[column.name] : rows[row - newCount]?.[columnIndex.get(column.name)!];
   const editable = (column: ColumnInfo) => cellEditable(column, dbType, readOnly);
 
-  const commit = (at: At, value: CellValue) => {
+  const moveFocus = (at: At) => {
+    setFocus(at);
+    virtualizer.scrollToIndex(at.row);
+  };
+
+  // The editor is done: the grid takes the keyboard back, on the same cell or the one Tab reaches.
+  const endEdit = (at: At, move: EditorMove) => {
+    setEditing(null);
+    scroller.current?.focus();
+    moveFocus(move ? tabStep(at, move === "previous", visible.length - 1, total - 1) : at);
+  };
+  const commit = (at: At, value: CellValue, move: EditorMove = null) => {
     const column = visible[at.col]!;
     const edited: EditedRow =
       at.row < newCount
@@ -123,13 +168,14 @@ export function GridBody(props: GridBodyProps) {
     if (stageValue(schema, table, edited, column, value)) {
       setLastEdited({ key: cellKey(at.row, column.name), fresh: true });
     }
-    setEditing(null);
-    scroller.current?.focus();
+    endEdit(at, move);
   };
 
-  const moveFocus = (at: At) => {
-    setFocus(at);
-    virtualizer.scrollToIndex(at.row);
+  // Reached by the keyboard, the grid makes its last active cell (else the first) the active one.
+  const onFocus = (event: FocusEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget || focus || editing || total === 0 || visible.length === 0) return;
+    const was = lastFocus.current;
+    moveFocus(was && was.row < total && was.col < visible.length ? was : { row: 0, col: 0 });
   };
 
   const openPopup = (kind: "json" | "fk", at: At) => {
@@ -149,18 +195,7 @@ export function GridBody(props: GridBodyProps) {
       ArrowLeft: () => ({ row, col: Math.max(0, col - 1) }),
       ArrowDown: () => ({ row: Math.min(lastRow, row + 1), col }),
       ArrowUp: () => ({ row: Math.max(0, row - 1), col }),
-      Tab: () =>
-        event.shiftKey
-          ? col > 0
-            ? { row, col: col - 1 }
-            : row > 0
-              ? { row: row - 1, col: last }
-              : focus
-          : col < last
-            ? { row, col: col + 1 }
-            : row < lastRow
-              ? { row: row + 1, col: 0 }
-              : focus,
+      Tab: () => tabStep(focus, event.shiftKey, last, lastRow),
     };
     const move = step[event.key];
     if (move) {
@@ -171,7 +206,7 @@ export function GridBody(props: GridBodyProps) {
     } else if ((event.key === "Enter" || event.key === " ") && isJsonColumn(column) && valueAt(row, column) != null) {
       event.preventDefault();
       openPopup("json", focus);
-    } else if (event.key === "Enter" && editable(column)) {
+    } else if ((event.key === "Enter" || event.key === "F2") && editable(column)) {
       event.preventDefault();
       setEditing(focus);
     } else if (event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey)) {
@@ -199,6 +234,7 @@ export function GridBody(props: GridBodyProps) {
   const widthOf = (column: ColumnInfo) => widths[column.name] ?? DEFAULT_WIDTH;
   const rowWidth = CHECK_WIDTH + visible.reduce((sum, c) => sum + widthOf(c), 0);
   const allSelected = rows.length > 0 && props.rowKeys.every((key) => props.selected.has(key));
+  const cellId = (at: At) => `${gridId}-${at.row}-${at.col}`;
   const someSelected = props.rowKeys.some((key) => props.selected.has(key));
 
   if (columns.length === 0) return <div className="grid-body grid-body--empty" />;
@@ -209,9 +245,12 @@ export function GridBody(props: GridBodyProps) {
       className="grid-body"
       role="grid"
       aria-label={`${table} rows`}
-      aria-rowcount={total}
+      aria-rowcount={total + 1}
+      aria-colcount={visible.length + 1}
+      aria-activedescendant={focus && !editing ? cellId(focus) : undefined}
       tabIndex={0}
       onKeyDown={onKeyDown}
+      onFocus={onFocus}
       data-drawn-rows={virtualizer.getVirtualItems().length}
     >
       <GridHeader
@@ -224,6 +263,7 @@ export function GridBody(props: GridBodyProps) {
         someSelected={someSelected}
         onToggleAll={props.onToggleAll}
         onResize={(name, width) => setWidths((was) => ({ ...was, [name]: width }))}
+        sortRules={props.sortRules ?? []}
       />
       {total === 0 ? (
         <div className="grid-body__none">No rows in result set</div>
@@ -240,13 +280,21 @@ export function GridBody(props: GridBodyProps) {
             const isNew = row < newCount;
             const key = isNew ? undefined : props.rowKeys[row - newCount];
             const selected = key !== undefined && props.selected.has(key);
+            const deleted = overlay.deletedRows.has(row);
+            const classes = ["grid-row"];
+            if (isNew) classes.push("grid-row--new");
+            if (selected) classes.push("grid-row--selected");
+            if (deleted) classes.push("grid-row--deleted");
+            // The editor may reach over the rows below: its row is drawn above them.
+            if (editing?.row === row) classes.push("grid-row--editing");
             return (
               <div
                 key={isNew ? overlay.newRows[row]!.changeId : `r${row}`}
                 role="row"
-                aria-rowindex={row + 1}
+                aria-rowindex={row + 2}
                 aria-selected={selected}
-                className={`grid-row${isNew ? " grid-row--new" : ""}${selected ? " grid-row--selected" : ""}`}
+                title={deleted ? "Deleted when the changes are committed" : undefined}
+                className={classes.join(" ")}
                 style={{ transform: `translateY(${item.start}px)`, height: ROW_ESTIMATE }}
               >
                 <div className="grid-row__check" style={{ width: CHECK_WIDTH }}>
@@ -268,18 +316,21 @@ export function GridBody(props: GridBodyProps) {
                   const cell = cellKey(row, column.name);
                   if (editing && editing.row === row && editing.col === col) {
                     return (
-                      <div key={column.name} className="grid-cell grid-cell--editing" style={{ width: widthOf(column) }}>
+                      <div
+                        key={column.name}
+                        role="gridcell"
+                        aria-colindex={col + 2}
+                        className="grid-cell grid-cell--editing"
+                        style={{ width: widthOf(column) }}
+                      >
                         <CellEditor
                           column={column}
                           value={valueAt(row, column)}
                           dbType={dbType}
                           enumLabels={props.enumLabels[column.name]}
                           fkChoices={props.fkChoices[column.name]}
-                          onCommit={(value) => commit(at, value)}
-                          onCancel={() => {
-                            setEditing(null);
-                            setFocus(null);
-                          }}
+                          onCommit={(value, move) => commit(at, value, move)}
+                          onCancel={(move) => endEdit(at, move)}
                         />
                       </div>
                     );
@@ -295,6 +346,7 @@ export function GridBody(props: GridBodyProps) {
                       pending={overlay.pendingCells.has(cell) || lastEdited?.key === cell}
                       row={row}
                       col={col}
+                      id={cellId(at)}
                       onOpenFk={(r, c) => openPopup("fk", { row: r, col: c })}
                       onOpenJson={(r, c) => openPopup("json", { row: r, col: c })}
                     />

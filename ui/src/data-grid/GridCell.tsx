@@ -13,19 +13,24 @@ export interface GridCellProps {
   pending: boolean;
   row: number;
   col: number;
+  /** What the grid's aria-activedescendant names while the cell is the active one. */
+  id?: string;
   onOpenFk?: (row: number, col: number) => void;
   onOpenJson?: (row: number, col: number) => void;
 }
 
 /** One cell as the grid draws it: NULL, "auto", a JSON summary, a foreign key or plain text. */
 export const GridCell = memo(function GridCell(props: GridCellProps) {
-  const { column, value, newRow, width, focused, pending, row, col, onOpenFk, onOpenJson } = props;
+  const { column, value, newRow, width, focused, pending, row, col, id, onOpenFk, onOpenJson } = props;
   const classes = ["grid-cell"];
   if (focused) classes.push("grid-cell--focused");
   if (pending) classes.push("grid-cell--pending");
   const shell = (title: string, content: React.ReactNode, extra?: string) => (
     <div
       role="gridcell"
+      id={id}
+      // The check-box column comes first.
+      aria-colindex={col + 2}
       className={`${classes.join(" ")}${extra ? ` ${extra}` : ""}`}
       style={{ width }}
       title={title}

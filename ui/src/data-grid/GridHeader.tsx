@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import type { ColumnInfo } from "../api/types";
+import type { ColumnInfo, SortRule } from "../api/types";
 import { DEFAULT_WIDTH } from "./GridBody";
 import { KeyIcon } from "./gridIcons";
 import { typeLabel } from "./typeLabel";
@@ -17,6 +17,21 @@ export interface GridHeaderProps {
   someSelected: boolean;
   onToggleAll: () => void;
   onResize: (name: string, width: number) => void;
+  sortRules: readonly SortRule[];
+}
+
+/** How the header marks a sorted column: its direction, and its place when several sorts apply. */
+export function sortMark(rules: readonly SortRule[], name: string) {
+  const index = rules.findIndex((rule) => rule.column === name);
+  if (index < 0) return null;
+  const order = rules[index]!.order;
+  return {
+    arrow: order === "desc" ? "↓" : "↑",
+    place: rules.length > 1 ? index + 1 : null,
+    // Only the first sort is the one the rows are announced as sorted by.
+    ariaSort: index === 0 ? (order === "desc" ? "descending" : "ascending") : undefined,
+    title: `Sorted ${order === "desc" ? "descending" : "ascending"}`,
+  } as const;
 }
 
 /** Column names with key marks and short types; the right edge of each resizes it. */
@@ -41,8 +56,8 @@ export function GridHeader(props: GridHeaderProps) {
   };
 
   return (
-    <div className="grid-header" role="row" style={{ width: props.rowWidth }}>
-      <div className="grid-row__check" style={{ width: props.checkWidth }}>
+    <div className="grid-header" role="row" aria-rowindex={1} style={{ width: props.rowWidth }}>
+      <div className="grid-row__check" role="columnheader" aria-colindex={1} style={{ width: props.checkWidth }}>
         {props.selectable && (
           <input
             ref={check}
@@ -53,11 +68,26 @@ export function GridHeader(props: GridHeaderProps) {
           />
         )}
       </div>
-      {props.columns.map((column) => (
-        <div key={column.name} role="columnheader" className="grid-header__cell" style={{ width: props.widthOf(column) }}>
+      {props.columns.map((column, index) => {
+        const sorted = sortMark(props.sortRules, column.name);
+        return (
+        <div
+          key={column.name}
+          role="columnheader"
+          aria-colindex={index + 2}
+          aria-sort={sorted?.ariaSort}
+          className="grid-header__cell"
+          style={{ width: props.widthOf(column) }}
+        >
           {column.is_pk && <KeyIcon className="grid-key grid-key--pk" label="Primary key" />}
           {column.is_fk && <KeyIcon className="grid-key grid-key--fk" label="Foreign key" />}
           <span className="grid-header__name">{column.name}</span>
+          {sorted && (
+            <span className="grid-header__sort" title={sorted.title} aria-label={sorted.title}>
+              {sorted.arrow}
+              {sorted.place}
+            </span>
+          )}
           <span className="grid-header__type" title={column.data_type}>
             {typeLabel(column.data_type)}
           </span>
@@ -71,7 +101,8 @@ export function GridHeader(props: GridHeaderProps) {
             onDoubleClick={() => props.onResize(column.name, DEFAULT_WIDTH)}
           />
         </div>
-      ))}
+        );
+      })}
     </div>
   );
 }

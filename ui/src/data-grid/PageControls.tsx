@@ -7,7 +7,7 @@ export function PageControls({ tab, total }: { tab: Tab; total: number }) {
   const store = tabStore.getState();
   const range = pageRange(tab.page, tab.pageSize, total);
   return (
-    <>
+    <span className="grid-toolbar__pager">
       <span className="grid-toolbar__range">
         {range.first}-{range.last} of {range.total}
       </span>
@@ -44,6 +44,6 @@ export function PageControls({ tab, total }: { tab: Tab; total: number }) {
       >
         <ChevronLeftIcon size="0.9rem" className="flip" />
       </button>
-    </>
+    </span>
   );
 }

@@ -123,6 +123,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
           fkChoices={lookups.fkChoices}
           onViewRow={setDetailRow}
           onOpenReferenced={openReferenced}
+          sortRules={tab.sortRules}
         />
         {detailRow !== null && rows[detailRow] && (
           <RowDetail columns={columns} row={rows[detailRow]!} onClose={() => setDetailRow(null)} />

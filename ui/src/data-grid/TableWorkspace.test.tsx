@@ -262,7 +262,7 @@ describe("editing", () => {
   }
   const edit = (row: number, col: number) => {
     fireEvent.doubleClick(cell(row, col));
-    return screen.queryByRole("textbox", { name: /^Edit / }) ?? screen.queryByRole("spinbutton", { name: /^Edit / });
+    return screen.queryByRole("textbox", { name: /^Edit / });
   };
 
   it("stages an update keyed by the row's key; a second edit of the cell replaces it", async () => {
@@ -326,7 +326,7 @@ describe("editing", () => {
     fireEvent.contextMenu(cell(0, 1));
     fireEvent.click(screen.getByRole("menuitem", { name: "Set NULL" }));
     fireEvent.change(edit(0, 2)!, { target: { value: "7" } });
-    fireEvent.keyDown(screen.getByRole("spinbutton", { name: "Edit stock" }), { key: "Enter" });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit stock" }), { key: "Enter" });
     expect(changesStore.getState().changesQueue).toHaveLength(1);
     expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ name: null, stock: "7" });
     expect(cell(0, 1)).toHaveTextContent("NULL");
@@ -372,7 +372,91 @@ describe("editing", () => {
     const select = screen.getByRole("combobox", { name: "Edit done" }) as HTMLSelectElement;
     expect(select.value).toBe("false");
     fireEvent.change(select, { target: { value: "true" } });
+    fireEvent.keyDown(select, { key: "Enter" });
     expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ done: 1 });
+  });
+
+  it("refuses a typo in a number cell in the editor and stages nothing", async () => {
+    await openItems();
+    const field = edit(0, 2)!;
+    for (const typo of ["abc", "1.5", "12a"]) {
+      fireEvent.change(field, { target: { value: typo } });
+      fireEvent.keyDown(field, { key: "Enter" });
+      expect(screen.getByRole("alert")).toHaveTextContent("Enter a whole number");
+      fireEvent.keyDown(field, { key: "Tab" });
+      expect(screen.getByRole("textbox", { name: "Edit stock" })).toBe(field);
+    }
+    expect(changesStore.getState().changesQueue).toEqual([]);
+    fireEvent.change(field, { target: { value: "-3" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(changesStore.getState().changesQueue.map((c) => c.newData)).toEqual([{ stock: "-3" }]);
+  });
+
+  it("Tab commits and moves to the next cell, Shift+Tab to the previous one, in loaded and new rows", async () => {
+    await openItems();
+    fireEvent.change(edit(0, 1)!, { target: { value: "tabbed" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Tab" });
+    expect(changesStore.getState().changesQueue.map((c) => c.newData)).toEqual([{ name: "tabbed" }]);
+    expect(screen.queryByRole("textbox", { name: /^Edit / })).toBeNull();
+    expect(cell(0, 2)).toHaveClass("grid-cell--focused");
+    expect(document.activeElement).toBe(screen.getByRole("grid"));
+
+    fireEvent.click(screen.getByRole("button", { name: "Insert row" }));
+    fireEvent.change(edit(0, 2)!, { target: { value: "9" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit stock" }), { key: "Tab", shiftKey: true });
+    expect(changesStore.getState().changesQueue[1]!.newData).toEqual({ stock: "9" });
+    expect(cell(0, 1)).toHaveClass("grid-cell--focused");
+  });
+
+  it("Escape cancels the edit and keeps the cell focused", async () => {
+    await openItems();
+    fireEvent.change(edit(2, 1)!, { target: { value: "dropped" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Escape" });
+    expect(screen.queryByRole("textbox", { name: /^Edit / })).toBeNull();
+    expect(changesStore.getState().changesQueue).toEqual([]);
+    expect(cell(2, 1)).toHaveClass("grid-cell--focused");
+    expect(document.activeElement).toBe(screen.getByRole("grid"));
+  });
+
+  it("the boolean select stages on Enter or on leaving it; arrows alone and Escape stage nothing", async () => {
+    const columns = [pk("code", { data_type: "text" }), column("done", { data_type: "boolean", is_nullable: true })];
+    serve({ get_table_data: (args) => page(columns, [["a", false], ["b", true]], args) });
+    render(<TableWorkspace />);
+    open("tasks");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("false"));
+    const choose = (row: number, value: string) => {
+      fireEvent.doubleClick(cell(row, 1));
+      const select = screen.getByRole("combobox", { name: "Edit done" });
+      fireEvent.change(select, { target: { value } });
+      return select;
+    };
+    const queued = () => changesStore.getState().changesQueue.map((c) => [c.primaryKey, c.newData]);
+    fireEvent.keyDown(choose(0, "true"), { key: "Escape" });
+    expect(screen.queryByRole("combobox", { name: "Edit done" })).toBeNull();
+    choose(0, "true");
+    expect(queued()).toEqual([]);
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Edit done" }), { key: "Enter" });
+    expect(queued()).toEqual([[{ code: "a" }, { done: true }]]);
+    fireEvent.blur(choose(1, ""));
+    expect(queued()).toEqual([
+      [{ code: "a" }, { done: true }],
+      [{ code: "b" }, { done: null }],
+    ]);
+  });
+
+  it("marks rows staged for deletion", async () => {
+    await openItems();
+    fireEvent.click(rowBoxes()[1]!);
+    fireEvent.click(screen.getByRole("button", { name: "Actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Delete selected rows" }));
+    expect(cell(1, 1).closest(".grid-row")).toHaveClass("grid-row--deleted");
+    expect(cell(0, 1).closest(".grid-row")).not.toHaveClass("grid-row--deleted");
+  });
+
+  it("draws the edited row above the rows below it", async () => {
+    await openItems();
+    edit(3, 1);
+    expect(screen.getByRole("textbox", { name: "Edit name" }).closest(".grid-row")).toHaveClass("grid-row--editing");
   });
 });
 
@@ -466,6 +550,41 @@ describe("keyboard", () => {
     expect(cell(0, 1)).toHaveClass("grid-cell--focused");
     fireEvent.keyDown(grid, { key: "Enter" });
     expect(screen.getByRole("textbox", { name: "Edit a" })).toHaveValue("x");
+  });
+
+  it("makes the first cell active when the keyboard reaches the grid, and the last one when it comes back", async () => {
+    const columns = [pk("code", { data_type: "text" }), column("a")];
+    serve({ get_table_data: (args) => page(columns, [["k1", "x"], ["k2", "y"]], args) });
+    render(<TableWorkspace />);
+    open("two");
+    await waitFor(() => expect(cell(1, 1)).toHaveTextContent("y"));
+    const grid = screen.getByRole("grid");
+    expect(grid).toHaveAttribute("aria-colcount", "3");
+    act(() => grid.focus());
+    expect(cell(0, 0)).toHaveClass("grid-cell--focused");
+    expect(grid.getAttribute("aria-activedescendant")).toBe(cell(0, 0).id);
+    expect(cell(0, 1)).toHaveAttribute("aria-colindex", "3");
+    fireEvent.keyDown(grid, { key: "ArrowDown" });
+    fireEvent.keyDown(grid, { key: "ArrowRight" });
+    expect(grid.getAttribute("aria-activedescendant")).toBe(cell(1, 1).id);
+    fireEvent.keyDown(grid, { key: "Escape" });
+    expect(grid).not.toHaveAttribute("aria-activedescendant");
+    act(() => grid.blur());
+    act(() => grid.focus());
+    expect(cell(1, 1)).toHaveClass("grid-cell--focused");
+    fireEvent.keyDown(grid, { key: "F2" });
+    expect(screen.getByRole("textbox", { name: "Edit a" })).toHaveValue("y");
+  });
+
+  it("shows each sort's direction in the header, the first also as aria-sort", async () => {
+    const columns = [column("id", { data_type: "integer" }), column("created_at", { data_type: "timestamp" })];
+    serve({ get_table_data: (args) => page(columns, [[1, "2024-01-01 00:00:00"]], args) });
+    render(<TableWorkspace />);
+    open("events");
+    const header = (name: string) => screen.getByRole("columnheader", { name: new RegExp(`^${name}`) });
+    await waitFor(() => expect(header("created_at")).toHaveAttribute("aria-sort", "descending"));
+    expect(within(header("created_at")).getByLabelText("Sorted descending")).toHaveTextContent("↓");
+    expect(header("id")).not.toHaveAttribute("aria-sort");
   });
 });
 

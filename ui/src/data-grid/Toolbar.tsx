@@ -99,40 +99,43 @@ export function Toolbar(props: ToolbarProps) {
           )}
         </Menu>
       )}
-      <span className="grid-toolbar__spacer" />
-      {selected > 0 && (
-        <div className="grid-toolbar__selection">
-          <span>{selected} selected</span>
-          <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
-            {(close) => (
-              <>
-                {exports && (
-                  <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
-                )}
-                {props.onDeleteSelected && (
-                  <>
-                    <MenuSeparator />
-                    <MenuItem
-                      danger
-                      onSelect={() => {
-                        close();
-                        props.onDeleteSelected!();
-                      }}
-                    >
-                      Delete selected rows
-                    </MenuItem>
-                  </>
-                )}
-              </>
-            )}
-          </Menu>
-          <button type="button" className="btn btn--ghost btn--small" onClick={props.onClearSelection}>
-            Clear selection
-          </button>
-        </div>
-      )}
-      <ColumnsMenu tab={tab} columns={columns} align="end" />
-      <PageControls tab={tab} total={total} />
+      {/* The right-hand group: it wraps below the left one when the window is narrow, and the
+          page buttons inside it stay together and in view. */}
+      <div className="grid-toolbar__end">
+        {selected > 0 && (
+          <div className="grid-toolbar__selection">
+            <span>{selected} selected</span>
+            <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
+              {(close) => (
+                <>
+                  {exports && (
+                    <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
+                  )}
+                  {props.onDeleteSelected && (
+                    <>
+                      <MenuSeparator />
+                      <MenuItem
+                        danger
+                        onSelect={() => {
+                          close();
+                          props.onDeleteSelected!();
+                        }}
+                      >
+                        Delete selected rows
+                      </MenuItem>
+                    </>
+                  )}
+                </>
+              )}
+            </Menu>
+            <button type="button" className="btn btn--ghost btn--small" onClick={props.onClearSelection}>
+              Clear selection
+            </button>
+          </div>
+        )}
+        <ColumnsMenu tab={tab} columns={columns} align="end" />
+        <PageControls tab={tab} total={total} />
+      </div>
     </div>
   );
 }

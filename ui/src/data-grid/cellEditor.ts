@@ -58,12 +58,38 @@ export function initialEditorText(value: CellValue | undefined, column: ColumnIn
 }
 
 export const NOT_NULL_MESSAGE = "This column cannot be NULL";
+export const NOT_WHOLE_NUMBER_MESSAGE = "Enter a whole number";
+export const NOT_NUMBER_MESSAGE = "Enter a number";
+
+const WHOLE_NUMBER = /^[+-]?\d+$/;
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+// Floating-point columns also hold these three.
+const FLOAT_WORDS = /^[+-]?(nan|infinity|inf)$/i;
+const FLOAT_TYPES = new Set(["real", "double", "double precision", "float", "float4", "float8"]);
+// Money is written with a currency sign and group separators as often as without.
+const MONEY = /^[+-]?\$?(\d[\d,]*(\.\d*)?|\.\d+)$/;
+
+/**
+ * Why a number column's text is no number of its kind, or null when it is one:
+ * a typo must not reach the queue as something else.
+ */
+export function numberProblem(text: string, dataType: string): string | null {
+  const type = normalType(dataType);
+  const entered = text.trim();
+  if (INTEGER_TYPES.has(type)) return WHOLE_NUMBER.test(entered) ? null : NOT_WHOLE_NUMBER_MESSAGE;
+  if (type === "money") return MONEY.test(entered) ? null : NOT_NUMBER_MESSAGE;
+  if (DECIMAL.test(entered)) return null;
+  if (FLOAT_TYPES.has(type) && FLOAT_WORDS.test(entered)) return null;
+  if (type === "numeric" || type === "decimal") return /^nan$/i.test(entered) ? null : NOT_NUMBER_MESSAGE;
+  return NOT_NUMBER_MESSAGE;
+}
 
 export type Committed = { value: CellValue } | { error: string };
 
 /**
  * The value an editor's text stands for: blank is NULL where the column takes
- * it; text-like columns keep a blank text; other columns refuse it.
+ * it; text-like columns keep a blank text; other columns refuse it. A number
+ * column refuses text that is no number of its kind.
  */
 export function committedValue(text: string, column: ColumnInfo): Committed {
   if (text.trim() === "") {
@@ -71,7 +97,12 @@ export function committedValue(text: string, column: ColumnInfo): Committed {
     if (/char|text|uuid|bit/.test(normalType(column.data_type))) return { value: text };
     return { error: NOT_NULL_MESSAGE };
   }
-  if (editorKind(column.data_type) === "datetime") return { value: normaliseDateTime(text, column.data_type) };
+  const kind = editorKind(column.data_type);
+  if (kind === "datetime") return { value: normaliseDateTime(text, column.data_type) };
+  if (kind === "number") {
+    const problem = numberProblem(text, column.data_type);
+    if (problem) return { error: problem };
+  }
   return { value: text };
 }
 

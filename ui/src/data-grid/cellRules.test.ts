@@ -8,6 +8,8 @@ import {
   editorKind,
   initialEditorText,
   NOT_NULL_MESSAGE,
+  NOT_NUMBER_MESSAGE,
+  NOT_WHOLE_NUMBER_MESSAGE,
   unchanged,
 } from "./cellEditor";
 import { jsonSummary, valueText } from "./cellValue";
@@ -61,6 +63,14 @@ describe("committed text", () => {
     ["not-null varchar emptied", { data_type: "character varying", is_nullable: false }, "", ""],
     ["not-null uuid emptied", { data_type: "uuid", is_nullable: false }, " ", " "],
     ["text kept as typed", { data_type: "integer" }, " 42", " 42"],
+    ["a typo in an integer", { data_type: "integer", is_nullable: true }, "abc", NOT_WHOLE_NUMBER_MESSAGE],
+    ["a fraction in a bigint", { data_type: "bigint" }, "1.5", NOT_WHOLE_NUMBER_MESSAGE],
+    ["a typo in a numeric", { data_type: "numeric", is_nullable: true }, "1,5", NOT_NUMBER_MESSAGE],
+    ["an exponent in a float8", { data_type: "float8" }, "-1.5e3", "-1.5e3"],
+    ["infinity in a real", { data_type: "real" }, "Infinity", "Infinity"],
+    ["infinity in a numeric", { data_type: "numeric" }, "Infinity", NOT_NUMBER_MESSAGE],
+    ["money with sign and groups", { data_type: "money" }, "$1,000.50", "$1,000.50"],
+    ["a word in money", { data_type: "money" }, "lots", NOT_NUMBER_MESSAGE],
   ])("%s", (_, fields, text, expected) => {
     const result = committedValue(text, column("c", fields));
     expect("error" in result ? (result.error === NOT_NULL_MESSAGE ? "error" : result.error) : result.value).toEqual(expected);

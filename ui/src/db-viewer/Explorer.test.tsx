@@ -306,9 +306,42 @@ describe("table menu", () => {
     choose("orders", entry);
     const confirm = within(screen.getByRole("dialog")).getByRole("button", { name: entry });
     expect(confirm).toHaveClass("btn--danger");
+    // A second Enter must not destroy anything: the focus starts on Cancel.
+    expect(document.activeElement).toBe(within(screen.getByRole("dialog")).getByRole("button", { name: "Cancel" }));
     fireEvent.click(confirm);
     expect(changesStore.getState().changesQueue).toEqual([
       expect.objectContaining({ ...staged, schema: "public", table: "orders", connectionId: "c-1", database: "shop", status: "pending" }),
     ]);
+  });
+});
+
+describe("explorer keyboard", () => {
+  const tabStops = () =>
+    [...document.querySelectorAll<HTMLElement>(".viewer-tables button")].filter((b) => b.tabIndex >= 0);
+  const item = (name: string) => within(row(name)).getByRole("button", { name: new RegExp(`^${name}`) });
+
+  it("is one Tab stop; arrows move, Enter opens, ArrowRight shows columns, Shift+F10 opens the menu", async () => {
+    server({ get_table_columns: () => ordersColumns });
+    workspace();
+    show();
+    expect(tabStops()).toEqual([item("orders")]);
+    act(() => item("orders").focus());
+    fireEvent.keyDown(item("orders"), { key: "ArrowDown" });
+    expect(document.activeElement).toBe(item("customer_orders"));
+    expect(tabStops()).toEqual([item("customer_orders")]);
+    fireEvent.keyDown(document.activeElement!, { key: "End" });
+    expect(document.activeElement).toBe(item("active_users"));
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowDown" });
+    expect(document.activeElement).toBe(item("active_users"));
+    fireEvent.keyDown(document.activeElement!, { key: "Home" });
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowRight" });
+    await waitFor(() => expect(within(row("orders")).getByText("user_id")).toBeInTheDocument());
+    fireEvent.keyDown(document.activeElement!, { key: "F10", shiftKey: true });
+    expect(document.activeElement).toBe(screen.getAllByRole("menuitem")[0]);
+    expect(within(row("orders")).getByRole("menu")).toBeInTheDocument();
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    fireEvent.keyDown(item("orders"), { key: "ArrowUp" });
+    fireEvent.click(item("orders"));
+    expect(tabStore.getState().tabs.map((tab) => tab.table)).toEqual(["orders"]);
   });
 });

@@ -10,12 +10,20 @@ export interface TableMenuProps {
   table: TableInfo;
   capabilities: Capabilities;
   showDialog: (dialog: MenuDialog) => void;
+  /** -1 where the list reaches the menu by its keys instead of by Tab. */
+  triggerTabIndex?: number;
 }
 
 /** The row's "Table options": the entries of the menu table that the engine allows. */
-export function TableMenu({ connectionId, table, capabilities, showDialog }: TableMenuProps) {
+export function TableMenu({ connectionId, table, capabilities, showDialog, triggerTabIndex }: TableMenuProps) {
   return (
-    <Menu label={<MoreIcon size="0.9rem" />} ariaLabel="Table options" triggerClassName="viewer-row__menu" align="end">
+    <Menu
+      label={<MoreIcon size="0.9rem" />}
+      ariaLabel="Table options"
+      triggerClassName="viewer-row__menu"
+      align="end"
+      triggerTabIndex={triggerTabIndex}
+    >
       {(close) =>
         menuEntriesFor(capabilities).map((entry) => (
           <MenuItem

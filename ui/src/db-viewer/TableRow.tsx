@@ -12,6 +12,9 @@ export interface TableRowProps {
   table: TableInfo;
   capabilities: Capabilities;
   showDialog: (dialog: MenuDialog) => void;
+  /** Whether Tab reaches this row (the list is one stop; the arrows move within it). */
+  tabbable: boolean;
+  onFocused: () => void;
 }
 
 /** A foreign key's tooltip names what it references; any other column's is its type. */
@@ -37,7 +40,7 @@ function ColumnLine({ column }: { column: ColumnInfo }) {
 }
 
 /** One table: expand button, icon, name, view label, options; its columns when expanded. */
-export function TableRow({ connectionId, table, capabilities, showDialog }: TableRowProps) {
+export function TableRow({ connectionId, table, capabilities, showDialog, tabbable, onFocused }: TableRowProps) {
   const key = tableKey(table.schema, table.name);
   const expanded = explorerStore((state) => state.expanded.has(key));
   const columns = explorerStore((state) => state.columns[key]);
@@ -50,6 +53,7 @@ export function TableRow({ connectionId, table, capabilities, showDialog }: Tabl
           className="viewer-row__expand"
           aria-label={expanded ? "Collapse" : "Expand"}
           aria-expanded={expanded}
+          tabIndex={-1}
           onClick={() => explorerStore.getState().toggleExpanded(connectionId, table.schema, table.name)}
         >
           {expanded ? <ChevronDownIcon size="0.8rem" /> : <ChevronRightIcon size="0.8rem" />}
@@ -58,13 +62,21 @@ export function TableRow({ connectionId, table, capabilities, showDialog }: Tabl
           type="button"
           className="viewer-tables__item"
           title={table.name}
+          tabIndex={tabbable ? 0 : -1}
+          onFocus={onFocused}
           onClick={() => tabStore.getState().openTab(table.schema, table.name)}
         >
           {isView ? <ViewIcon size="0.9rem" /> : <TableIcon size="0.9rem" />}
           <span>{table.name}</span>
           {isView && <span className="viewer-row__badge">View</span>}
         </button>
-        <TableMenu connectionId={connectionId} table={table} capabilities={capabilities} showDialog={showDialog} />
+        <TableMenu
+          connectionId={connectionId}
+          table={table}
+          capabilities={capabilities}
+          showDialog={showDialog}
+          triggerTabIndex={-1}
+        />
       </div>
       {expanded && columns !== undefined && (
         <ul className="viewer-columns">

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { shortcutHint } from "../frame/keyHint";
 import { useShortcut } from "../frame/useShortcut";
+import { settingsStore } from "../stores/settingsStore";
 import { viewStore } from "../stores/viewStore";
 import { SearchIcon } from "../widgets/icons";
 import { isConnectionUrl } from "../engines";
@@ -10,6 +12,7 @@ export const SEARCH_PLACEHOLDER = "Search connections, folders, tags... or paste
 /** The search field; a pasted connection URL opens the new-connection form with it. */
 export function SearchBox() {
   const searchQuery = viewStore((state) => state.searchQuery);
+  const hint = shortcutHint("command_palette", settingsStore((state) => state.settings?.shortcuts));
   const [text, setText] = useState(searchQuery);
   const input = useRef<HTMLInputElement>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -56,7 +59,7 @@ export function SearchBox() {
         }}
       />
       <kbd className="home-search-box__hint" aria-hidden="true">
-        ⌘K
+        {hint}
       </kbd>
     </label>
   );

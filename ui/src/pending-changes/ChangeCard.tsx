@@ -1,11 +1,12 @@
 import { changesStore, sameTarget, type ChangeTarget, type PendingChange } from "../stores/changesStore";
 import { CheckIcon, XIcon } from "../widgets/icons";
-import { targetLabel } from "./commit";
+import { targetEngine, targetLabel } from "./commit";
 import { changeBadge, changeSubtitle, changeTitle, editLine } from "./labels";
 import { sqlPreview } from "./preview";
 
 export function ChangeCard({ change, open }: { change: PendingChange; open: ChangeTarget | null }) {
   const edit = editLine(change);
+  const subtitle = changeSubtitle(change);
   const waits = change.status === "pending" && !sameTarget(change, open);
   const badgeClass = change.type === "rebuild_table" ? "change-card__badge change-card__badge--amber" : "change-card__badge";
   return (
@@ -15,13 +16,13 @@ export function ChangeCard({ change, open }: { change: PendingChange; open: Chan
           <span className={badgeClass}>{changeBadge(change)}</span>
           <span className="change-card__title">{changeTitle(change)}</span>
         </div>
-        <div className="change-card__subtitle">{changeSubtitle(change)}</div>
+        {subtitle && <div className="change-card__subtitle">{subtitle}</div>}
         {edit && (
           <div className="change-card__edit">
             {edit.column}: <s>{edit.oldValue}</s> <span aria-label="becomes">→</span> {edit.newValue}
           </div>
         )}
-        {change.type === "rebuild_table" && <pre className="change-card__sql">{sqlPreview(change)}</pre>}
+        {change.type === "rebuild_table" && <pre className="change-card__sql">{sqlPreview(change, targetEngine(change))}</pre>}
         {waits && <div className="change-card__waits">Waits for {targetLabel(change)}</div>}
         {change.status === "failed" && change.error && <div className="change-card__error">{change.error}</div>}
       </div>

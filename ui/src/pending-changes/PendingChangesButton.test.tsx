@@ -40,22 +40,37 @@ describe("PendingChangesButton", () => {
     expect(screen.getByText(`UPDATE "public"."users" SET "name" = 'eve' WHERE "id" = 1`)).toBeInTheDocument();
   });
 
-  it("commits on Ctrl+S while open, and the key does nothing once closed", async () => {
+  it("commits on Ctrl+S whenever changes are pending, the popover open or closed", async () => {
     const sent = installFakeBridge({ execute_change: () => null });
-    stageEdit();
     render(<PendingChangesButton effects={effects} />);
+    const idle = new KeyboardEvent("keydown", { key: "s", ctrlKey: true, cancelable: true });
+    window.dispatchEvent(idle);
+    expect(idle.defaultPrevented).toBe(false);
+    act(() => void stageEdit());
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(popover()).toBeNull();
-    fireEvent.keyDown(document.body, { key: "s", ctrlKey: true });
-    expect(sent).toEqual([]);
-    fireEvent.click(screen.getByRole("button", { name: "Changes queue" }));
     const event = new KeyboardEvent("keydown", { key: "S", ctrlKey: true, cancelable: true });
     await act(async () => void window.dispatchEvent(event));
     expect(event.defaultPrevented).toBe(true);
     await vi.waitFor(() => expect(store().changesQueue[0]!.status).toBe("committed"));
     expect(sent).toHaveLength(1);
+    fireEvent.click(screen.getByRole("button", { name: "Changes queue" }));
     expect(screen.getByRole("button", { name: /Commit All \(0\)/ })).toBeDisabled();
     expect(screen.getByLabelText("Committed")).toBeInTheDocument();
+  });
+
+  it("hints the commit key as Linux writes it", () => {
+    stageEdit();
+    render(<PendingChangesButton effects={effects} />);
+    expect(screen.getByRole("button", { name: /Commit All \(1\)/ })).toHaveTextContent("Ctrl+S");
+  });
+
+  it("previews a MariaDB change quoted as MariaDB runs it", () => {
+    catalogStore.setState({ connections: [connection({ id: "pg", name: "Maria", db_type: "mariadb" })] });
+    store().addChange({ type: "insert", schema: "shop", table: "items", primaryKey: {}, newData: {} });
+    render(<PendingChangesButton effects={effects} />);
+    fireEvent.click(screen.getByRole("button", { name: "SQL" }));
+    expect(screen.getByText("INSERT INTO `shop`.`items` () VALUES ()")).toBeInTheDocument();
   });
 
   it("reverts a pending entry and clears every entry", () => {

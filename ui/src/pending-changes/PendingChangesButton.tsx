@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { commitHint } from "../frame/keyHint";
 import { changesStore } from "../stores/changesStore";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { LayersIcon } from "../widgets/icons";
 import { ChangeCard } from "./ChangeCard";
-import { commitAll, type CommitEffects } from "./commit";
+import { commitAll, targetEngine, type CommitEffects } from "./commit";
 import { sqlPreview } from "./preview";
 import { workspaceEffects } from "./workspaceEffects";
 import "./pendingChanges.css";
@@ -32,8 +33,9 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
   useEscapeKey(shown, escape);
   const commit = useCallback(() => void commitAll(effects), [effects]);
 
+  // The commit key works whenever something waits to be committed, the popover open or not.
   useEffect(() => {
-    if (!shown) return;
+    if (pendingCount === 0) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isCommitKey(event)) return;
       event.preventDefault();
@@ -41,7 +43,7 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [shown, commit]);
+  }, [pendingCount, commit]);
 
   return (
     <div className="changes-queue" ref={ref}>
@@ -82,7 +84,7 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
               ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} />)
               : queue.map((change) => (
                   <li key={change.id} className={`change-sql change-card--${change.status}`}>
-                    <pre>{sqlPreview(change)}</pre>
+                    <pre>{sqlPreview(change, targetEngine(change))}</pre>
                   </li>
                 ))}
           </ul>
@@ -91,7 +93,7 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
               Clear All
             </button>
             <button type="button" className="btn btn--primary btn--small" disabled={pendingCount === 0} onClick={commit}>
-              Commit All ({pendingCount})<kbd className="changes-popover__hint">⌘S</kbd>
+              Commit All ({pendingCount})<kbd className="changes-popover__hint">{commitHint()}</kbd>
             </button>
           </footer>
         </section>

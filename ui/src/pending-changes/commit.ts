@@ -24,6 +24,11 @@ export function targetLabel(target: ChangeTarget): string {
   return `${connection?.name ?? target.connectionId} (${target.database})`;
 }
 
+/** The engine of the change's connection, by which its preview quotes; PostgreSQL when unknown. */
+export function targetEngine(target: ChangeTarget): string {
+  return catalogStore.getState().connections.find((c) => c.id === target.connectionId)?.db_type ?? "postgresql";
+}
+
 const asksTreeRefresh = (entry: PendingChange) =>
   entry.type === "drop_table" || entry.type === "rebuild_table" || (entry.type === "ddl" && ddlChangesTree(entry.sql));
 

@@ -1,11 +1,20 @@
 import type { CellValue } from "../api/types";
 import type { PendingChange } from "../stores/changesStore";
 
-/** The card's badge: "DDL", "REBUILD", or the type with a capital first letter. */
+const BADGES: Record<PendingChange["type"], string> = {
+  update: "Update",
+  insert: "Insert",
+  delete: "Delete",
+  bulk_insert: "Import",
+  empty_table: "Empty table",
+  drop_table: "Drop table",
+  ddl: "DDL",
+  rebuild_table: "REBUILD",
+};
+
+/** The card's badge: what the change does, in words (never the record's own tag). */
 export function changeBadge(change: PendingChange): string {
-  if (change.type === "ddl") return "DDL";
-  if (change.type === "rebuild_table") return "REBUILD";
-  return change.type.charAt(0).toUpperCase() + change.type.slice(1);
+  return BADGES[change.type];
 }
 
 export function changeTitle(change: PendingChange): string {
@@ -13,21 +22,35 @@ export function changeTitle(change: PendingChange): string {
   return change.table || "-";
 }
 
-export function changeSubtitle(change: PendingChange): string {
-  const st = change.schema ? `${change.schema}.${change.table ?? ""}` : (change.table ?? "");
+/** Which row an update or delete touches: its key, column by column. */
+export function rowKeyText(key: PendingChange["primaryKey"]): string {
+  const parts = Object.entries(key ?? {}).map(([name, value]) => `${name} = ${editValueText(value)}`);
+  return parts.length === 0 ? "Row without a key" : `Row ${parts.join(", ")}`;
+}
+
+const rowCount = (n: number) => `${n} ${n === 1 ? "row" : "rows"}`;
+
+/**
+ * The line under the title, which names the table already: the row a change
+ * touches, the rows an import brings, or the stager's own description.
+ */
+export function changeSubtitle(change: PendingChange): string | null {
   switch (change.type) {
+    case "update":
+    case "delete":
+      return rowKeyText(change.primaryKey);
+    case "insert":
+      return "New row";
     case "bulk_insert":
-      return change.description || `Import ${change.rows?.length ?? 0} rows into ${st}`;
+      return rowCount(change.rows?.length ?? 0);
     case "empty_table":
-      return `Empty Table: ${st}`;
+      return "Every row";
     case "drop_table":
-      return `Drop Table: ${st}`;
+      return null;
     case "rebuild_table":
-      return change.description || `Rebuild ${st}`;
+      return change.description || "Rebuild";
     case "ddl":
       return change.description || "DDL";
-    default:
-      return change.table || "-";
   }
 }
 

@@ -25,6 +25,8 @@ export interface GridOverlay {
   stagedValues: Map<string, CellValue>;
   /** Keys of cells whose staged value is still pending. */
   pendingCells: Set<string>;
+  /** Row positions of loaded rows that a pending delete will remove. */
+  deletedRows: Set<number>;
 }
 
 export const cellKey = (position: number, column: string) => `${position}:${column}`;
@@ -53,8 +55,8 @@ export function pendingNewRows(
 /**
  * What the grid of one table tab draws over its loaded rows: pending new rows
  * first, then staged update values (pending or committed; later entries win),
- * with the pending ones marked. Only changes made on the tab's connection and
- * database count.
+ * with the pending ones marked, and the rows that pending deletes will
+ * remove. Only changes made on the tab's connection and database count.
  */
 export function gridOverlay(
   changes: readonly PendingChange[],
@@ -65,6 +67,7 @@ export function gridOverlay(
   const newRows = pendingNewRows(changes, tab, columns);
   const stagedValues = new Map<string, CellValue>();
   const pendingCells = new Set<string>();
+  const deletedRows = new Set<number>();
   const updates = changes.filter(
     (c) =>
       c.type === "update" &&
@@ -73,19 +76,24 @@ export function gridOverlay(
       c.primaryKey &&
       c.newData,
   );
-  if (updates.length > 0) {
-    const locators = rows.map((row) => rowLocator(columns, row, tab.dbType));
-    for (const change of updates) {
-      const column = Object.keys(change.newData!)[0];
-      if (column === undefined) continue;
-      const value = change.newData![column] ?? null;
-      locators.forEach((locator, index) => {
-        if (!locatorMatches(change.primaryKey!, locator)) return;
-        const key = cellKey(newRows.length + index, column);
-        stagedValues.set(key, value);
-        if (change.status === "pending") pendingCells.add(key);
-      });
-    }
+  const deletes = changes.filter((c) => c.type === "delete" && c.status === "pending" && onTab(c, tab) && c.primaryKey);
+  if (updates.length === 0 && deletes.length === 0) return { newRows, stagedValues, pendingCells, deletedRows };
+  const locators = rows.map((row) => rowLocator(columns, row, tab.dbType));
+  for (const change of deletes) {
+    locators.forEach((locator, index) => {
+      if (locatorMatches(change.primaryKey!, locator)) deletedRows.add(newRows.length + index);
+    });
   }
-  return { newRows, stagedValues, pendingCells };
+  for (const change of updates) {
+    const column = Object.keys(change.newData!)[0];
+    if (column === undefined) continue;
+    const value = change.newData![column] ?? null;
+    locators.forEach((locator, index) => {
+      if (!locatorMatches(change.primaryKey!, locator)) return;
+      const key = cellKey(newRows.length + index, column);
+      stagedValues.set(key, value);
+      if (change.status === "pending") pendingCells.add(key);
+    });
+  }
+  return { newRows, stagedValues, pendingCells, deletedRows };
 }

@@ -57,20 +57,39 @@ describe("sqlPreview", () => {
   });
 });
 
+describe("sqlPreview for MySQL and MariaDB", () => {
+  it.each(["mysql", "mariadb"])("quotes in backticks and writes what %s runs", (db) => {
+    const shop = { schema: "shop", table: "t`1" };
+    expect(sqlPreview(entry({ ...shop, type: "insert", newData: {} }), db)).toBe("INSERT INTO `shop`.`t``1` () VALUES ()");
+    expect(sqlPreview(entry({ ...shop, type: "insert", newData: { a: 1 } }), db)).toBe("INSERT INTO `shop`.`t``1` (`a`) VALUES (1)");
+    expect(sqlPreview(entry({ ...shop, primaryKey: { id: 7 }, newData: { n: "x" } }), db)).toBe(
+      "UPDATE `shop`.`t``1` SET `n` = 'x' WHERE `id` = 7 LIMIT 1",
+    );
+    expect(sqlPreview(entry({ ...shop, type: "delete", primaryKey: { id: 7 } }), db)).toBe(
+      "DELETE FROM `shop`.`t``1` WHERE `id` = 7 LIMIT 1",
+    );
+    expect(sqlPreview(entry({ ...shop, type: "drop_table" }), db)).toBe("DROP TABLE `shop`.`t``1`");
+  });
+});
+
 describe("labels", () => {
   it.each([
-    ["update", entry({}), "Update", "public.users", "users"],
-    ["insert without schema", entry({ type: "insert", schema: "" }), "Insert", "users", "users"],
-    ["delete without table", entry({ type: "delete", schema: undefined, table: undefined }), "Delete", "-", "-"],
-    ["bulk insert with description", entry({ type: "bulk_insert", rows: [[1]], description: "Import 1 rows into public.users" }), "Bulk_insert", "public.users", "Import 1 rows into public.users"],
-    ["bulk insert without description", entry({ type: "bulk_insert", rows: [[1], [2]] }), "Bulk_insert", "public.users", "Import 2 rows into public.users"],
-    ["empty table", entry({ type: "empty_table" }), "Empty_table", "public.users", "Empty Table: public.users"],
-    ["drop table without schema", entry({ type: "drop_table", schema: "" }), "Drop_table", "users", "Drop Table: users"],
-    ["rebuild without description", entry({ type: "rebuild_table" }), "REBUILD", "public.users", "Rebuild public.users"],
+    ["update", entry({ primaryKey: { id: 7 } }), "Update", "public.users", "Row id = 7"],
+    ["update by a composite key", entry({ primaryKey: { a: 1, b: "x" } }), "Update", "public.users", "Row a = 1, b = x"],
+    ["insert without schema", entry({ type: "insert", schema: "" }), "Insert", "users", "New row"],
+    ["delete by ctid", entry({ type: "delete", primaryKey: { ctid: "(0,1)" } }), "Delete", "public.users", "Row ctid = (0,1)"],
+    ["delete without table", entry({ type: "delete", schema: undefined, table: undefined }), "Delete", "-", "Row without a key"],
+    ["bulk insert of one row", entry({ type: "bulk_insert", rows: [[1]], description: "Import 1 rows into public.users" }), "Import", "public.users", "1 row"],
+    ["bulk insert of two", entry({ type: "bulk_insert", rows: [[1], [2]] }), "Import", "public.users", "2 rows"],
+    ["empty table", entry({ type: "empty_table" }), "Empty table", "public.users", "Every row"],
+    ["drop table without schema", entry({ type: "drop_table", schema: "" }), "Drop table", "users", null],
+    ["rebuild without description", entry({ type: "rebuild_table" }), "REBUILD", "public.users", "Rebuild"],
     ["ddl with description", entry({ type: "ddl", schema: undefined, table: undefined, description: "Create index" }), "DDL", "-", "Create index"],
     ["ddl without description", entry({ type: "ddl", schema: undefined, table: undefined }), "DDL", "-", "DDL"],
   ])("of %s", (_, change, badge, title, subtitle) => {
     expect([changeBadge(change), changeTitle(change), changeSubtitle(change)]).toEqual([badge, title, subtitle]);
+    // The table is named once, and no record tag reaches the card.
+    expect(`${changeBadge(change)} ${subtitle ?? ""}`).not.toMatch(/_|users/);
   });
 
   it.each([

@@ -1,14 +1,22 @@
 import type { CellValue } from "../api/types";
 import type { PendingChange, RowData } from "../stores/changesStore";
 
-// Display only: one form for every engine, never sent to a database.
+// Display only, never sent to a database: the statement in the form the backend builds it for
+// the connection's engine (MySQL and MariaDB quote names in backticks, insert an empty row as
+// "() VALUES ()" and touch one row at most).
 
-const quoteName = (name: string) => `"${name.replace(/"/g, '""')}"`;
+const isMysql = (dbType: string) => dbType === "mysql" || dbType === "mariadb";
 const quoteText = (text: string) => `'${text.replace(/'/g, "''")}'`;
 
-function target(change: PendingChange): string {
+/** A name quoted as the engine quotes identifiers. */
+export function quoteName(name: string, dbType = "postgresql"): string {
+  return isMysql(dbType) ? `\`${name.replace(/`/g, "``")}\`` : `"${name.replace(/"/g, '""')}"`;
+}
+
+function target(change: PendingChange, dbType: string): string {
   if (!change.table) return "-";
-  return change.schema ? `${quoteName(change.schema)}.${quoteName(change.table)}` : quoteName(change.table);
+  const table = quoteName(change.table, dbType);
+  return change.schema ? `${quoteName(change.schema, dbType)}.${table}` : table;
 }
 
 export function previewValue(value: CellValue | undefined): string {
@@ -19,39 +27,39 @@ export function previewValue(value: CellValue | undefined): string {
   return quoteText(JSON.stringify(value));
 }
 
-const conditions = (key: RowData | undefined) =>
-  Object.entries(key ?? {})
-    .map(([name, value]) => `${quoteName(name)} = ${previewValue(value)}`)
-    .join(" AND ");
+const pairs = (data: RowData | undefined | null, dbType: string, joint: string) =>
+  Object.entries(data ?? {})
+    .map(([name, value]) => `${quoteName(name, dbType)} = ${previewValue(value)}`)
+    .join(joint);
 
 const valuesList = (values: readonly (CellValue | undefined)[]) => `(${values.map(previewValue).join(", ")})`;
-const namesList = (names: readonly string[]) => `(${names.map(quoteName).join(", ")})`;
+const namesList = (names: readonly string[], dbType: string) =>
+  `(${names.map((name) => quoteName(name, dbType)).join(", ")})`;
 
-/** The statement an entry stands for, as the popover's SQL view shows it. */
-export function sqlPreview(change: PendingChange): string {
+/** The statement an entry stands for on an engine, as the popover's SQL view shows it. */
+export function sqlPreview(change: PendingChange, dbType = "postgresql"): string {
+  const into = target(change, dbType);
+  // MySQL changes one located row at most.
+  const oneRow = isMysql(dbType) ? " LIMIT 1" : "";
   switch (change.type) {
     case "insert": {
       const data = change.newData ?? {};
       const names = Object.keys(data);
-      if (names.length === 0) return `INSERT INTO ${target(change)} DEFAULT VALUES`;
-      return `INSERT INTO ${target(change)} ${namesList(names)} VALUES ${valuesList(Object.values(data))}`;
+      if (names.length === 0) return isMysql(dbType) ? `INSERT INTO ${into} () VALUES ()` : `INSERT INTO ${into} DEFAULT VALUES`;
+      return `INSERT INTO ${into} ${namesList(names, dbType)} VALUES ${valuesList(Object.values(data))}`;
     }
-    case "update": {
-      const assignments = Object.entries(change.newData ?? {})
-        .map(([name, value]) => `${quoteName(name)} = ${previewValue(value)}`)
-        .join(", ");
-      return `UPDATE ${target(change)} SET ${assignments} WHERE ${conditions(change.primaryKey)}`;
-    }
+    case "update":
+      return `UPDATE ${into} SET ${pairs(change.newData, dbType, ", ")} WHERE ${pairs(change.primaryKey, dbType, " AND ")}${oneRow}`;
     case "delete":
-      return `DELETE FROM ${target(change)} WHERE ${conditions(change.primaryKey)}`;
+      return `DELETE FROM ${into} WHERE ${pairs(change.primaryKey, dbType, " AND ")}${oneRow}`;
     case "bulk_insert": {
       const rows = (change.rows ?? []).map(valuesList).join(", ");
-      return `INSERT INTO ${target(change)} ${namesList(change.columns ?? [])} VALUES ${rows}`;
+      return `INSERT INTO ${into} ${namesList(change.columns ?? [], dbType)} VALUES ${rows}`;
     }
     case "empty_table":
-      return `DELETE FROM ${target(change)}`;
+      return `DELETE FROM ${into}`;
     case "drop_table":
-      return `DROP TABLE ${target(change)}`;
+      return `DROP TABLE ${into}`;
     case "ddl":
     case "rebuild_table":
       return change.sql ?? "";

@@ -5,7 +5,7 @@ import { Modal } from "../widgets/Modal";
 import { confirmRun, dismissRun, queryConfirmStore } from "./queryTabs";
 import { confirmationExcerpt } from "./queryText";
 
-/** Asks before a text that changes the database is run. */
+/** Asks before a text that changes the database is run; the focus starts on Cancel, so Enter runs nothing. */
 export function DestructiveQueryDialog() {
   const pending = queryConfirmStore((state) => state.pending);
   if (pending === null) return null;
@@ -16,10 +16,10 @@ export function DestructiveQueryDialog() {
       width="narrow"
       footer={
         <>
-          <button type="button" className="btn btn--ghost" onClick={dismissRun}>
+          <button type="button" className="btn btn--ghost" onClick={dismissRun} autoFocus>
             Cancel
           </button>
-          <button type="button" className="btn btn--danger" onClick={confirmRun} autoFocus>
+          <button type="button" className="btn btn--danger" onClick={confirmRun}>
             Execute
           </button>
         </>

@@ -106,22 +106,26 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
           <span>{tab.error}</span>
         </div>
       )}
-      <ResultsArea viewHeight={viewHeight}>
-        {tab.data && (
-          <ResultsToolbar
-            tab={tab}
-            columns={columns}
-            rows={rows}
-            exports={exports}
-            selectedRows={selectedRows}
-            onClearSelection={() => selectionStore.getState().clear()}
-            onExportToFile={() => {
-              setExportText(currentText(tab.id));
-              setDialog("export");
-            }}
-            onRerun={() => rerun(tab.id)}
-          />
-        )}
+      <ResultsArea
+        viewHeight={viewHeight}
+        toolbar={
+          tab.data && (
+            <ResultsToolbar
+              tab={tab}
+              columns={columns}
+              rows={rows}
+              exports={exports}
+              selectedRows={selectedRows}
+              onClearSelection={() => selectionStore.getState().clear()}
+              onExportToFile={() => {
+                setExportText(currentText(tab.id));
+                setDialog("export");
+              }}
+              onRerun={() => rerun(tab.id)}
+            />
+          )
+        }
+      >
         <div className="query-tab__results">
           {showsResultList(tab.multi) ? (
             <ResultList connectionId={connectionId} dbType={dbType} multi={tab.multi!} hiddenColumns={tab.hiddenColumns} />

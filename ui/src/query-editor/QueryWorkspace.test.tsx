@@ -77,6 +77,8 @@ describe("QueryWorkspace", () => {
     fireEvent.click(screen.getByRole("button", { name: /Run Query/ }));
     const dialog = screen.getByRole("dialog", { name: "Destructive Query" });
     expect(within(dialog).getByText(/\.\.\.$/).textContent).toHaveLength(203);
+    // A second Enter must not run it: the focus starts on Cancel.
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Cancel" }));
     fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(sent.filter((s) => s.cmd === "execute_query_multi")).toEqual([]);

@@ -6,7 +6,7 @@ import { selectionKey } from "../data-grid/selection";
 import { selectedIn, selectionStore } from "../data-grid/selectionStore";
 import type { GridOverlay } from "../pending-changes/overlay";
 
-const NO_OVERLAY: GridOverlay = { newRows: [], stagedValues: new Map(), pendingCells: new Set() };
+const NO_OVERLAY: GridOverlay = { newRows: [], stagedValues: new Map(), pendingCells: new Set(), deletedRows: new Set() };
 const NONE = {};
 const ignore = () => {};
 

@@ -7,8 +7,20 @@ const initialHeight = () => Math.round(window.innerHeight * 0.4);
 /** The most the results may take: 80% of the query view, never below the least. */
 export const maxResultsHeight = (viewHeight: number) => Math.max(MIN_RESULTS_HEIGHT, Math.floor(viewHeight * 0.8));
 
-/** The resizable, collapsible area under the editor. */
-export function ResultsArea({ viewHeight, children }: { viewHeight: number; children: ReactNode }) {
+/**
+ * The resizable, collapsible area under the editor. Its toolbar and the
+ * "Hide results" button share one row, side by side, so that neither covers
+ * the other at any width.
+ */
+export function ResultsArea({
+  viewHeight,
+  toolbar,
+  children,
+}: {
+  viewHeight: number;
+  toolbar?: ReactNode;
+  children: ReactNode;
+}) {
   const [height, setHeight] = useState(initialHeight);
   const [hidden, setHidden] = useState(false);
   const max = maxResultsHeight(viewHeight);
@@ -23,21 +35,22 @@ export function ResultsArea({ viewHeight, children }: { viewHeight: number; chil
   }
   return (
     <>
-      <div className="results-area__edge">
-        <ResizeHandle
-          axis="y"
-          size={clampSize(height, MIN_RESULTS_HEIGHT, max)}
-          min={MIN_RESULTS_HEIGHT}
-          max={max}
-          onResize={setHeight}
-          onRestore={() => setHeight(initialHeight())}
-          label="Resize results"
-        />
-        <button type="button" className="results-area__hide btn btn--ghost btn--small" onClick={() => setHidden(true)}>
-          Hide results
-        </button>
-      </div>
+      <ResizeHandle
+        axis="y"
+        size={clampSize(height, MIN_RESULTS_HEIGHT, max)}
+        min={MIN_RESULTS_HEIGHT}
+        max={max}
+        onResize={setHeight}
+        onRestore={() => setHeight(initialHeight())}
+        label="Resize results"
+      />
       <div className="results-area" style={{ height: clampSize(height, MIN_RESULTS_HEIGHT, max) }}>
+        <div className="results-area__head">
+          <div className="results-area__toolbar">{toolbar}</div>
+          <button type="button" className="results-area__hide btn btn--ghost btn--small" onClick={() => setHidden(true)}>
+            Hide results
+          </button>
+        </div>
         {children}
       </div>
     </>

@@ -58,28 +58,29 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
       </button>
       <span className="grid-toolbar__divider" aria-hidden />
       <ColumnsMenu tab={tab} columns={columns} />
-      <span className="grid-toolbar__spacer" />
-      {time !== null && time !== undefined && (
-        <span className="query-toolbar__time" aria-label="Execution time">
-          {formatExecutionTime(time)}
-        </span>
-      )}
-      {selected > 0 && (
-        <div className="grid-toolbar__selection">
-          <span>{selected} selected</span>
-          <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
-            {(close) =>
-              exports && (
-                <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
-              )
-            }
-          </Menu>
-          <button type="button" className="btn btn--ghost btn--small" onClick={props.onClearSelection}>
-            Clear selection
-          </button>
-        </div>
-      )}
-      <PageControls tab={tab} total={tab.data?.total_rows ?? rows.length} />
+      <div className="grid-toolbar__end">
+        {time !== null && time !== undefined && (
+          <span className="query-toolbar__time" aria-label="Execution time">
+            {formatExecutionTime(time)}
+          </span>
+        )}
+        {selected > 0 && (
+          <div className="grid-toolbar__selection">
+            <span>{selected} selected</span>
+            <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
+              {(close) =>
+                exports && (
+                  <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
+                )
+              }
+            </Menu>
+            <button type="button" className="btn btn--ghost btn--small" onClick={props.onClearSelection}>
+              Clear selection
+            </button>
+          </div>
+        )}
+        <PageControls tab={tab} total={tab.data?.total_rows ?? rows.length} />
+      </div>
     </div>
   );
 }

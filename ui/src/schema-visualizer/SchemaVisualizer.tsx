@@ -10,6 +10,7 @@ import {
   type NodeTypes,
 } from "@xyflow/react";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useColorScheme } from "../frame/useColorScheme";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { diagramStore } from "./diagramStore";
@@ -65,6 +66,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   const canvas = useRef<HTMLDivElement>(null);
   const [exporting, setExporting] = useState(false);
   const [exportError, setExportError] = useState<string | null>(null);
+  const colorScheme = useColorScheme();
 
   // The diagram fits itself to the view each time a new one is shown.
   useEffect(() => {
@@ -77,11 +79,11 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
     async (format: ImageFormat, scope: ExportScope, background: ExportBackground) => {
       setExporting(true);
       setExportError(null);
-      const failure = await exportDiagram({ flow, canvas: canvas.current, format, scope, background });
+      const failure = await exportDiagram({ flow, canvas: canvas.current, format, scope, background, colorScheme });
       if (failure !== null) setExportError(failure);
       setExporting(false);
     },
-    [flow],
+    [flow, colorScheme],
   );
 
   return (
@@ -106,7 +108,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
           minZoom={0.1}
           maxZoom={2}
           fitView
-          colorMode="dark"
+          colorMode={colorScheme}
           attributionPosition="top-left"
         >
           <Background variant={BackgroundVariant.Dots} gap={20} />

@@ -4,6 +4,7 @@ import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { runLayout } from "./layoutRunner";
+import { FALLBACK_ASPECT, wrapWideRows } from "./rowWrap";
 
 /** Above this many tables the user is asked before the diagram is replaced. */
 export const LARGE_SCHEMA_TABLES = 200;
@@ -87,7 +88,8 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     const diagram = buildDiagram(graph);
     let positions;
     try {
-      positions = await runLayout(diagram.layout);
+      const aspect = window.innerHeight > 0 ? window.innerWidth / window.innerHeight : FALLBACK_ASPECT;
+      positions = wrapWideRows(diagram.layout, await runLayout(diagram.layout), aspect);
     } catch (reason) {
       if (current()) set({ loading: false, loadError: errorText(reason) });
       return;

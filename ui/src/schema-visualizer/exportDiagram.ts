@@ -1,4 +1,5 @@
 import type { ReactFlowInstance } from "@xyflow/react";
+import type { ColorScheme } from "../frame/useColorScheme";
 import { errorText } from "../shell/errorText";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
@@ -20,10 +21,19 @@ export interface ExportRequest {
   format: ImageFormat;
   scope: ExportScope;
   background: ExportBackground;
+  /** The theme the diagram is drawn in; an opaque image gets its canvas colour. */
+  colorScheme?: ColorScheme;
 }
 
 /** Renders, offers the save dialog and writes; the failure text, or null when done or cancelled. */
-export async function exportDiagram({ flow, canvas, format, scope, background }: ExportRequest): Promise<string | null> {
+export async function exportDiagram({
+  flow,
+  canvas,
+  format,
+  scope,
+  background,
+  colorScheme = "dark",
+}: ExportRequest): Promise<string | null> {
   try {
     const nodes = flow.getNodes();
     if (scope === "schema" && nodes.length === 0) throw new Error("Nothing to export");
@@ -33,7 +43,7 @@ export async function exportDiagram({ flow, canvas, format, scope, background }:
         : canvas?.querySelector<HTMLElement>(".react-flow");
     if (!target) throw new Error("Nothing to export");
     const frame = scope === "schema" ? entireSchemaFrame(flow.getNodesBounds(nodes)) : viewportFrame(target);
-    const bytes = await renderImage(target, format, frame, backgroundFor(format, background));
+    const bytes = await renderImage(target, format, frame, backgroundFor(format, background, colorScheme));
     const { currentDatabase, currentSchema } = tabStore.getState();
     const name = exportFileName(currentDatabase, currentSchema, format);
     const path = await saveImageFile(name, bytes, format.toUpperCase());

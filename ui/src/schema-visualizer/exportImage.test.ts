@@ -23,22 +23,42 @@ describe("exportFileName", () => {
 });
 
 describe("export frame and background", () => {
-  it("fits the whole diagram into 1600 by 1000 with the scale kept between 0.5 and 2", () => {
-    expect(entireSchemaFrame({ x: 0, y: 0, width: 100, height: 100 })).toMatchObject({
-      width: 1600,
-      height: 1000,
-      transform: expect.stringMatching(/scale\(2\)$/),
-    });
-    expect(entireSchemaFrame({ x: 0, y: 0, width: 20000, height: 20000 }).transform).toMatch(/scale\(0\.5\)$/);
+  const scaleOf = (transform: string | undefined) => Number(/scale\(([\d.]+)\)/.exec(transform ?? "")![1]);
+  const translateOf = (transform: string | undefined) =>
+    /translate\((-?[\d.]+)px, (-?[\d.]+)px\)/.exec(transform ?? "")!.slice(1).map(Number) as [number, number];
+
+  // [bounds width, height, frame width, height, scale (null: between 0.5 and 2)]
+  it.each<[number, number, number, number, number | null]>([
+    [100, 100, 1600, 1000, 2],
+    [2000, 1500, 1600, 1000, null],
+    // Longer than the largest image at 0.5: the side stops there and the scale goes below.
+    [30000, 300, 8192, 1000, 0.26],
+    [6000, 4000, 3152, 2102, 0.5],
+    [20000, 20000, 8192, 8192, null],
+  ])("a diagram of %i by %i goes into a frame of %i by %i", (bw, bh, width, height, scale) => {
+    const bounds = { x: -50, y: 30, width: bw, height: bh };
+    const frame = entireSchemaFrame(bounds);
+    expect([frame.width, frame.height]).toEqual([width, height]);
+    const zoom = scaleOf(frame.transform);
+    if (scale !== null) expect(zoom).toBeCloseTo(scale, 2);
+    if (bw * 0.5 * 1.05 <= 8192 && bh * 0.5 * 1.05 <= 8192) expect(zoom).toBeGreaterThanOrEqual(0.5);
+    // Every node lies inside the frame.
+    const [x, y] = translateOf(frame.transform);
+    expect(x + bounds.x * zoom).toBeGreaterThanOrEqual(0);
+    expect(y + bounds.y * zoom).toBeGreaterThanOrEqual(0);
+    expect(x + (bounds.x + bw) * zoom).toBeLessThanOrEqual(frame.width);
+    expect(y + (bounds.y + bh) * zoom).toBeLessThanOrEqual(frame.height);
   });
 
   it.each([
-    ["png", "opaque", "#0a0a0b"],
-    ["png", "transparent", undefined],
-    ["svg", "transparent", undefined],
-    ["jpeg", "transparent", "#0a0a0b"],
-  ] as const)("%s %s → %s", (format, background, expected) => {
-    expect(backgroundFor(format, background)).toBe(expected);
+    ["png", "opaque", "dark", "#0a0a0b"],
+    ["png", "transparent", "dark", undefined],
+    ["svg", "transparent", "light", undefined],
+    ["jpeg", "transparent", "dark", "#0a0a0b"],
+    ["png", "opaque", "light", "#fafafa"],
+    ["jpeg", "transparent", "light", "#fafafa"],
+  ] as const)("%s %s in the %s theme → %s", (format, background, scheme, expected) => {
+    expect(backgroundFor(format, background, scheme)).toBe(expected);
   });
 
   it("reads base64 and percent-encoded data URLs", () => {

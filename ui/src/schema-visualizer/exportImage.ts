@@ -5,9 +5,17 @@ export type ExportScope = "schema" | "viewport";
 export type ExportBackground = "opaque" | "transparent";
 
 export const CANVAS_BACKGROUND = "#0a0a0b";
+/** The light theme's canvas colour, for an opaque image of a diagram drawn in it. */
+export const LIGHT_CANVAS_BACKGROUND = "#fafafa";
 export const ENTIRE_SCHEMA_SIZE = { width: 1600, height: 1000 };
 export const FALLBACK_VIEWPORT_SIZE = { width: 1024, height: 768 };
 export const PIXEL_RATIO = 2;
+/** The scale an entire-schema image keeps at least while its sides stay within the largest one. */
+export const MIN_EXPORT_SCALE = 0.5;
+export const MAX_EXPORT_SCALE = 2;
+/** The largest side of an image, in its own pixels (twice the frame's). */
+export const MAX_IMAGE_SIDE = 16_384;
+const PADDING = 0.05;
 
 export const EXTENSIONS: Record<ImageFormat, string> = { png: "png", jpeg: "jpg", svg: "svg" };
 
@@ -26,9 +34,14 @@ export function exportFileName(
   return `${base}-${stamp}.${EXTENSIONS[format]}`;
 }
 
-/** A JPEG has no transparency, so it always gets the canvas colour. */
-export function backgroundFor(format: ImageFormat, background: ExportBackground): string | undefined {
-  return format === "jpeg" || background === "opaque" ? CANVAS_BACKGROUND : undefined;
+/** A JPEG has no transparency, so it always gets the canvas colour of the theme shown. */
+export function backgroundFor(
+  format: ImageFormat,
+  background: ExportBackground,
+  colorScheme: "light" | "dark" = "dark",
+): string | undefined {
+  if (format !== "jpeg" && background === "transparent") return undefined;
+  return colorScheme === "light" ? LIGHT_CANVAS_BACKGROUND : CANVAS_BACKGROUND;
 }
 
 export interface RenderFrame {
@@ -38,10 +51,30 @@ export interface RenderFrame {
   transform?: string;
 }
 
-/** The whole diagram moved and scaled into a 1600 by 1000 frame with 5 % around it. */
+// The frame side that holds `extent` at `scale` with the padding around it (and a pixel to spare
+// for the rounding of the padding).
+const sideFor = (extent: number, scale: number) => Math.ceil(extent * scale * (1 + PADDING)) + 2;
+
+/**
+ * The whole diagram moved and scaled into a frame with 5 % around it: 1600 by
+ * 1000 while the diagram fits there at a scale of 0.5 or more (2 at most),
+ * else as much larger as a scale of 0.5 needs. A side stops growing where the
+ * image would pass 16,384 pixels; only then does the scale go below 0.5.
+ */
 export function entireSchemaFrame(bounds: Rect): RenderFrame {
-  const { width, height } = ENTIRE_SCHEMA_SIZE;
-  const { x, y, zoom } = getViewportForBounds(bounds, width, height, 0.5, 2, 0.05);
+  const largest = Math.floor(MAX_IMAGE_SIDE / PIXEL_RATIO);
+  const grow = (base: number, extent: number) => Math.min(largest, Math.max(base, sideFor(extent, MIN_EXPORT_SCALE)));
+  const width = grow(ENTIRE_SCHEMA_SIZE.width, bounds.width);
+  const height = grow(ENTIRE_SCHEMA_SIZE.height, bounds.height);
+  const fits = Math.min(width / sideFor(bounds.width, 1), height / sideFor(bounds.height, 1));
+  const { x, y, zoom } = getViewportForBounds(
+    bounds,
+    width,
+    height,
+    Math.min(MIN_EXPORT_SCALE, fits),
+    MAX_EXPORT_SCALE,
+    PADDING,
+  );
   return { width, height, transform: `translate(${x}px, ${y}px) scale(${zoom})` };
 }
 

@@ -86,12 +86,12 @@ describe("recording a shortcut", () => {
     await waitFor(() =>
       expect(backend.writes()).toEqual([{ key: "shortcuts", value: '{"command_palette":"Ctrl+Shift+K"}' }]),
     );
-    const custom = await screen.findByRole("button", { name: "⌃⇧K" });
+    const custom = await screen.findByRole("button", { name: "Ctrl+Shift+K" });
     expect(custom).toHaveAttribute("title", "Reset to default");
 
     fireEvent.click(custom);
     await waitFor(() => expect(backend.writes().at(-1)).toEqual({ key: "shortcuts", value: "{}" }));
-    await screen.findByText("⌘K");
+    await screen.findByText("Ctrl+K");
   });
 
   test("recording one shortcut keeps the other's stored combination", async () => {

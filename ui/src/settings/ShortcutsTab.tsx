@@ -10,6 +10,7 @@ import {
   SYSTEM_SHORTCUTS,
 } from "./shortcutCombo";
 import { writeSetting } from "./writeSetting";
+import { shortcutHint } from "../frame/keyHint";
 
 // While a row records, every key press is ours: nothing else sees it.
 function useRecorder(shortcuts: Readonly<Record<string, string>>) {
@@ -40,7 +41,7 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
           Click the pencil icon to record a new key combination. Click the shortcut to reset to
           default.
         </p>
-        {CUSTOMIZABLE_SHORTCUTS.map(({ id, description, defaultLabel }) => {
+        {CUSTOMIZABLE_SHORTCUTS.map(({ id, description }) => {
           const stored = shortcuts[id];
           const isRecording = recording === id;
           return (
@@ -61,7 +62,7 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
                     {displayCombo(stored)}
                   </button>
                 ) : (
-                  <KeyCap>{defaultLabel}</KeyCap>
+                  <KeyCap>{shortcutHint(id, undefined)}</KeyCap>
                 )}
                 <button
                   type="button"

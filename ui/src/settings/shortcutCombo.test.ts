@@ -29,14 +29,20 @@ describe("recording a key press", () => {
 
 describe("showing a combination", () => {
   test.each([
-    ["Meta+K", "⌘K"],
-    ["Meta+k", "⌘K"],
-    ["Ctrl+Shift+k", "⌃⇧K"],
-    ["Meta+Ctrl+Alt+Shift+W", "⌘⌃⌥⇧W"],
-    ["ctrl+ArrowUp", "⌃ArrowUp"],
-    ["Escape", "Escape"],
-  ])("%s reads %s", (combo, shown) => {
-    expect(displayCombo(combo)).toBe(shown);
+    ["Meta+K", "⌘K", "Ctrl+K"],
+    ["Meta+k", "⌘K", "Ctrl+K"],
+    ["Ctrl+Shift+k", "⌃⇧K", "Ctrl+Shift+K"],
+    ["Meta+Ctrl+Alt+Shift+W", "⌘⌃⌥⇧W", "Super+Ctrl+Alt+Shift+W"],
+    ["ctrl+ArrowUp", "⌃ArrowUp", "Ctrl+ArrowUp"],
+    ["Escape", "Escape", "Escape"],
+  ])("%s reads %s on a Mac and %s elsewhere", (combo, mac, linux) => {
+    expect(displayCombo(combo, true)).toBe(mac);
+    expect(displayCombo(combo, false)).toBe(linux);
+  });
+
+  test("on Linux the hints read Ctrl", () => {
+    // jsdom's platform is not a Mac's, like the program's.
+    expect(displayCombo("Meta+s")).toBe("Ctrl+S");
   });
 });
 

@@ -23,24 +23,11 @@ export function comboFromKeyPress(press: KeyPress): string | null {
   return parts.join("+");
 }
 
-/** How a stored combination is shown: "Meta+k" reads "⌘K". */
-export function displayCombo(combo: string): string {
-  return combo
-    .replace(/meta/gi, "⌘")
-    .replace(/ctrl/gi, "⌃")
-    .replace(/shift/gi, "⇧")
-    .replace(/alt/gi, "⌥")
-    .replaceAll("+", "")
-    .replace(/\b[a-z]\b/g, (letter) => letter.toUpperCase());
-}
+export { displayCombo } from "../frame/keyHint";
 
 export const CUSTOMIZABLE_SHORTCUTS = [
-  { id: "command_palette", description: "Open command palette / search", defaultLabel: "⌘K" },
-  {
-    id: "close_tab",
-    description: "Close current tab (or return home if none)",
-    defaultLabel: "⌘W",
-  },
+  { id: "command_palette", description: "Open command palette / search" },
+  { id: "close_tab", description: "Close current tab (or return home if none)" },
 ] as const;
 
 export const SYSTEM_SHORTCUTS: { description: string; keys: string[] }[] = [

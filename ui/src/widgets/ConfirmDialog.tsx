@@ -10,7 +10,11 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-/** Asks once before something is done; Escape and the backdrop cancel. */
+/**
+ * Asks once before something is done; Escape and the backdrop cancel. The
+ * focus starts on the confirm button, or on Cancel when what it confirms
+ * destroys something, so that a second Enter does not.
+ */
 export function ConfirmDialog({
   title,
   message,
@@ -19,6 +23,7 @@ export function ConfirmDialog({
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
+  const destroys = confirmStyle === "danger";
   return (
     <Modal
       title={title}
@@ -26,14 +31,14 @@ export function ConfirmDialog({
       width="narrow"
       footer={
         <>
-          <button type="button" className="btn btn--ghost" onClick={onCancel}>
+          <button type="button" className="btn btn--ghost" onClick={onCancel} autoFocus={destroys}>
             Cancel
           </button>
           <button
             type="button"
-            className={confirmStyle === "danger" ? "btn btn--danger" : "btn btn--primary"}
+            className={destroys ? "btn btn--danger" : "btn btn--primary"}
             onClick={onConfirm}
-            autoFocus
+            autoFocus={!destroys}
           >
             {confirmLabel}
           </button>

@@ -9,12 +9,24 @@ export interface MenuProps {
   ariaLabel?: string;
   triggerClassName?: string;
   align?: "start" | "end";
+  /** -1 keeps the trigger out of the Tab order (a list that reaches it by other keys). */
+  triggerTabIndex?: number;
+  /** A class of the panel's own, e.g. for a panel wider than a menu's. */
+  panelClassName?: string;
   /** The items; given close() so an entry can end the menu. */
   children: (close: () => void) => ReactNode;
 }
 
 /** A button that opens a transient panel; a press outside closes it, and Escape, back to the button. */
-export function Menu({ label, ariaLabel, triggerClassName = "btn btn--ghost", align = "start", children }: MenuProps) {
+export function Menu({
+  label,
+  ariaLabel,
+  triggerClassName = "btn btn--ghost",
+  align = "start",
+  triggerTabIndex,
+  panelClassName,
+  children,
+}: MenuProps) {
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
   const trigger = useRef<HTMLButtonElement>(null);
@@ -35,12 +47,13 @@ export function Menu({ label, ariaLabel, triggerClassName = "btn btn--ghost", al
         aria-expanded={open}
         aria-label={ariaLabel}
         data-open={open || undefined}
+        tabIndex={triggerTabIndex}
         onClick={() => setOpen((was) => !was)}
       >
         {label}
       </button>
       {open && (
-        <div className={`menu__panel menu__panel--${align}`} role="menu">
+        <div className={`menu__panel menu__panel--${align}${panelClassName ? ` ${panelClassName}` : ""}`} role="menu">
           {children(close)}
         </div>
       )}
