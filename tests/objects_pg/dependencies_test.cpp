@@ -68,12 +68,14 @@ TEST_F(PgDependencies, KindsAndTheirLookups) {
   EXPECT_EQ(ok_deps("TABLE", "t", "insp_kinds"), Json{dep("n", "pg_class", "insp_kinds.v")});
   // The relation lookup takes any relation of the name.
   EXPECT_EQ(ok_deps("index", "t", "insp_kinds"), ok_deps("table", "t", "insp_kinds"));
-  EXPECT_EQ(ok_deps("VIEW", "v", "insp_kinds"), Json::array());
+  // A view's body refers to the view itself, so its own rule is listed.
+  EXPECT_EQ(ok_deps("VIEW", "v", "insp_kinds"), Json{dep("n", "pg_class", "insp_kinds.v")});
   EXPECT_EQ(ok_deps("sequence", "orders_id_seq"), Json{dep("n", "pg_attrdef", "")});
   // An extension's members are recorded as extension members only.
   EXPECT_EQ(ok_deps("extension", "citext", "insp_ext"), Json::array());
   EXPECT_EQ(ok_deps("ENUM", "letters"), Json::array());
-  EXPECT_EQ(ok_deps("MATERIALIZED VIEW", "order_count"), Json::array());
+  EXPECT_EQ(ok_deps("MATERIALIZED VIEW", "order_count"),
+            Json{dep("n", "pg_class", "insp.order_count")});
 }
 
 TEST_F(PgDependencies, ArgumentTypesPickTheOverload) {

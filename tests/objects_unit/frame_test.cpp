@@ -37,8 +37,11 @@ class ObjectFrame : public LiveAppTest {
 
 TEST_F(ObjectFrame, ConnectionsNotOpenAreNotFound) {
   std::vector<std::string> ids{"nope"};
-  for (const char* engine : {"sqlite", "mariadb", "postgresql"}) {
+  const std::pair<const char*, int> saved[] = {
+      {"sqlite", 0}, {"mariadb", 3306}, {"postgresql", 5432}};
+  for (const auto& [engine, port] : saved) {
     Json input{{"name", engine}, {"db_type", engine}, {"host", "h"}, {"tag_ids", Json::array()}};
+    if (port) input["port"] = port;
     ids.push_back(ok("create_connection", {{"input", input}})["id"]);
   }
   for (const auto& id : ids)
