@@ -1,6 +1,8 @@
 // Answers the program's native file dialog the way a user would: waits for a new top-level
 // window, focuses it, types Ctrl+L (open) or Ctrl+A (save) and the path, then Enter.
 // Start it before the dialog opens. Usage: answer-file-dialog open|save PATH [SECONDS]
+// SECONDS 0 waits for the dialog for as long as it takes: the caller then stops the helper
+// itself once it knows no dialog will come.
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -58,14 +60,15 @@ static void tap(Display* d, KeySym sym, int ctrl) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
-  // How long to wait for the dialog: 20 s, or the seconds given after the path.
-  int tries_left = argc == 4 ? atoi(argv[3]) * 20 : 400;
+  // How long to wait for the dialog: 20 s, the seconds given after the path, or (0) without end.
+  int seconds = argc == 4 ? atoi(argv[3]) : 20;
+  int tries_left = seconds > 0 ? seconds * 20 : -1;
   Display* d = XOpenDisplay(NULL);
   if (!d) return 3;
   Window seen[256];
   int seen_count = viewable(d, seen, 256);
   Window dialog = 0;
-  for (int tries = 0; tries < tries_left && !dialog; tries++) {
+  for (int tries = 0; (tries_left < 0 || tries < tries_left) && !dialog; tries++) {
     dialog = new_window(d, seen, &seen_count);
     if (!dialog) usleep(50000);
   }

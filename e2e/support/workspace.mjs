@@ -86,9 +86,13 @@ export function fileDialogAnswerer(home) {
   const binary = path.join(home, "answer-file-dialog");
   const source = new URL("./answer-file-dialog.c", import.meta.url).pathname;
   execFileSync("cc", ["-o", binary, source, "-lX11", "-lXtst"]);
-  // `seconds`: how long the dialog may take to open, when longer than the helper's 20 s.
+  // `seconds`: how long the dialog may take to open, when longer than the helper's 20 s; 0 waits
+  // without end, and the caller stops the helper (`stop()` on the promise) when no dialog will come.
   return (mode, file, seconds) => {
-    const child = spawn(binary, seconds ? [mode, file, String(seconds)] : [mode, file], { stdio: "inherit" });
-    return new Promise((resolve) => child.on("exit", resolve));
+    const child = spawn(binary, seconds !== undefined ? [mode, file, String(seconds)] : [mode, file], { stdio: "inherit" });
+    const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve(code ?? signal)));
+    exited.stop = () => child.exitCode === null && child.kill();
+    exited.running = () => child.exitCode === null && child.signalCode === null;
+    return exited;
   };
 }

@@ -211,7 +211,8 @@ test("SQLite demo: delete two rows by rowid, insert with defaults, read-only vie
   await size.findElement(By.css('option[value="500"]')).click();
   await range("1-500 of 500");
   await driver().executeScript(`const grid = document.querySelector(".grid-body"); grid.scrollTop = grid.scrollHeight;`);
-  const last = await find(By.css('.grid-row[aria-rowindex="500"]'));
+  // The header is the grid's first row.
+  const last = await find(By.css('.grid-row[aria-rowindex="501"]'));
   const seen = await driver().executeScript(
     `const row = arguments[0].getBoundingClientRect(); const grid = document.querySelector(".grid-body").getBoundingClientRect();
      return row.top >= grid.top && row.bottom <= grid.bottom + 1;`,

@@ -132,7 +132,19 @@ test("a destructive text asks first; Cancel keeps the rows, Execute deletes them
   await run(content);
   const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"][aria-labelledby]')), WAIT_MS);
   assert.match(await dialog.getText(), /Destructive Query/);
-  await dialog.findElement(byTextWithin("button", "Cancel")).click();
+  // The focus starts on Cancel: Enter, pressed once more out of habit, runs nothing.
+  await waitFor(
+    async () => (await driver().executeScript("return document.activeElement?.textContent?.trim()")) === "Cancel",
+    "the focus on Cancel",
+  );
+  await driver().actions().sendKeys(Key.ENTER).perform();
+  await driver().wait(until.stalenessOf(dialog), WAIT_MS);
+  assert.ok((await rowCount()) > 0);
+  await run(content);
+  await driver()
+    .wait(until.elementLocated(By.css('[role="dialog"][aria-labelledby]')), WAIT_MS)
+    .findElement(byTextWithin("button", "Cancel"))
+    .click();
   assert.ok((await rowCount()) > 0);
   await run(content);
   await driver().wait(until.elementLocated(byText("button", "Execute")), WAIT_MS).click();

@@ -25,6 +25,12 @@ before(async () => {
   assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
   psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
   const wide = Array.from({ length: 201 }, (_, i) => `CREATE TABLE wide.t${i} (id integer PRIMARY KEY);`).join("\n");
+  // 100 tables, 99 of them referring to the first: drawn as one layer, they make a row 30,000
+  // pixels long unless the layout folds it.
+  const hub = Array.from(
+    { length: 99 },
+    (_, i) => `CREATE TABLE hub.member_${i} (id integer PRIMARY KEY, tenant_id integer REFERENCES hub.tenants(id), label text);`,
+  ).join("\n");
   psql(
     db,
     `CREATE SCHEMA audit;
@@ -37,7 +43,10 @@ before(async () => {
      CREATE TABLE post_tags (post_id integer REFERENCES posts(id), tag_id integer REFERENCES tags(id),
                              PRIMARY KEY (post_id, tag_id));
      CREATE SCHEMA wide;
-     ${wide}`,
+     ${wide}
+     CREATE SCHEMA hub;
+     CREATE TABLE hub.tenants (id integer PRIMARY KEY, name text);
+     ${hub}`,
   );
   app = await startApp();
   answerDialog = fileDialogAnswerer(app.home);
@@ -79,17 +88,28 @@ function boxes() {
   );
 }
 
+// Drawing a large image in a busy software-drawn display takes as long as it takes: the test
+// waits for what the page does (the dialog's window, or a failure shown beside the button),
+// never for a fixed time. The bound below only ends a test that would otherwise hang.
+const EXPORT_BOUND_MS = 15 * 60_000;
+
 async function exportAs(format, file) {
   // The button reads "Exporting…" until the previous export has ended, which its notification
   // can precede by a frame.
   await driver().wait(until.elementLocated(By.xpath('//button[normalize-space(.)="Export"]')), WAIT_MS).click();
-  // Rendering the image comes before the dialog and takes long in a busy software-drawn display.
-  const answered = answerDialog("save", file, 120);
+  const answered = answerDialog("save", file, 0);
   await driver().wait(until.elementLocated(By.xpath(`//button[normalize-space(.)="${format}"]`)), WAIT_MS).click();
-  const failure = (await answered) === 0 ? null : await driver().executeScript(
-    `return document.querySelector(".diagram-toolbar__error")?.textContent ?? null;`,
-  );
-  assert.equal(await answered, 0, `the save dialog was answered (${failure ?? "no failure shown"})`);
+  const failure = () =>
+    driver().executeScript(`return document.querySelector(".diagram-toolbar__error")?.textContent ?? null;`);
+  let shown = null;
+  const deadline = Date.now() + EXPORT_BOUND_MS;
+  while (answered.running() && Date.now() < deadline) {
+    shown = await failure();
+    if (shown !== null) break;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  answered.stop();
+  assert.equal(await answered, 0, `the save dialog was answered (${shown ?? "no failure shown"})`);
   await waitFor(async () => (await toastTexts(driver())).includes(`Schema exported to ${file}`), "the export notification");
 }
 
@@ -149,4 +169,42 @@ test("on the SQLite demo database order_items draws two N:M edges", async () => 
       ["N:M", "many", "many"],
     ],
   );
+});
+
+test("an Entire Schema image of 100 tables holds every table's box", async () => {
+  await openDiagram("Diagram PG");
+  await choose(driver(), "Select schema", "hub");
+  await waitFor(async () => (await boxes()).length === 100, "the hundred boxes");
+  // Where each box is on the canvas, unscaled: its place and its size.
+  const placed = await driver().executeScript(
+    `return [...document.querySelectorAll(".react-flow__node")].map((node) => {
+       const [, x, y] = /translate\\(([-\\d.]+)px, ?([-\\d.]+)px\\)/.exec(node.style.transform);
+       return { id: node.dataset.id, x: Number(x), y: Number(y), w: node.offsetWidth, h: node.offsetHeight };
+     });`,
+  );
+  assert.equal(placed.length, 100);
+
+  const svg = path.join(app.home, "hub.svg");
+  await exportAs("SVG", svg);
+  const text = fs.readFileSync(svg, "utf8");
+  const width = Number(/<svg[^>]* width="(\d+)"/.exec(text)[1]);
+  const height = Number(/<svg[^>]* height="(\d+)"/.exec(text)[1]);
+  const viewport = /<div[^>]*class="react-flow__viewport[^"]*"[^>]*>/.exec(text)[0];
+  // The frame's transform, as given or as the engine writes it back (a matrix).
+  const given = /transform: ?translate\(([-\d.]+)px, ?([-\d.]+)px\) scale\(([\d.]+)\)/.exec(viewport);
+  const matrix = /transform: ?matrix\(([-\d.]+), [-\d.]+, [-\d.]+, [-\d.]+, ([-\d.]+), ([-\d.]+)\)/.exec(viewport);
+  assert.ok(given || matrix, `the frame's transform in ${viewport}`);
+  const [tx, ty, zoom] = given ? given.slice(1).map(Number) : [matrix[2], matrix[3], matrix[1]].map(Number);
+  assert.ok(zoom >= 0.5, `the scale ${zoom} is at least 0.5`);
+  for (const box of placed) {
+    const [left, top] = [tx + box.x * zoom, ty + box.y * zoom];
+    const [right, bottom] = [tx + (box.x + box.w) * zoom, ty + (box.y + box.h) * zoom];
+    assert.ok(left >= 0 && top >= 0 && right <= width && bottom <= height, `${box.id} lies inside ${width} by ${height}`);
+    assert.ok(text.includes(`>hub.${box.id}<`), `${box.id} is named in the image`);
+  }
+
+  const png = path.join(app.home, "hub.png");
+  await exportAs("PNG", png);
+  const bytes = fs.readFileSync(png);
+  assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [width * 2, height * 2]);
 });

@@ -20,6 +20,9 @@ export const FILTER_DEBOUNCE_MS = 400;
 
 const takesValue = (operator: FilterOperator) => operator !== "null" && operator !== "notnull";
 
+/** Whether a rule filters anything yet: one that wants a value has to have one. */
+export const filterApplies = (rule: FilterRule) => !takesValue(rule.operator) || rule.value !== "";
+
 /** "Column Filters": each change replaces the rules at once, typed values 400 ms after the last key. */
 export function FilterPopover({
   columns,
@@ -56,7 +59,7 @@ export function FilterPopover({
       label="Column filters"
       icon={<FilterIcon size="0.9rem" />}
       title="Column Filters"
-      count={rules.length}
+      count={rules.filter(filterApplies).length}
       addLabel="+ Add filter"
       onAdd={() =>
         onChange([...latest.current, { id: ruleId(), column: columns[0]?.name ?? "", operator: "contains", value: "" }])

@@ -12,6 +12,7 @@ export interface RulesMenuProps {
   icon: ReactNode;
   /** The panel's heading, e.g. "Column Filters". */
   title: string;
+  /** The rules that take effect, shown as the badge. */
   count: number;
   addLabel: string;
   onAdd: () => void;
@@ -30,6 +31,7 @@ export function RulesMenu({ label, icon, title, count, addLabel, onAdd, children
       }
       ariaLabel={label}
       triggerClassName="btn btn--ghost btn--small"
+      panelClassName="grid-rules-panel"
     >
       {() => (
         <div className="grid-rules" aria-label={title}>

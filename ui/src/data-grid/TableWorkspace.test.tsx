@@ -195,6 +195,22 @@ describe("table tab loading", () => {
   });
 });
 
+describe("filter badge", () => {
+  it("counts only the rules that filter: a value is given, or the operator takes none", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    const badge = () => screen.getByRole("button", { name: "Column filters" }).querySelector(".grid-toolbar__badge");
+    const id = tabStore.getState().tabs[0]!.id;
+    const rule = (fields: Partial<FilterRule>): FilterRule => ({ id: `${Math.random()}`, column: "name", operator: "contains", value: "", ...fields });
+    act(() => tabStore.getState().setFilterRules(id, [rule({})]));
+    expect(badge()).toBeNull();
+    act(() => tabStore.getState().setFilterRules(id, [rule({}), rule({ operator: "null" }), rule({ value: "item" })]));
+    expect(badge()).toHaveTextContent("2");
+  });
+});
+
 describe("selection", () => {
   it("keys rows by locator: a page change drops them, a sort keeps the same row", async () => {
     serve();

@@ -1,6 +1,7 @@
 // Colours of the SQL editor per appearance. The dark set is the base of the
-// `marovent-sql` theme (its fixed colours are the line numbers and the
-// current line); the light set keeps the text legible on light surfaces.
+// `marovent-sql` theme (its fixed colour is the current line; its line numbers
+// are as light as they must be to read at 4.5:1); the light set keeps the text
+// legible on light surfaces.
 export interface SqlPalette {
   text: string;
   caret: string;
@@ -21,7 +22,7 @@ export interface SqlPalette {
 export const DARK_SQL_PALETTE: SqlPalette = {
   text: "#fafafa",
   caret: "#fafafa",
-  lineNumber: "#5b5b5e",
+  lineNumber: "#8b8b93",
   activeLineNumber: "#a1a1a6",
   currentLine: "#ffffff08",
   selection: "#2f3d5c",

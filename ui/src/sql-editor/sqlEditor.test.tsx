@@ -46,8 +46,7 @@ const TEXT_KEYS: (keyof SqlPalette)[] = [
 
 describe("palette contrast", () => {
   it.each([
-    ["dark", DARK_SQL_PALETTE, SURFACES.dark, TEXT_KEYS],
-    // The dark theme's dim line numbers are its fixed colour; on light surfaces they must read.
+    ["dark", DARK_SQL_PALETTE, SURFACES.dark, [...TEXT_KEYS, "lineNumber" as const]],
     ["light", LIGHT_SQL_PALETTE, SURFACES.light, [...TEXT_KEYS, "lineNumber" as const]],
   ])("%s text reads at AA on its surfaces", (_name, palette, surfaces, keys) => {
     for (const key of keys) {
@@ -58,7 +57,7 @@ describe("palette contrast", () => {
   });
 
   it("keeps the theme's own colours in the dark set", () => {
-    expect(DARK_SQL_PALETTE).toMatchObject({ lineNumber: "#5b5b5e", activeLineNumber: "#a1a1a6", currentLine: "#ffffff08" });
+    expect(DARK_SQL_PALETTE).toMatchObject({ activeLineNumber: "#a1a1a6", currentLine: "#ffffff08" });
   });
 });
 

@@ -76,6 +76,14 @@ describe.each(Object.entries(PALETTES))("the %s palette", (_, palette) => {
     },
   );
 
+  it("a check box's edge and its tick stand out at 3:1", () => {
+    const controls = readFileSync("src/styles/controls.css", "utf8");
+    const rule = /input\[type="checkbox"\]:not\(\.check-row__input\) \{([^}]*)\}/.exec(controls)![1]!;
+    const edge = /border: 1px solid (var\(--[\w-]+\));/.exec(rule)![1]!;
+    for (const surface of SURFACES) expect(contrastRatio(resolve(edge, palette), colour(surface))).toBeGreaterThanOrEqual(BORDER);
+    expect(contrastRatio("#ffffff", colour("--color-accent"))).toBeGreaterThanOrEqual(BORDER);
+  });
+
   it("white reads on the danger button and its hover", () => {
     for (const name of ["--color-danger", "--color-danger-hover"]) {
       expect(contrastRatio("#ffffff", colour(name))).toBeGreaterThanOrEqual(TEXT);
