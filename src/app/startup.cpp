@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/jobs/job_frame.hpp"
 #include "db/drivers/pg_environment.hpp"
 #include "demo/demo_db.hpp"
 #include "lib/app_state.hpp"
@@ -94,7 +95,9 @@ void on_run_event(AppHandle& app, RunEvent event) {
 }
 
 void join_threads_before_exit(AppState& state) {
-  // Commands still running finish first; one that outlasts the bound is left to the exit.
+  // Jobs' children are ended first, so the jobs clean up and end within the bound; commands
+  // still running finish next, and one that outlasts the bound is left to the exit.
+  commands::stop_jobs_before_exit();
   runtime::Executor::shared().stop(kExitWait);
   {
     // Closing the live connections ends the clients of the tunnels, whose threads then end.

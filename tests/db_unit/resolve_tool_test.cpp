@@ -34,20 +34,20 @@ TEST_F(ResolveTool, ThePathComesFirstWhateverItsExitStatus) {
   write_tool(dir.path() / "res" / "pg_tools" / "pg_dump", "exit 0");
   path_is(dir.path() / "bin");
   auto tool = resolve_tool(dir.path() / "res", "pg_dump");
-  EXPECT_EQ(tool.command, "pg_dump");
-  EXPECT_EQ(tool.source, "path");
+  EXPECT_EQ(tool.path, "pg_dump");
+  EXPECT_EQ(tool.source, "system");
 }
 
 TEST_F(ResolveTool, ThenTheBundledCopyThenTheBareName) {
   path_is(dir.path() / "empty");
   write_tool(dir.path() / "res" / "pg_tools" / "pg_dump", "exit 0");
   auto bundled = resolve_tool(dir.path() / "res", "pg_dump");
-  EXPECT_EQ(bundled.command, (dir.path() / "res" / "pg_tools" / "pg_dump").string());
+  EXPECT_EQ(bundled.path, (dir.path() / "res" / "pg_tools" / "pg_dump").string());
   EXPECT_EQ(bundled.source, "bundled");
 
   auto fallback = resolve_tool(dir.path() / "elsewhere", "pg_dump");
-  EXPECT_EQ(fallback.command, "pg_dump");
-  EXPECT_EQ(fallback.source, "fallback");
+  EXPECT_EQ(fallback.path, "pg_dump");
+  EXPECT_EQ(fallback.source, std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -33,12 +35,16 @@ class HeadlessApp : public AppHandle {
 
   // What was emitted so far, in order.
   std::vector<Event> events() const;
+  // Waits until at least `count` events were emitted, or `limit` passed; what was emitted.
+  std::vector<Event> wait_for_events(std::size_t count,
+                                     std::chrono::milliseconds limit = std::chrono::minutes(2));
 
  private:
   std::optional<std::filesystem::path> data_dir_;
   std::filesystem::path resource_dir_;
   std::shared_ptr<AppState> state_;
   mutable std::mutex events_mutex_;
+  std::condition_variable event_added_;
   std::vector<Event> events_;
 };
 

@@ -1,7 +1,11 @@
 #include "util/child_process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 
 namespace marovent {
@@ -62,10 +66,99 @@ TEST(ChildProcess, ASignalLeavesNoExitCode) {
 TEST(ChildProcess, AProgramThatCannotStartIsAnError) {
   auto missing = run_child({{"marovent-no-such-tool"}, {}});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
   auto a_directory = run_child({{"/tmp"}, {}});
   ASSERT_FALSE(a_directory);
-  EXPECT_EQ(a_directory.error(), "Permission denied");
+  EXPECT_EQ(a_directory.error(), "Permission denied (os error 13)");
+}
+
+TEST(ChildProcess, StandardInputFromADescriptorAndVariablesLeftOut) {
+  std::FILE* file = std::tmpfile();
+  std::fputs("from the file", file);
+  std::fflush(file);
+  std::rewind(file);
+  setenv("MAROVENT_TEST_SECRET", "s", 1);
+  ChildStreams streams;
+  streams.stdin_fd = fileno(file);
+  auto r = run_child(
+      {{"sh", "-c", "cat; printf '[%s]' \"$MAROVENT_TEST_SECRET\""}, {}, {"MAROVENT_TEST_SECRET"}},
+      streams);
+  std::fclose(file);
+  unsetenv("MAROVENT_TEST_SECRET");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->out, "from the file[]");
+}
+
+TEST(ChildProcess, CapsKeepTheStartAndDrainTheRest) {
+  ChildStreams streams;
+  streams.out_cap = 0;
+  streams.err_cap = 5;
+  auto r = run_child({{"sh", "-c",
+                       "head -c 3000000 /dev/zero; printf 'abcdefgh' >&2; "
+                       "head -c 3000000 /dev/zero >&2"},
+                      {}},
+                     streams);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->succeeded());
+  EXPECT_EQ(r->out, "");
+  EXPECT_EQ(r->err, "abcde");
+}
+
+TEST(ChildProcess, TheEndingSignalAndTheDeadline) {
+  auto killed = run_sh("kill -TERM $$");
+  EXPECT_EQ(killed.term_signal, SIGTERM);
+  ChildStreams streams;
+  streams.deadline = std::chrono::steady_clock::now();
+  auto late = run_child({{"sleep", "600"}, {}}, streams);
+  ASSERT_TRUE(late) << late.error();
+  EXPECT_TRUE(late->timed_out);
+  EXPECT_EQ(late->term_signal, SIGKILL);
+}
+
+// What this process ignores or blocks is not what its children start with.
+TEST(ChildProcess, ChildrenStartWithDefaultSignals) {
+  auto old = std::signal(SIGPIPE, SIG_IGN);
+  sigset_t block, previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  auto blocked = run_sh("sed -n 's/^SigBlk:\\t//p' /proc/self/status");
+  auto ignored = run_sh("sed -n 's/^SigIgn:\\t//p' /proc/self/status");
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  std::signal(SIGPIPE, old);
+  // Signals 1 to 31; the C library's own real-time signals above them are its business.
+  auto standard = [](const std::string& hex) {
+    return std::stoull(hex, nullptr, 16) & 0x7fffffffULL;
+  };
+  EXPECT_EQ(standard(blocked.out), 0u) << blocked.out;
+  EXPECT_EQ(standard(ignored.out), 0u) << ignored.out;
+}
+
+TEST(ChildProcess, APipelineJoinsTwoChildren) {
+  auto r = run_pipeline({{"sh", "-c", "printf data; echo first >&2"}, {}},
+                        {{"sh", "-c", "tr a-z A-Z; echo second >&2"}, {}});
+  ASSERT_TRUE(r.first) << r.first.error();
+  ASSERT_TRUE(r.second && *r.second);
+  EXPECT_EQ(r.first->err, "first\n");
+  EXPECT_EQ((*r.second)->out, "DATA");
+  EXPECT_EQ((*r.second)->err, "second\n");
+}
+
+TEST(ChildProcess, AWriterWhoseReaderIsGoneDiesOfSigpipe) {
+  auto stopped = run_pipeline({{"yes"}, {}}, {{"head", "-c", "10"}, {}});
+  ASSERT_TRUE(stopped.first);
+  EXPECT_EQ(stopped.first->term_signal, SIGPIPE);
+  EXPECT_TRUE((*stopped.second)->succeeded());
+
+  auto missing = run_pipeline({{"yes"}, {}}, {{"marovent-no-such-tool"}, {}});
+  ASSERT_TRUE(missing.first);
+  EXPECT_EQ(missing.first->term_signal, SIGPIPE);
+  ASSERT_TRUE(missing.second);
+  EXPECT_EQ(missing.second->error(), "No such file or directory (os error 2)");
+
+  auto no_first = run_pipeline({{"marovent-no-such-tool"}, {}}, {{"cat"}, {}});
+  EXPECT_FALSE(no_first.first);
+  EXPECT_FALSE(no_first.second.has_value());
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connecti
       [done, resources, target = *target, env = std::move(env), tls, schema, table] {
         try {
           auto tool = db::resolve_tool(resources, "pg_dump");
-          done->set_value(run_pg_dump(tool.command, target, env, schema, table));
+          done->set_value(run_pg_dump(tool.path, target, env, schema, table));
         } catch (const std::exception& e) {
           done->set_value(fail(fmt::format("pg_dump task failed: {}", e.what())));
         } catch (...) {

@@ -11,13 +11,6 @@
 namespace marovent::db {
 namespace {
 
-// The system's roots, for verify-ca without a CA file: the library checks the chain against
-// the file it is given and checks nothing when given none.
-std::string system_roots_file() {
-  const char* env = std::getenv(X509_get_default_cert_file_env());
-  return env && *env ? env : X509_get_default_cert_file();
-}
-
 // Through a tunnel the dialled host is not the server's name, and the library can only check
 // the name against the host it dials.
 bool checks_name_elsewhere(const MySqlConnectOptions& o) {
@@ -39,7 +32,7 @@ void set_tls(MYSQL* m, const MySqlTls& tls, const std::string& pinned) {
   bool full = tls.mode == MySqlTlsMode::VerifyFull && pinned.empty();
   mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, full ? &on : &off);
   if (tls.mode == MySqlTlsMode::VerifyCa || tls.mode == MySqlTlsMode::VerifyFull) {
-    std::string ca = tls.ca_file.value_or(system_roots_file());
+    std::string ca = tls.ca_file.value_or(mysql_system_roots_file());
     mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.c_str());
   }
   if (!pinned.empty()) mysql_optionsv(m, MARIADB_OPT_TLS_PEER_FP, pinned.c_str());
@@ -66,7 +59,7 @@ Result<MySqlPtr> open_mysql_session(const MySqlConnectOptions& o,
   mysql_optionsv(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   std::string pinned;
   if (checks_name_elsewhere(o)) {
-    std::string ca = o.tls.ca_file.value_or(system_roots_file());
+    std::string ca = o.tls.ca_file.value_or(mysql_system_roots_file());
     auto fp = probe_mysql_certificate(o.host, o.port, o.tls.server_name, ca, timeout);
     if (!fp) return fail(fp.error());
     pinned = std::move(*fp);

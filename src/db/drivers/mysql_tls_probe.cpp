@@ -1,5 +1,7 @@
 #include "db/drivers/mysql_tls_probe.hpp"
 
+#include <cstdlib>
+
 #include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -132,6 +134,11 @@ std::string hex(const unsigned char* p, unsigned n) {
 
 }  // namespace
 
+std::string mysql_system_roots_file() {
+  const char* env = std::getenv(X509_get_default_cert_file_env());
+  return env && *env ? env : X509_get_default_cert_file();
+}
+
 Result<std::string> probe_mysql_certificate(const std::string& dial_host, std::uint16_t port,
                                             const std::string& name, const std::string& ca_file,
                                             std::chrono::milliseconds timeout) {
@@ -143,11 +150,14 @@ Result<std::string> probe_mysql_certificate(const std::string& dial_host, std::u
   std::unique_ptr<SSL_CTX, SslCtxFree> ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx) return fail(fmt::format("TLS check: {}", tls::openssl_error_text()));
   SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
-  if (SSL_CTX_load_verify_locations(ctx.get(), ca_file.c_str(), nullptr) != 1)
-    return fail(fmt::format("TLS check: {}: {}", ca_file, tls::openssl_error_text()));
-  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+  if (!ca_file.empty()) {
+    if (SSL_CTX_load_verify_locations(ctx.get(), ca_file.c_str(), nullptr) != 1)
+      return fail(fmt::format("TLS check: {}: {}", ca_file, tls::openssl_error_text()));
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+  }
   std::unique_ptr<SSL, SslFree> ssl(SSL_new(ctx.get()));
-  if (!ssl || !expect_name(ssl.get(), name) || SSL_set_fd(ssl.get(), sock.fd) != 1)
+  if (!ssl || (!name.empty() && !expect_name(ssl.get(), name)) ||
+      SSL_set_fd(ssl.get(), sock.fd) != 1)
     return fail(fmt::format("TLS check: {}", tls::openssl_error_text()));
 
   if (SSL_connect(ssl.get()) != 1) {

@@ -1,19 +1,85 @@
 #include "db/tools/resolve_tool.hpp"
 
+#include <string_view>
 #include <system_error>
 
+#include "db/error_text.hpp"
 #include "util/child_process.hpp"
 
 namespace marovent::db {
+namespace {
+
+Result<ChildOutput> run_version(const std::string& path) {
+  ChildStreams streams;
+  streams.deadline = std::chrono::steady_clock::now() + kToolProbeLimit;
+  return run_child({{path, "--version"}, {}}, streams);
+}
+
+ResolvedTool resolve_in(const std::filesystem::path& resource_dir, std::string_view folder,
+                        std::string_view name) {
+  std::string bare(name);
+  bool system_started = static_cast<bool>(run_version(bare));
+  std::optional<std::string> shipped;
+  if (!resource_dir.empty()) {
+    std::filesystem::path candidate = resource_dir / folder / bare;
+    std::error_code ec;
+    // Any entry counts: one that cannot be run is reported as bundled and not found.
+    if (std::filesystem::exists(std::filesystem::status(candidate, ec)))
+      shipped = valid_utf8(candidate.native());
+  }
+  return pick_tool(system_started, shipped, name);
+}
+
+std::string trim_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return "";
+  auto last = text.find_last_not_of(kSpace);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+ResolvedTool pick_tool(bool system_started, const std::optional<std::string>& shipped,
+                       std::string_view name) {
+  if (system_started) return {std::string(name), "system"};
+  if (shipped) return {*shipped, "bundled"};
+  return {std::string(name), std::nullopt};
+}
 
 ResolvedTool resolve_tool(const std::filesystem::path& resource_dir, std::string_view name) {
-  std::string bare(name);
-  if (run_child({{bare, "--version"}, {}})) return {bare, "path"};
-  std::filesystem::path bundled = resource_dir / "pg_tools" / bare;
-  std::error_code ec;
-  if (!resource_dir.empty() && std::filesystem::exists(bundled, ec))
-    return {bundled.string(), "bundled"};
-  return {bare, "fallback"};
+  return resolve_in(resource_dir, "pg_tools", name);
+}
+
+ResolvedTool resolve_mysql_tool(const std::filesystem::path& resource_dir, std::string_view name) {
+  return resolve_in(resource_dir, "mysql_tools", name);
+}
+
+PgToolPaths resolve_tool_paths(const std::filesystem::path& resource_dir) {
+  PgToolPaths paths;
+  paths.pg_dump = resolve_tool(resource_dir, "pg_dump").path;
+  paths.pg_restore = resolve_tool(resource_dir, "pg_restore").path;
+  paths.psql = resolve_tool(resource_dir, "psql").path;
+  return paths;
+}
+
+MySqlToolPaths resolve_mysql_tool_paths(const std::filesystem::path& resource_dir) {
+  MySqlToolPaths paths;
+  paths.dump = resolve_mysql_tool(resource_dir, "mariadb-dump").path;
+  paths.client = resolve_mysql_tool(resource_dir, "mariadb").path;
+  return paths;
+}
+
+VersionProbe probe_version(const std::string& path) {
+  auto run = run_version(path);
+  if (!run) return {};
+  VersionProbe probe{true, std::nullopt};
+  if (!run->timed_out && valid_utf8(run->out) == run->out) probe.version = trim_space(run->out);
+  return probe;
+}
+
+std::optional<std::string> get_version(const std::string& path) {
+  return probe_version(path).version;
 }
 
 }  // namespace marovent::db

@@ -1,20 +1,52 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace marovent::db {
 
-// Where a client tool of a database vendor was found.
+// Which executable runs for a vendor's client tool, and where it came from.
 struct ResolvedTool {
-  std::string command;  // what to start
-  std::string source;   // "path", "bundled" or "fallback"
+  std::string path;                   // the bare name (found on PATH when started) or a copy
+  std::optional<std::string> source;  // "system", "bundled", or none
 };
 
-// The bare name when "{name} --version" can be started from the search path; else the copy
-// under `resource_dir`/pg_tools when that file exists; else the bare name again, so that the
-// caller's own start reports what is missing. Never fails.
+// How long a "--version" probe may run before it is killed.
+inline constexpr std::chrono::seconds kToolProbeLimit{5};
+
+// "system" when the bare name could be started; else the shipped copy, "bundled"; else the
+// bare name without a source, so that the caller's own start reports what is missing.
+ResolvedTool pick_tool(bool system_started, const std::optional<std::string>& shipped,
+                       std::string_view name);
+
+// Tries "{name} --version" from the search path, and looks for `resource_dir`/pg_tools/{name}
+// (mysql_tools for the MySQL one); an empty `resource_dir` has no shipped copies. Never fails.
 ResolvedTool resolve_tool(const std::filesystem::path& resource_dir, std::string_view name);
+ResolvedTool resolve_mysql_tool(const std::filesystem::path& resource_dir, std::string_view name);
+
+struct PgToolPaths {
+  std::string pg_dump;
+  std::string pg_restore;
+  std::string psql;
+};
+struct MySqlToolPaths {
+  std::string dump;    // mariadb-dump
+  std::string client;  // mariadb
+};
+PgToolPaths resolve_tool_paths(const std::filesystem::path& resource_dir);
+MySqlToolPaths resolve_mysql_tool_paths(const std::filesystem::path& resource_dir);
+
+// One "{path} --version" run: whether it started, and its standard output trimmed when that
+// is valid UTF-8 (the empty text when it printed nothing). Exit status and standard error do
+// not count; a run killed at the limit has started and has no version.
+struct VersionProbe {
+  bool started = false;
+  std::optional<std::string> version;
+};
+VersionProbe probe_version(const std::string& path);
+std::optional<std::string> get_version(const std::string& path);
 
 }  // namespace marovent::db

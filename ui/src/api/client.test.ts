@@ -25,7 +25,7 @@ function readTable(): Record<string, TableRow> {
 const NOT_BUILT = new Set<string>([
   "build_object_ddl", "build_rebuild_script", "get_table_rebuild_readiness",
   "compare_schemas",
-  "pg_dump", "pg_restore", "db_sync", "mysql_dump", "mysql_restore", "mysql_sync", "sqlite_dump", "sqlite_restore", "sqlite_sync", "detect_pg_tools", "detect_mysql_tools",
+  "sqlite_dump", "sqlite_restore", "sqlite_sync", 
 ]);
 
 // An argument that answers every field read, so that functions which pick the keys of a

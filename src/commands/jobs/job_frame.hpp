@@ -1,0 +1,72 @@
+#pragma once
+
+// The frame of the background jobs (dumps, restores and copies of whole databases). A job
+// command checks its arguments, copies what the job needs and returns a fresh job id at once;
+// the work runs on the executor's blocking side and ends with exactly one "backup-progress"
+// event, also when the body throws. Failures after the id is returned travel only in that
+// event. A job command is written as:
+//
+//   Result<Json> some_dump(AppState& state, AppHandle& app, const std::string& connection_id,
+//                          const SomeOptions& options) {
+//     auto saved = find_job_connection(state, connection_id);   // "Connection not found: {}"
+//     if (!saved) return fail(std::move(saved.error()));
+//     // ...copy the settings, read the password with job_password, resolve the tools...
+//     return start_job(app, [inputs = ...]() -> JobOutcome { return run_the_dump(inputs); });
+//   }
+//
+// The body owns copies of its inputs and never touches the catalog, the command's arguments or
+// the application state. A body that runs children through run_child has them sent SIGTERM
+// when the program closes (stop_jobs_before_exit); a body that works in-process should look at
+// job_stop_requested() between steps and fail when it is set, removing what it half wrote.
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "lib/app_handle.hpp"
+#include "lib/app_state.hpp"
+#include "models/connection.hpp"
+#include "models/jobs.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace marovent::commands {
+
+// What a job body yields: success, or the one message of its "failed" event.
+using JobOutcome = Result<void>;
+using JobBody = std::function<JobOutcome()>;
+
+inline constexpr const char* kBackupProgressEvent = "backup-progress";
+
+// The event payload: job_id, status, progress, output_line, error (always all five).
+Json backup_progress_payload(const std::string& job_id, const JobOutcome& outcome);
+
+// Emits the job's one "backup-progress" event. A failure of the emitter is ignored.
+void emit_result(AppHandle& app, const std::string& job_id, const JobOutcome& outcome);
+
+// The saved connection with exactly this id, copied out under the store's lock:
+// "Connection not found: {}" when there is none.
+Result<Connection> find_job_connection(AppState& state, const std::string& connection_id);
+
+struct SyncConnections {
+  Connection source;
+  Connection target;
+};
+// Both sides of a copy: "Source connection not found: {}", then "Target connection not found:
+// {}". The same id on both sides passes here; an engine refuses it where that cannot work.
+Result<SyncConnections> find_sync_connections(AppState& state, const SyncOptions& options);
+
+// The database password kept for a saved connection; empty when none is kept or the password
+// store fails.
+std::string job_password(AppHandle& app, const std::string& connection_id);
+
+// Makes the job id, hands `body` to the blocking side and replies the id as a JSON string. The
+// task turns the body's outcome (or what it threw: "job failed: {}") into the one event.
+Json start_job(AppHandle& app, JobBody body);
+
+// At exit: later jobs' children are refused, running ones get SIGTERM, so that the jobs end,
+// clean up and send their event before the executor is joined.
+void stop_jobs_before_exit();
+bool job_stop_requested();
+
+}  // namespace marovent::commands

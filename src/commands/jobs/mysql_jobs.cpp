@@ -1,0 +1,171 @@
+#include "commands/jobs/mysql_jobs.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "commands/jobs/job_frame.hpp"
+#include "commands/jobs/job_sides.hpp"
+#include "db/drivers/mysql_tls_probe.hpp"
+#include "db/tls.hpp"
+#include "db/tools/mysql_option_file.hpp"
+#include "db/tools/mysql_tool_args.hpp"
+#include "db/tools/resolve_tool.hpp"
+#include "db/tools/tool_outcome.hpp"
+#include "db/tools/tool_output.hpp"
+#include "util/unique_fd.hpp"
+
+namespace marovent::commands {
+namespace {
+
+constexpr std::int64_t kDefaultPort = 3306;
+constexpr const char* kDefaultUser = "root";
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr auto kCertificateCheckLimit = std::chrono::seconds(10);
+
+// The endpoint (an open tunnel's port, else the saved host and port), user and TLS of a side.
+Result<db::MySqlConnParams> mysql_side(AppState& state, AppHandle& app, const Connection& saved,
+                                       std::string database) {
+  auto tunnel = job_tunnel_port(state, saved);
+  if (!tunnel) return fail(std::move(tunnel.error()));
+  db::MySqlConnParams side;
+  side.host = *tunnel ? kLoopback : saved.host;
+  side.port = *tunnel ? **tunnel : saved.port.value_or(kDefaultPort);
+  side.tunnel = tunnel->has_value();
+  side.user = saved.username.value_or(kDefaultUser);
+  side.database = std::move(database);
+  side.password = job_password(app, saved.id);
+  side.tls = db::mysql_tls(saved.ssl_mode, saved.ssl_ca_path);
+  side.tls.server_name = saved.host;
+  return side;
+}
+
+// The tools' --ssl does not insist on TLS: an endpoint that does not offer it (or, through a
+// tunnel, presents a certificate for another name) is refused before they run.
+Result<void> check_endpoint(const db::MySqlConnParams& side) {
+  auto check = db::mysql_certificate_check(side);
+  if (!check) return {};
+  auto probed = db::probe_mysql_certificate(side.host, static_cast<std::uint16_t>(side.port),
+                                            check->name, check->ca_file, kCertificateCheckLimit);
+  if (!probed) return fail(std::move(probed.error()));
+  return {};
+}
+
+std::vector<std::string> dump_flags(const MySqlBackupOptions& options) {
+  std::vector<std::string> flags;
+  if (options.single_transaction) flags.emplace_back("--single-transaction");
+  if (options.no_data) flags.emplace_back("--no-data");
+  if (options.routines) flags.emplace_back("--routines");
+  if (options.triggers) flags.emplace_back("--triggers");
+  if (options.events) flags.emplace_back("--events");
+  return flags;
+}
+
+std::string system_text(int code) {
+  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
+}
+
+JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOptions& options,
+                          const db::MySqlToolPaths& tools) {
+  if (auto checked = check_endpoint(side); !checked) return checked;
+  auto defaults = db::MySqlOptionFile::create(side.password);
+  if (!defaults) return fail(std::move(defaults.error()));
+  auto output = db::ToolOutput::create(options.file_path, false);
+  if (!output) return fail(std::move(output.error()));
+  auto run = run_child(db::mysql_dump_command(tools.dump, defaults->argument(), side,
+                                              dump_flags(options), output->path()),
+                       db::job_streams());
+  if (auto outcome = db::tool_outcome(run); !outcome) return outcome;
+  return output->commit();
+}
+
+JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
+                             const db::MySqlToolPaths& tools) {
+  net::UniqueFd input(::open(options.file_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!input) return fail(fmt::format("open dump: {}", system_text(errno)));
+  if (auto checked = check_endpoint(side); !checked) return checked;
+  auto defaults = db::MySqlOptionFile::create(side.password);
+  if (!defaults) return fail(std::move(defaults.error()));
+  return db::tool_outcome(
+      run_child(db::mysql_client_command(tools.client, defaults->argument(), side),
+                db::job_streams(input.get())));
+}
+
+JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConnParams& target,
+                          const db::MySqlToolPaths& tools) {
+  if (auto checked = check_endpoint(source); !checked)
+    return fail(fmt::format("dump: {}", checked.error()));
+  if (auto checked = check_endpoint(target); !checked)
+    return fail(fmt::format("restore: {}", checked.error()));
+  auto source_defaults = db::MySqlOptionFile::create(source.password);
+  if (!source_defaults) return fail(std::move(source_defaults.error()));
+  auto target_defaults = db::MySqlOptionFile::create(target.password);
+  if (!target_defaults) return fail(std::move(target_defaults.error()));
+  auto run = run_pipeline(
+      db::mysql_dump_command(tools.dump, source_defaults->argument(), source,
+                             {"--single-transaction", "--add-drop-table"}, std::nullopt),
+      db::mysql_client_command(tools.client, target_defaults->argument(), target),
+      db::job_streams());
+  if (!run.first) return fail(fmt::format("dump: {}", run.first.error()));
+  const ChildOutput& dump = *run.first;
+  bool dump_failed = !dump.succeeded();
+  // A dump ended by SIGPIPE only lost its reader: what the client says is the cause.
+  if (dump_failed && !db::ended_by_sigpipe(dump))
+    return fail(fmt::format("dump: {}", db::tool_error_text(dump)));
+  const auto& restore = *run.second;
+  if (!restore) return fail(fmt::format("restore: {}", restore.error()));
+  if (!restore->succeeded()) return fail(fmt::format("restore: {}", db::tool_error_text(*restore)));
+  if (dump_failed) return fail(fmt::format("dump: {}", db::tool_error_text(dump)));
+  return {};
+}
+
+}  // namespace
+
+Result<Json> mysql_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,
+                            const MySqlBackupOptions& options) {
+  auto saved = find_job_connection(state, connection_id);
+  if (!saved) return fail(std::move(saved.error()));
+  auto side = mysql_side(state, app, *saved, options.database);
+  if (!side) return fail(std::move(side.error()));
+  auto tools = db::resolve_mysql_tool_paths(app.resource_dir());
+  return start_job(app, [side = std::move(*side), options, tools] {
+    return run_mysql_dump(side, options, tools);
+  });
+}
+
+Result<Json> mysql_restore_job(AppState& state, AppHandle& app, const std::string& connection_id,
+                               const MySqlRestoreOptions& options) {
+  auto saved = find_job_connection(state, connection_id);
+  if (!saved) return fail(std::move(saved.error()));
+  auto side = mysql_side(state, app, *saved, options.database);
+  if (!side) return fail(std::move(side.error()));
+  auto tools = db::resolve_mysql_tool_paths(app.resource_dir());
+  return start_job(app, [side = std::move(*side), options, tools] {
+    return run_mysql_restore(side, options, tools);
+  });
+}
+
+Result<Json> mysql_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {
+  auto sides = find_sync_connections(state, options);
+  if (!sides) return fail(std::move(sides.error()));
+  // Without a saved database the copy would read, or rewrite, the server's own "mysql".
+  auto database = [](const Connection& c) { return c.database.value_or(""); };
+  if (database(sides->source).empty()) return fail("Source connection has no database selected");
+  if (database(sides->target).empty()) return fail("Target connection has no database selected");
+  if (same_database(sides->source, sides->target, kDefaultPort, "")) return fail(kSameSidesText);
+  auto source = mysql_side(state, app, sides->source, database(sides->source));
+  if (!source) return fail(std::move(source.error()));
+  auto target = mysql_side(state, app, sides->target, database(sides->target));
+  if (!target) return fail(std::move(target.error()));
+  auto tools = db::resolve_mysql_tool_paths(app.resource_dir());
+  return start_job(app, [source = std::move(*source), target = std::move(*target), tools] {
+    return run_mysql_sync(source, target, tools);
+  });
+}
+
+}  // namespace marovent::commands

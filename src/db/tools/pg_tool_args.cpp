@@ -1,0 +1,104 @@
+#include "db/tools/pg_tool_args.hpp"
+
+#include <fmt/format.h>
+
+namespace marovent::db {
+namespace {
+
+void add_filters(std::vector<std::string>& args, const std::optional<std::string>& schema,
+                 const std::optional<std::vector<std::string>>& tables) {
+  if (schema) args.push_back("--schema=" + *schema);
+  if (tables)
+    for (const auto& table : *tables) args.push_back("--table=" + table);
+}
+
+ChildCommand command(const std::string& program, std::vector<std::string> args,
+                     const ToolEnvironment& env) {
+  args.insert(args.begin(), program);
+  return {std::move(args), env};
+}
+
+}  // namespace
+
+ToolEnvironment pg_tool_environment(const PgConnParams& side, ToolEnvironment security) {
+  ToolEnvironment env = std::move(security);
+  env.emplace_back("PGPASSWORD", side.password);
+  if (side.dial) env.emplace_back("PGHOSTADDR", *side.dial);
+  return env;
+}
+
+std::string pg_dbname_arg(const std::string& database) {
+  std::string quoted;
+  for (char c : database) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return "--dbname=dbname='" + quoted + "'";
+}
+
+std::vector<std::string> base_conn_args(const PgConnParams& side) {
+  return {"--host=" + side.host, fmt::format("--port={}", side.port), "--username=" + side.user,
+          pg_dbname_arg(side.database)};
+}
+
+std::optional<std::string> pg_format_arg(const std::string& format) {
+  if (format == "custom") return "--format=c";
+  if (format == "tar") return "--format=t";
+  if (format == "directory") return "--format=d";
+  return std::nullopt;
+}
+
+ChildCommand pg_dump_command(const std::string& program, const PgConnParams& side,
+                             const PgDumpRequest& request, const ToolEnvironment& env) {
+  auto args = base_conn_args(side);
+  if (auto format = pg_format_arg(request.format)) args.push_back(*format);
+  if (request.no_owner) args.push_back("--no-owner");
+  add_filters(args, request.schema, request.tables);
+  args.push_back("--file=" + request.output);
+  return command(program, std::move(args), env);
+}
+
+ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
+                                const PgConnParams& side, const PgRestoreRequest& request,
+                                const ToolEnvironment& env) {
+  auto args = base_conn_args(side);
+  if (request.format == "plain") {
+    // A script that fails half-way must neither report success nor leave half its objects.
+    for (const char* arg : {"--no-psqlrc", "--set=ON_ERROR_STOP=1", "--single-transaction"})
+      args.emplace_back(arg);
+    args.push_back("--file=" + request.input);
+    return command(psql, std::move(args), env);
+  }
+  if (auto format = pg_format_arg(request.format)) args.push_back(*format);
+  if (request.clean) {
+    args.emplace_back("--clean");
+    args.emplace_back("--if-exists");
+  }
+  // A clean restore of a broken archive must not leave the target emptied.
+  args.emplace_back("--single-transaction");
+  if (request.schema) args.push_back("--schema=" + *request.schema);
+  args.emplace_back("--");
+  args.push_back(request.input);
+  return command(pg_restore, std::move(args), env);
+}
+
+ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,
+                                  const std::optional<std::string>& schema,
+                                  const std::optional<std::vector<std::string>>& tables,
+                                  const ToolEnvironment& env) {
+  auto args = base_conn_args(source);
+  args.emplace_back("--format=c");
+  args.emplace_back("--no-owner");
+  add_filters(args, schema, tables);
+  return command(program, std::move(args), env);
+}
+
+ChildCommand pg_sync_restore_command(const std::string& program, const PgConnParams& target,
+                                     const ToolEnvironment& env) {
+  auto args = base_conn_args(target);
+  for (const char* arg : {"--no-owner", "--clean", "--if-exists", "--single-transaction"})
+    args.emplace_back(arg);
+  return command(program, std::move(args), env);
+}
+
+}  // namespace marovent::db

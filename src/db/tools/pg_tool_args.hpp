@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "util/child_process.hpp"
+
+namespace marovent::db {
+
+// One side of a PostgreSQL job, as the tools are given it.
+struct PgConnParams {
+  std::string host;                 // as saved; the name TLS checks
+  std::optional<std::string> dial;  // the address dialled instead (an open tunnel's)
+  std::string user;
+  std::string database;
+  std::string password;
+  std::int64_t port = 5432;
+};
+
+// Environment added to every tool of one side: the TLS and file options (the output of
+// pg_environment_of), PGPASSWORD, and PGHOSTADDR through a tunnel.
+using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
+ToolEnvironment pg_tool_environment(const PgConnParams& side, ToolEnvironment security);
+
+// "--dbname=dbname='…'" with ' and \ escaped: a database name holding "=" would otherwise be
+// read as a connection string.
+std::string pg_dbname_arg(const std::string& database);
+
+// "--host=", "--port=", "--username=", "--dbname=" in this order.
+std::vector<std::string> base_conn_args(const PgConnParams& side);
+
+// "custom" → "--format=c", "tar" → "--format=t", "directory" → "--format=d", else none.
+std::optional<std::string> pg_format_arg(const std::string& format);
+
+struct PgDumpRequest {
+  std::string format;
+  std::string output;  // what pg_dump writes to
+  std::optional<std::string> schema;
+  std::optional<std::vector<std::string>> tables;
+  bool no_owner = false;
+};
+ChildCommand pg_dump_command(const std::string& program, const PgConnParams& side,
+                             const PgDumpRequest& request, const ToolEnvironment& env);
+
+struct PgRestoreRequest {
+  std::string format;
+  std::string input;
+  bool clean = false;
+  std::optional<std::string> schema;
+};
+// "plain": psql stopping at the first error inside one transaction, reading no ~/.psqlrc;
+// else pg_restore in one transaction, the file last after "--".
+ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
+                                const PgConnParams& side, const PgRestoreRequest& request,
+                                const ToolEnvironment& env);
+
+// The two ends of a copy: a custom archive on standard output, and its clean restore in one
+// transaction from standard input.
+ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,
+                                  const std::optional<std::string>& schema,
+                                  const std::optional<std::vector<std::string>>& tables,
+                                  const ToolEnvironment& env);
+ChildCommand pg_sync_restore_command(const std::string& program, const PgConnParams& target,
+                                     const ToolEnvironment& env);
+
+}  // namespace marovent::db

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/app_fixture.hpp"
+
+// An executable shell script.
+inline void write_script(const std::filesystem::path& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// The job commands against fake client tools (fixtures/jobs/fake_tool.sh under each tool's
+// name), whose records the test reads back.
+class FakeToolsTest : public AppTest {
+ protected:
+  FakeToolsTest() : original_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    bin = dir.path() / "bin";
+    log = dir.path() / "log";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(log);
+    for (const char* tool : {"pg_dump", "pg_restore", "psql", "mariadb-dump", "mariadb"}) {
+      std::filesystem::copy_file(std::string(MAROVENT_FIXTURES_DIR) + "/jobs/fake_tool.sh",
+                                 bin / tool);
+      std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
+    }
+    setenv("FAKE_LOG", log.c_str(), 1);
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  ~FakeToolsTest() override {
+    setenv("PATH", original_path.c_str(), 1);
+    unsetenv("FAKE_LOG");
+  }
+
+  // What the fake `tool` does after recording.
+  void behave(const std::string& tool, const std::string& script) {
+    std::ofstream(log / (tool + ".sh")) << script << "\n";
+  }
+  std::string recorded(const std::string& tool, const std::string& what) const {
+    std::ifstream in(log / tool / what);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> argv(const std::string& tool) const {
+    std::vector<std::string> lines;
+    std::istringstream in(recorded(tool, "argv"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  bool ran(const std::string& tool) const { return std::filesystem::exists(log / tool); }
+
+  std::string save(marovent::Json input) {
+    input["tag_ids"] = marovent::Json::array();
+    if (!input.contains("name")) input["name"] = "saved";
+    // The form insists on a port; a test that wants none clears it afterwards (unset_port).
+    if (!input.contains("port")) input["port"] = input["db_type"] == "postgresql" ? 5432 : 3306;
+    auto created = call("create_connection", {{"input", input}});
+    EXPECT_TRUE(created) << created.error();
+    return created ? (*created)["id"].get<std::string>() : "";
+  }
+  // A saved connection without a port, as an older catalog may hold one.
+  void unset_port(const std::string& id) {
+    auto store = state->store.lock();
+    ASSERT_TRUE(store);
+    auto done = (*store)->with_connection([&](marovent::db::SqliteConnection& db) {
+      return db.execute("UPDATE connections SET port = NULL WHERE id = '" + id + "'");
+    });
+    ASSERT_TRUE(done) << done.error();
+  }
+
+  // Starts a job command and waits for its one event: the event's payload, or the command's
+  // error as {"command_error": text}.
+  marovent::Json job(const std::string& command, const marovent::Json& args) {
+    std::size_t before = app.events().size();
+    auto started = call(command, args);
+    if (!started) return {{"command_error", started.error()}};
+    auto events = app.wait_for_events(before + 1);
+    EXPECT_EQ(events.size(), before + 1);
+    if (events.size() <= before) return {{"no_event", true}};
+    EXPECT_EQ(events.back().name, "backup-progress");
+    EXPECT_EQ(events.back().payload["job_id"], started->get<std::string>());
+    return events.back().payload;
+  }
+
+  std::string original_path;  // the real tools
+  std::filesystem::path bin, log;
+};

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "../support/app_fixture.hpp"
+#include "commands/jobs/job_frame.hpp"
+#include "runtime/executor.hpp"
+#include "util/child_process.hpp"
+#include "util/uuid.hpp"
+
+namespace {
+
+using marovent::Json;
+using marovent::commands::JobOutcome;
+
+class JobFrame : public AppTest {
+ protected:
+  std::string save(const std::string& name) {
+    auto created = call("create_connection", {{"input",
+                                               {{"name", name},
+                                                {"db_type", "postgresql"},
+                                                {"host", "db.invalid"},
+                                                {"port", 5432},
+                                                {"tag_ids", Json::array()}}}});
+    EXPECT_TRUE(created) << created.error();
+    return created ? (*created)["id"].get<std::string>() : "";
+  }
+  std::string start(marovent::commands::JobBody body) {
+    return marovent::commands::start_job(app, std::move(body)).get<std::string>();
+  }
+  std::vector<marovent::HeadlessApp::Event> events_after(std::size_t count) {
+    auto events = app.wait_for_events(count);
+    EXPECT_EQ(events.size(), count);
+    // Nothing more arrives once every job has ended.
+    marovent::runtime::Executor::shared().stop();
+    EXPECT_EQ(app.events().size(), count);
+    return app.events();
+  }
+};
+
+TEST(BackupProgressPayload, HasAllFiveKeysInOrder) {
+  using marovent::commands::backup_progress_payload;
+  EXPECT_EQ(
+      backup_progress_payload("j1", JobOutcome{}).dump(),
+      R"({"job_id":"j1","status":"completed","progress":1.0,"output_line":null,"error":null})");
+  EXPECT_EQ(backup_progress_payload("j2", marovent::fail("")).dump(),
+            R"({"job_id":"j2","status":"failed","progress":null,"output_line":null,"error":""})");
+  EXPECT_EQ(backup_progress_payload("j3", marovent::fail("boom"))["error"], "boom");
+}
+
+TEST_F(JobFrame, TwoJobsHaveTwoIdsAndOneEventEach) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::string first = start([released]() -> JobOutcome {
+    released.wait();
+    return {};
+  });
+  std::string second = start([]() -> JobOutcome { return marovent::fail("second failed"); });
+  EXPECT_TRUE(marovent::is_uuid_v4_text(first)) << first;
+  EXPECT_TRUE(marovent::is_uuid_v4_text(second)) << second;
+  EXPECT_NE(first, second);
+  // The second ends while the first still runs: events arrive in the order the jobs end.
+  auto events = app.wait_for_events(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload["job_id"], second);
+  release.set_value();
+  events = events_after(2);
+  EXPECT_EQ(events[0].name, "backup-progress");
+  EXPECT_EQ(events[0].payload["status"], "failed");
+  EXPECT_EQ(events[0].payload["error"], "second failed");
+  EXPECT_EQ(events[1].name, "backup-progress");
+  EXPECT_EQ(events[1].payload["job_id"], first);
+  EXPECT_EQ(events[1].payload["status"], "completed");
+}
+
+TEST_F(JobFrame, ABodyThatThrowsEndsWithOneFailedEvent) {
+  std::string standard = start([]() -> JobOutcome { throw std::runtime_error("out of range"); });
+  std::string other = start([]() -> JobOutcome { throw 42; });
+  auto events = events_after(2);
+  for (const auto& event : events) {
+    EXPECT_EQ(event.payload["status"], "failed");
+    if (event.payload["job_id"] == standard)
+      EXPECT_EQ(event.payload["error"], "job failed: out of range");
+    else
+      EXPECT_EQ(event.payload["error"], "job failed: unknown error");
+  }
+  EXPECT_NE(events[0].payload["job_id"], events[1].payload["job_id"]);
+  (void)other;
+}
+
+TEST_F(JobFrame, ConnectionsAreFoundByExactId) {
+  using marovent::commands::find_job_connection;
+  using marovent::commands::find_sync_connections;
+  std::string id = save("one");
+  auto found = find_job_connection(*state, id);
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(found->name, "one");
+
+  std::string upper = id;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string source, target, error;
+  };
+  const Case cases[] = {
+      {"nope", "nada", "Source connection not found: nope"},
+      {id, "nada", "Target connection not found: nada"},
+      {upper, id, "Source connection not found: " + upper},
+  };
+  EXPECT_EQ(find_job_connection(*state, "nope").error(), "Connection not found: nope");
+  for (const auto& c : cases) {
+    marovent::SyncOptions options;
+    options.source_connection_id = c.source;
+    options.target_connection_id = c.target;
+    auto pair = find_sync_connections(*state, options);
+    ASSERT_FALSE(pair) << c.source;
+    EXPECT_EQ(pair.error(), c.error);
+  }
+  // The frame lets the same connection be both sides; engines decide what that means.
+  marovent::SyncOptions same;
+  same.source_connection_id = same.target_connection_id = id;
+  EXPECT_TRUE(find_sync_connections(*state, same));
+}
+
+TEST(SyncOptionsRecord, DbTypeMayBeAbsentAndTargetMayNot) {
+  auto absent =
+      marovent::SyncOptions::read(Json{{"sourceConnectionId", "a"}, {"targetConnectionId", "b"}});
+  ASSERT_TRUE(absent) << absent.error();
+  EXPECT_EQ(absent->db_type, "postgresql");
+  EXPECT_EQ(absent->schema, std::nullopt);
+  auto array = marovent::SyncOptions::read(Json::array({"a", "b", nullptr, nullptr}));
+  ASSERT_TRUE(array) << array.error();
+  EXPECT_EQ(array->db_type, "postgresql");
+  EXPECT_EQ(marovent::SyncOptions::read(Json{{"sourceConnectionId", "a"}}).error(),
+            "missing field `targetConnectionId`");
+  EXPECT_EQ(marovent::MySqlRestoreOptions::read(Json::array({"db", "f"})).error(),
+            "invalid length 2, expected struct MySqlRestoreOptions with 3 elements");
+  EXPECT_EQ(marovent::BackupOptions::read(Json::object()).error(), "missing field `format`");
+}
+
+// At exit, a job whose child still runs is ended through its child and sends its event before
+// the executor is joined. Run in a process of its own: closing cannot be undone.
+TEST(JobFrameExit, RunningChildrenAreEndedSoJobsFinish) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        marovent::HeadlessApp app(std::nullopt);
+        std::promise<void> started;
+        auto running = started.get_future();
+        marovent::commands::start_job(app, [&started]() -> JobOutcome {
+          started.set_value();
+          auto child = marovent::run_child({{"sleep", "600"}, {}});
+          if (!child) return marovent::fail(child.error());
+          if (!child->succeeded()) return marovent::fail("sleep was ended");
+          return {};
+        });
+        running.wait();
+        marovent::commands::stop_jobs_before_exit();
+        bool joined = marovent::runtime::Executor::shared().stop(std::chrono::seconds(60));
+        auto events = app.events();
+        bool one_failure = events.size() == 1 && events[0].payload["status"] == "failed";
+        std::exit(joined && one_failure ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "db/tools/mysql_option_file.hpp"
+#include "fake_tools.hpp"
+
+namespace {
+
+using marovent::Json;
+using Args = std::vector<std::string>;
+
+class MySqlFakeJobs : public FakeToolsTest {
+ protected:
+  MySqlFakeJobs() { setenv("MYSQL_PWD", "inherited", 1); }
+  ~MySqlFakeJobs() override { unsetenv("MYSQL_PWD"); }
+
+  std::string connection(Json extra = Json::object()) {
+    Json input = {{"db_type", "mariadb"}, {"host", "db1"}, {"username", "app"}};
+    input.update(extra);
+    return save(input);
+  }
+  Json dump_options(const std::string& file, bool flags) {
+    return {{"database", "shop"}, {"filePath", file},  {"singleTransaction", flags},
+            {"noData", false},    {"routines", flags}, {"triggers", flags},
+            {"events", false}};
+  }
+  // Every child's option file: private, read by nobody else, and gone afterwards.
+  void expect_private_option_file(const std::string& tool, const std::string& password_line) {
+    EXPECT_EQ(recorded(tool, "optmode"), "600\n") << tool;
+    EXPECT_EQ(recorded(tool, "optdirmode"), "700\n") << tool;
+    EXPECT_EQ(recorded(tool, "optfile"), "[client]\n" + password_line + "\n") << tool;
+    std::string path = recorded(tool, "optpath");
+    EXPECT_FALSE(std::filesystem::exists(path.substr(0, path.size() - 1))) << tool;
+    EXPECT_EQ(recorded(tool, "env").find("MYSQL_PWD"), std::string::npos) << tool;
+  }
+};
+
+TEST_F(MySqlFakeJobs, DumpCommandLineAndOptionFile) {
+  std::string id = connection();
+  std::string target = (dir.path() / "shop.sql").string();
+  behave("mariadb-dump", R"(printf 'CREATE TABLE t (a int);' > "$out")");
+  auto event = job("mysql_dump", {{"connectionId", id}, {"options", dump_options(target, true)}});
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  auto args = argv("mariadb-dump");
+  ASSERT_EQ(args.size(), 12u);
+  EXPECT_TRUE(args[0].starts_with("--defaults-file="));
+  EXPECT_EQ(Args(args.begin() + 1, args.begin() + 9),
+            (Args{"--host=db1", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl",
+                  "--single-transaction", "--routines", "--triggers"}));
+  EXPECT_TRUE(args[9].starts_with("--result-file=" + (dir.path() / ".shop.sql.").string()));
+  EXPECT_EQ(Args(args.begin() + 10, args.end()), (Args{"--", "shop"}));
+  expect_private_option_file("mariadb-dump", "password=\"\"");
+  std::ifstream written(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "CREATE TABLE t (a int);");
+}
+
+TEST_F(MySqlFakeJobs, TlsArgumentsFollowTheSavedMode) {
+  std::string ca = (dir.path() / "ca.pem").string();
+  struct Case {
+    Json settings;
+    Args tls;
+  };
+  const Case cases[] = {
+      {{{"ssl_mode", "disable"}}, {"--skip-ssl"}},
+      {Json::object(), {"--skip-ssl"}},
+      {{{"ssl_mode", "verify-full"}, {"ssl_ca_path", ca}},
+       {"--ssl", "--ssl-ca=" + ca, "--ssl-verify-server-cert"}},
+  };
+  for (const auto& c : cases) {
+    std::string id = connection(c.settings);
+    auto event = job(
+        "mysql_dump",
+        {{"connectionId", id}, {"options", dump_options((dir.path() / "o.sql").string(), false)}});
+    EXPECT_EQ(event["status"], "completed") << event.dump();
+    auto args = argv("mariadb-dump");
+    EXPECT_EQ(Args(args.begin() + 5, args.begin() + 5 + c.tls.size()), c.tls) << c.settings.dump();
+  }
+}
+
+TEST_F(MySqlFakeJobs, RestoreFeedsTheFileAndRefusesAMissingOne) {
+  std::string id = connection({{"port", 3307}, {"username", nullptr}});
+  std::string no_port = connection({{"name", "np"}});
+  unset_port(no_port);
+  std::string file = (dir.path() / "in.sql").string();
+  std::ofstream(file) << "INSERT INTO t VALUES (1);";
+  auto event = job("mysql_restore",
+                   {{"connectionId", id},
+                    {"options", {{"database", "shop"}, {"filePath", file}, {"clean", true}}}});
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  auto args = argv("mariadb");
+  EXPECT_EQ(Args(args.begin() + 1, args.end()),
+            (Args{"--host=db1", "--port=3307", "--user=root", "--protocol=tcp", "--skip-ssl", "--",
+                  "shop"}));
+  EXPECT_EQ(recorded("mariadb", "stdin"), "INSERT INTO t VALUES (1);");
+  expect_private_option_file("mariadb", "password=\"\"");
+
+  auto defaults = job("mysql_restore",
+                      {{"connectionId", no_port},
+                       {"options", {{"database", "shop"}, {"filePath", file}, {"clean", false}}}});
+  EXPECT_EQ(defaults["status"], "completed") << defaults.dump();
+  EXPECT_EQ(argv("mariadb")[2], "--port=3306");
+
+  std::filesystem::remove_all(log / "mariadb");
+  auto missing = job("mysql_restore", {{"connectionId", id},
+                                       {"options",
+                                        {{"database", "shop"},
+                                         {"filePath", (dir.path() / "none.sql").string()},
+                                         {"clean", false}}}});
+  EXPECT_EQ(missing["error"], "open dump: No such file or directory (os error 2)");
+  EXPECT_FALSE(ran("mariadb"));
+}
+
+TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
+  std::string source = connection({{"database", "shop"}});
+  std::string target = connection({{"name", "t"}, {"host", "db2"}, {"database", "copy"}});
+  std::string bare = connection({{"name", "bare"}, {"host", "db3"}});
+  auto sync = [&](const std::string& a, const std::string& b) {
+    return job("mysql_sync", {{"options", {{"sourceConnectionId", a}, {"targetConnectionId", b}}}});
+  };
+  behave("mariadb-dump", "printf 'DUMP'");
+  auto done = sync(source, target);
+  EXPECT_EQ(done["status"], "completed") << done.dump();
+  EXPECT_EQ(recorded("mariadb", "stdin"), "DUMP");
+  auto dump_args = argv("mariadb-dump");
+  EXPECT_EQ(Args(dump_args.begin() + 1, dump_args.end()),
+            (Args{"--host=db1", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl",
+                  "--single-transaction", "--add-drop-table", "--", "shop"}));
+  auto client_args = argv("mariadb");
+  EXPECT_EQ(Args(client_args.begin() + 1, client_args.end()),
+            (Args{"--host=db2", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl", "--",
+                  "copy"}));
+
+  // The client's success does not hide a failed dump.
+  behave("mariadb-dump", "printf 'half'; echo 'Got error: 1045' >&2; exit 2");
+  EXPECT_EQ(sync(source, target)["error"], "dump: Got error: 1045\n");
+  behave("mariadb-dump", "exec yes");
+  behave("mariadb", "echo 'ERROR 1049' >&2; exit 1");
+  EXPECT_EQ(sync(source, target)["error"], "restore: ERROR 1049\n");
+
+  EXPECT_EQ(sync(bare, target)["command_error"], "Source connection has no database selected");
+  EXPECT_EQ(sync(source, bare)["command_error"], "Target connection has no database selected");
+  EXPECT_EQ(sync(source, source)["command_error"], "Source and target must be different");
+}
+
+TEST(MySqlOptionFileText, EscapesWhatTheParserReads) {
+  EXPECT_EQ(marovent::db::mysql_option_file_text("a\"b\\c\nd"),
+            "[client]\npassword=\"a\\\"b\\\\c\\nd\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "fake_tools.hpp"
+
+namespace {
+
+using marovent::Json;
+using Args = std::vector<std::string>;
+
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+class PgFakeJobs : public FakeToolsTest {
+ protected:
+  std::string plain_connection() {
+    std::string id = save({{"db_type", "postgresql"}, {"host", "db1"}});
+    unset_port(id);
+    return id;
+  }
+};
+
+TEST_F(PgFakeJobs, DumpArgumentsEnvironmentAndOutput) {
+  std::string id = plain_connection();
+  std::string target = (dir.path() / "backup.dump").string();
+  behave("pg_dump", R"(printf 'ARCHIVE' > "$out")");
+  auto event = job("pg_dump", {{"connectionId", id},
+                               {"options",
+                                {{"format", "custom"},
+                                 {"filePath", target},
+                                 {"schema", "s"},
+                                 {"tables", {"a", "b"}},
+                                 {"noOwner", true}}}});
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  auto args = argv("pg_dump");
+  ASSERT_EQ(args.size(), 10u);
+  EXPECT_EQ(Args(args.begin(), args.begin() + 9),
+            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
+                  "--format=c", "--no-owner", "--schema=s", "--table=a", "--table=b"}));
+  // The tool writes a fresh file beside the target, which then takes the target's place.
+  EXPECT_TRUE(args[9].starts_with("--file=" + (dir.path() / ".backup.dump.").string()));
+  EXPECT_TRUE(args[9].ends_with(".part"));
+  EXPECT_FALSE(std::filesystem::exists(args[9].substr(7)));
+  std::ifstream written(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "ARCHIVE");
+  auto env = recorded("pg_dump", "env");
+  EXPECT_TRUE(has_line(env, "PGPASSWORD=")) << "no stored password: empty";
+  EXPECT_TRUE(has_line(env, "PGSSLMODE=disable"));
+  EXPECT_FALSE(has_line(env, "PGHOSTADDR=127.0.0.1"));
+}
+
+TEST_F(PgFakeJobs, FormatsAndDatabaseNamesAsArguments) {
+  std::string id = save({{"db_type", "postgresql"},
+                         {"host", "db1"},
+                         {"port", 6543},
+                         {"username", ""},
+                         {"database", R"(a=b'c\d)"}});
+  struct Case {
+    const char* format;
+    std::optional<std::string> arg;
+  };
+  const Case cases[] = {{"plain", std::nullopt},
+                        {"Custom", std::nullopt},
+                        {"", std::nullopt},
+                        {"tar", "--format=t"},
+                        {"custom", "--format=c"}};
+  for (const auto& c : cases) {
+    auto event = job("pg_dump", {{"connectionId", id},
+                                 {"options",
+                                  {{"format", c.format},
+                                   {"filePath", (dir.path() / "out.sql").string()},
+                                   {"noOwner", false}}}});
+    EXPECT_EQ(event["status"], "completed") << c.format << event.dump();
+    auto args = argv("pg_dump");
+    Args expected{"--host=db1", "--port=6543", "--username=", R"(--dbname=dbname='a=b\'c\\d')"};
+    if (c.arg) expected.push_back(*c.arg);
+    ASSERT_EQ(args.size(), expected.size() + 1) << c.format;
+    EXPECT_EQ(Args(args.begin(), args.end() - 1), expected) << c.format;
+  }
+}
+
+TEST_F(PgFakeJobs, AFailedDumpKeepsTheOldBackupAndMasksItsText) {
+  std::string id = plain_connection();
+  std::string target = (dir.path() / "backup.sql").string();
+  std::ofstream(target) << "old backup";
+  behave("pg_dump", R"(printf 'partial' > "$out"
+printf 'connection failed password=hunter2 ' >&2
+head -c 400 /dev/zero | tr '\0' x >&2
+exit 1)");
+  auto event = job("pg_dump",
+                   {{"connectionId", id},
+                    {"options", {{"format", "plain"}, {"filePath", target}, {"noOwner", false}}}});
+  ASSERT_EQ(event["status"], "failed");
+  std::string error = event["error"];
+  EXPECT_EQ(error.size(), 300u);
+  EXPECT_TRUE(error.ends_with("..."));
+  EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old backup");
+  // No half-written file is left beside it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files += entry.path().filename().string().starts_with(".backup.sql") ? 1 : 0;
+  EXPECT_EQ(files, 0);
+}
+
+TEST_F(PgFakeJobs, RestoreCommandLines) {
+  std::string id = plain_connection();
+  std::string file = (dir.path() / "in.dump").string();
+  auto plain = job(
+      "pg_restore",
+      {{"connectionId", id},
+       {"options", {{"format", "plain"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
+  EXPECT_EQ(plain["status"], "completed") << plain.dump();
+  EXPECT_EQ(
+      argv("psql"),
+      (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
+            "--no-psqlrc", "--set=ON_ERROR_STOP=1", "--single-transaction", "--file=" + file}));
+  EXPECT_FALSE(ran("pg_restore"));
+
+  auto archive = job(
+      "pg_restore",
+      {{"connectionId", id},
+       {"options", {{"format", "custom"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
+  EXPECT_EQ(archive["status"], "completed") << archive.dump();
+  EXPECT_EQ(argv("pg_restore"),
+            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
+                  "--format=c", "--clean", "--if-exists", "--single-transaction", "--schema=s",
+                  "--", file}));
+
+  auto detected = job(
+      "pg_restore",
+      {{"connectionId", id},
+       {"options", {{"format", "whatever"}, {"filePath", "-starts-with-dash"}, {"clean", false}}}});
+  EXPECT_EQ(detected["status"], "completed");
+  EXPECT_EQ(argv("pg_restore"),
+            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
+                  "--single-transaction", "--", "-starts-with-dash"}));
+}
+
+TEST_F(PgFakeJobs, SyncStreamsTheDumpIntoTheRestore) {
+  std::string source = plain_connection();
+  std::string target =
+      save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}, {"database", "copy"}});
+  behave("pg_dump", "printf 'ARCHIVE'");
+  auto event = job("db_sync", {{"options",
+                                {{"sourceConnectionId", source},
+                                 {"targetConnectionId", target},
+                                 {"tables", {"t1"}},
+                                 {"dbType", "mysql"}}}});
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  EXPECT_EQ(recorded("pg_restore", "stdin"), "ARCHIVE");
+  EXPECT_EQ(argv("pg_dump"),
+            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
+                  "--format=c", "--no-owner", "--table=t1"}));
+  EXPECT_EQ(argv("pg_restore"),
+            (Args{"--host=db2", "--port=5432", "--username=postgres", "--dbname=dbname='copy'",
+                  "--no-owner", "--clean", "--if-exists", "--single-transaction"}));
+}
+
+TEST_F(PgFakeJobs, SyncOutcomes) {
+  std::string source = plain_connection();
+  std::string target =
+      save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}, {"database", "copy"}});
+  struct Case {
+    const char* name;
+    const char* dump;
+    const char* restore;
+    const char* error;
+  };
+  // 12 MiB of standard error on every stream stalls nothing; a dump that dies of SIGPIPE
+  // because the restore stopped reading leaves the blame with the restore.
+  const Case cases[] = {
+      {"both fail", "echo dump broke >&2; exit 1", "echo restore broke >&2; exit 1",
+       "pg_dump failed: dump broke\n"},
+      {"restore stops reading", "exec yes", "echo wrong password >&2; exit 1",
+       "pg_restore failed: wrong password\n"},
+      {"noisy", "head -c 12582912 /dev/zero >&2; printf data",
+       "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero", nullptr},
+      {"dump killed", "kill -9 $$", "cat >/dev/null", "pg_dump failed: "},
+  };
+  for (const auto& c : cases) {
+    behave("pg_dump", c.dump);
+    behave("pg_restore", c.restore);
+    auto event = job(
+        "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+    if (c.error) {
+      EXPECT_EQ(event["status"], "failed") << c.name;
+      EXPECT_EQ(event["error"], c.error) << c.name;
+    } else {
+      EXPECT_EQ(event["status"], "completed") << c.name << event.dump();
+    }
+  }
+}
+
+TEST_F(PgFakeJobs, CommandsRefuseWhatCannotWork) {
+  std::string source = plain_connection();
+  std::string twin = save({{"name", "twin"}, {"db_type", "postgresql"}, {"host", "LOCALHOST"}});
+  std::string local = save({{"name", "local"}, {"db_type", "postgresql"}, {"host", "::1"}});
+  std::string tunnelled = save({{"name", "far"},
+                                {"db_type", "postgresql"},
+                                {"host", "localhost"},
+                                {"ssh_host", "bastion"},
+                                {"ssh_user", "me"}});
+  auto sync = [&](const std::string& a, const std::string& b) {
+    return job("db_sync", {{"options", {{"sourceConnectionId", a}, {"targetConnectionId", b}}}});
+  };
+  EXPECT_EQ(sync(source, source)["command_error"], "Source and target must be different");
+  EXPECT_EQ(sync(twin, local)["command_error"], "Source and target must be different");
+  EXPECT_EQ(sync("nope", "nada")["command_error"], "Source connection not found: nope");
+  EXPECT_EQ(job("pg_dump", {{"connectionId", tunnelled},
+                            {"options", {{"format", "plain"}, {"filePath", "x"}, {"noOwner", 0}}}})
+                .dump(),
+            Json({{"command_error",
+                   "invalid args `options` for command `pg_dump`: invalid type: "
+                   "integer `0`, expected a boolean"}})
+                .dump());
+  EXPECT_EQ(job("pg_dump",
+                {{"connectionId", tunnelled},
+                 {"options",
+                  {{"format", "plain"}, {"filePath", "x"}, {"noOwner", false}}}})["command_error"],
+            "The SSH tunnel of far is not open; connect to it once, then start the job again");
+  EXPECT_EQ(job("pg_restore",
+                {{"connectionId", "gone"},
+                 {"options",
+                  {{"format", "plain"}, {"filePath", "x"}, {"clean", false}}}})["command_error"],
+            "Connection not found: gone");
+  EXPECT_TRUE(app.events().empty());
+}
+
+TEST_F(PgFakeJobs, ToolsThatCannotStart) {
+  std::string source = plain_connection();
+  std::string target = save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}});
+  setenv("PATH", (dir.path() / "nothing").c_str(), 1);
+  auto dump = job(
+      "pg_dump",
+      {{"connectionId", source},
+       {"options",
+        {{"format", "plain"}, {"filePath", (dir.path() / "x.sql").string()}, {"noOwner", false}}}});
+  EXPECT_EQ(dump["error"], "No such file or directory (os error 2)");
+  auto sync = job("db_sync",
+                  {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  EXPECT_EQ(sync["error"], "Failed to start pg_dump: No such file or directory (os error 2)");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "../jobs/fake_tools.hpp"
+#include "../mysql/mysql_server.hpp"
+
+namespace {
+
+using marovent::Json;
+namespace env = marovent::testing_env;
+
+// The MariaDB jobs with the real tools against the loopback server. Each test gets two fresh
+// databases.
+class MySqlJobs : public FakeToolsTest {
+ protected:
+  MySqlJobs() {
+    setenv("PATH", original_path.c_str(), 1);
+    for (const auto& name : {source_db, target_db}) {
+      admin(fmt::format("DROP DATABASE IF EXISTS `{}`", name));
+      admin(fmt::format("CREATE DATABASE `{}`", name));
+    }
+    admin("CREATE TABLE `" + source_db + "`.items (id int PRIMARY KEY, label text)");
+    admin("INSERT INTO `" + source_db +
+          "`.items SELECT seq, CONCAT('item ', seq) FROM seq_1_to_3000");
+    source = connection("source", source_db);
+    target = connection("target", target_db);
+  }
+  ~MySqlJobs() override {
+    for (const auto& name : {source_db, target_db})
+      admin(fmt::format("DROP DATABASE IF EXISTS `{}`", name));
+  }
+  marovent::db::MySqlPtr open() {
+    auto session = marovent::db::open_mysql_session(my.options(), std::chrono::seconds(10));
+    if (!session) throw std::runtime_error(session.error());
+    return std::move(*session);
+  }
+  void admin(const std::string& sql) {
+    auto m = open();
+    ASSERT_EQ(mysql_query(m.get(), sql.c_str()), 0) << sql << ": " << mysql_error(m.get());
+  }
+  std::string picture(const std::string& db) {
+    auto m = open();
+    return env::mysql_scalar(
+        m.get(), "SELECT CONCAT(COUNT(*), '/', SUM(id), '/', MAX(label)) FROM `" + db + "`.items");
+  }
+  std::string connection(const std::string& name, const std::string& db,
+                         Json extra = Json::object()) {
+    Json input = {{"name", name},
+                  {"db_type", "mariadb"},
+                  {"host", my.host},
+                  {"port", my.port},
+                  {"username", my.user},
+                  {"database", db},
+                  {"ssl_mode", "verify-full"},
+                  {"ssl_ca_path", my.ca_file}};
+    input.update(extra);
+    std::string id = save(input);
+    auto saved =
+        call("save_connection_password", {{"connectionId", id}, {"password", my.password}});
+    EXPECT_TRUE(saved) << saved.error();
+    return id;
+  }
+  Json dump(const std::string& id, const std::string& db, const std::string& file) {
+    return job("mysql_dump", {{"connectionId", id},
+                              {"options",
+                               {{"database", db},
+                                {"filePath", file},
+                                {"singleTransaction", true},
+                                {"noData", false},
+                                {"routines", true},
+                                {"triggers", true},
+                                {"events", false}}}});
+  }
+  Json restore(const std::string& id, const std::string& db, const std::string& file) {
+    return job("mysql_restore",
+               {{"connectionId", id},
+                {"options", {{"database", db}, {"filePath", file}, {"clean", true}}}});
+  }
+  static std::string bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  env::MySqlServer my;
+  std::string source_db = "marovent_jobs_source";
+  std::string target_db = "marovent_jobs_target";
+  std::string source, target;
+};
+
+TEST_F(MySqlJobs, DumpThenRestoreIntoAnotherDatabase) {
+  std::string file = (dir.path() / "shop.sql").string();
+  auto dumped = dump(source, source_db, file);
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  // The file names no database, so it can be restored anywhere.
+  EXPECT_EQ(bytes(file).find("USE `"), std::string::npos);
+  auto restored = restore(target, target_db, file);
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(picture(target_db), "3000/4501500/item 999");
+}
+
+TEST_F(MySqlJobs, SyncCopiesAndLeavesTheSource) {
+  auto copied =
+      job("mysql_sync",
+          {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  EXPECT_EQ(picture(target_db), "3000/4501500/item 999");
+  EXPECT_EQ(picture(source_db), "3000/4501500/item 999");
+}
+
+TEST_F(MySqlJobs, AMissingDatabaseFailsAndKeepsTheOldFile) {
+  std::string file = (dir.path() / "keep.sql").string();
+  std::ofstream(file) << "old backup";
+  auto event = dump(source, "marovent_no_such_db", file);
+  EXPECT_EQ(event["status"], "failed");
+  EXPECT_NE(event["error"].get<std::string>().find("marovent_no_such_db"), std::string::npos)
+      << event["error"];
+  EXPECT_EQ(bytes(file), "old backup");
+}
+
+TEST_F(MySqlJobs, TheUsersOptionFilesChangeNothing) {
+  std::filesystem::create_directories(dir.path() / "home");
+  std::ofstream(dir.path() / "home" / ".my.cnf")
+      << "[client]\npassword=wrong\n[mysqldump]\nno-data\n[mariadb-dump]\nno-data\n";
+  const char* home = std::getenv("HOME");
+  std::string saved_home = home ? home : "";
+  setenv("HOME", (dir.path() / "home").c_str(), 1);
+  std::string file = (dir.path() / "full.sql").string();
+  auto event = dump(source, source_db, file);
+  setenv("HOME", saved_home.c_str(), 1);
+  ASSERT_EQ(event["status"], "completed") << event.dump();
+  EXPECT_NE(bytes(file).find("INSERT INTO `items`"), std::string::npos);
+}
+
+TEST_F(MySqlJobs, TlsModesAsSaved) {
+  // The server's certificate does not name this other address.
+  std::string other = connection("other", source_db, {{"host", my.other_name_host}});
+  auto refused = dump(other, source_db, (dir.path() / "x.sql").string());
+  EXPECT_EQ(refused["status"], "failed");
+  for (const char* mode : {"require", "verify-ca", "disable"}) {
+    std::string id =
+        connection(mode, source_db, {{"host", my.other_name_host}, {"ssl_mode", mode}});
+    auto event = dump(id, source_db, (dir.path() / "y.sql").string());
+    EXPECT_EQ(event["status"], "completed") << mode << event.dump();
+  }
+  std::string foreign = connection(
+      "foreign", source_db,
+      {{"ssl_mode", "verify-ca"}, {"ssl_ca_path", "/etc/ssl/certs/ca-certificates.crt"}});
+  EXPECT_EQ(dump(foreign, source_db, (dir.path() / "z.sql").string())["status"], "failed");
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../jobs/fake_tools.hpp"
+#include "../pg/fixture_db.hpp"
+
+namespace {
+
+using marovent::Json;
+namespace env = marovent::testing_env;
+
+// The PostgreSQL jobs with the real tools against the loopback server, over TLS checked as
+// verify-full. Each test gets two fresh databases.
+class PgJobs : public FakeToolsTest {
+ protected:
+  PgJobs() {
+    setenv("PATH", original_path.c_str(), 1);
+    for (const auto& name : {source_db, target_db}) {
+      admin_sql(fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", name));
+      admin_sql(fmt::format("CREATE DATABASE \"{}\"", name));
+    }
+    sql(source_db,
+        "CREATE TABLE items (id int PRIMARY KEY, label text NOT NULL);"
+        "INSERT INTO items SELECT g, 'item ' || g FROM generate_series(1, 2000) g;"
+        "CREATE VIEW even_items AS SELECT * FROM items WHERE id % 2 = 0;"
+        "CREATE SEQUENCE tickets START 42;");
+    source = connection("source", source_db);
+    target = connection("target", target_db);
+  }
+  ~PgJobs() override {
+    for (const auto& name : {source_db, target_db})
+      admin_sql(fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", name));
+  }
+  void admin_sql(const std::string& text) {
+    auto admin = env::pg_open(pg, pg.database);
+    auto e = env::pg_run_script(admin.get(), text);
+    ASSERT_EQ(e, "") << text;
+  }
+  void sql(const std::string& db, const std::string& text) {
+    auto conn = env::pg_open(pg, db);
+    auto e = env::pg_run_script(conn.get(), text);
+    ASSERT_EQ(e, "") << text;
+  }
+  std::string scalar(const std::string& db, const std::string& query) {
+    auto conn = env::pg_open(pg, db);
+    return env::pg_scalar(conn.get(), query.c_str());
+  }
+  // What a restore must have brought over: rows, the view and the sequence.
+  std::string picture(const std::string& db) {
+    return scalar(db,
+                  "SELECT (SELECT count(*) || '/' || sum(id) || '/' || max(label) FROM items) || "
+                  "'/' || (SELECT count(*) FROM even_items) || '/' || "
+                  "(SELECT last_value FROM tickets)");
+  }
+  std::string connection(const std::string& name, const std::string& db,
+                         const std::string& password = "") {
+    std::string id = save({{"name", name},
+                           {"db_type", "postgresql"},
+                           {"host", pg.host},
+                           {"port", pg.port},
+                           {"username", pg.user},
+                           {"database", db},
+                           {"ssl_mode", "verify-full"},
+                           {"ssl_ca_path", pg.ca_file}});
+    auto saved =
+        call("save_connection_password",
+             {{"connectionId", id}, {"password", password.empty() ? pg.password : password}});
+    EXPECT_TRUE(saved) << saved.error();
+    return id;
+  }
+  Json dump(const std::string& id, const std::string& format, const std::string& file) {
+    return job("pg_dump",
+               {{"connectionId", id},
+                {"options", {{"format", format}, {"filePath", file}, {"noOwner", true}}}});
+  }
+  Json restore(const std::string& id, const std::string& format, const std::string& file) {
+    return job("pg_restore",
+               {{"connectionId", id},
+                {"options", {{"format", format}, {"filePath", file}, {"clean", true}}}});
+  }
+  std::string bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  env::PgServer pg;
+  std::string source_db = "marovent_jobs_source";
+  std::string target_db = "marovent_jobs_target";
+  std::string source, target;
+};
+
+TEST_F(PgJobs, EveryFormatDumpsAndRestores) {
+  std::string expected = picture(source_db);
+  EXPECT_EQ(expected, "2000/2001000/item 999/1000/42");
+  for (const char* format : {"plain", "custom", "tar", "directory"}) {
+    std::string file = (dir.path() / (std::string("dump.") + format)).string();
+    auto dumped = dump(source, format, file);
+    ASSERT_EQ(dumped["status"], "completed") << format << dumped.dump();
+    admin_sql(fmt::format("DROP DATABASE \"{}\" WITH (FORCE)", target_db));
+    admin_sql(fmt::format("CREATE DATABASE \"{}\"", target_db));
+    auto restored = restore(target, format, file);
+    ASSERT_EQ(restored["status"], "completed") << format << restored.dump();
+    EXPECT_EQ(picture(target_db), expected) << format;
+  }
+}
+
+TEST_F(PgJobs, ABrokenArchiveLeavesTheTargetAsItWas) {
+  std::string file = (dir.path() / "full.dump").string();
+  ASSERT_EQ(dump(source, "custom", file)["status"], "completed");
+  ASSERT_EQ(restore(target, "custom", file)["status"], "completed");
+  sql(target_db, "INSERT INTO items VALUES (5000, 'target only')");
+  std::string before = picture(target_db);
+  std::string whole = bytes(file);
+  std::string half = (dir.path() / "half.dump").string();
+  std::ofstream(half, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  auto event = restore(target, "custom", half);
+  EXPECT_EQ(event["status"], "failed");
+  EXPECT_EQ(picture(target_db), before);
+  EXPECT_EQ(scalar(target_db, "SELECT label FROM items WHERE id = 5000"), "target only");
+
+  // A failing plain script creates nothing.
+  std::string script = (dir.path() / "bad.sql").string();
+  std::ofstream(script) << "CREATE TABLE made_first (a int);\nSELECT no_such_column;\n";
+  auto plain = restore(target, "plain", script);
+  EXPECT_EQ(plain["status"], "failed");
+  EXPECT_NE(plain["error"].get<std::string>().find("no_such_column"), std::string::npos);
+  EXPECT_EQ(scalar(target_db, "SELECT count(*) FROM pg_class WHERE relname = 'made_first'"), "0");
+}
+
+TEST_F(PgJobs, SyncCopiesAndBlamesTheRightTool) {
+  auto copied = job(
+      "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  EXPECT_EQ(picture(target_db), picture(source_db));
+
+  std::string locked_out = connection("wrong", target_db, "not-the-password");
+  auto refused =
+      job("db_sync",
+          {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", locked_out}}}});
+  ASSERT_EQ(refused["status"], "failed");
+  EXPECT_TRUE(refused["error"].get<std::string>().starts_with("pg_restore failed: "))
+      << refused["error"];
+}
+
+TEST_F(PgJobs, AFailedDumpKeepsTheOldFile) {
+  std::string file = (dir.path() / "keep.dump").string();
+  ASSERT_EQ(dump(source, "custom", file)["status"], "completed");
+  std::string old = bytes(file);
+  std::string locked_out = connection("wrong", source_db, "not-the-password");
+  for (const char* format : {"custom", "plain"}) {
+    auto event = dump(locked_out, format, file);
+    EXPECT_EQ(event["status"], "failed") << format;
+    EXPECT_EQ(bytes(file), old) << format;
+  }
+}
+
+TEST_F(PgJobs, TlsIsCheckedAsSaved) {
+  // The same server under another address: its certificate does not name it.
+  std::string other = save({{"name", "other"},
+                            {"db_type", "postgresql"},
+                            {"host", pg.other_name_host},
+                            {"port", pg.port},
+                            {"username", pg.user},
+                            {"database", source_db},
+                            {"ssl_mode", "verify-full"},
+                            {"ssl_ca_path", pg.ca_file}});
+  auto event = dump(other, "custom", (dir.path() / "x.dump").string());
+  EXPECT_EQ(event["status"], "failed");
+  std::string bad_ca = save({{"name", "bad"},
+                             {"db_type", "postgresql"},
+                             {"host", pg.host},
+                             {"port", pg.port},
+                             {"username", pg.user},
+                             {"database", source_db},
+                             {"ssl_mode", "verify-ca"},
+                             {"ssl_ca_path", (dir.path() / "missing.pem").string()}});
+  auto missing = dump(bad_ca, "custom", (dir.path() / "y.dump").string());
+  EXPECT_EQ(missing["status"], "failed");
+}
+
+TEST_F(PgJobs, ADatabaseNameThatLooksLikeOptions) {
+  std::string odd = "a=b'c";
+  admin_sql("DROP DATABASE IF EXISTS \"a=b'c\" WITH (FORCE)");
+  admin_sql("CREATE DATABASE \"a=b'c\"");
+  sql(odd, "CREATE TABLE marker (x int); INSERT INTO marker VALUES (7);");
+  std::string id = connection("odd", odd);
+  std::string file = (dir.path() / "odd.sql").string();
+  auto event = dump(id, "plain", file);
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  EXPECT_NE(bytes(file).find("CREATE TABLE public.marker"), std::string::npos);
+  admin_sql("DROP DATABASE \"a=b'c\" WITH (FORCE)");
+}
+
+}  // namespace
