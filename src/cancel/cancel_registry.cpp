@@ -42,6 +42,17 @@ void CancelRegistry::remove_mysql_session(const std::string& connection_id,
   if (entry != mysql->running.end()) mysql->running.erase(entry);
 }
 
+void CancelRegistry::count_cancel_request(const std::string& connection_id) {
+  std::lock_guard lock(mutex_);
+  ++requests_[connection_id];
+}
+
+std::uint64_t CancelRegistry::cancel_requests(const std::string& connection_id) const {
+  std::lock_guard lock(mutex_);
+  auto found = requests_.find(connection_id);
+  return found == requests_.end() ? 0 : found->second;
+}
+
 void CancelRegistry::remove(const std::string& connection_id) {
   Map::node_type removed;
   std::lock_guard lock(mutex_);

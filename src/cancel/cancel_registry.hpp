@@ -19,6 +19,12 @@ class CancelRegistry {
   std::optional<CancelHandle> get(const std::string& connection_id) const;
   void remove(const std::string& connection_id);
 
+  // How many cancel requests the connection has had; a run compares the count at its start
+  // and at an interruption to tell the user's cancel from the server's own (a time-out, an
+  // administrator's kill).
+  void count_cancel_request(const std::string& connection_id);
+  std::uint64_t cancel_requests(const std::string& connection_id) const;
+
  private:
   // The running MySQL/MariaDB session ids change only through RunningMySqlSession, so that
   // every id recorded is removed again on every path.
@@ -30,6 +36,7 @@ class CancelRegistry {
 
   mutable std::mutex mutex_;
   Map handles_;
+  std::unordered_map<std::string, std::uint64_t> requests_;
 };
 
 }  // namespace marovent

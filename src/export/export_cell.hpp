@@ -17,11 +17,17 @@ struct NestedJson {
   const Json* value;
 };
 
+// A number in the server's text form (a PostgreSQL numeric or integer, a MySQL DECIMAL): its
+// digits go into CSV as they are, never behind the guard of text; JSON keeps it a string.
+struct NumberText {
+  std::string_view digits;
+};
+
 // One cell of a result row as a runner reads it. Text refers to the driver's own buffer, so a
 // row reaches the file without a copy or a JSON value per cell. Ill-formed UTF-8 in text is
 // written as U+FFFD; a non-finite double is null.
 using ExportCell = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double,
-                                std::string_view, NestedJson>;
+                                std::string_view, NestedJson, NumberText>;
 
 // A converted value as a cell; strings and nested values still belong to `value`.
 ExportCell export_cell_of(const Json& value);

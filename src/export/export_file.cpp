@@ -1,6 +1,7 @@
 #include "export/export_file.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,25 +35,71 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+std::string folder_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path that a chain of symbolic links at `path` ends in, whether or not a file is there: the
+// new file replaces the one the link names, and the link itself stays. Fails with the system's
+// error (ELOOP for a chain that does not end).
+Result<std::string> follow_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char target[PATH_MAX];
+    ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return fail(system_text(errno));
+    if (static_cast<std::size_t>(length) == sizeof target) return fail(system_text(ENAMETOOLONG));
+    std::string next(target, static_cast<std::size_t>(length));
+    path = next.starts_with('/') ? next : folder_of(path) + next;
+  }
+  return fail(system_text(ELOOP));
+}
+
+// Makes the rename durable: the folder's entry is written out too. A folder that cannot be
+// opened or synced (some file systems refuse) does not undo an export that is in place.
+void sync_folder(const std::string& path) {
+  std::string folder = folder_of(path);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 Result<ExportFile> ExportFile::create(const std::string& path) {
   auto cannot = [](int error) { return fail("cannot create file: " + system_text(error)); };
-  struct stat existing {};
   if (path.empty()) return cannot(ENOENT);
-  if (path.back() == '/' || (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))) {
-    return cannot(EISDIR);
-  }
-  auto slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The system would stop reading the path at the NUL and write a file of another name.
+  if (path.find('\0') != std::string::npos) return fail(std::string(kPathHoldsNul));
+  auto target = follow_links(path);
+  if (!target) return fail("cannot create file: " + target.error());
+  struct stat existing {};
+  bool replaces = ::stat(target->c_str(), &existing) == 0;
+  // A device, a pipe, a socket or a folder is not replaced by a file of the same name.
+  if (replaces && !S_ISREG(existing.st_mode)) return fail(std::string(kNotRegular) + path);
+  if (!replaces && target->back() == '/') return cannot(EISDIR);
+  std::string folder = folder_of(*target);
+  std::string name = target->substr(folder.size());
+  // The new file is never readable by more than the one it replaces while rows go in.
+  mode_t mode = replaces ? (existing.st_mode & 0777) : 0666;
   // A name of its own that no other writer picks; O_EXCL makes sure nothing is overwritten.
   for (int attempt = 0;; ++attempt) {
     // The target's name is cut so that the longest name a folder allows still gets a file.
     std::string temp =
         folder + "." + name.substr(0, 200) + "." + new_uuid_v4().substr(0, 8) + ".part";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return ExportFile(fd, std::move(temp), path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (replaces) {
+        // The replaced file's mode exactly, whatever the umask; its owner where this process
+        // may give files away (as root), so that an export does not take a user's file over.
+        (void)::fchmod(fd, existing.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+        if (::geteuid() == 0) (void)::fchown(fd, existing.st_uid, existing.st_gid);
+      }
+      return ExportFile(fd, std::move(temp), std::move(*target));
+    }
     if (errno != EEXIST || attempt == 8) return cannot(errno);
   }
 }
@@ -93,11 +140,15 @@ Result<void> ExportFile::flush() {
 Result<void> ExportFile::commit() {
   auto done = [&]() -> Result<void> {
     if (auto flushed = flush(); !flushed) return flushed;
+    // On disk before it takes the old file's place: a crash right after the rename must not
+    // leave an empty or partial file where a whole one was.
+    if (::fsync(fd_) != 0) return fail_with_errno();
     int fd = std::exchange(fd_, -1);
     // A failed close can be the first report of a failed write: the file is not whole.
     if (::close(fd) != 0) return fail_with_errno();
     if (::rename(temp_path_.c_str(), target_path_.c_str()) != 0) return fail_with_errno();
     temp_path_.clear();
+    sync_folder(target_path_);
     return {};
   }();
   if (!done) discard();

@@ -1,8 +1,11 @@
 #include "export/export_writers.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cmath>
 #include <type_traits>
+#include <unordered_set>
 
 #include "util/json_writer.hpp"
 #include "util/utf8.hpp"
@@ -33,6 +36,8 @@ void render_csv_text(std::string& out, const ExportCell& cell) {
           if (std::isfinite(value)) append_json_number(out, value);
         } else if constexpr (std::is_same_v<T, std::string_view>) {
           append_lossy_utf8(out, value);
+        } else if constexpr (std::is_same_v<T, NumberText>) {
+          append_lossy_utf8(out, value.digits);
         } else {
           if (value.value) JsonWriter(out).value(*value.value);
         }
@@ -72,11 +77,11 @@ unsigned char needs_of(std::string_view text) {
   return needs;
 }
 
-// The rendered text as a field: guarded, then quoted when it must be; `needs` is its
-// needs_of.
-void append_csv_field(std::string& out, std::string_view text, unsigned char needs) {
+// The rendered text as a field: guarded when it is text that a spreadsheet would read as a
+// formula, then quoted when it must be; `needs` is its needs_of.
+void append_csv_field(std::string& out, std::string_view text, unsigned char needs, bool is_text) {
   if (text.empty()) return;
-  bool guard = needs_formula_guard(text.front());
+  bool guard = is_text && needs_formula_guard(text.front());
   if (!(needs & kMustQuote)) {
     if (guard) out += '\'';
     out += text;
@@ -110,6 +115,8 @@ void write_json_cell(JsonWriter& writer, const ExportCell& cell) {
           writer.number(value);
         } else if constexpr (std::is_same_v<T, std::string_view>) {
           writer.string(value);
+        } else if constexpr (std::is_same_v<T, NumberText>) {
+          writer.string(value.digits);
         } else if (value.value) {
           writer.value(*value.value);
         } else {
@@ -148,17 +155,23 @@ void append_jsonl_line(std::string& out, const ExportColumns& columns, const Exp
 }  // namespace
 
 void append_csv_cell(std::string& out, const ExportCell& cell) {
-  if (const auto* text = std::get_if<std::string_view>(&cell)) {
+  const auto* text = std::get_if<std::string_view>(&cell);
+  if (text) {
+    // Quoted, so that a reader tells the empty string from NULL, whose field is empty.
+    if (text->empty()) {
+      out += "\"\"";
+      return;
+    }
     // Text in ASCII is already what the field holds: it goes out without an intermediate copy.
     if (auto needs = needs_of(*text); !(needs & kNotAscii)) {
-      append_csv_field(out, *text, needs);
+      append_csv_field(out, *text, needs, true);
       return;
     }
   }
   thread_local std::string rendered;
   rendered.clear();
   render_csv_text(rendered, cell);
-  append_csv_field(out, rendered, needs_of(rendered));
+  append_csv_field(out, rendered, needs_of(rendered), text != nullptr);
 }
 
 // The text that an append function writes into an empty string.
@@ -201,6 +214,21 @@ void write_row(std::string& out, ExportFormat format, const ExportColumns& colum
       append_jsonl_line(out, columns, cells);
       return;
   }
+}
+
+std::optional<std::string> repeated_name_refusal(ExportFormat format,
+                                                 std::span<const std::string> names) {
+  if (format == ExportFormat::Csv) return std::nullopt;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& name : names) {
+    if (!seen.insert(name).second) {
+      return fmt::format(
+          "Column name {} appears more than once; give each column its own name (AS \u2026) to "
+          "export as JSON",
+          name);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string csv_preamble(const ExportColumns& columns) {

@@ -39,10 +39,10 @@ TEST(PgCellDecode, BinaryValuesOfEachDecoder) {
       {D::Int8, bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "9223372036854775807"},
       {D::Int8, bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "-1"},
       {D::Float8, bytes({0x3F, 0xF8, 0, 0, 0, 0, 0, 0}), 1.5},
-      {D::Float8, bytes({0x7F, 0xF8, 0, 0, 0, 0, 0, 0}), nullptr},  // NaN
-      {D::Float8, bytes({0xFF, 0xF0, 0, 0, 0, 0, 0, 0}), nullptr},  // -Infinity
+      {D::Float8, bytes({0x7F, 0xF8, 0, 0, 0, 0, 0, 0}), "NaN"},
+      {D::Float8, bytes({0xFF, 0xF0, 0, 0, 0, 0, 0, 0}), "-Infinity"},
       {D::Float4, bytes({0x3D, 0xCC, 0xCC, 0xCD}), 0.10000000149011612},
-      {D::Float4, bytes({0x7F, 0x80, 0, 0}), nullptr},  // Infinity
+      {D::Float4, bytes({0x7F, 0x80, 0, 0}), "Infinity"},
       {D::Bool, bytes({1}), true},
       {D::Bool, bytes({0}), false},
       {D::Uuid,
@@ -50,9 +50,9 @@ TEST(PgCellDecode, BinaryValuesOfEachDecoder) {
               0x0A, 0x11}),
        "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
       {D::Date, bytes({0, 0, 0, 0}), "2000-01-01"},
-      {D::Date, bytes({0x7F, 0xFF, 0xFF, 0xFF}), nullptr},  // infinity
+      {D::Date, bytes({0x7F, 0xFF, 0xFF, 0xFF}), "infinity"},
       {D::Timestamp, bytes({0, 0, 0, 0, 0, 0x0F, 0x42, 0x40}), "2000-01-01 00:00:01"},
-      {D::TimestampTz, bytes({0x80, 0, 0, 0, 0, 0, 0, 0}), nullptr},  // -infinity
+      {D::TimestampTz, bytes({0x80, 0, 0, 0, 0, 0, 0, 0}), "-infinity"},
       {D::Time, bytes({0, 0, 0, 0, 0, 0x07, 0xA1, 0x20}), "00:00:00.500"},
       {D::Json, R"({"b":1,"a":[true,null],"a":{"y":0,"x":0}})",
        Json::parse(R"({"a":{"x":0,"y":0},"b":1})")},

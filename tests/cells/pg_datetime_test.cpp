@@ -30,8 +30,6 @@ TEST(PgDatetime, DatesUseAstronomicalYearsOfAtLeastFourDigits) {
       {2145031948, "+5874897-12-31"},  // and its last
   };
   for (const auto& c : cases) EXPECT_EQ(pg_date_text(c.days), c.text) << c.text;
-  EXPECT_EQ(pg_date_text(std::numeric_limits<std::int32_t>::max()), std::nullopt);
-  EXPECT_EQ(pg_date_text(std::numeric_limits<std::int32_t>::min()), std::nullopt);
 }
 
 TEST(PgDatetime, TimesShowAFractionOnlyWhenThereIsOne) {
@@ -68,11 +66,13 @@ TEST(PgDatetime, TimestampsJoinDateAndTimeAndTheZonedOnesAreUtc) {
             "+294277-01-09T04:00:54.775806+00:00");
   EXPECT_EQ(pg_timestamptz_text(std::numeric_limits<std::int64_t>::min() + 1),
             "-290278-12-22T19:59:05.224193+00:00");
-  for (auto infinite :
-       {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
-    EXPECT_EQ(pg_timestamp_text(infinite), std::nullopt);
-    EXPECT_EQ(pg_timestamptz_text(infinite), std::nullopt);
-  }
+  // Infinite timestamps and dates as the server writes them.
+  EXPECT_EQ(pg_timestamp_text(std::numeric_limits<std::int64_t>::max()), "infinity");
+  EXPECT_EQ(pg_timestamptz_text(std::numeric_limits<std::int64_t>::max()), "infinity");
+  EXPECT_EQ(pg_timestamp_text(std::numeric_limits<std::int64_t>::min()), "-infinity");
+  EXPECT_EQ(pg_timestamptz_text(std::numeric_limits<std::int64_t>::min()), "-infinity");
+  EXPECT_EQ(pg_date_text(std::numeric_limits<std::int32_t>::max()), "infinity");
+  EXPECT_EQ(pg_date_text(std::numeric_limits<std::int32_t>::min()), "-infinity");
 }
 
 }  // namespace

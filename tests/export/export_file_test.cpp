@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +96,10 @@ TEST(ExportFile, CreationFailuresNameTheSystemsReason) {
   };
   const Case cases[] = {
       {dir.path() / "missing" / "out.csv", "cannot create file: No such file or directory", false},
-      {dir.path() / "folder", "cannot create file: Is a directory", false},
-      {dir.path().string() + "/folder/", "cannot create file: Is a directory", false},
+      {dir.path() / "folder", "not a regular file: " + (dir.path() / "folder").string(), false},
+      {dir.path().string() + "/folder/", "not a regular file: " + dir.path().string() + "/folder/",
+       false},
+      {dir.path().string() + "/absent/", "cannot create file: Is a directory", false},
       {dir.path() / "locked" / "old.csv", "cannot create file: Permission denied", true},
   };
   for (const auto& c : cases) {
@@ -149,6 +153,93 @@ TEST(ExportFile, AFailedFinalFlushLeavesTheOldFileAndNothingElse) {
   EXPECT_EQ(outcome, std::strerror(EFBIG));
   EXPECT_EQ(read_file(target), old);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.csv"});
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+Result<void> export_text(const std::string& path, std::string_view bytes) {
+  auto file = ExportFile::create(path);
+  if (!file) return fail(std::move(file.error()));
+  if (auto written = file->write(bytes); !written) return written;
+  return file->commit();
+}
+
+// What is not a regular file is never replaced by one: not a device, a pipe, a socket or a
+// folder. A path with a NUL would be cut short by the system and write a file of another name.
+TEST(ExportFile, RefusesTargetsThatAreNoRegularFileAndPathsWithANul) {
+  ScratchDir dir;
+  auto fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto socket_path = dir.path() / "sock";
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink("/dev/null", dir.path() / "to-null");
+  const std::string with_nul = dir.path().string() + std::string("/a\0b.csv", 8);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/dev/null", "not a regular file: /dev/null"},
+      {fifo.string(), "not a regular file: " + fifo.string()},
+      {socket_path.string(), "not a regular file: " + socket_path.string()},
+      {(dir.path() / "folder").string(), "not a regular file: " + (dir.path() / "folder").string()},
+      {(dir.path() / "to-null").string(),
+       "not a regular file: " + (dir.path() / "to-null").string()},
+      {with_nul, "Export path must not hold a NUL character"},
+  };
+  for (const auto& c : cases) {
+    auto file = ExportFile::create(c.path);
+    EXPECT_EQ(file ? std::string("created") : file.error(), c.error) << c.path;
+  }
+  ::close(sock);
+  EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
+  EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+  EXPECT_TRUE(S_ISSOCK(mode_of(socket_path)));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "to-null"));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"pipe", "sock", "folder", "to-null"}));
+}
+
+// A link stays a link, the file it names gets the rows, and the new file beside it keeps the
+// mode of the one it replaces, also a private one, whatever the umask.
+TEST(ExportFile, FollowsLinksAndKeepsTheReplacedFilesMode) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "real");
+  auto secret = dir.path() / "real" / "secret.csv";
+  write_file(secret, "old");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  auto shared = dir.path() / "shared.csv";
+  write_file(shared, "old");
+  ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+  fs::create_symlink("real/secret.csv", dir.path() / "link.csv");
+  fs::create_symlink("link.csv", dir.path() / "link-to-link.csv");
+  fs::create_symlink("real/new.csv", dir.path() / "dangling.csv");
+
+  mode_t old_umask = ::umask(022);
+  ASSERT_TRUE(export_text((dir.path() / "link-to-link.csv").string(), "rows"));
+  ASSERT_TRUE(export_text(shared.string(), "shared rows"));
+  ASSERT_TRUE(export_text((dir.path() / "dangling.csv").string(), "new rows"));
+  ::umask(old_umask);
+
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link-to-link.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.csv"));
+  EXPECT_EQ(read_file(secret), "rows");
+  EXPECT_EQ(mode_of(secret) & 07777, 0600u);
+  EXPECT_EQ(read_file(shared), "shared rows");
+  EXPECT_EQ(mode_of(shared) & 07777, 0664u);
+  EXPECT_EQ(read_file(dir.path() / "real" / "new.csv"), "new rows");
+  EXPECT_EQ(mode_of(dir.path() / "real" / "new.csv") & 07777, 0644u);
+  EXPECT_EQ(names_in(dir.path() / "real"), (std::set<std::string>{"secret.csv", "new.csv"}));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"real", "shared.csv", "link.csv",
+                                                         "link-to-link.csv", "dangling.csv"}));
 }
 
 }  // namespace

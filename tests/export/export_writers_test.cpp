@@ -25,11 +25,13 @@ TEST(CsvCell, RendersGuardsAndQuotes) {
   };
   const Case cases[] = {
       {ExportCell(), ""},
-      {text(""), ""},
+      // The empty string is quoted, NULL is nothing: a reader tells them apart.
+      {text(""), "\"\""},
       {ExportCell(true), "true"},
       {ExportCell(false), "false"},
       {ExportCell(std::int64_t{42}), "42"},
-      {ExportCell(std::int64_t{-5}), "'-5"},
+      // Numbers keep their sign; only text is guarded.
+      {ExportCell(std::int64_t{-5}), "-5"},
       {ExportCell(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
       {ExportCell(1.0), "1.0"},
       {ExportCell(250.0), "250.0"},
@@ -40,7 +42,11 @@ TEST(CsvCell, RendersGuardsAndQuotes) {
       {ExportCell(1e-5), "0.00001"},
       {ExportCell(1.5e-7), "1.5e-7"},
       {ExportCell(1e20), "1e20"},
-      {ExportCell(-2.5), "'-2.5"},
+      {ExportCell(-2.5), "-2.5"},
+      {ExportCell(NumberText{"-5.00"}), "-5.00"},
+      {ExportCell(NumberText{"-Infinity"}), "-Infinity"},
+      {ExportCell(NumberText{"12"}), "12"},
+      {text("-5"), "'-5"},
       {ExportCell(std::numeric_limits<double>::quiet_NaN()), ""},
       {text("plain"), "plain"},
       {text("a,b"), "\"a,b\""},
@@ -75,6 +81,7 @@ TEST(CsvLine, HasOneFieldPerColumnWhateverTheRowHolds) {
       {{ExportCell(std::int64_t{1})}, "1,,"},
       {{}, ",,"},
       {{text("a"), text("b"), text("c"), text("extra")}, "a,b,c"},
+      {{text(""), ExportCell(), NumberText{"-1"}}, "\"\",,-1"},
   };
   for (const auto& c : cases) EXPECT_EQ(csv_line(columns, c.cells), c.line) << c.line;
   EXPECT_EQ(csv_header(ExportColumns()), "");
@@ -98,6 +105,7 @@ TEST(JsonlLine, KeysInByteOrderTheLaterDuplicateWinning) {
        {text("first"), ExportCell(), text("second")},
        R"({"k":"second","x":null})"},
       {{"n", "m"}, {ExportCell(1e15)}, R"({"m":null,"n":1000000000000000.0})"},
+      {{"n"}, {ExportCell(NumberText{"-5.00"})}, R"({"n":"-5.00"})"},
       {{"u", "d"},
        {ExportCell(std::numeric_limits<std::uint64_t>::max()), ExportCell(1e-5)},
        R"({"d":0.00001,"u":18446744073709551615})"},

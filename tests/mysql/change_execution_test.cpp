@@ -100,24 +100,61 @@ TEST_F(MySqlChange, DefaultsAndBulkRows) {
   EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");
 }
 
-// The pool hands back the one session it has, still inside the transaction the user opened
-// there: the bulk insert works in a savepoint and leaves that transaction open either way.
-TEST_F(MySqlChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
-  auto statement = [&](const std::string& sql) {
-    return apply({{"type", "alter_table"},
-                  {"id", "a"},
-                  {"schema", db_name},
-                  {"table", "parent"},
-                  {"sql", sql},
-                  {"rollback_sql", ""}});
+// The pool hands out the session that holds the transaction the user opened in the query
+// editor: a change there would stay unseen by other sessions until the user's COMMIT, and be
+// discarded by a ROLLBACK. Every type is refused and nothing runs.
+TEST_F(MySqlChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
+  auto editor = [&](const std::string& sql) {
+    return call("execute_query_multi", {{"connectionId", "my"}, {"query", sql}});
   };
-  ASSERT_TRUE(statement("START TRANSACTION"));
-  ASSERT_TRUE(statement(fmt::format("INSERT INTO {} (id, v) VALUES (7, 7)", table("parent"))));
-  EXPECT_FALSE(apply(bulk({"id", "v"}, {{8, 8}, {9, 900}})));
+  ASSERT_TRUE(editor(
+      fmt::format("START TRANSACTION; INSERT INTO {} (id, v) VALUES (7, 7)", table("parent"))));
+  for (const auto& change : test_support::one_change_of_each_type(db_name)) {
+    auto r = apply(change);
+    ASSERT_FALSE(r) << change.dump();
+    EXPECT_EQ(r.error(),
+              "A transaction is open on this connection; commit or roll it back in the query "
+              "editor first")
+        << change.dump();
+  }
+  ASSERT_TRUE(editor("ROLLBACK"));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");
+  EXPECT_EQ(scalar("SELECT group_concat(name ORDER BY id) FROM " + table("keyed")), "one,two");
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("loose")), "2");
   EXPECT_TRUE(apply(bulk({"id", "v"}, {{10, 10}})));
-  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");  // nothing committed yet
-  ASSERT_TRUE(statement("COMMIT"));
-  EXPECT_EQ(scalar("SELECT group_concat(id ORDER BY id) FROM " + table("parent")), "7,10");
+  EXPECT_EQ(scalar("SELECT group_concat(id ORDER BY id) FROM " + table("parent")), "10");
+}
+
+// Binary cells are shown in the hex form of binary data, and an edit in that form writes the
+// bytes, also as the key of the row; a text column keeps such a text as it is.
+TEST_F(MySqlChange, BinaryCellsAreEditedInTheirHexForm) {
+  ASSERT_EQ(
+      run({fmt::format("CREATE TABLE {}.bin (k VARBINARY(4) PRIMARY KEY, b BLOB, t TEXT)", db_name),
+           fmt::format("INSERT INTO {}.bin VALUES (x'0001', x'00', 'x')", db_name)}),
+      "");
+  auto hex = [&](const char* column) {
+    return scalar(fmt::format("SELECT HEX({}) FROM {}", column, table("bin")));
+  };
+  EXPECT_TRUE(apply(row_change("update", {{"k", "\\x0001"}},
+                               {{"b", "\\x89504e470d0a1a0a"}, {"t", "\\x41"}}, "bin")));
+  EXPECT_EQ(hex("b"), "89504E470D0A1A0A");
+  EXPECT_EQ(scalar("SELECT t FROM " + table("bin")), "\\x41");
+  EXPECT_TRUE(apply(row_change("insert", {}, {{"k", "\\xff"}, {"b", "\\x"}}, "bin")));
+  EXPECT_EQ(scalar(fmt::format("SELECT HEX(b) FROM {} WHERE k = x'ff'", table("bin"))), "");
+  EXPECT_TRUE(apply(row_change("delete", {{"k", "\\xff"}}, {}, "bin")));
+  EXPECT_TRUE(apply(test_support::bulk_insert_json(
+      db_name, "bin", {"k", "b"}, Json::array({Json::array({"\\x0a0b", "\\xcafe"})}))));
+  EXPECT_EQ(scalar(fmt::format("SELECT HEX(b) FROM {} WHERE k = x'0a0b'", table("bin"))), "CAFE");
+  // What the grid reads back is the same hex form.
+  auto page =
+      call("get_table_data", {{"connectionId", "my"},
+                              {"schema", db_name},
+                              {"table", "bin"},
+                              {"sorts", {{{"id", "s"}, {"column", "k"}, {"order", "asc"}}}}});
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ((*page)["rows"][0][0], "\\x0001");
+  EXPECT_EQ((*page)["rows"][0][1], "\\x89504e470d0a1a0a");
+  EXPECT_EQ((*page)["rows"][1][1], "\\xcafe");
 }
 
 TEST_F(MySqlChange, LargeImportsGoInChunks) {

@@ -110,12 +110,62 @@ TEST_F(PgChange, BulkInsertNamesTheFirstFailingRowAmongMany) {
   EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "1002");
 }
 
-TEST_F(PgChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
-  ASSERT_TRUE(apply(script("ddl", "BEGIN")));
-  ASSERT_TRUE(apply(script("ddl", fmt::format("INSERT INTO {}.parent VALUES (7, 7)", schema))));
-  EXPECT_FALSE(apply(bulk("parent", {"id", "v"}, {{8, 8}, {9, 900}})));
-  ASSERT_TRUE(apply(script("ddl", "COMMIT")));
-  EXPECT_EQ(scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM parent"), "1,2,7");
+// A change never joins the transaction the user left open in the query editor, where the
+// user's ROLLBACK would discard it: every type is refused and nothing runs, also while that
+// transaction has failed.
+TEST_F(PgChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
+  const std::string open =
+      "A transaction is open on this connection; commit or roll it back in the query editor first";
+  auto editor = [&](const std::string& sql) {
+    return call("execute_query_multi", {{"connectionId", "pg"}, {"query", sql}});
+  };
+  for (const char* begin : {"BEGIN; INSERT INTO {}.parent VALUES (7, 7)", "BEGIN; SELECT 1 / 0"}) {
+    ASSERT_TRUE(editor(fmt::format(fmt::runtime(begin), schema)));
+    for (const auto& change : test_support::one_change_of_each_type(schema)) {
+      auto r = apply(change);
+      ASSERT_FALSE(r) << change.dump();
+      EXPECT_EQ(r.error(), open) << change.dump();
+    }
+    ASSERT_TRUE(editor("ROLLBACK"));
+    EXPECT_EQ(scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM parent"), "1,2");
+    EXPECT_EQ(scalar("SELECT string_agg(name, ',' ORDER BY id) FROM keyed"), "one,two");
+    EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "2");
+  }
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, {{8, 8}})));
+  EXPECT_EQ(scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM parent"), "1,2,8");
+}
+
+// Texts that could never be what the user meant are refused before anything runs.
+TEST_F(PgChange, EmptyTextsAndRebuildsThatEndTheirTransactionAreRefused) {
+  struct Case {
+    Json change;
+    std::string text;
+  };
+  auto alter = [&](const std::string& sql) {
+    return Json{{"type", "alter_table"}, {"id", "a"},  {"schema", schema},
+                {"table", "loose"},      {"sql", sql}, {"rollback_sql", ""}};
+  };
+  const std::string ends = "A rebuild script must not end its transaction (COMMIT or ROLLBACK)";
+  const Case cases[] = {
+      {script("ddl", ""), "SQL text is empty"},
+      {script("ddl", "  \n "), "SQL text is empty"},
+      {script("ddl", "-- nothing"), "SQL text is empty"},
+      {alter(""), "SQL text is empty"},
+      {script(
+           "rebuild_table",
+           fmt::format("CREATE TABLE {0}.r1 (x int); COMMIT; CREATE TABLE {0}.r2 (x int)", schema)),
+       ends},
+      {script("rebuild_table", fmt::format("CREATE TABLE {0}.r1 (x int); rollback", schema)), ends},
+      {script("rebuild_table", fmt::format("CREATE TABLE {0}.r1 (x int); END", schema)), ends},
+  };
+  for (const auto& c : cases) {
+    auto r = apply(c.change);
+    ASSERT_FALSE(r) << c.change.dump();
+    EXPECT_EQ(r.error(), c.text) << c.change.dump();
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
+                   "tablename IN ('r1', 'r2')"),
+            "0");
 }
 
 TEST_F(PgChange, ScriptsRunWholeOrNotAtAll) {

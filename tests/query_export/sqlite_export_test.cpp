@@ -50,13 +50,13 @@ TEST_F(SqliteExport, WritesEachFormatByteForByte) {
   };
   const Case cases[] = {
       {kAll, "csv", 3,
-       "\xEF\xBB\xBFid,name,score,data\n1,\"a,b\",1.5,[2B blob]\n2,,'-2.0,\n3,'=x,1e20,\n"},
+       "\xEF\xBB\xBFid,name,score,data\n1,\"a,b\",1.5,\\x0102\n2,,-2.0,\n3,'=x,1e20,\n"},
       {kAll, "jsonl", 3,
-       "{\"data\":\"[2B blob]\",\"id\":1,\"name\":\"a,b\",\"score\":1.5}\n"
+       "{\"data\":\"\\\\x0102\",\"id\":1,\"name\":\"a,b\",\"score\":1.5}\n"
        "{\"data\":null,\"id\":2,\"name\":null,\"score\":-2.0}\n"
        "{\"data\":null,\"id\":3,\"name\":\"=x\",\"score\":1e20}\n"},
       {kAll, "json", 3,
-       "[{\"data\":\"[2B blob]\",\"id\":1,\"name\":\"a,b\",\"score\":1.5},\n"
+       "[{\"data\":\"\\\\x0102\",\"id\":1,\"name\":\"a,b\",\"score\":1.5},\n"
        "{\"data\":null,\"id\":2,\"name\":null,\"score\":-2.0},\n"
        "{\"data\":null,\"id\":3,\"name\":\"=x\",\"score\":1e20}]\n"},
       // The header is written before the first step, so an empty result still has it.
@@ -124,7 +124,7 @@ TEST_F(SqliteExport, RefusalsAndFailuresSendOneErrorEventAndLeaveNoFile) {
       {"SELECT ?", "/x.csv", "wrong number of parameters: 0 given, 1 needed"},
       {"SELECT :name", "/x.csv", "wrong number of parameters: 0 given, 1 needed"},
       {"SELECT 1", "/no/such/folder/x.csv", "cannot create file: No such file or directory"},
-      {"SELECT 1", "/folder", "cannot create file: Is a directory"},
+      {"SELECT 1", "/folder", "not a regular file: " + out("folder")},
   };
   for (const auto& c : cases) {
     std::string path = c.path.front() == '/' ? out_dir().string() + c.path : c.path;
@@ -144,6 +144,33 @@ TEST_F(SqliteExport, RefusalsAndFailuresSendOneErrorEventAndLeaveNoFile) {
   EXPECT_EQ(exported("db", "PRAGMA foreign_keys", "csv", "fk.csv", 1),
             "\xEF\xBB\xBF"
             "foreign_keys\n1\n");
+}
+
+// An empty string is not NULL, a negative number is no formula and a blob's every byte
+// reaches the file.
+TEST_F(SqliteExport, KeepsEmptyTextNumbersAndBytesApart) {
+  const char* sql = "SELECT '' AS e, NULL AS n, -5 AS i, '-5' AS t, -0.5 AS r, x'00ff89' AS b";
+  EXPECT_EQ(exported("db", sql, "csv", "v.csv", 1),
+            "\xEF\xBB\xBF"
+            "e,n,i,t,r,b\n\"\",,-5,'-5,-0.5,\\x00ff89\n");
+  EXPECT_EQ(exported("db", sql, "jsonl", "v.jsonl", 1),
+            "{\"b\":\"\\\\x00ff89\",\"e\":\"\",\"i\":-5,\"n\":null,\"r\":-0.5,\"t\":\"-5\"}\n");
+}
+
+// A JSON object keeps one member per name: such a result is refused before anything is
+// written; CSV has room for both.
+TEST_F(SqliteExport, RepeatedColumnNamesAreRefusedForJson) {
+  const std::string text =
+      "Column name id appears more than once; give each column its own name (AS \u2026) to export "
+      "as JSON";
+  for (const char* format : {"json", "jsonl"}) {
+    auto from = progress_events().size();
+    EXPECT_EQ(refused("db", "SELECT 1 AS id, 2 AS name, 3 AS id", format), text) << format;
+    EXPECT_EQ(final_event(from), failed(text));
+    EXPECT_EQ(refused("db", "SELECT 1 AS id, 2 AS id FROM t WHERE 0", format), text) << format;
+  }
+  EXPECT_EQ(exported("db", "SELECT 1 AS id, 2 AS id", "csv", "both.csv", 1),
+            "\xEF\xBB\xBFid,id\n1,2\n");
 }
 
 TEST_F(SqliteExport, FailuresBeforeTheRunnerSendNoEvent) {

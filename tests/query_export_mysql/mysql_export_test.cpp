@@ -77,7 +77,7 @@ TEST_F(MySqlExport, WritesTheQueryRunnersCellsByteForByte) {
        "\xEF\xBB\xBFid,name,amount,at,doc,big,f\n"
        "1,\"a,b\",1.50,2024-01-02 "
        "03:04:05,\"{\"\"a\"\":[2],\"\"b\"\":1}\",18446744073709551615,1.5\n"
-       "2,,'-2.00,,,0,'-0.25\n"},
+       "2,,-2.00,,,0,-0.25\n"},
       {all, "jsonl", 2, first + "\n" + second + "\n"},
       {all, "json", 2, "[" + first + ",\n" + second + "]\n"},
       {none, "csv", 0, ""},
@@ -100,6 +100,31 @@ TEST_F(MySqlExport, WritesTheQueryRunnersCellsByteForByte) {
   }
   EXPECT_EQ(ts::names_in(out_dir()), std::set<std::string>{"out"});
   EXPECT_TRUE(recorded_ids().empty());
+}
+
+// Binary data in its hex form, every byte kept; the empty string is not NULL; numbers are
+// no formula, text that starts like one is guarded.
+TEST_F(MySqlExport, KeepsBytesEmptyTextAndNumbersApart) {
+  ASSERT_EQ(run("CREATE TABLE " + table_ +
+                "_u (b BLOB, vb VARBINARY(8), bi BINARY(3), t VARCHAR(8), e VARCHAR(8), "
+                "d DECIMAL(6,2), i INT)"),
+            "");
+  ASSERT_EQ(run("INSERT INTO " + table_ +
+                "_u VALUES (x'89504e470d0a1a0a', x'00ff', x'41', '-5', '', -1.5, -3)"),
+            "");
+  std::string sql = "SELECT b, vb, bi, t, e, d, i FROM " + table_ + "_u";
+  EXPECT_EQ(exported("my", sql, "csv", "u.csv", 1),
+            "\xEF\xBB\xBF"
+            "b,vb,bi,t,e,d,i\n\\x89504e470d0a1a0a,\\x00ff,\\x410000,'-5,\"\",-1.50,-3\n");
+  EXPECT_EQ(exported("my", sql, "jsonl", "u.jsonl", 1),
+            R"({"b":"\\x89504e470d0a1a0a","bi":"\\x410000","d":"-1.50","e":"","i":-3,)"
+            R"("t":"-5","vb":"\\x00ff"})"
+            "\n");
+  const std::string text =
+      "Column name id appears more than once; give each column its own name (AS \u2026) to export "
+      "as JSON";
+  EXPECT_EQ(refused("my", "SELECT 1 AS id, 2 AS id", "json"), text);
+  EXPECT_EQ(refused("my", "SELECT 1 AS id, 2 AS id FROM DUAL WHERE 0", "jsonl"), text);
 }
 
 TEST_F(MySqlExport, WritingStatementsAreRefusedAndChangeNothing) {

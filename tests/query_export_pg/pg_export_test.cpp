@@ -99,7 +99,7 @@ TEST_P(PgExport, WritesTheServersTextFormsByteForByte) {
       {kItems, "csv", 2,
        "\xEF\xBB\xBFid,name,amount,flag,at,doc\n"
        "1,\"a,b\",1.50,t,2024-01-02 03:04:05,\"{\"\"a\"\": 2, \"\"b\"\": 1}\"\n"
-       "2,,'-2.00,f,,\n"},
+       "2,,-2.00,f,,\n"},
       {kItems, "jsonl", 2, first + "\n" + second + "\n"},
       {kItems, "json", 2, "[" + first + ",\n" + second + "]\n"},
       // The header comes with the first row: no row, no header.
@@ -127,6 +127,54 @@ TEST_P(PgExport, WritesTheServersTextFormsByteForByte) {
       exported("pg", "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()", "csv", "tls", 1),
       std::string("\xEF\xBB\xBFssl\n") + (tls() ? "t" : "f") + "\n");
   EXPECT_EQ(session_status(), PQTRANS_IDLE);
+}
+
+// The CSV that the server's own COPY writes for the same row: the empty string quoted, NULL
+// nothing, numbers with their sign as they are.
+std::string copy_csv(const std::string& sql) {
+  auto conn = pg_open(PgServer(), export_db());
+  marovent::db::PgResultPtr started(
+      PQexec(conn.get(), ("COPY (" + sql + ") TO STDOUT WITH (FORMAT csv)").c_str()));
+  EXPECT_EQ(PQresultStatus(started.get()), PGRES_COPY_OUT) << PQerrorMessage(conn.get());
+  std::string out;
+  char* chunk = nullptr;
+  for (int n; (n = PQgetCopyData(conn.get(), &chunk, 0)) > 0; PQfreemem(chunk))
+    out.append(chunk, n);
+  while (PGresult* rest = PQgetResult(conn.get())) PQclear(rest);
+  return out;
+}
+
+TEST_P(PgExport, CsvTellsTheEmptyStringFromNullAndKeepsSignsAsCopyDoes) {
+  const std::string sql =
+      "SELECT ''::text AS e, NULL::text AS n, -5 AS i, -1.50::numeric AS d, -2.5::float8 AS f, "
+      "-7::int8 AS b, 'x y'::text AS t";
+  EXPECT_EQ(exported("pg", sql, "csv", "v.csv", 1),
+            "\xEF\xBB\xBF"
+            "e,n,i,d,f,b,t\n" +
+                copy_csv(sql));
+  // Text is still guarded, numbers' texts never.
+  EXPECT_EQ(exported("pg", "SELECT '-5'::text AS t, '=1'::varchar AS v, -5::numeric AS n", "csv",
+                     "t.csv", 1),
+            "\xEF\xBB\xBFt,v,n\n'-5,'=1,-5\n");
+}
+
+// A JSON object keeps one member per name: the export is refused once the cursor is declared,
+// before any row is read, also for a result without rows; CSV takes both columns.
+TEST_P(PgExport, RepeatedColumnNamesAreRefusedForJson) {
+  const std::string text =
+      "Column name id appears more than once; give each column its own name (AS \u2026) to export "
+      "as JSON";
+  for (const char* format : {"json", "jsonl"}) {
+    for (const char* sql : {"SELECT a.id, b.id FROM items a JOIN items b USING (id)",
+                            "SELECT 1 AS id, 2 AS id WHERE false"}) {
+      auto from = progress_events().size();
+      EXPECT_EQ(refused("pg", sql, format), text) << sql;
+      EXPECT_EQ(final_event(from), failed(text));
+      EXPECT_EQ(session_status(), PQTRANS_IDLE);
+    }
+  }
+  EXPECT_EQ(exported("pg", "SELECT 1 AS id, 2 AS id", "csv", "both.csv", 1),
+            "\xEF\xBB\xBFid,id\n1,2\n");
 }
 
 TEST_P(PgExport, ReadsEveryBatchOfTheCursor) {

@@ -80,8 +80,10 @@ TEST_F(MySqlRunTest, StatementsGiveOkNoticesAndPages) {
   EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([[2, {"k": 1}], [3, null]])"));
   EXPECT_EQ(r["result_sets"][0]["columns"][0]["data_type"], "INT");
   EXPECT_EQ(r["result_sets"][0]["columns"][1]["data_type"], "JSON");
-  // A query without rows is an empty result set, as the paging wrapper would give it.
-  EXPECT_EQ(r["result_sets"][1]["columns"], Json::array());
+  // A query without rows is an empty result set with the statement's columns.
+  ASSERT_EQ(r["result_sets"][1]["columns"].size(), 1u);
+  EXPECT_EQ(r["result_sets"][1]["columns"][0]["name"], "a");
+  EXPECT_EQ(r["result_sets"][1]["columns"][0]["data_type"], "INT");
   EXPECT_EQ(r["result_sets"][1]["total_rows"], 0);
   EXPECT_EQ(single("SELECT a FROM " + t + " WHERE a > 9")["rows"], Json::array());
 }
@@ -167,7 +169,8 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
   auto reply = sleeping.get();
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ((*reply)["result_sets"], Json::array());
-  EXPECT_EQ((*reply)["notices"], Json::array());
+  // The stopped statement has its notice.
+  EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
   EXPECT_TRUE(running().empty());
 
@@ -176,9 +179,26 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
       "ALL SELECT i + 1 FROM n) "
       "SELECT COUNT(*) FROM n");
   EXPECT_EQ(r["result_sets"].size(), 1u);
-  EXPECT_EQ(r["notices"], Json::array({notice(0, "ddl", "OK", nullptr)}));  // the SET
+  EXPECT_EQ(r["notices"], Json::array({notice(0, "ddl", "OK", nullptr),  // the SET
+                                       notice(2, "error", "Query cancelled", nullptr)}));
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
   EXPECT_TRUE(running().empty());
+}
+
+// A statement the server stops by its own time limit is no success: it has its notice with the
+// server's text, and the statements after it do not run.
+TEST_F(MySqlRunTest, AServerTimeLimitIsAFailureWithItsNotice) {
+  auto r = multi(
+      "SET STATEMENT max_statement_time = 0.2, max_recursive_iterations = 4294967295 FOR "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n; "
+      "SELECT 'after'");
+  EXPECT_EQ(r["result_sets"], Json::array());
+  ASSERT_EQ(r["notices"].size(), 1u);
+  EXPECT_EQ(r["notices"][0]["statement_index"], 0);
+  EXPECT_EQ(r["notices"][0]["kind"], "error");
+  std::string text = r["notices"][0]["text"];
+  EXPECT_NE(text.find("max_statement_time"), std::string::npos) << text;
+  EXPECT_EQ(last_history()["error_message"], "Statement 1 failed: " + text);
 }
 
 TEST_F(MySqlRunTest, AnUnreadableSessionIdGivesTheServersRefusal) {

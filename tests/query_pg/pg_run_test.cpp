@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "../pg/fixture_db.hpp"
@@ -67,27 +69,37 @@ TEST_F(PgRunTest, ServerNoticesStayOffStandardError) {
 }
 
 TEST_F(PgRunTest, BothPathsPageTheSameRows) {
-  // A trailing line comment swallows the wrapper's parenthesis: the statement runs unwrapped.
+  // A statement that writes is not wrapped in a cursor: it runs unwrapped, all values text. A
+  // trailing line comment no longer keeps a query from its cursor.
+  multi("CREATE TABLE t(g int)");
+  const std::string writes =
+      "INSERT INTO t SELECT g FROM generate_series(1, 120) g RETURNING g, g::numeric AS n";
   for (bool unwrapped : {false, true}) {
-    std::string q = k120 + (unwrapped ? " -- note" : "");
-    for (const auto& page : {multi(q, {{"page", 2}, {"pageSize", 50}})["result_sets"][0],
-                             single(q, {{"page", 2}, {"pageSize", 50}})}) {
-      EXPECT_EQ(first_cells(page), range(51, 100, unwrapped)) << q;
-      EXPECT_EQ(page["total_rows"], 120);
-      EXPECT_EQ(page["page"], 2);
-      EXPECT_EQ(page["page_size"], 50);
-      // numeric has no typed converter; as text it arrives as the server wrote it.
-      EXPECT_EQ(page["rows"][0][1], unwrapped ? Json("51") : Json()) << q;
-      EXPECT_EQ(page["columns"][0]["data_type"], unwrapped ? "text" : "Int4");
+    for (const std::string& q :
+         unwrapped ? std::vector{writes} : std::vector{k120, k120 + " -- note"}) {
+      for (const auto& page : {multi(q, {{"page", 2}, {"pageSize", 50}})["result_sets"][0],
+                               single(q, {{"page", 2}, {"pageSize", 50}})}) {
+        EXPECT_EQ(first_cells(page), range(51, 100, unwrapped)) << q;
+        EXPECT_EQ(page["total_rows"], 120);
+        EXPECT_EQ(page["page"], 2);
+        EXPECT_EQ(page["page_size"], 50);
+        // numeric has no binary decoder: it arrives as the server wrote it on both paths.
+        EXPECT_EQ(page["rows"][0][1], Json("51")) << q;
+        EXPECT_EQ(page["columns"][0]["data_type"], unwrapped ? "text" : "Int4");
+        EXPECT_EQ(page["columns"][1]["data_type"], unwrapped ? "text" : "Numeric");
+      }
     }
   }
   for (auto [page, size, rows, total] :
-       {std::tuple{3, 50, 20, 120}, {9, 50, 0, 120}, {0, 0, 0, 120}, {1, 200, 120, 120}}) {
+       {std::tuple{3, 50, 20, 120}, {9, 50, 0, 120}, {1, 0, 0, 120}, {1, 200, 120, 120}}) {
     auto r = multi(k120, {{"page", page}, {"pageSize", size}})["result_sets"][0];
     EXPECT_EQ(r["rows"].size(), static_cast<std::size_t>(rows)) << page << " " << size;
     EXPECT_EQ(r["total_rows"], total);
     EXPECT_EQ(r["page"], page);
   }
+  // Pages count from 1, as on every engine.
+  EXPECT_EQ(error("execute_query", run_args(k120, {{"page", 0}})),
+            "page 0 with page size 50 is out of range");
 }
 
 TEST_F(PgRunTest, ColumnTypesAreNamedAsTheCatalogNamesThem) {
@@ -103,25 +115,97 @@ TEST_F(PgRunTest, ColumnTypesAreNamedAsTheCatalogNamesThem) {
   for (auto part : {"mood", "enum", schema.c_str(), "OID"})
     EXPECT_NE(mood.find(part), std::string::npos) << mood;
   EXPECT_EQ(columns[5]["data_type"], "PgNodeTree");
-  EXPECT_EQ(r["result_sets"][0]["rows"][0][4], nullptr);
+  EXPECT_EQ(r["result_sets"][0]["rows"][0][4], "ok");
+}
+
+// Values of types without a binary decoder are read in the server's text form, as another
+// client of the server reads them; null stands for SQL NULL only. Also through the cursor, and
+// with a trailing comment.
+TEST_F(PgRunTest, EveryTypeShowsItsValueAsTheServerWritesIt) {
+  multi("CREATE TYPE mood AS ENUM ('sad', 'ok')");
+  const char* values[] = {
+      "1.50::numeric",
+      "'12.50'::money",
+      "'1 day 02:03:04'::interval",
+      "'10.0.0.1/8'::inet",
+      "'ok'::mood",
+      "'\\x00ff89'::bytea",
+      "ARRAY[1, 2, NULL]",
+      "'{{a,b},{c,d}}'::text[]",
+      "'0/16B3748'::pg_lsn",
+      "'13:45+02'::timetz",
+      "'[1,5)'::int4range",
+      "'<a/>'::xml",
+      "42::oid",
+      "'x'::\"char\"",
+      "'(1,2)'::point",
+      "'08:00:2b:01:02:03'::macaddr",
+      "B'101'::bit(3)",
+      "'a fat cat'::tsvector",
+      "'infinity'::timestamp",
+      "'-infinity'::timestamptz",
+      "'infinity'::date",
+      "'NaN'::float8",
+      "'-Infinity'::float4",
+      "'NaN'::numeric",
+  };
+  for (const char* value : values) {
+    std::string expected = other_client(std::string("SELECT (") + value + ")::text");
+    for (const std::string& sql :
+         {std::string("SELECT ") + value + " AS v, NULL::numeric AS n",
+          std::string("SELECT ") + value + " AS v, NULL::numeric AS n -- trailing"}) {
+      auto page = single(sql);
+      ASSERT_EQ(page["rows"].size(), 1u) << sql;
+      EXPECT_EQ(page["rows"][0][0], expected) << sql;
+      EXPECT_EQ(page["rows"][0][1], nullptr) << sql;
+    }
+  }
+  // The music store's totals, sorted by the server, are what psql shows.
+  multi(
+      "CREATE TABLE invoice(\"Total\" numeric(10,2)); INSERT INTO invoice VALUES (9.91), "
+      "(25.86), (0.99), (NULL)");
+  EXPECT_EQ(
+      multi("SELECT \"Total\" FROM invoice ORDER BY 1 DESC NULLS LAST")["result_sets"][0]["rows"],
+      Json::parse(R"([["25.86"], ["9.91"], ["0.99"], [null]])"));
+}
+
+// A result without rows still has the statement's columns, read from its description, on
+// the cursor path and unwrapped.
+TEST_F(PgRunTest, AnEmptyResultKeepsItsColumns) {
+  multi("CREATE TABLE e(id int, name text)");
+  for (const char* sql : {"SELECT id, name FROM e", "SELECT id, name FROM e -- none",
+                          "INSERT INTO e SELECT 1, 'x' WHERE false RETURNING id, name"}) {
+    auto page = single(sql);
+    EXPECT_EQ(page["rows"], Json::array()) << sql;
+    EXPECT_EQ(page["total_rows"], 0) << sql;
+    ASSERT_EQ(page["columns"].size(), 2u) << sql;
+    EXPECT_EQ(page["columns"][0]["name"], "id") << sql;
+    EXPECT_EQ(page["columns"][1]["name"], "name") << sql;
+  }
 }
 
 TEST_F(PgRunTest, UnwrappableStatementsFallBack) {
   auto show = multi("SHOW search_path")["result_sets"][0];
   EXPECT_EQ(show["columns"][0]["data_type"], "text");
   EXPECT_EQ(show["total_rows"], 1);
-  auto empty = multi("SELECT 1 WHERE false");
-  EXPECT_EQ(empty["result_sets"], Json::array({{{"columns", Json::array()},
+  auto empty = multi("SELECT 1 AS one WHERE false");
+  Json one = {
+      {"name", "one"},        {"data_type", "Int4"}, {"is_nullable", true},      {"is_pk", false},
+      {"is_fk", false},       {"fk_ref", nullptr},   {"default_value", nullptr}, {"editable", true},
+      {"is_generated", false}};
+  EXPECT_EQ(empty["result_sets"], Json::array({{{"columns", Json::array({one})},
                                                 {"rows", Json::array()},
                                                 {"total_rows", 0},
                                                 {"page", 1},
                                                 {"page_size", 50},
                                                 {"execution_time_ms", nullptr}}}));
-  auto page = single("SELECT 1 WHERE false");
+  auto page = single("SELECT 1 AS one WHERE false");
   EXPECT_EQ(page["rows"], Json::array());
-  EXPECT_EQ(page["columns"], Json::array());
+  EXPECT_EQ(page["columns"], Json::array({one}));
   EXPECT_TRUE(page["execution_time_ms"].is_number_integer());
-  EXPECT_EQ(multi("SELECT 1 WHERE false -- c")["notices"], Json::array({notice(0, "dml", "0", 0)}));
+  // A trailing comment keeps the statement a query with its columns.
+  EXPECT_EQ(multi("SELECT 1 AS one WHERE false -- c")["result_sets"][0]["columns"],
+            Json::array({one}));
 }
 
 TEST_F(PgRunTest, AFailureStopsTheScriptWithItsNoticeAndHistory) {
@@ -165,7 +249,7 @@ TEST_F(PgRunTest, ASideEffectingQueryRunsOnce) {
   EXPECT_EQ(other_client("SELECT last_value FROM s"), "3");
 }
 
-TEST_F(PgRunTest, ACancelledStatementEndsTheRunWithoutANotice) {
+TEST_F(PgRunTest, ACancelledStatementEndsTheRunWithItsNotice) {
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
   const std::string backend =
@@ -181,10 +265,59 @@ TEST_F(PgRunTest, ACancelledStatementEndsTheRunWithoutANotice) {
              "0";
     });
     EXPECT_EQ(r["result_sets"].size(), 1u) << q;
-    EXPECT_EQ(r["notices"], Json::array()) << q;
+    EXPECT_EQ(r["notices"], Json::array({notice(1, "error", "Query cancelled", nullptr)})) << q;
     EXPECT_EQ(last_history()["error_message"], "Query cancelled") << q;
   }
   EXPECT_EQ(multi("SELECT 2")["result_sets"][0]["rows"], Json::parse("[[2]]"));
+}
+
+// A statement the server stops (a time-out, an administrator's cancel, an aborted COPY) is no
+// success: it has its notice with the server's text, and the statements after it do not run.
+TEST_F(PgRunTest, AServerSideInterruptionIsAFailureWithItsNotice) {
+  multi("CREATE TABLE c(v int)");
+  struct Case {
+    std::string script;
+    std::size_t index;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"SET statement_timeout = 200; SELECT pg_sleep(5); SELECT 'after'", 1,
+       "canceling statement due to statement timeout"},
+      {"SET statement_timeout = 200; SELECT pg_sleep(5) -- c; SELECT 'after'", 1,
+       "canceling statement due to statement timeout"},
+      {"SET statement_timeout = 0; COPY c FROM STDIN; SELECT 'after'", 1, "COPY from stdin failed"},
+  };
+  for (const auto& c : cases) {
+    auto r = multi(c.script);
+    EXPECT_EQ(r["result_sets"], Json::array()) << c.script;
+    ASSERT_EQ(r["notices"].size(), 2u) << c.script;
+    const auto& stopped = r["notices"][1];
+    EXPECT_EQ(stopped["statement_index"], c.index);
+    EXPECT_EQ(stopped["kind"], "error");
+    std::string text = stopped["text"];
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(last_history()["error_message"], "Statement 2 failed: " + text);
+  }
+  multi("SET statement_timeout = 0");
+  // An administrator's cancel from another session.
+  const std::string backend =
+      multi("SELECT pg_backend_pid()")["result_sets"][0]["rows"][0][0].dump();
+  auto running = std::async(std::launch::async, [&] {
+    return call("execute_query_multi", run_args("SELECT pg_sleep(30); SELECT 'after'"));
+  });
+  while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    other_client("SELECT pg_cancel_backend(" + backend + ")");
+  auto reply = running.get();
+  ASSERT_TRUE(reply) << reply.error();
+  ASSERT_EQ((*reply)["notices"].size(), 1u);
+  std::string text = (*reply)["notices"][0]["text"];
+  EXPECT_NE(text.find("canceling statement due to user request"), std::string::npos) << text;
+  EXPECT_EQ((*reply)["result_sets"], Json::array());
+  // The single query says the server's text too.
+  multi("SET statement_timeout = 200");
+  std::string single_text = error("execute_query", run_args("SELECT pg_sleep(5)"));
+  EXPECT_NE(single_text.find("statement timeout"), std::string::npos) << single_text;
+  multi("SET statement_timeout = 0");
 }
 
 // The first batch's type names are looked up inside the statement's transaction; a cancel that
@@ -217,7 +350,7 @@ TEST_F(PgRunTest, ACancelThatMeetsTheTypeLookupIsReportedAsCancelled) {
                         "' AND wait_event_type = 'Lock'") != "0";
   });
   EXPECT_EQ(r["result_sets"], Json::array());
-  EXPECT_EQ(r["notices"], Json::array());
+  EXPECT_EQ(r["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
   ASSERT_EQ(marovent::testing_env::pg_run_script(locker.get(), "ROLLBACK"), "");
   EXPECT_EQ(multi("SELECT 'calm'::mood::text AS m")["result_sets"][0]["rows"],

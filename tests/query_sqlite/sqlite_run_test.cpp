@@ -55,10 +55,13 @@ TEST_F(SqliteRunTest, RowsOfTheWindowAreKeptAndTheRestCounted) {
     EXPECT_EQ(page["page"], 2);
     EXPECT_EQ(page["page_size"], 50);
   }
-  auto zero = multi(k120, {{"page", 0}, {"pageSize", 0}})["result_sets"][0];
-  EXPECT_EQ(zero["page"], 0);
-  EXPECT_EQ(zero["rows"], Json::array());
-  EXPECT_EQ(zero["total_rows"], 120);
+  auto none = multi(k120, {{"page", 1}, {"pageSize", 0}})["result_sets"][0];
+  EXPECT_EQ(none["rows"], Json::array());
+  EXPECT_EQ(none["total_rows"], 120);
+  // Pages count from 1, as on every engine.
+  for (int page : {0, -1})
+    EXPECT_EQ(error("execute_query_multi", run_args(k120, {{"page", page}})),
+              "page " + std::to_string(page) + " with page size 50 is out of range");
   single("CREATE TABLE p(a, b, c)");
   EXPECT_EQ(single("PRAGMA table_info(p)", {{"pageSize", 2}})["total_rows"], 3);
   EXPECT_TRUE(single("SELECT 1", {{"pageSize", 1}})["execution_time_ms"].is_number_integer());
@@ -129,10 +132,18 @@ TEST_F(SqliteRunTest, AnInterruptedStepCancelsTheStatementAndAnIdleOneIsHarmless
       "SELECT 1; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
       "SELECT i FROM n");
   EXPECT_EQ(r["result_sets"].size(), 1u);
-  EXPECT_EQ(r["notices"], Json::array());
+  EXPECT_EQ(r["notices"], Json::array({notice(1, "error", "Query cancelled", nullptr)}));
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
   EXPECT_EQ(error("cancel_query", {{"connectionId", "gone"}}),
             "No active cancel handle for this connection");
+}
+
+// A deleted saved connection takes its live connection and cancel handle with it.
+TEST_F(SqliteRunTest, DeletingTheConnectionForgetsItsLiveSession) {
+  ASSERT_TRUE(state->cancel.get("db"));
+  EXPECT_EQ(ok("delete_connection", {{"id", "db"}}), Json());
+  EXPECT_FALSE(state->cancel.get("db"));
+  EXPECT_EQ(error("execute_query", run_args("SELECT 1")), "Connection not found");
 }
 
 }  // namespace

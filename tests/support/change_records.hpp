@@ -133,4 +133,23 @@ inline Json script_json(const std::string& type, const std::string& sql) {
   return {{"type", type}, {"id", "s"}, {"sql", sql}};
 }
 
+// One change of every type on the tables keyed, loose and parent that the change tests share;
+// each would change something if it ran.
+inline std::vector<Json> one_change_of_each_type(const std::string& schema) {
+  return {row_change_json("update", schema, "keyed", {{"id", 1}}, {{"name", "changed"}}),
+          row_change_json("insert", schema, "keyed", Json::object(), {{"id", 3}, {"name", "3"}}),
+          row_change_json("delete", schema, "keyed", {{"id", 2}}, Json::object()),
+          {{"type", "alter_table"},
+           {"id", "a"},
+           {"schema", schema},
+           {"table", "loose"},
+           {"sql", "ALTER TABLE loose ADD COLUMN c INTEGER"},
+           {"rollback_sql", ""}},
+          bulk_insert_json(schema, "parent", {"id", "v"}, {{8, 8}}),
+          {{"type", "drop_table"}, {"id", "d"}, {"schema", schema}, {"table", "loose"}},
+          {{"type", "empty_table"}, {"id", "e"}, {"schema", schema}, {"table", "loose"}},
+          script_json("ddl", "CREATE TABLE fresh (x INTEGER)"),
+          script_json("rebuild_table", "ALTER TABLE loose ADD COLUMN r INTEGER")};
+}
+
 }  // namespace marovent::test_support

@@ -18,6 +18,12 @@ MySqlField field(int type, unsigned flags = 0, std::string format = "") {
   return f;
 }
 
+MySqlField binary(int type) {
+  MySqlField f = field(type, BINARY_FLAG);
+  f.charset = kMySqlBinaryCharset;
+  return f;
+}
+
 // Both paths, the value and the written text, give the same cell.
 Json both_ways(const MySqlField& f, std::optional<std::string_view> text) {
   auto decoder = mysql_cell_decoder(f);
@@ -45,11 +51,17 @@ TEST(MySqlCells, DecodersFollowTheColumnType) {
       {"VARCHAR null", field(253), "null", "null"},
       {"VARCHAR quoted", field(253), R"("x")", R"("x")"},
       {"VARCHAR empty", field(253), "", ""},
-      {"VARBINARY lenient bytes", field(253, 128),
+      // Text of a character set: ill-formed bytes are U+FFFD.
+      {"VARCHAR lenient bytes", field(253, 128),
        "\xFF"
        "A",
        "\xEF\xBF\xBD"
        "A"},
+      // The binary character set: every byte in hex, as the server holds it.
+      {"VARBINARY bytes", binary(253), std::string_view("\x89PNG\0", 5), "\\x89504e4700"},
+      {"BLOB bytes", binary(252), std::string_view("\xFF\x00", 2), "\\xff00"},
+      {"BINARY empty", binary(254), "", "\\x"},
+      {"TEXT stays text", field(252, 16), "\\x41", "\\x41"},
       {"NULL in a JSON column", field(245), std::nullopt, nullptr},
       {"INT", field(3), "-42", -42},
       {"BIGINT past 2^53 - 1", field(8), "-9007199254740992", "-9007199254740992"},
@@ -60,10 +72,7 @@ TEST(MySqlCells, DecodersFollowTheColumnType) {
       {"DECIMAL keeps its digits", field(246), "0.10", "0.10"},
       {"DOUBLE", field(5), "1e300", 1e300},
       {"DATETIME", field(12), "2024-01-02 03:04:05", "2024-01-02 03:04:05"},
-      {"GEOMETRY bytes", field(255, 128), std::string_view("\x00\x41", 2),
-       std::string("\x00"
-                   "A",
-                   2)},
+      {"GEOMETRY bytes", field(255, 128), std::string_view("\x00\x41", 2), "\\x0041"},
       {"the NULL type", field(6), "x", nullptr},
   };
   for (const auto& c : cases) {

@@ -69,10 +69,10 @@ TEST_F(SqlitePages, PagesCountAndOffsetTheRows) {
   EXPECT_EQ(third["rows"][0][0], 41);
   EXPECT_EQ(page("n", {{"page", 4}, {"pageSize", 20}})["rows"].size(), 15u);
 
-  // Page 0 asks for OFFSET -50, which SQLite reads as the first page.
-  auto zero = page("n", {{"page", 0}});
-  EXPECT_EQ(zero["page"], 0);
-  EXPECT_EQ(zero["rows"][0][0], 1);
+  // Pages count from 1, as on every engine.
+  EXPECT_EQ(error("get_table_data",
+                  {{"connectionId", "db"}, {"schema", "main"}, {"table", "n"}, {"page", 0}}),
+            "page 0 with page size 50 is out of range");
 
   EXPECT_EQ(error("get_table_data", {{"connectionId", "db"},
                                      {"schema", "main"},

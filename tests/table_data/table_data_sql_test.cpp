@@ -129,8 +129,10 @@ TEST(TableDataSql, PageOffsets) {
   constexpr auto min = std::numeric_limits<std::int64_t>::min();
   EXPECT_EQ(page_offset(1, 50), 0);
   EXPECT_EQ(page_offset(3, 20), 40);
-  EXPECT_EQ(page_offset(0, 50), -50);
-  EXPECT_EQ(page_offset(-2, -5), 15);
+  // Pages count from 1 on every engine.
+  EXPECT_EQ(page_offset(0, 50).error(), "page 0 with page size 50 is out of range");
+  EXPECT_EQ(page_offset(-2, -5).error(), "page -2 with page size -5 is out of range");
+  EXPECT_EQ(page_offset(1, 0), 0);
   EXPECT_EQ(page_offset(max, 1), max - 1);
   EXPECT_EQ(page_offset(max, 2).error(),
             fmt::format("page {} with page size 2 is out of range", max));

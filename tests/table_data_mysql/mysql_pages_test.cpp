@@ -99,7 +99,7 @@ TEST_F(MySqlPages, EveryTypeArrivesAsItsValue) {
     "dt": "2024-01-02", "tm": "-12:34:56", "dtm": "2024-01-02 03:04:05.678",
     "ts": "2024-05-06 07:08:09", "c": "ab", "v_null": "null", "v_quoted": "\"x\"",
     "v_num": "42", "txt": "true", "e": "b", "st": "x,y", "j": {"a": [1, 2], "b": 1},
-    "bin": "\ufffdA", "bl": "abc"})"));
+    "bin": "\\xff41", "bl": "\\x616263"})"));
   EXPECT_EQ(reply["rows"][1][5], -9007199254740991);  // the last exact integers are numbers
   EXPECT_EQ(reply["rows"][2][5], "9007199254740992");
   Json nulls = reply["rows"][3];

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "table_data_app.hpp"
 
@@ -25,7 +29,7 @@ TEST_F(PgTableDataTest, PagesDefaultToTheFirstFiftyRows) {
   EXPECT_EQ(third["page_size"], 20);
 
   EXPECT_EQ(error("get_table_data", args("numbered", {{"page", 0}})),
-            "ERROR: OFFSET must not be negative");
+            "page 0 with page size 50 is out of range");
   EXPECT_EQ(error("get_table_data", args("numbered", {{"page", -9223372036854775807 - 1}})),
             "page -9223372036854775808 with page size 50 is out of range");
 }
@@ -89,6 +93,57 @@ TEST_F(PgTableDataTest, SortsApplyInOrderAndOnlyExactDirections) {
   auto dropped = page("sorted", {{"sorts", {sort("b", "Desc"), sort("a", "desc")}}})["rows"];
   EXPECT_EQ(dropped[0][0], 2);
   EXPECT_EQ(dropped[1][0], 2);
+}
+
+// Sorts and the order of unsorted pages follow the table's own column, not the text that the
+// page shows for it: numeric, money, interval and enum columns sort as psql sorts them. Without
+// a sort a table with a key pages by its key.
+TEST_F(PgTableDataTest, PagesSortByTheColumnsOwnValues) {
+  const std::string schema = "pages_sort_" + std::to_string(::getpid());
+  auto editor = [&](const std::string& sql) {
+    auto r = call("execute_query_multi", {{"connectionId", "pg"}, {"query", sql}});
+    EXPECT_TRUE(r) << sql << ": " << (r ? "" : r.error());
+    return r.value_or(Json());
+  };
+  editor("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema +
+         "; CREATE TYPE " + schema +
+         ".mood AS ENUM ('sad', 'ok', 'happy');"
+         "CREATE TABLE " +
+         schema +
+         ".invoice (id int PRIMARY KEY, \"Total\" numeric(10,2), "
+         "m money, span interval, mood " +
+         schema +
+         ".mood);"
+         "INSERT INTO " +
+         schema +
+         ".invoice VALUES (3, 9.91, 9.91, '9 days', 'sad'), "
+         "(1, 25.86, 25.86, '25 days', 'happy'), (4, 8.94, 8.94, '1 day', 'ok'), "
+         "(2, 23.86, 23.86, '2 days 01:00', 'sad')");
+  auto ids = [](const Json& reply) {
+    std::vector<int> out;
+    for (const auto& row : reply.at("rows")) out.push_back(row.at(0).get<int>());
+    return out;
+  };
+  auto psql_order = [&](const std::string& column) {
+    auto r = editor("SELECT id FROM " + schema + ".invoice ORDER BY " + column + " DESC, id");
+    std::vector<int> out;
+    for (const auto& row : r["result_sets"][0]["rows"]) out.push_back(row.at(0).get<int>());
+    return out;
+  };
+  for (const char* column : {"Total", "m", "span", "mood"}) {
+    auto sorted = page("invoice", {{"sorts", {sort(column, "desc"), sort("id", "asc")}}}, schema);
+    EXPECT_EQ(ids(sorted), psql_order(std::string("\"") + column + "\"")) << column;
+  }
+  EXPECT_EQ(ids(page("invoice", Json::object(), schema)), (std::vector<int>{1, 2, 3, 4}));
+  // A page without a key and without a sort leaves the session's own setting as it was.
+  editor("CREATE TABLE " + schema + ".loose (v int); INSERT INTO " + schema +
+         ".loose VALUES (1), (2); SET synchronize_seqscans = off");
+  EXPECT_EQ(page("loose", Json::object(), schema)["rows"].size(), 2u);
+  EXPECT_EQ(editor("SHOW synchronize_seqscans")["result_sets"][0]["rows"][0][0], "off");
+  editor("RESET synchronize_seqscans");
+  EXPECT_EQ(page("loose", Json::object(), schema)["rows"].size(), 2u);
+  EXPECT_EQ(editor("SHOW synchronize_seqscans")["result_sets"][0]["rows"][0][0], "on");
+  editor("DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(PgTableDataTest, NamesWithQuotesNameTheirTable) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "commands/schema/table_ddl.hpp"
 #include "table_data_app.hpp"
 
 namespace {
@@ -86,7 +87,14 @@ TEST_F(PgTableDdl, TheDumpNamesExactlyOneTable) {
     EXPECT_TRUE(has(text, c.statement)) << text;
     EXPECT_TRUE(has(text, c.own_column)) << text;
     EXPECT_FALSE(has(text, c.other_column)) << text;
+    // The dump tool's own meta-commands are gone: the text runs in the editor as it is.
+    EXPECT_FALSE(has(text, "\\restrict")) << text;
+    EXPECT_FALSE(has(text, "\\unrestrict")) << text;
   }
+  // Only those two lines go.
+  EXPECT_EQ(marovent::commands::without_restrict_lines(
+                "\\restrict abc\n-- x\nCREATE TABLE t ();\n\\unrestrict abc\n\\restricted\n"),
+            "-- x\nCREATE TABLE t ();\n\\restricted\n");
   // A long DDL comes back whole and unmasked.
   auto wide = ddl_text("public", "wide");
   EXPECT_GT(wide.size(), 50'000u);

@@ -65,18 +65,20 @@ TEST_F(SqliteBulkInsert, EveryKindOfValueIsBoundAsItsOwnType) {
             "2");
 }
 
-// The user's transaction stays open across a failed and a successful run of many chunks, and
-// holds the rows of the successful one beside its own.
-TEST_F(SqliteBulkInsert, TheUsersTransactionStaysOpenAndHoldsTheRows) {
-  ASSERT_TRUE(apply(script("ddl", "BEGIN; INSERT INTO t VALUES (0, 0);")));
-  auto failed = apply(bulk("t", {"id", "v"}, test_support::keyed_rows({{1500, {1500, 500}}})));
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "row 1500: CHECK constraint failed: v < 100");
-  ASSERT_TRUE(apply(bulk("t", {"id", "v"}, test_support::keyed_rows())));
-  // Nothing committed yet: the transaction is still open.
-  EXPECT_EQ(scalar("SELECT count(*) FROM t"), "0");
-  ASSERT_TRUE(apply(script("ddl", "COMMIT")));
-  EXPECT_EQ(scalar("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM t"), "2501 0 2500");
+// The rows never join the transaction the user left open: the import is refused, and the
+// user's transaction stays open with only its own row.
+TEST_F(SqliteBulkInsert, IsRefusedWhileTheUsersTransactionIsOpen) {
+  auto editor = [&](const std::string& sql) {
+    return call("execute_query_multi", {{"connectionId", "lite"}, {"query", sql}});
+  };
+  ASSERT_TRUE(editor("BEGIN; INSERT INTO t VALUES (0, 0);"));
+  auto refused = apply(bulk("t", {"id", "v"}, test_support::keyed_rows()));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "A transaction is open on this connection; commit or roll it back in the query editor "
+            "first");
+  ASSERT_TRUE(editor("COMMIT"));
+  EXPECT_EQ(scalar("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM t"), "1 0 0");
 }
 
 // With 300 columns a chunk of 1000 rows would pass SQLite's limit of parameters (250000 in

@@ -77,11 +77,34 @@ TEST_F(SqliteChange, BulkInsertIsWholeOrNothing) {
   EXPECT_EQ(scalar("SELECT count(*) FROM parent"), "4");
 }
 
-TEST_F(SqliteChange, BulkInsertInsideTheUsersTransactionKeepsIt) {
-  ASSERT_TRUE(apply(script("ddl", "BEGIN; INSERT INTO parent VALUES (7, 7);")));
-  EXPECT_FALSE(apply(bulk("parent", {"id", "v"}, {{8, 8}, {9, 900}})));
-  ASSERT_TRUE(apply(script("ddl", "COMMIT")));
-  EXPECT_EQ(scalar("SELECT group_concat(id) FROM parent"), "1,2,7");
+// A change never joins the transaction the user left open in the query editor: every type is
+// refused and nothing runs.
+TEST_F(SqliteChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
+  auto editor = [&](const std::string& sql) {
+    return call("execute_query_multi", {{"connectionId", "lite"}, {"query", sql}});
+  };
+  ASSERT_TRUE(editor("BEGIN; INSERT INTO parent VALUES (7, 7);"));
+  for (const auto& change : test_support::one_change_of_each_type("main")) {
+    auto r = apply(change);
+    ASSERT_FALSE(r) << change.dump();
+    EXPECT_EQ(r.error(),
+              "A transaction is open on this connection; commit or roll it back in the query "
+              "editor first")
+        << change.dump();
+  }
+  ASSERT_TRUE(editor("ROLLBACK"));
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM parent"), "1,2");
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM keyed"), "one,two");
+  EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "2");
+  EXPECT_TRUE(apply(bulk("parent", {"id", "v"}, {{8, 8}})));
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM parent"), "1,2,8");
+
+  // Empty texts, and a rebuild that would end its own transaction, are refused before they run.
+  EXPECT_EQ(apply(script("ddl", " -- nothing ")).error(), "SQL text is empty");
+  EXPECT_EQ(
+      apply(script("rebuild_table", "CREATE TABLE r1 (x); COMMIT; CREATE TABLE r2 (x);")).error(),
+      "A rebuild script must not end its transaction (COMMIT or ROLLBACK)");
+  EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('r1', 'r2')"), "0");
 }
 
 TEST_F(SqliteChange, ScriptsAndOneStatementTexts) {
@@ -130,11 +153,12 @@ TEST_F(SqliteChange, FailedRebuildLeavesEverythingAsBefore) {
   auto dangling = apply(row_change("insert", {}, {{"id", 12}, {"parent_id", 99}}, "child"));
   EXPECT_FALSE(dangling);
 
-  ASSERT_TRUE(apply(script("ddl", "BEGIN")));
+  ASSERT_TRUE(call("execute_query_multi", {{"connectionId", "lite"}, {"query", "BEGIN"}}));
   auto inside = apply(script("rebuild_table", kRebuildParent));
   ASSERT_FALSE(inside);
   EXPECT_EQ(inside.error(),
-            "cannot rebuild a table inside an open transaction; commit or roll back first");
+            "A transaction is open on this connection; commit or roll it back in the query editor "
+            "first");
 }
 
 TEST_F(SqliteChange, UnknownConnectionForEveryVariant) {

@@ -173,7 +173,8 @@ TEST(Registry, KeychainCommandsAndRecreatingTheDemoRunOnTheExecutor) {
        {"save_connection_password", "get_connection_password", "delete_connection_password",
         "save_connection_ssh_password", "get_connection_ssh_password",
         "delete_connection_ssh_password", "save_connection_ssh_passphrase",
-        "get_connection_ssh_passphrase", "delete_connection_ssh_passphrase", "recreate_demo_db"}) {
+        "get_connection_ssh_passphrase", "delete_connection_ssh_passphrase", "recreate_demo_db",
+        "delete_connection"}) {
     const Command* command = table.find(name);
     ASSERT_TRUE(command) << name;
     EXPECT_EQ(command->mode, Mode::Async) << name;

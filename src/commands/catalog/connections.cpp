@@ -2,6 +2,7 @@
 
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/catalog/keychain.hpp"
+#include "lib/live_registration.hpp"
 #include "store/connections.hpp"
 #include "store/recent_connections.hpp"
 
@@ -29,8 +30,8 @@ Result<Json> delete_connection(AppState& state, AppHandle& app, const std::strin
   (void)delete_connection_password_internal(app, id);
   (void)delete_connection_ssh_password_internal(app, id);
   (void)delete_connection_ssh_passphrase_internal(app, id);
-  // A poisoned tunnel lock leaves the tunnel to the exit handler.
-  if (auto ssh = state.ssh.lock()) (*ssh)->close_tunnel(id);
+  // A deleted connection leaves no live session, cancel handle or tunnel behind.
+  forget_live(state, id);
   return Json();
 }
 

@@ -17,7 +17,8 @@ Result<Json> create_connection(AppState& state, const ConnectionInput& input);
 Result<Json> update_connection(AppState& state, const std::string& id,
                                const ConnectionInput& input);
 // The catalog row first; then, the store lock released, the three secrets (their failures
-// ignored: the connection is gone either way); then its SSH tunnel.
+// ignored: the connection is gone either way); then its live connection, cancel handle and SSH
+// tunnel. On the executor, as the keychain commands: the Secret Service may wait for an unlock.
 Result<Json> delete_connection(AppState& state, AppHandle& app, const std::string& id);
 Result<Json> add_connection_tags(AppState& state, const std::string& connection_id,
                                  const std::vector<std::string>& tag_ids);

@@ -67,8 +67,8 @@ void register_catalog_commands(Registry& registry) {
                                   arg<std::string>("connectionId"), arg<bool>("favorite")));
   registry.add(make_command<Inject::State>("add_connection_tags", Mode::Sync, add_connection_tags,
                                            arg<std::string>("connectionId"), arg<Ids>("tagIds")));
-  registry.add(make_command<Inject::StateHandle>("delete_connection", Mode::Sync, delete_connection,
-                                                 arg<std::string>("id")));
+  registry.add(make_command<Inject::StateHandle>("delete_connection", Mode::Async,
+                                                 delete_connection, arg<std::string>("id")));
   registry.add(make_command<Inject::State>("update_connection", Mode::Sync, update_connection,
                                            arg<std::string>("id"), arg<ConnectionInput>("input")));
   registry.add(make_command<Inject::State>("create_connection", Mode::Sync, create_connection,

@@ -23,6 +23,8 @@ struct Cancel {
 Result<Json> cancel_query(AppState& state, const std::string& connection_id) {
   auto handle = state.cancel.get(connection_id);
   if (!handle) return fail(kNoCancelHandle);
+  // Counted before the server hears of it, so the run it stops sees it as the user's.
+  state.cancel.count_cancel_request(connection_id);
   if (auto done = std::visit(Cancel{}, *handle); !done) return fail(std::move(done.error()));
   return Json();
 }

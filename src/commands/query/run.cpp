@@ -66,8 +66,33 @@ Result<db::PageWindow> window_of(std::optional<std::int64_t> page,
   return db::PageWindow{p, s, *offset};
 }
 
+// Tells the user's own cancel from the server's interruptions (a time-out, an administrator's
+// cancel or kill): only a cancel request made since the run began is the user's.
+class CancelWatch {
+ public:
+  CancelWatch(const CancelRegistry& registry, const std::string& connection_id)
+      : registry_(registry),
+        connection_id_(connection_id),
+        before_(registry.cancel_requests(connection_id)) {}
+
+  bool by_user(const db::StatementFailure& failure) const {
+    return failure.interrupted && registry_.cancel_requests(connection_id_) != before_;
+  }
+  // The failure's text as the user sees it: "Query cancelled" for the user's cancel, the
+  // server's text for everything else.
+  std::string text_of(db::StatementFailure failure) const {
+    return by_user(failure) ? std::string(db::kQueryCancelled) : std::move(failure.text);
+  }
+
+ private:
+  const CancelRegistry& registry_;
+  const std::string& connection_id_;
+  std::uint64_t before_;
+};
+
 // Runs the engine's statement runner over every statement under the connection's lock, then
-// records the run; the stop text is kept for the history.
+// records the run; the stop text is kept for the history. Every statement that stops the run
+// has its error notice.
 struct ScriptRun {
   AppState& state;
   const std::string& connection_id;
@@ -75,6 +100,7 @@ struct ScriptRun {
   const std::vector<std::string>& statements;
   const db::PageWindow& window;
   Clock::time_point start;
+  CancelWatch cancels{state.cancel, connection_id};
 
   template <class RunOne>
   Result<MultiQueryResult> operator()(RunOne&& run_one) const {
@@ -89,12 +115,10 @@ struct ScriptRun {
         result.notices.push_back(std::move(*notice));
       } else {
         auto& failure = std::get<db::StatementFailure>(outcome);
-        if (failure.text == db::kQueryCancelled) {
-          stop = failure.text;
-        } else {
-          stop = fmt::format("Statement {} failed: {}", i + 1, failure.text);
-          result.notices.push_back(StatementNotice{i, "error", std::move(failure.text), {}});
-        }
+        bool by_user = cancels.by_user(failure);
+        std::string text = cancels.text_of(std::move(failure));
+        stop = by_user ? text : fmt::format("Statement {} failed: {}", i + 1, text);
+        result.notices.push_back(StatementNotice{i, "error", std::move(text), {}});
       }
     }
     result.execution_time_ms = elapsed_ms(start);
@@ -107,10 +131,11 @@ struct ScriptRun {
 };
 
 // The single query's page: a statement without rows gives an empty page.
-Result<QueryResult> as_page(db::StatementOutcome outcome, const db::PageWindow& window) {
+Result<QueryResult> as_page(db::StatementOutcome outcome, const db::PageWindow& window,
+                            const CancelWatch& cancels) {
   if (auto* page = std::get_if<QueryResult>(&outcome)) return std::move(*page);
   if (auto* failure = std::get_if<db::StatementFailure>(&outcome))
-    return fail(std::move(failure->text));
+    return fail(cancels.text_of(std::move(*failure)));
   return window.empty_page();
 }
 
@@ -157,10 +182,11 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
   const auto start = Clock::now();
   const std::string statement = trimmed(query);
   bool reached = false;  // the connection was found and, for MySQL, a session leased
+  CancelWatch cancels(state.cancel, connection_id);
   auto run_one = [&](auto&& runner) -> Result<QueryResult> {
     reached = true;
     if (statement.empty()) return fail(kQueryEmpty);
-    return as_page(runner(statement), *window);
+    return as_page(runner(statement), *window, cancels);
   };
   auto result = with_live(
       state, connection_id,

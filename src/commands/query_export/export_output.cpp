@@ -14,7 +14,13 @@ Result<void> ExportOutput::write_opening() {
   return file_.write(exports::file_opening(format_));
 }
 
+Result<void> ExportOutput::check_names(std::span<const std::string> names) const {
+  if (auto refusal = exports::repeated_name_refusal(format_, names)) return fail(*refusal);
+  return {};
+}
+
 Result<void> ExportOutput::start_rows(std::vector<std::string> names) {
+  if (auto checked = check_names(names); !checked) return checked;
   columns_ = exports::ExportColumns(std::move(names));
   has_columns_ = true;
   if (format_ != exports::ExportFormat::Csv) return {};

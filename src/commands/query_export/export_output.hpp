@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ class ExportOutput {
   // "[" for JSON, nothing otherwise.
   Result<void> write_opening();
   bool has_columns() const { return has_columns_; }
-  // Fixes the column names; for CSV writes the byte-order mark and the header line.
+  // Refuses names that a JSON object could not keep apart; the runners ask as soon as the
+  // statement's columns are known, before any row is read.
+  Result<void> check_names(std::span<const std::string> names) const;
+  // Fixes the column names (checked as above); for CSV writes the byte-order mark and the
+  // header line.
   Result<void> start_rows(std::vector<std::string> names);
   // One data row; every 5000th reports progress.
   Result<void> write_row(exports::ExportRow cells);

@@ -23,9 +23,11 @@ void read_row(const db::MySqlStatement& statement, const std::vector<MySqlCellDe
     }
     switch (decoders[i]) {
       case MySqlCellDecoder::Text:
-      case MySqlCellDecoder::Decimal:
       case MySqlCellDecoder::Temporal:
         cells[i] = statement.bytes(i);
+        break;
+      case MySqlCellDecoder::Decimal:
+        cells[i] = exports::NumberText{statement.bytes(i)};
         break;
       default:
         values[i] = db::mysql_cell_to_json(decoders[i], statement.bytes(i));
@@ -55,6 +57,9 @@ Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_t
   // without result columns is no query, so it is refused before it runs.
   if (mysql_stmt_field_count(statement->get()) == 0) return fail(kExportReadOnlyOnly);
   if (auto run = statement->execute(); !run) return driver(std::move(run.error()));
+  // The columns are known once it runs, before any row is read.
+  if (auto checked = output.check_names(column_names(*statement)); !checked)
+    return fail(std::move(checked.error()));
 
   if (auto opened = output.write_opening(); !opened) return fail(std::move(opened.error()));
   auto decoders = db::mysql_cell_decoders(statement->fields());

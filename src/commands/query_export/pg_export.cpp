@@ -52,19 +52,43 @@ std::vector<std::string> column_names(const PGresult* batch) {
   return names;
 }
 
+// Types whose text is a number, which CSV writes without the guard of text.
+bool is_number_type(Oid type) {
+  using namespace db::pg_oid;
+  switch (type) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Writes every row of the batch: each value is the server's text, NULL is null.
 Result<void> write_batch(ExportOutput& output, const PGresult* batch,
                          std::vector<ExportCell>& cells) {
   int columns = PQnfields(batch);
   cells.resize(static_cast<std::size_t>(columns));
+  std::vector<bool> numbers(cells.size());
+  for (int c = 0; c < columns; ++c)
+    numbers[static_cast<std::size_t>(c)] = is_number_type(PQftype(batch, c));
   for (int row = 0, rows = PQntuples(batch); row < rows; ++row) {
     for (int c = 0; c < columns; ++c) {
+      auto& cell = cells[static_cast<std::size_t>(c)];
       // Only an empty value can be NULL, so most cells cost two calls instead of three.
       auto length = static_cast<std::size_t>(PQgetlength(batch, row, c));
       if (length == 0 && PQgetisnull(batch, row, c)) {
-        cells[static_cast<std::size_t>(c)] = std::monostate{};
+        cell = std::monostate{};
+      } else if (std::string_view text(PQgetvalue(batch, row, c), length);
+                 numbers[static_cast<std::size_t>(c)]) {
+        cell = exports::NumberText{text};
       } else {
-        cells[static_cast<std::size_t>(c)] = std::string_view(PQgetvalue(batch, row, c), length);
+        cell = text;
       }
     }
     if (auto written = output.write_row(cells); !written) return written;
@@ -117,6 +141,12 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) 
   auto declared = db::pg_exec_batch(
       conn, fmt::format("DECLARE _marovent_export CURSOR FOR ({}\n)", *statement));
   if (!declared) return fail("export declare failed: " + declared.error());
+  // The cursor's columns, before a row is fetched or a byte written.
+  db::PgResultPtr described(PQdescribePortal(conn, "_marovent_export"));
+  if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+    return fail("export declare failed: " + db::pg_display_error(conn, described.get()));
+  if (auto checked = output->check_names(column_names(described.get())); !checked)
+    return fail(std::move(checked.error()));
 
   if (auto opened = output->write_opening(); !opened) return fail(std::move(opened.error()));
   if (auto streamed = stream_cursor(conn, *output); !streamed)

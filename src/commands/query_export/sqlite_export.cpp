@@ -1,4 +1,3 @@
-#include <fmt/format.h>
 #include <sqlite3.h>
 #include <strings.h>
 
@@ -6,6 +5,7 @@
 
 #include "commands/query_export/export_output.hpp"
 #include "commands/query_export/validate_export.hpp"
+#include "db/cells/bytea_text.hpp"
 #include "db/change/apply_change.hpp"
 
 namespace marovent::commands {
@@ -14,7 +14,7 @@ namespace {
 using exports::ExportCell;
 
 // The current row's cells by storage class; text points into SQLite's own buffers, valid until
-// the next step. A blob's placeholder text is kept in `blobs`, one slot per column.
+// the next step. A blob's hex text is kept in `blobs`, one slot per column.
 void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<std::string>& blobs) {
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     auto& cell = cells[static_cast<std::size_t>(i)];
@@ -32,8 +32,13 @@ void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<st
         break;
       }
       case SQLITE_BLOB: {
+        // Every byte, in the hex form of binary data; the file must not lose what it holds.
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
         auto& blob = blobs[static_cast<std::size_t>(i)];
-        blob = fmt::format("[{}B blob]", sqlite3_column_bytes(stmt, i));
+        blob.clear();
+        db::append_bytea_text(
+            blob, std::string_view(bytes ? bytes : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
         cell = std::string_view(blob);
         break;
       }

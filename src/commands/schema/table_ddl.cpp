@@ -104,7 +104,7 @@ Result<std::string> run_pg_dump(const std::string& tool, const PgDumpTarget& tar
                  env});
   if (!dump) return fail(fmt::format("pg_dump spawn failed: {}", dump.error()));
   if (!dump->succeeded()) return fail(db::valid_utf8(dump->err));
-  return db::valid_utf8(dump->out);
+  return without_restrict_lines(db::valid_utf8(dump->out));
 }
 
 Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
@@ -138,6 +138,19 @@ Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connecti
 }
 
 }  // namespace
+
+std::string without_restrict_lines(std::string_view dump) {
+  std::string out;
+  out.reserve(dump.size());
+  while (!dump.empty()) {
+    auto end = dump.find('\n');
+    std::string_view line = dump.substr(0, end == std::string_view::npos ? dump.size() : end + 1);
+    dump.remove_prefix(line.size());
+    if (line.starts_with("\\restrict ") || line.starts_with("\\unrestrict ")) continue;
+    out += line;
+  }
+  return out;
+}
 
 std::string pg_dump_table_pattern(const std::string& schema, const std::string& table) {
   auto quoted = [](const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/drivers/sqlite_connection.hpp"
 #include "util/json.hpp"
@@ -31,6 +32,10 @@ struct PgDumpTarget {
   std::string database;
   std::string password;
 };
+
+// The dump without the "\restrict {key}" and "\unrestrict {key}" lines that wrap it: they are
+// meta-commands of the dump tool's own client, which no server and no editor here runs.
+std::string without_restrict_lines(std::string_view dump);
 
 // The one --table pattern that names exactly schema.table: both parts double-quoted, so that
 // "*", "?", "." and letter case are literal, with embedded double quotes doubled.

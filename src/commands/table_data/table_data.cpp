@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/table_columns.hpp"
@@ -58,10 +60,36 @@ Result<std::int64_t> pg_count(db::PgLive::Session& session, const std::string& s
   return count->value_or(0);
 }
 
+// synchronize_seqscans off on the session until dropped, then back to what it was.
+class SeqscansOff {
+ public:
+  static Result<SeqscansOff> begin(PGconn* conn) {
+    auto was = db::pg_exec(conn,
+                           "SELECT current_setting('synchronize_seqscans'), "
+                           "set_config('synchronize_seqscans', 'off', false)");
+    if (!was) return fail(std::move(was.error()));
+    auto text = was->text(0, 0);
+    if (!text) return fail(std::move(text.error()));
+    return SeqscansOff(conn, text->value_or("on"));
+  }
+  SeqscansOff(SeqscansOff&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)), was_(std::move(other.was_)) {}
+  SeqscansOff& operator=(SeqscansOff&&) = delete;
+  ~SeqscansOff() {
+    if (conn_)
+      (void)db::pg_exec(conn_, "SELECT set_config('synchronize_seqscans', $1, false)", {was_});
+  }
+
+ private:
+  SeqscansOff(PGconn* conn, std::string was) : conn_(conn), was_(std::move(was)) {}
+  PGconn* conn_;
+  std::string was_;
+};
+
 Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req) {
   int placeholders = 0;
   auto filter = build_pg_filter_clause(req.filters, placeholders);
-  auto order = build_order_clause(req.sorts);
+  auto order = build_table_order_clause(req.sorts, req.table);
   std::vector<db::PgParam> params(filter.values.begin(), filter.values.end());
 
   auto total = pg_count(session,
@@ -77,8 +105,25 @@ Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req
   items.reserve(columns->size());
   for (const auto& c : *columns) items.push_back(pg_select_item(c.name, c.data_type));
   bool with_locator = !is_view && !has_primary_key(*columns);
+  // Without a sort, pages of a table with a primary key follow the key, so they neither overlap
+  // nor skip rows.
+  if (order.empty() && has_primary_key(*columns)) {
+    std::vector<SortRule> by_key;
+    for (const auto& c : *columns)
+      if (c.is_pk) by_key.push_back(SortRule{"", c.name, "asc"});
+    order = build_table_order_clause(by_key, req.table);
+  }
   std::string sql = build_pg_select_from_items(req.schema, req.table, items, with_locator) +
                     page_tail(filter.text, order, req.page_size, req.offset);
+  // Otherwise the page's scan starts at the table's first block rather than where another scan
+  // of the table is: synchronized scans start mid-table, one call at one row, the next at
+  // another.
+  std::optional<SeqscansOff> seqscans;
+  if (order.empty()) {
+    auto off = SeqscansOff::begin(session.conn());
+    if (!off) return fail(std::move(off.error()));
+    seqscans.emplace(std::move(*off));
+  }
   auto page = db::pg_exec(session.conn(), sql, params);
   if (!page) return fail(std::move(page.error()));
 

@@ -180,6 +180,10 @@ std::string build_sqlite_order_clause(const std::vector<SortRule>& rules, std::s
   return order_clause(rules, ColumnName{table});
 }
 
+std::string build_table_order_clause(const std::vector<SortRule>& rules, std::string_view table) {
+  return order_clause(rules, ColumnName{table});
+}
+
 std::string sqlite_column_of(std::string_view table, std::string_view column) {
   return ColumnName{table}(column);
 }
@@ -216,7 +220,8 @@ std::string build_sqlite_data_select(std::string_view table,
 
 Result<std::int64_t> page_offset(std::int64_t page, std::int64_t page_size) {
   std::int64_t before = 0, offset = 0;
-  if (__builtin_sub_overflow(page, 1, &before) ||
+  // Pages count from 1; one rule for every engine rather than each reading page 0 its own way.
+  if (page < 1 || __builtin_sub_overflow(page, 1, &before) ||
       __builtin_mul_overflow(before, page_size, &offset))
     return fail(fmt::format("page {} with page size {} is out of range", page, page_size));
   return offset;

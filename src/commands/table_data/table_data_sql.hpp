@@ -31,8 +31,10 @@ FilterClause build_sqlite_filter_clause(const std::vector<FilterRule>& rules,
                                         std::string_view table);
 // PostgreSQL: " ORDER BY …" of the usable rules, or empty.
 std::string build_order_clause(const std::vector<SortRule>& rules);
-// SQLite: the same, columns qualified with `table`.
+// The same, columns qualified with `table`: SQLite's pages, and PostgreSQL's, whose select
+// list casts some columns to text under their own names (a bare name would sort that text).
 std::string build_sqlite_order_clause(const std::vector<SortRule>& rules, std::string_view table);
+std::string build_table_order_clause(const std::vector<SortRule>& rules, std::string_view table);
 // A column of `table` as SQLite statements name it: "table"."column". SQLite reads a bare
 // double-quoted name that matches no column as a string literal, so a filter on a column that
 // does not exist would compare two strings; qualified, it fails with "no such column".
@@ -50,8 +52,9 @@ std::string build_pg_select_from_items(std::string_view schema, std::string_view
 std::string build_sqlite_data_select(std::string_view table,
                                      const std::vector<std::string>& columns, bool with_locator);
 
-// The page's first row, (page − 1) × page size. Zero and negative values are used as given,
-// but a product beyond 64 bits would name another page, so it is refused.
+// The page's first row, (page − 1) × page size. Pages count from 1: page 0 or a negative one is
+// refused, as is a product beyond 64 bits, which would name another page. A page size of zero
+// or below is used as given (a page of no rows).
 Result<std::int64_t> page_offset(std::int64_t page, std::int64_t page_size);
 
 // " WHERE 1=1{filter} {order} LIMIT {s} OFFSET {offset}" after a select part.

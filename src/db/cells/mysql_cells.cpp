@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "db/cells/bytea_text.hpp"
 #include "db/cells/cell_sink.hpp"
 #include "util/json_document.hpp"
 
@@ -67,6 +68,8 @@ void convert(MySqlCellDecoder decoder, std::optional<std::string_view> cell, Sin
     case MySqlCellDecoder::Json:
       if (auto document = parse_json_document(text)) return sink.document(*document);
       break;
+    case MySqlCellDecoder::Binary:
+      return sink.string(bytea_text(text));
     case MySqlCellDecoder::Decimal:
     case MySqlCellDecoder::Temporal:
     case MySqlCellDecoder::Text:
@@ -126,6 +129,18 @@ MySqlCellDecoder mysql_cell_decoder(const MySqlField& field) {
     case MYSQL_TYPE_TIMESTAMP:
     case MYSQL_TYPE_TIMESTAMP2:
       return MySqlCellDecoder::Temporal;
+    case MYSQL_TYPE_GEOMETRY:
+      return MySqlCellDecoder::Binary;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+      // The binary character set marks bytes that are no text (BINARY, VARBINARY, BLOB).
+      return field.charset == kMySqlBinaryCharset ? MySqlCellDecoder::Binary
+                                                  : MySqlCellDecoder::Text;
     default:
       return MySqlCellDecoder::Text;
   }

@@ -24,7 +24,8 @@ enum class MySqlCellDecoder : std::uint8_t {
   Float,     // FLOAT and DOUBLE: a number
   Temporal,  // DATE, TIME, DATETIME, TIMESTAMP: the server's text
   Json,      // a JSON column: the parsed document
-  Text,      // character, ENUM, SET, binary and every other column: a string, never parsed,
+  Binary,    // BINARY, VARBINARY, BLOB, GEOMETRY: the bytes in hex, as "\x0a1b…"
+  Text,      // character, ENUM, SET and every other column: a string, never parsed,
              // ill-formed UTF-8 as U+FFFD
 };
 

@@ -48,6 +48,15 @@ std::optional<std::string_view> versioned(const char* data, int length) {
   return std::string_view(data + 1, static_cast<std::size_t>(length - 1));
 }
 
+// A JSON number has no NaN or infinity: those are the server's texts of them, never null,
+// which stands for SQL NULL only.
+template <class Sink>
+void float_cell(double value, Sink& sink) {
+  if (std::isfinite(value)) return sink.number(value);
+  if (std::isnan(value)) return sink.string("NaN");
+  sink.string(value > 0 ? "Infinity" : "-Infinity");
+}
+
 // Decodes one cell and hands the result to `sink`, which builds a value or writes text. The one
 // place that knows the binary formats, for both paths.
 template <class Sink>
@@ -81,16 +90,12 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       if (auto v = read_be<std::int16_t>(data, length)) return sink.integer(*v);
       break;
     case PgCellDecoder::Float8:
-      if (auto v = read_be<std::uint64_t>(data, length)) {
-        auto d = std::bit_cast<double>(*v);
-        if (std::isfinite(d)) return sink.number(d);
-      }
+      if (auto v = read_be<std::uint64_t>(data, length))
+        return float_cell(std::bit_cast<double>(*v), sink);
       break;
     case PgCellDecoder::Float4:
-      if (auto v = read_be<std::uint32_t>(data, length)) {
-        auto f = std::bit_cast<float>(*v);
-        if (std::isfinite(f)) return sink.number(static_cast<double>(f));
-      }
+      if (auto v = read_be<std::uint32_t>(data, length))
+        return float_cell(static_cast<double>(std::bit_cast<float>(*v)), sink);
       break;
     case PgCellDecoder::Bool:
       if (length == 1) return sink.boolean(data[0] != 0);

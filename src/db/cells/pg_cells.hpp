@@ -21,7 +21,7 @@ enum class PgCellDecoder : std::uint8_t {
   Int4,           // a number
   Int8,           // a string of decimal digits, so that it survives the interface's numbers
   Int2,           // a number
-  Float8,         // a number; NaN and the infinities null
+  Float8,         // a number; NaN and the infinities as the texts "NaN", "Infinity", "-Infinity"
   Float4,         // widened to double precision
   Bool,           // true or false
   Uuid,           // 8-4-4-4-12 lower-case hexadecimal
@@ -51,6 +51,10 @@ class PgCellDecoders {
 
   int columns() const { return static_cast<int>(decoders_.size()); }
   PgCellDecoder operator[](int column) const { return decoders_[column]; }
+  // For a column the caller has the server send as text (a type without a binary decoder).
+  void read_as_text(int column) {
+    decoders_[static_cast<std::size_t>(column)] = PgCellDecoder::Text;
+  }
 
  private:
   std::vector<PgCellDecoder> decoders_;
@@ -61,9 +65,9 @@ class PgCellDecoders {
 PgCellDecoders pg_cell_decoders(PgLive::Session& session, const PGresult* result);
 
 // One cell's raw value, null for SQL NULL, as a value or written out. Never fails: a value that
-// does not decode (a wrong length, a version byte other than 1, a document that is not JSON,
-// PostgreSQL's infinite dates and timestamps) is null like every type the converter does not
-// know.
+// does not decode (a wrong length, a version byte other than 1, a document that is not JSON) is
+// null like every type the converter does not know; infinite dates and timestamps are the texts
+// "infinity" and "-infinity".
 Json pg_cell_to_json(PgCellDecoder decoder, const char* data, int length);
 void write_pg_cell(JsonWriter& writer, PgCellDecoder decoder, const char* data, int length);
 

@@ -87,15 +87,19 @@ void put_time(TextCursor& out, std::int64_t micros) {
     out.digits(fraction, 6);
 }
 
-bool is_infinite(std::int64_t micros) {
-  return micros == std::numeric_limits<std::int64_t>::max() ||
-         micros == std::numeric_limits<std::int64_t>::min();
+// PostgreSQL keeps infinity and -infinity as the largest and the smallest value of the type;
+// they are shown as the server writes them.
+template <class Int>
+std::optional<std::string_view> infinity_text(Int value) {
+  if (value == std::numeric_limits<Int>::max()) return "infinity";
+  if (value == std::numeric_limits<Int>::min()) return "-infinity";
+  return std::nullopt;
 }
 
 // Days and the time of day, the division rounding towards the past for times before 2000.
 std::optional<std::string_view> timestamp_text(std::int64_t micros, char separator,
                                                std::string_view zone, PgDateTimeBuffer& buffer) {
-  if (is_infinite(micros)) return std::nullopt;
+  if (auto infinite = infinity_text(micros)) return infinite;
   std::int64_t days = micros / kMicrosPerDay;
   std::int64_t time = micros % kMicrosPerDay;
   if (time < 0) {
@@ -118,9 +122,7 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
 }  // namespace
 
 std::optional<std::string_view> pg_date_text(std::int32_t days, PgDateTimeBuffer& buffer) {
-  if (days == std::numeric_limits<std::int32_t>::max() ||
-      days == std::numeric_limits<std::int32_t>::min())
-    return std::nullopt;
+  if (auto infinite = infinity_text(days)) return infinite;
   TextCursor out(buffer);
   put_date(out, days);
   return out.text();

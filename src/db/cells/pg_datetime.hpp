@@ -13,7 +13,8 @@ namespace marovent::db {
 // A date is written year-month-day, the year with at least four digits and astronomical
 // numbering (1 BC is 0000, 2 BC is -0001, years above 9999 with a leading +). A time of day is
 // hh:mm:ss, then a fraction only when it is not zero: 3 digits for whole milliseconds, else 6.
-// PostgreSQL's infinity and -infinity have no text here.
+// PostgreSQL's infinite dates and timestamps are "infinity" and "-infinity", as the server
+// writes them.
 
 std::optional<std::string> pg_date_text(std::int32_t days);
 // 00:00:00 to 24:00:00, which PostgreSQL accepts as the end of a day.

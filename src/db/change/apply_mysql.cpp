@@ -1,8 +1,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <set>
 
+#include "db/cells/bytea_text.hpp"
 #include "db/change/apply_change.hpp"
+#include "db/change/change_checks.hpp"
 #include "db/change/row_change.hpp"
 #include "db/change/values.hpp"
 #include "db/drivers/mysql_conn.hpp"
@@ -28,20 +32,55 @@ Result<void> query(MYSQL* session, std::string_view sql) {
   return {};
 }
 
-Result<void> run_row_statement(MySqlLive& live, const StatementWithValues& statement) {
-  auto lease = live.acquire();
-  if (!lease) return fail(sanitize_error(lease.error()));
-  auto ran = mysql_run(lease->get(), statement.sql, bind_mysql_params(statement.values));
+// The table's columns of binary data (BINARY, VARBINARY, the BLOBs, the geometry types): their
+// cells are shown in the hex form "\x0a1b…", and a value in that form stands for its bytes.
+Result<std::set<std::string>> binary_columns(MYSQL* session, std::string_view schema,
+                                             std::string_view table) {
+  auto found = mysql_run(
+      session,
+      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+      "COALESCE(NULLIF(?, ''), DATABASE()) AND TABLE_NAME = ? AND DATA_TYPE IN ('binary', "
+      "'varbinary', 'tinyblob', 'blob', 'mediumblob', 'longblob', 'geometry', 'point', "
+      "'linestring', 'polygon', 'multipoint', 'multilinestring', 'multipolygon', "
+      "'geometrycollection')",
+      {std::string(schema), std::string(table)});
+  if (!found) return fail(sanitize_error(found.error()));
+  std::set<std::string> names;
+  for (;;) {
+    auto row = found->fetch();
+    if (!row) return fail(sanitize_error(row.error()));
+    if (!*row) return names;
+    names.emplace(found->bytes(0));
+  }
+}
+
+// A value of a binary column given in the hex form, as its bytes; anything else as it is.
+Json bytes_of(Json value) {
+  if (value.is_string())
+    if (auto bytes = parse_bytea_text(value.get_ref<const std::string&>())) return *bytes;
+  return value;
+}
+
+Result<void> decode_binary(MYSQL* session, std::string_view schema, std::string_view table,
+                           std::initializer_list<JsonPairs*> pairs) {
+  auto binary = binary_columns(session, schema, table);
+  if (!binary) return fail(std::move(binary.error()));
+  for (JsonPairs* list : pairs)
+    for (auto& [column, value] : *list)
+      if (binary->contains(column)) value = bytes_of(std::move(value));
+  return {};
+}
+
+Result<void> run_row_statement(MYSQL* session, const StatementWithValues& statement) {
+  auto ran = mysql_run(session, statement.sql, bind_mysql_params(statement.values));
   if (!ran) return fail(sanitize_error(ran.error()));
   // LIMIT 1 bounds the count to 0 or 1, so nothing beyond one row can have changed.
   if (auto wrong = affected_count_error(ran->affected())) return fail(std::move(*wrong));
   return {};
 }
 
-Result<void> run_one(MySqlLive& live, const std::string& sql) {
-  auto lease = live.acquire();
-  if (!lease) return fail(sanitize_error(lease.error()));
-  return sanitized(query(lease->get(), sql));
+Result<void> run_one(MYSQL* session, const std::string& sql) {
+  return sanitized(query(session, sql));
 }
 
 // A unit of work on one session: a transaction, or a savepoint when the session already has one
@@ -92,16 +131,15 @@ std::size_t bound_size(const MySqlParam& param) {
 
 // The rows go in chunks that stay within the placeholder limit and well under the session's
 // packet limit (a larger execute fails and drops the session), all in one unit of work.
-Result<void> bulk_insert(MySqlLive& live, const BulkInsertChange& c) {
+Result<void> bulk_insert(MYSQL* session, const BulkInsertChange& c) {
   if (c.columns.empty() || c.rows.empty()) return fail(kBulkNeedsRows);
   for (std::size_t i = 0; i < c.rows.size(); ++i)
     if (c.rows[i].size() != c.columns.size())
       return fail(fmt::format("row {}: {}", i + 1,
                               wrong_parameter_count(c.rows[i].size(), c.columns.size())));
 
-  auto lease = live.acquire();
-  if (!lease) return fail(sanitize_error(lease.error()));
-  MYSQL* session = lease->get();
+  auto binary = binary_columns(session, c.schema, c.table);
+  if (!binary) return fail(std::move(binary.error()));
   auto packet = max_allowed_packet(session);
   if (!packet) return fail(sanitize_error(packet.error()));
   const std::size_t budget = *packet / 2;
@@ -118,8 +156,10 @@ Result<void> bulk_insert(MySqlLive& live, const BulkInsertChange& c) {
     while (end < c.rows.size() && end - next < rows_per_chunk) {
       const std::size_t mark = params.size();
       std::size_t row_bytes = 0;
-      for (const auto& value : c.rows[end]) {
-        params.push_back(json_to_mysql_param(value));
+      for (std::size_t column = 0; column < c.rows[end].size(); ++column) {
+        const auto& value = c.rows[end][column];
+        params.push_back(
+            json_to_mysql_param(binary->contains(c.columns[column]) ? bytes_of(value) : value));
         row_bytes += bound_size(params.back());
       }
       // A row that would cross the budget starts the next chunk, unless it is the first.
@@ -139,30 +179,41 @@ Result<void> bulk_insert(MySqlLive& live, const BulkInsertChange& c) {
 }
 
 struct MySqlApply {
-  MySqlLive& live;
+  MYSQL* session;
 
   Result<void> operator()(const UpdateChange& c) const {
-    auto statement = update_statement(c, mysql_build_update_sql);
+    auto key = parse_json_pairs(c.primary_key);
+    if (!key) return fail(std::move(key.error()));
+    auto values = parse_json_pairs(c.new_data);
+    if (!values) return fail(std::move(values.error()));
+    if (auto decoded = decode_binary(session, c.schema, c.table, {&*key, &*values}); !decoded)
+      return decoded;
+    auto statement = mysql_build_update_sql(c.schema, c.table, *key, *values);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(live, *statement);
+    return run_row_statement(session, *statement);
   }
   Result<void> operator()(const InsertChange& c) const {
     auto pairs = parse_json_pairs(c.data);
     if (!pairs) return fail(std::move(pairs.error()));
-    return run_row_statement(live, mysql_build_insert_sql(c.schema, c.table, *pairs));
+    if (auto decoded = decode_binary(session, c.schema, c.table, {&*pairs}); !decoded)
+      return decoded;
+    return run_row_statement(session, mysql_build_insert_sql(c.schema, c.table, *pairs));
   }
   Result<void> operator()(const DeleteChange& c) const {
-    auto statement = delete_statement(c, mysql_build_delete_sql);
+    auto key = parse_json_pairs(c.primary_key);
+    if (!key) return fail(std::move(key.error()));
+    if (auto decoded = decode_binary(session, c.schema, c.table, {&*key}); !decoded) return decoded;
+    auto statement = mysql_build_delete_sql(c.schema, c.table, *key);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(live, *statement);
+    return run_row_statement(session, *statement);
   }
-  Result<void> operator()(const AlterTableChange& c) const { return run_one(live, c.sql); }
-  Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(live, c); }
+  Result<void> operator()(const AlterTableChange& c) const { return run_one(session, c.sql); }
+  Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(session, c); }
   Result<void> operator()(const DropTableChange& c) const {
-    return run_one(live, mysql_build_drop_sql(c.schema, c.table));
+    return run_one(session, mysql_build_drop_sql(c.schema, c.table));
   }
   Result<void> operator()(const EmptyTableChange& c) const {
-    return run_one(live, mysql_build_empty_sql(c.schema, c.table));
+    return run_one(session, mysql_build_empty_sql(c.schema, c.table));
   }
   Result<void> operator()(const DdlChange&) const { return fail(kPostgresOnly); }
   Result<void> operator()(const RebuildTableChange&) const { return fail(kPostgresOnly); }
@@ -171,7 +222,15 @@ struct MySqlApply {
 }  // namespace
 
 Result<void> apply_change_mysql(MySqlLive& live, const Change& change) {
-  return std::visit(MySqlApply{live}, change.value);
+  // One session for the whole change. While the user's transaction is open the pool hands out
+  // the session that holds it, so its status tells.
+  auto lease = live.acquire();
+  if (!lease) return fail(sanitize_error(lease.error()));
+  unsigned status = 0;
+  mariadb_get_infov(lease->get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
+  if (auto checked = check_change(change, (status & SERVER_STATUS_IN_TRANS) != 0); !checked)
+    return checked;
+  return std::visit(MySqlApply{lease->get()}, change.value);
 }
 
 }  // namespace marovent::db

@@ -1,4 +1,5 @@
 #include "db/change/apply_change.hpp"
+#include "db/change/change_checks.hpp"
 #include "db/change/json_pairs.hpp"
 #include "db/change/pg_bulk_insert.hpp"
 #include "db/change/row_change.hpp"
@@ -78,6 +79,9 @@ struct PgApply {
 }  // namespace
 
 Result<void> apply_change_pg(PGconn* conn, const Change& change) {
+  // Also a failed transaction of the user's: nothing but its end would run there.
+  if (auto checked = check_change(change, PQtransactionStatus(conn) != PQTRANS_IDLE); !checked)
+    return checked;
   return std::visit(PgApply{conn}, change.value);
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "db/change/apply_change.hpp"
+#include "db/change/change_checks.hpp"
 #include "db/change/row_change.hpp"
 #include "db/change/sqlite_bulk_insert.hpp"
 #include "db/change/values.hpp"
@@ -153,6 +154,8 @@ Result<void> refuse_sqlite_nul(std::string_view sql) {
 }
 
 Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change) {
+  if (auto checked = check_change(change, sqlite3_get_autocommit(db.raw()) == 0); !checked)
+    return checked;
   return std::visit(SqliteApply{db}, change.value);
 }
 

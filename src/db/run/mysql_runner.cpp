@@ -12,8 +12,7 @@ namespace marovent::db {
 namespace {
 
 StatementFailure failure(const std::string& error) {
-  if (is_mysql_cancel_error(error)) return {kQueryCancelled};
-  return {sanitize_error(error)};
+  return {sanitize_error(error), is_mysql_cancel_error(error)};
 }
 
 const char* base_type_name(const MySqlField& f) {
@@ -138,9 +137,8 @@ StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
   }
   if (rows == 0 && !opens_as_query(statement))
     return StatementNotice{0, std::string(notice_kind(statement)), "OK", {}};
-  // Columns come from the first row, as the paging wrapper's result would have them.
-  if (rows > 0)
-    for (const auto& f : fields) page.columns.push_back(result_column(f.name, mysql_type_name(f)));
+  // Columns come from the result's metadata: a result without rows still has its header.
+  for (const auto& f : fields) page.columns.push_back(result_column(f.name, mysql_type_name(f)));
   page.total_rows = rows;
   return page;
 }

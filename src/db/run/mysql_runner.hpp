@@ -11,9 +11,10 @@
 namespace marovent::db {
 
 // Runs one statement once on a leased session, fetching its rows unbuffered: the window is kept
-// and the rest only counted. Rows give a page whose columns come from the first row; a query
+// and the rest only counted. Rows give a page whose columns come from the metadata; a query
 // ("select", "with", ...) without rows gives an empty page, any other statement without rows
-// (or without a result at all) the notice "OK". A killed statement gives "Query cancelled";
+// (or without a result at all) the notice "OK". A killed or timed-out statement fails marked
+// interrupted, with the server's text;
 // other errors pass the database-command error rule.
 StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
                                      const PageWindow& window);

@@ -31,8 +31,7 @@ bool cancelled(const PGresult* result) {
 }
 
 StatementFailure failure(const PGresult* result) {
-  if (cancelled(result)) return {kQueryCancelled};
-  return {pg_error_message(result)};
+  return {pg_error_message(result), cancelled(result)};
 }
 
 // One command of the cursor's protocol (extended query, no parameters), rows in `format`.
@@ -50,14 +49,36 @@ std::int64_t tag_count(const PGresult* r) {
   return affected_from_tag(PQcmdStatus(const_cast<PGresult*>(r))).value_or(0);
 }
 
+std::string declare_sql(std::string_view select) {
+  return fmt::format("DECLARE {} NO SCROLL CURSOR FOR {}", kCursor, select);
+}
+
+// In the selects below, the line feed after the statement ends a trailing line comment, which
+// would otherwise hide the closing parenthesis.
+
+// The statement's columns, named positionally, with those that have no binary decoder cast to
+// their text form: a cursor of this select sends every value in a form the page can read.
+std::string select_with_text_columns(std::string_view statement, const PgCellDecoders& decoders) {
+  std::string items;
+  std::string names;
+  for (int c = 0; c < decoders.columns(); ++c) {
+    std::string name = fmt::format("_marovent_c{}", c + 1);
+    items += fmt::format("{}{}{}", c ? ", " : "", name,
+                         decoders[c] == PgCellDecoder::Null ? "::text" : "");
+    names += fmt::format("{}{}", c ? ", " : "", name);
+  }
+  return fmt::format("SELECT {} FROM ({}\n) AS _marovent_data ({})", items, statement, names);
+}
+
 class CursorRead {
  public:
-  CursorRead(PgLive::Session& session, const PageWindow& window)
-      : session_(session), conn_(session.conn()), window_(window) {}
+  CursorRead(PgLive::Session& session, std::string_view statement, const PageWindow& window)
+      : session_(session), conn_(session.conn()), statement_(statement), window_(window) {}
 
   // The page, counted to its end; the cursor is closed. A failure leaves the transaction failed.
   std::variant<QueryResult, StatementFailure> run() {
     QueryResult page = window_.empty_page();
+    if (auto refused = describe(page)) return std::move(*refused);
     std::int64_t position = 0;
     bool exhausted = false;
     for (std::int64_t left = window_.offset; left > 0 && !exhausted;) {
@@ -75,9 +96,8 @@ class CursorRead {
       auto rows = exec(conn_, fmt::format("FETCH FORWARD {} FROM {}", batch, kCursor), 1);
       if (!ok(rows)) return failure(rows.get());
       int n = PQntuples(rows.get());
-      if (n > 0) {
-        if (auto refused = append(page, rows.get())) return std::move(*refused);
-      }
+      for (auto& row : pg_rows_to_values(rows.get(), decoders_))
+        page.rows.push_back(std::move(row));
       position += n;
       want -= batch;
       exhausted = n < batch;
@@ -94,23 +114,37 @@ class CursorRead {
   }
 
  private:
-  // Fails when the type lookups of the first batch were refused by the server: they run inside
-  // the statement's transaction, which they leave failed, and read nothing but pg_type, so only an
-  // interruption (a cancel, a statement timeout) refuses them.
-  std::optional<StatementFailure> append(QueryResult& page, const PGresult* rows) {
-    if (page.columns.empty()) {
-      decoders_ = pg_cell_decoders(session_, rows);
-      auto types = pg_column_types(session_, rows);
-      if (PQtransactionStatus(conn_) == PQTRANS_INERROR) return StatementFailure{kQueryCancelled};
-      for (int c = 0; c < PQnfields(rows); ++c)
-        page.columns.push_back(result_column(valid_utf8(PQfname(rows, c)), types[c]));
+  // The columns from the cursor's description, so that a result without rows has them too.
+  // Columns of a type without a binary decoder (numeric, interval, arrays, enums, …) are read in
+  // the server's text form: the cursor is declared again with them cast to text. Fails when the
+  // type lookups were refused by the server: they run inside the statement's transaction, which
+  // they leave failed, and read nothing but pg_type, so only an interruption (a cancel, a
+  // statement timeout) refuses them.
+  std::optional<StatementFailure> describe(QueryResult& page) {
+    PgResultPtr described(PQdescribePortal(conn_, kCursor));
+    if (!ok(described)) return failure(described.get());
+    decoders_ = pg_cell_decoders(session_, described.get());
+    auto types = pg_column_types(session_, described.get());
+    if (PQtransactionStatus(conn_) == PQTRANS_INERROR)
+      return StatementFailure{kQueryCancelled, true};
+    bool as_text = false;
+    for (int c = 0; c < PQnfields(described.get()); ++c) {
+      page.columns.push_back(result_column(valid_utf8(PQfname(described.get(), c)), types[c]));
+      as_text = as_text || decoders_[c] == PgCellDecoder::Null;
     }
-    for (auto& row : pg_rows_to_values(rows, decoders_)) page.rows.push_back(std::move(row));
+    if (!as_text) return std::nullopt;
+    auto closed = exec(conn_, fmt::format("CLOSE {}", kCursor));
+    if (!ok(closed)) return failure(closed.get());
+    auto declared = exec(conn_, declare_sql(select_with_text_columns(statement_, decoders_)));
+    if (!ok(declared)) return failure(declared.get());
+    for (int c = 0; c < decoders_.columns(); ++c)
+      if (decoders_[c] == PgCellDecoder::Null) decoders_.read_as_text(c);
     return std::nullopt;
   }
 
   PgLive::Session& session_;
   PGconn* conn_;
+  std::string_view statement_;
   const PageWindow& window_;
   PgCellDecoders decoders_;
 };
@@ -126,9 +160,8 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   if (!ok(opened))
     return in_block ? std::nullopt : std::optional<StatementOutcome>(failure(opened.get()));
 
-  auto declared = exec(conn, fmt::format("DECLARE {} NO SCROLL CURSOR FOR SELECT * FROM ({}) AS "
-                                         "_marovent_data",
-                                         kCursor, statement));
+  auto declared =
+      exec(conn, declare_sql(fmt::format("SELECT * FROM ({}\n) AS _marovent_data", statement)));
   if (!ok(declared)) {
     if (in_block) {
       exec(conn, fmt::format("ROLLBACK TO SAVEPOINT {}", kSavepoint));
@@ -136,13 +169,13 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
     } else {
       exec(conn, "ROLLBACK");
     }
-    if (cancelled(declared.get())) return StatementFailure{kQueryCancelled};
+    if (cancelled(declared.get())) return failure(declared.get());
     return std::nullopt;
   }
   // From here the statement belongs to the user's transaction, as it would unwrapped.
   if (in_block) exec(conn, fmt::format("RELEASE SAVEPOINT {}", kSavepoint));
 
-  auto read = CursorRead(session, window).run();
+  auto read = CursorRead(session, statement, window).run();
   if (auto* failed = std::get_if<StatementFailure>(&read)) {
     if (!in_block) exec(conn, "ROLLBACK");
     return std::move(*failed);
@@ -163,13 +196,18 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
   QueryResult page = window.empty_page();
   std::int64_t rows = 0;
   std::optional<std::int64_t> count;  // of the last completion
+  bool has_rows = false;              // a result with columns, also one without rows
   PgResultPtr error;
+  auto take_columns = [&](const PGresult* r) {
+    if (has_rows) return;
+    has_rows = true;
+    for (int c = 0; c < PQnfields(r); ++c)
+      page.columns.push_back(result_column(valid_utf8(PQfname(r, c)), "text"));
+  };
   while (PgResultPtr r{PQgetResult(conn)}) {
     switch (PQresultStatus(r.get())) {
       case PGRES_SINGLE_TUPLE:
-        if (rows == 0)
-          for (int c = 0; c < PQnfields(r.get()); ++c)
-            page.columns.push_back(result_column(valid_utf8(PQfname(r.get(), c)), "text"));
+        take_columns(r.get());
         if (window.keeps(rows)) {
           Json row = Json::array();
           for (int c = 0; c < PQnfields(r.get()); ++c) {
@@ -185,6 +223,9 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
         ++rows;
         break;
       case PGRES_TUPLES_OK:
+        if (PQnfields(r.get()) > 0) take_columns(r.get());
+        count = tag_count(r.get());
+        break;
       case PGRES_COMMAND_OK:
         count = tag_count(r.get());
         break;
@@ -203,7 +244,7 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
     }
   }
   if (error) return failure(error.get());
-  if (rows > 0) {
+  if (has_rows) {
     page.total_rows = rows;
     return page;
   }

@@ -20,8 +20,10 @@ namespace marovent::db {
 // in single-row mode: rows arrive as text and outside the window are only counted; without rows
 // the notice carries the command tag's count ("0" for DDL), or "OK" when there is none.
 //
-// A cancelled statement gives "Query cancelled". The server's notices are dropped afterwards:
-// nothing reports them, and they must not pile up.
+// A statement stopped by a cancel, a time-out or an aborted COPY fails marked interrupted, with
+// the server's text. Columns come from the cursor's description, so a result without rows
+// keeps them; types without a binary decoder are read in their text form. The server's notices are
+// dropped afterwards: nothing reports them, and they must not pile up.
 StatementOutcome run_pg_statement(PgLive::Session& session, std::string_view statement,
                                   const PageWindow& window);
 

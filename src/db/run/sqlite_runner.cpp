@@ -30,7 +30,8 @@ StatementOutcome run_sqlite_statement(SqliteConnection& db, std::string_view sta
     int rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      if ((rc & 0xff) == SQLITE_INTERRUPT) return StatementFailure{kQueryCancelled};
+      // Only a cancel request interrupts a SQLite statement.
+      if ((rc & 0xff) == SQLITE_INTERRUPT) return StatementFailure{kQueryCancelled, true};
       return StatementFailure{sqlite3_errmsg(db.raw())};
     }
     if (window.keeps(rows)) {

@@ -9,8 +9,8 @@
 
 namespace marovent::db {
 
-// The one failure text every runner gives for a statement the user cancelled; the script run
-// stops on it without a notice.
+// The text of a statement that the user's own cancel stopped; the script run stops on it with
+// that notice.
 inline constexpr const char* kQueryCancelled = "Query cancelled";
 
 // The rows of a statement's result that make up the page asked for: positions [offset,
@@ -33,8 +33,12 @@ struct PageWindow {
   }
 };
 
+// `interrupted`: the statement was stopped rather than refused (a cancel request, a statement
+// time-out, an administrator's cancel or kill, an aborted COPY). The text is the server's;
+// whether the user's own cancel did it only the caller knows.
 struct StatementFailure {
   std::string text;
+  bool interrupted = false;
 };
 
 // What one statement of a script gave: a page of its rows, a notice (its statement_index is

@@ -4,7 +4,7 @@ import {
   booleanChoiceOf,
   booleanChoices,
   committedValue,
-  editorKind,
+  cellEditorKind,
   initialEditorText,
   isIntegerType,
   isMultiline,
@@ -42,7 +42,7 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
   const field = useRef<HTMLInputElement & HTMLTextAreaElement & HTMLSelectElement>(null);
   // Set once the edit has ended, so that the blur of a field on its way out commits nothing more.
   const settled = useRef(false);
-  const kind = editorKind(column.data_type);
+  const kind = cellEditorKind(column.data_type, value);
   const empty = column.is_nullable ? "NULL" : "—";
 
   useEffect(() => {

@@ -24,6 +24,16 @@ export function editorKind(dataType: string): EditorKind {
   return "text";
 }
 
+/**
+ * The editor of one cell: PostgreSQL's infinite dates and timestamps
+ * ("infinity", "-infinity") are edited as text, which no date picker holds.
+ */
+export function cellEditorKind(dataType: string, value: CellValue | undefined): EditorKind {
+  const kind = editorKind(dataType);
+  const infinite = value === "infinity" || value === "-infinity";
+  return infinite && (kind === "date" || kind === "datetime") ? "text" : kind;
+}
+
 export const isIntegerType = (dataType: string) => INTEGER_TYPES.has(normalType(dataType));
 
 /** Text types take a multi-line field; other free text a one-line one. */

@@ -4,6 +4,7 @@ import { column } from "../test/queueRecords";
 import {
   booleanChoiceOf,
   booleanChoices,
+  cellEditorKind,
   committedValue,
   editorKind,
   initialEditorText,
@@ -34,6 +35,17 @@ describe("editor kind", () => {
     ["jsonb", "text"],
     ["uuid", "text"],
   ])("%s → %s", (type, kind) => expect(editorKind(type)).toBe(kind));
+});
+
+describe("infinite dates and timestamps", () => {
+  it.each<[string, CellValue, string]>([
+    ["date", "infinity", "text"],
+    ["date", "-infinity", "text"],
+    ["timestamp", "infinity", "text"],
+    ["date", "2024-05-01", "date"],
+    ["date", null, "date"],
+    ["text", "infinity", "text"],
+  ])("%s holding %s is edited as %s", (type, value, kind) => expect(cellEditorKind(type, value)).toBe(kind));
 });
 
 describe("date-time editor", () => {

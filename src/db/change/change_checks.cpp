@@ -1,0 +1,53 @@
+#include "db/change/change_checks.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "db/sql_split.hpp"
+
+namespace marovent::db {
+namespace {
+
+// The statement's first word in upper case, and the one after it.
+std::pair<std::string, std::string> first_words(std::string_view statement) {
+  auto word = [&](std::size_t& at) {
+    while (at < statement.size() && std::isspace(static_cast<unsigned char>(statement[at]))) ++at;
+    std::string out;
+    while (at < statement.size() && std::isalpha(static_cast<unsigned char>(statement[at])))
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(statement[at++])));
+    return out;
+  };
+  std::size_t at = 0;
+  std::string first = word(at);
+  return {first, word(at)};
+}
+
+// COMMIT, ROLLBACK (not ROLLBACK TO a savepoint) and PostgreSQL's END and ABORT.
+bool ends_transaction(std::string_view statement) {
+  auto [first, second] = first_words(statement);
+  if (first == "ROLLBACK") return second != "TO";
+  return first == "COMMIT" || first == "END" || first == "ABORT";
+}
+
+Result<void> check_text(const std::string& sql) {
+  if (sql_split::split_statements(sql).empty()) return fail(kChangeSqlEmpty);
+  return {};
+}
+
+}  // namespace
+
+Result<void> check_change(const Change& change, bool in_user_transaction) {
+  if (in_user_transaction) return fail(kUserTransactionOpen);
+  if (const auto* ddl = std::get_if<DdlChange>(&change.value)) return check_text(ddl->sql);
+  if (const auto* alter = std::get_if<AlterTableChange>(&change.value))
+    return check_text(alter->sql);
+  if (const auto* rebuild = std::get_if<RebuildTableChange>(&change.value)) {
+    auto statements = sql_split::split_statements(rebuild->sql);
+    if (std::ranges::any_of(statements, ends_transaction)) return fail(kRebuildEndsTransaction);
+  }
+  return {};
+}
+
+}  // namespace marovent::db
