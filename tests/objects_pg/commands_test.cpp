@@ -63,13 +63,13 @@ TEST_F(PgObjectCommands, MaintenanceRefusals) {
   EXPECT_EQ(failure(maintain(" ", "orders", "vacuum")), "Name must not be empty");
   EXPECT_EQ(failure(maintain("sales", "nope", "vacuum")),
             "ERROR: relation \"sales.nope\" does not exist");
-  // Inside the session's open transaction, the server's reason.
+  // Inside the session's open transaction, the server's reason. A change opens it; the query
+  // editor ends it, since no change runs inside a transaction of the user's.
   ASSERT_TRUE(
       call("execute_change", args({{"change", test_support::script_json("ddl", "BEGIN")}})));
   EXPECT_EQ(failure(maintain("sales", "orders", "vacuum")),
             "ERROR: VACUUM cannot run inside a transaction block");
-  ASSERT_TRUE(
-      call("execute_change", args({{"change", test_support::script_json("ddl", "ROLLBACK")}})));
+  ASSERT_TRUE(call("execute_query", args({{"query", "ROLLBACK"}})));
   EXPECT_TRUE(maintain("sales", "orders", "vacuum"));
 }
 
