@@ -1,7 +1,7 @@
 // The explorer in the real window against the real PostgreSQL and MariaDB: schemas, a second
 // database, the table menu's copy, export and staged drop.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -23,12 +23,18 @@ import {
 
 const shop = `e2e_explorer_${process.pid}`;
 const archive = `${shop}_archive`;
+// Two databases that each hold a table t, with columns of their own.
+const left = `${shop}_left`;
+const right = `${shop}_right`;
+const DATABASES = [shop, archive, left, right];
 let app;
 let answerDialog;
 
 before(async () => {
   assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
-  for (const db of [shop, archive]) psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
+  for (const db of DATABASES) psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
+  psql(left, `CREATE TABLE t (left_id integer PRIMARY KEY, left_note text); CREATE TABLE slow (id integer);`);
+  psql(right, `CREATE TABLE t (right_code text);`);
   psql(
     shop,
     `CREATE TABLE users (id integer PRIMARY KEY, name text);
@@ -46,7 +52,7 @@ before(async () => {
 });
 after(async () => {
   await app?.stop();
-  for (const db of [shop, archive]) psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE);`);
+  for (const db of DATABASES) psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE);`);
 });
 
 const driver = () => app.driver;
@@ -176,5 +182,77 @@ test("on MariaDB the explorer lists the databases without the system ones and of
     assert.equal((await driver().findElements(By.css('.viewer-rail button[aria-label="Schema Visualizer"]'))).length, 0);
   } finally {
     mariadb(`DROP DATABASE IF EXISTS ${second}`);
+  }
+});
+
+async function openLeft(name) {
+  await savedConnection(
+    driver(),
+    { name, db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: left },
+    pg.password,
+  );
+  await openWorkspace(driver(), name);
+  await waitForListed(driver(), ["slow", "t"], "the first database's tables");
+}
+
+async function expandedColumns(table) {
+  const row = await driver().wait(until.elementLocated(rowSelector(table)), WAIT_MS);
+  await row.findElement(By.css('button[aria-label="Expand"]')).click();
+  let names = [];
+  await waitFor(async () => {
+    names = await driver().executeScript(
+      `return [...document.querySelectorAll(arguments[0])].map((n) => n.textContent);`,
+      `.viewer-row[data-table="${table}"] .viewer-column__name`,
+    );
+    return names.length > 0;
+  }, `${table}'s columns`);
+  return names;
+}
+
+test("after a database switch the explorer shows the new database's columns of a table of the same name", async () => {
+  await openLeft("Columns PG");
+  assert.deepEqual(await expandedColumns("t"), ["left_id", "left_note"]);
+  await choose(driver(), "Select database", right);
+  await waitForListed(driver(), ["t"], "the second database's tables");
+  assert.deepEqual(await expandedColumns("t"), ["right_code"]);
+});
+
+test("the database picker is disabled while Commit All runs, so the change reaches the database it was staged on", async () => {
+  await openLeft("Commit PG");
+  // Another session holds the table, so that the commit waits for it while the picker is looked at.
+  const locker = spawn(
+    "psql",
+    ["-X", "-q", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", left],
+    { env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" }, stdio: ["pipe", "ignore", "ignore"] },
+  );
+  try {
+    locker.stdin.write("BEGIN; LOCK TABLE slow IN ACCESS EXCLUSIVE MODE;\n");
+    await waitFor(
+      () => psql(left, "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE c.relname = 'slow' AND l.granted").trim() !== "0",
+      "the other session's lock",
+    );
+    // The row's menu as the keyboard opens it: the button shows only under the pointer.
+    const row = await driver().wait(until.elementLocated(rowSelector("slow")), WAIT_MS);
+    await driver().executeScript(`arguments[0].click();`, await row.findElement(By.css('button[aria-label="Table options"]')));
+    await (
+      await driver().wait(until.elementLocated(By.xpath('//*[@role="menuitem"][normalize-space(.)="Empty Table"]')), WAIT_MS)
+    ).click();
+    const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
+    await dialog.findElement(By.xpath('.//button[normalize-space(.)="Empty Table"]')).click();
+    const commitButton = By.xpath('//button[starts-with(normalize-space(.),"Commit All")]');
+    if ((await driver().findElements(commitButton)).length === 0) {
+      await driver().findElement(By.css('button[aria-label="Changes queue"]')).click();
+    }
+    await (await driver().wait(until.elementLocated(commitButton), WAIT_MS)).click();
+    const picker = await driver().findElement(By.css('select[aria-label="Select database"]'));
+    await waitFor(async () => !(await picker.isEnabled()), "the picker to be disabled while committing");
+    const home = await driver().findElement(By.css('button[aria-label="Home"]'));
+    assert.equal(await home.isEnabled(), false);
+    locker.stdin.end("COMMIT;\n");
+    await waitFor(async () => (await toastTexts(driver())).some((t) => t.includes("1 change(s) committed")), "the commit");
+    await waitFor(async () => picker.isEnabled(), "the picker to return");
+    assert.equal(await (await driver().findElement(By.css('button[aria-label="Home"]'))).isEnabled(), true);
+  } finally {
+    locker.kill();
   }
 });

@@ -102,6 +102,10 @@ test("a script shows every result set and the statement's notice", async (t) => 
   const reason = await missing("execute_query_multi");
   if (reason) return t.skip(reason);
   await run(await typeQuery(`SELECT 1 AS a; INSERT INTO ${table} VALUES (1); SELECT * FROM ${table}`));
+  // Its second statement writes: the question names that statement, and Execute runs the script.
+  const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"][aria-labelledby]')), WAIT_MS);
+  assert.match(await dialog.getText(), new RegExp(`INSERT INTO ${table} VALUES \\(1\\)`));
+  await dialog.findElement(byTextWithin("button", "Execute")).click();
   await driver().wait(until.elementLocated(byText("h3", "Result 1 — 1 row")), WAIT_MS);
   const headers = await textOf(".result-list__header");
   assert.match(headers[1], /^Result 2 — \d+ rows?$/);

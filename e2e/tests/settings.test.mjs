@@ -74,7 +74,7 @@ test("a recorded shortcut replaces the default and works on the home view", asyn
   await driver.wait(until.elementLocated(By.xpath('//kbd[normalize-space(.)="Listening…"]')), WAIT_MS);
   await driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys("j").keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
   await waitFor(async () => (await stored("shortcuts")).command_palette === "Ctrl+Shift+J", "the stored combination");
-  await driver.wait(until.elementLocated(button("⌃⇧J")), WAIT_MS);
+  await driver.wait(until.elementLocated(button("Ctrl+Shift+J")), WAIT_MS);
 
   await driver.findElement(button("Back")).click();
   const search = await driver.wait(until.elementLocated(By.css('input[placeholder^="Search connections"]')), WAIT_MS);

@@ -49,7 +49,7 @@ case "$cmd" in
     make_client_cert "$certs" client cert_user
     encrypt_key "$certs/client.key" "$certs/client-encrypted.key"
     cp "$certs/server.crt" "$certs/server.key" "$certs/ca.crt" "$data_root/"
-    # Tablespaces that tests make go in folders of their own here, owned by the server's user.
+    # Tablespace tests make a subfolder here per tablespace, owned like this folder.
     mkdir -p "$data_root/tablespaces"
     password="$(openssl rand -hex 12)"
     echo "$password" >"$data_root/pwfile"
@@ -109,6 +109,7 @@ export PG_CERT_USER=cert_user
 export PG_CLIENT_CERT=$certs/client.crt
 export PG_CLIENT_KEY=$certs/client.key
 export PG_CLIENT_KEY_ENCRYPTED=$certs/client-encrypted.key
+export PG_TABLESPACE_DIR=$data_root/tablespaces
 ENV
     ;;
   stop)

@@ -16,9 +16,10 @@ Registry build_command_table() {
   commands::register_change_commands(registry);
   commands::register_query_commands(registry);
   commands::register_query_export_commands(registry);
-  commands::register_jobs_commands(registry);
   commands::register_objects_commands(registry);
+  commands::register_jobs_commands(registry);
   commands::register_maintenance_commands(registry);
+  commands::register_schema_diff_commands(registry);
   return registry;
 }
 

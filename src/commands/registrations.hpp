@@ -14,8 +14,9 @@ void register_table_data_commands(Registry& registry);
 void register_change_commands(Registry& registry);
 void register_query_commands(Registry& registry);
 void register_query_export_commands(Registry& registry);
-void register_jobs_commands(Registry& registry);
 void register_objects_commands(Registry& registry);
+void register_jobs_commands(Registry& registry);
 void register_maintenance_commands(Registry& registry);
+void register_schema_diff_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -242,9 +242,7 @@ void flush(std::string_view chunk, std::vector<std::string>& out) {
 }  // namespace
 
 bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+  return is_white_space(c);
 }
 
 // The rules look only at ASCII characters, and no byte of a multi-byte UTF-8 character is one,

@@ -18,12 +18,6 @@ char32_t decode(std::string_view text, std::size_t pos, std::size_t length) {
   return c;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // The position of the first character that is neither white space nor inside a comment.
 std::size_t skip_blanks(std::string_view sql) {
   std::size_t pos = 0;

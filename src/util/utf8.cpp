@@ -168,3 +168,50 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 }  // namespace marovent
+
+namespace marovent {
+namespace {
+
+// The code point of the well-formed character of `length` bytes at `pos`.
+char32_t code_point_at(std::string_view text, std::size_t pos, std::size_t length) {
+  auto lead = static_cast<unsigned char>(text[pos]);
+  if (length == 1) return lead;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  return c;
+}
+
+// The length of the white-space character that starts at `pos`, or 0 when none does.
+std::size_t white_space_length(std::string_view text, std::size_t pos) {
+  auto step = utf8_step(text, pos);
+  if (!step.valid || !is_white_space(code_point_at(text, pos, step.length))) return 0;
+  return step.length;
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t length = white_space_length(text, begin);
+    if (length == 0) break;
+    begin += length;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t lead = end - 1;  // back over continuation bytes to the character's first byte
+    while (lead > begin && end - lead < 4 && is_continuation_byte(text[lead])) --lead;
+    if (white_space_length(text, lead) != end - lead) break;
+    end = lead;
+  }
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace marovent

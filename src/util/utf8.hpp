@@ -35,6 +35,14 @@ std::u32string decode_code_points(std::string_view text);
 // Appends one code point as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
+// The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+bool is_white_space(char32_t c);
+
+// `text` without White_Space characters at either end. Ill-formed bytes are not white space,
+// so they stay where they are.
+std::string_view trim_white_space(std::string_view text);
+
 // `text` itself when it has at most `max_bytes` bytes; otherwise its prefix of at most
 // `max_bytes - 3` bytes, cut on a character boundary, followed by "...".
 std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);

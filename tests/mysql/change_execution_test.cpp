@@ -75,7 +75,6 @@ TEST_F(MySqlChange, RowStatementsCountMatchedRowsAndStopAtOne) {
        "row was modified or removed by another session"},
       {row_change("delete", Json::object(), {}),
        "cannot delete a row without a primary key (MySQL has no ctid)"},
-      {{{"type", "ddl"}, {"id", "d"}, {"sql", "SELECT 1"}}, "Object management is PostgreSQL-only"},
       {{{"type", "rebuild_table"}, {"id", "d"}, {"sql", "SELECT 1"}},
        "Object management is PostgreSQL-only"},
       {bulk(Json::array(), Json::array()), "bulk insert requires non-empty columns and rows"},
@@ -87,6 +86,25 @@ TEST_F(MySqlChange, RowStatementsCountMatchedRowsAndStopAtOne) {
     ASSERT_FALSE(applied) << r.change.dump();
     EXPECT_EQ(applied.error(), r.error);
   }
+}
+
+// A "ddl" change runs its text as one statement; a second statement in the text is refused by
+// the server and nothing of it runs.
+TEST_F(MySqlChange, DdlRunsOneStatement) {
+  auto ddl = [&](const std::string& sql) {
+    return apply({{"type", "ddl"}, {"id", "d"}, {"sql", sql}});
+  };
+  ASSERT_TRUE(ddl(fmt::format("ALTER TABLE {} ADD COLUMN extra INT DEFAULT 3", table("loose"))));
+  EXPECT_EQ(scalar("SELECT group_concat(extra) FROM " + table("loose")), "3,3");
+
+  auto two =
+      ddl(fmt::format("CREATE TABLE {} (a INT); DROP TABLE {}", table("made"), table("keyed")));
+  ASSERT_FALSE(two);
+  EXPECT_NE(two.error().find("1064"), std::string::npos) << two.error();
+  EXPECT_EQ(scalar(fmt::format("SELECT count(*) FROM information_schema.tables WHERE "
+                               "table_schema = '{}' AND table_name IN ('made', 'keyed')",
+                               db_name)),
+            "1");
 }
 
 TEST_F(MySqlChange, DefaultsAndBulkRows) {

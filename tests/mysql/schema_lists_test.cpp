@@ -112,10 +112,13 @@ TEST_F(MySqlSchemaLists, AColumnInTwoForeignKeysTakesTheLastKeyUsageRow) {
   EXPECT_TRUE((*refs)[1].editable);
 }
 
-TEST_F(MySqlSchemaLists, PostgreSqlOnlyCommandsAnswerWithTheirTexts) {
+TEST_F(MySqlSchemaLists, TableColumnsAreServedAndPostgreSqlOnlyCommandsAnswerWithTheirTexts) {
+  // Served from the same reader as the grid's page.
+  auto items = commands::mysql_load_columns(*live(), kSchema, "items");
+  ASSERT_TRUE(items) << items.error();
   EXPECT_EQ(
-      error("get_table_columns", {{"connectionId", "my"}, {"schema", kSchema}, {"table", "items"}}),
-      "Table columns are PostgreSQL-only");
+      ok("get_table_columns", {{"connectionId", "my"}, {"schema", kSchema}, {"table", "items"}}),
+      to_json_array(*items));
   for (const auto& [command, family] :
        std::vector<std::pair<std::string, std::string>>{{"get_indexes", "indexes"},
                                                         {"get_constraints", "constraints"},

@@ -78,23 +78,24 @@ TEST_F(PgBulkInsert, AHundredThousandRowsLandWithTheirValues) {
   expect_no_prepared_statement_left();
 }
 
-// The user's transaction stays open across a failed and a successful run of many chunks, and
-// holds the rows of the successful one beside its own.
-TEST_F(PgBulkInsert, TheUsersTransactionStaysOpenAndHoldsTheRows) {
+// The rows never join the transaction the user left open in the query editor: the insert is
+// refused, and the user's transaction stays open with only its own row.
+TEST_F(PgBulkInsert, IsRefusedWhileTheUsersTransactionIsOpen) {
   ASSERT_EQ(
       run(fmt::format("CREATE TABLE {}.t (id int PRIMARY KEY, v int CHECK (v < 100))", schema)),
       "");
-  ASSERT_TRUE(apply(script("ddl", "BEGIN")));
-  ASSERT_TRUE(apply(script("ddl", fmt::format("INSERT INTO {}.t VALUES (0, 0)", schema))));
-  auto failed = apply(bulk("t", {"id", "v"}, test_support::keyed_rows({{1500, {1500, 500}}})));
-  ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().starts_with("row 1500: ERROR: ")) << failed.error();
-  ASSERT_TRUE(apply(bulk("t", {"id", "v"}, test_support::keyed_rows())));
-  // Nothing committed yet: the transaction is still open.
-  EXPECT_EQ(scalar("SELECT count(*) FROM t"), "0");
+  auto editor = [&](const std::string& sql) {
+    return call("execute_query_multi", {{"connectionId", "pg"}, {"query", sql}});
+  };
+  ASSERT_TRUE(editor(fmt::format("BEGIN; INSERT INTO {}.t VALUES (0, 0)", schema)));
+  auto refused = apply(bulk("t", {"id", "v"}, test_support::keyed_rows()));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "A transaction is open on this connection; commit or roll it back in the query editor "
+            "first");
+  ASSERT_TRUE(editor("COMMIT"));
+  EXPECT_EQ(scalar("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM t"), "1 0 0");
   expect_no_prepared_statement_left();
-  ASSERT_TRUE(apply(script("ddl", "COMMIT")));
-  EXPECT_EQ(scalar("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM t"), "2501 0 2500");
 }
 
 // Untyped parameters of a multi-row VALUES take the types of their target columns, in the

@@ -52,9 +52,15 @@ TEST_F(SqliteSchema, PostgreSqlFamiliesAnswerWithoutAnError) {
             (Json{{"available", false},
                   {"reason", "Hypertables are a TimescaleDB (PostgreSQL) feature"},
                   {"items", Json::array()}}));
-  EXPECT_EQ(error("get_table_columns",
-                  {{"connectionId", "lite"}, {"schema", "main"}, {"table", "zebra"}}),
-            "Table columns are PostgreSQL-only");
+}
+
+// The explorer and the completion read a table's columns without counting its rows.
+TEST_F(SqliteSchema, TableColumnsAreServed) {
+  auto columns =
+      ok("get_table_columns", {{"connectionId", "lite"}, {"schema", "main"}, {"table", "zebra"}});
+  ASSERT_EQ(columns.size(), 1u);
+  EXPECT_EQ(columns[0]["name"], "y");
+  EXPECT_EQ(columns[0]["is_pk"], false);
 }
 
 TEST_F(SqliteSchema, ArgumentsAreCheckedBeforeTheBody) {

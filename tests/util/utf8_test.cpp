@@ -102,5 +102,39 @@ TEST(Utf8, ComparesIgnoringAsciiCaseOnly) {
   EXPECT_FALSE(ascii_iequals("sch\xC4\xB0ma", "schima"));
 }
 
+TEST(Utf8, WhiteSpaceIsTheUnicodeSet) {
+  const char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,  0x1680,
+                             0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  for (char32_t c : spaces) EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
+  // Neighbours of the set, and format characters that look blank but are not White_Space.
+  const char32_t others[] = {0x08,   0x0E,   0x1F,   0x21,   0x84,   0x86,   0x9F,   0xA1,
+                             0x180E, 0x200B, 0x200C, 0x2060, 0xFEFF, 0x1FFF, 0x3001, U'a'};
+  for (char32_t c : others) EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
+}
+
+TEST(Utf8, TrimsWhiteSpaceFromBothEndsOnly) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"\t", ""},
+      {" a b ", "a b"},
+      {"\r\n int \v\f", "int"},
+      {"\xC2\xA0x\xC2\xA0", "x"},                      // no-break space
+      {"\xE3\x80\x80\xE2\x80\xA8y\xE2\x81\x9F", "y"},  // ideographic space, line separator
+      {"\xC2\x85z\xE1\x9A\x80", "z"},                  // next line, ogham space mark
+      {"\xE2\x80\x8Bw", "\xE2\x80\x8Bw"},              // zero width space stays
+      {"\xEF\xBB\xBFv", "\xEF\xBB\xBFv"},              // byte order mark stays
+      {" \xC3\xA9 ", "\xC3\xA9"},
+      {" \xFF ", "\xFF"},    // ill-formed bytes are not white space
+      {"\xA0 x", "\xA0 x"},  // a stray continuation byte either
+      {"x \xC2", "x \xC2"},  // a cut character at the end either
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace marovent

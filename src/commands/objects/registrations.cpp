@@ -1,5 +1,6 @@
 #include "commands/registrations.hpp"
 #include "commands/objects/inspection.hpp"
+#include "commands/objects/objects_commands.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {
@@ -31,6 +32,8 @@ void register_objects_commands(Registry& registry) {
                                            arg<std::string>("oldName"),
                                            arg<std::string>("newName")));
   registry.add(make_command<Inject::State>("create_schema", Mode::Async, create_schema, id, name));
+  registry.add(make_command<Inject::State>("build_object_ddl", Mode::Async, build_object_ddl, id,
+                                           arg<std::string>("kind"), arg<Json>("params")));
 }
 
 }  // namespace marovent::commands

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,6 +10,7 @@
 #include "db/introspection/pg_row_reader.hpp"
 #include "db/mysql/each_row.hpp"
 #include "db/mysql/row_string.hpp"
+#include "db/sqlite_names.hpp"
 #include "models/db_viewer.hpp"
 #include "models/json_fields.hpp"
 
@@ -56,11 +59,10 @@ Result<Json> mysql_databases(db::MySqlLive& live) {
 }
 
 Result<Json> sqlite_tables(db::SqliteConnection& connection) {
-  // LIKE's underscore matches any character: escaped, only the names SQLite reserves (in any
-  // letter case) are hidden, and sqlitedata or SQLite2 are listed.
   auto stmt = connection.prepare(
-      "SELECT name, 'main', type FROM sqlite_master WHERE type IN ('table', 'view') "
-      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+      fmt::format("SELECT name, 'main', type FROM sqlite_master WHERE type IN ('table', 'view') "
+                  "AND {} ORDER BY name",
+                  db::kSqliteUserObjects));
   if (!stmt) return fail(stmt.error());
   std::vector<TableInfo> tables;
   for (;;) {

@@ -5,6 +5,7 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/schema_commands.hpp"
+#include "commands/table_data/page_columns.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
 #include "db/introspection/pg_columns_query.hpp"
@@ -17,8 +18,6 @@
 
 namespace marovent::commands {
 namespace {
-
-constexpr const char* kPostgresOnly = "Table columns are PostgreSQL-only";
 
 std::string_view trim(std::string_view s) {
   auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -107,9 +106,18 @@ Result<Json> get_table_columns(AppState& state, const std::string& connection_id
                                const std::string& schema, const std::string& table) {
   return with_live(
       state, connection_id,
-      [](db::SqliteConnection&) -> Result<Json> { return fail(kPostgresOnly); },
+      // The grid's own PRAGMA reader; whether the table is a view only changes `editable`.
+      [&](db::SqliteConnection& connection) -> Result<Json> {
+        auto columns = sqlite_page_columns(connection, table, false);
+        if (!columns) return fail(std::move(columns.error()));
+        return to_json_array(*columns);
+      },
       [&](db::PgLive::Session& session) { return pg_columns(session, schema, table); },
-      [](db::MySqlLive&) -> Result<Json> { return fail(kPostgresOnly); });
+      [&](db::MySqlLive& live) -> Result<Json> {
+        auto columns = mysql_load_columns(live, schema, table);
+        if (!columns) return fail(std::move(columns.error()));
+        return to_json_array(*columns);
+      });
 }
 
 }  // namespace marovent::commands

@@ -6,15 +6,16 @@
 #include <utility>
 
 #include "commands/schema_graph/schema_graph.hpp"
+#include "db/sqlite_names.hpp"
 
 namespace marovent::commands {
 namespace {
 
-// The names SQLite reserves for itself start with "sqlite_" in any letter case; the escaped
-// underscore keeps user tables such as sqlitedata or SQLite2.
-constexpr std::string_view kTablesQuery =
-    "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
-    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name";
+std::string tables_query() {
+  return fmt::format(
+      "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND {} ORDER BY name",
+      db::kSqliteUserObjects);
+}
 
 // A PRAGMA of the main schema for one table, the name as a string literal.
 std::string table_pragma(std::string_view pragma, std::string_view table) {
@@ -92,7 +93,7 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
 
   std::vector<std::pair<std::string, std::string>> tables;  // (name, type)
   {
-    auto stmt = connection.prepare(kTablesQuery);
+    auto stmt = connection.prepare(tables_query());
     if (!stmt) return fail(stmt.error());
     for (;;) {
       auto row = stmt->step();

@@ -215,7 +215,9 @@ struct MySqlApply {
   Result<void> operator()(const EmptyTableChange& c) const {
     return run_one(session, mysql_build_empty_sql(c.schema, c.table));
   }
-  Result<void> operator()(const DdlChange&) const { return fail(kPostgresOnly); }
+  // Statements the schema comparison stages: one statement, since sessions
+  // connect without multi-statement support and a second statement is refused by the server.
+  Result<void> operator()(const DdlChange& c) const { return run_one(session, c.sql); }
   Result<void> operator()(const RebuildTableChange&) const { return fail(kPostgresOnly); }
 };
 

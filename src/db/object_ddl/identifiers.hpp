@@ -6,10 +6,12 @@
 
 namespace marovent::db {
 
-// The check of every name an object command writes into SQL text (always quoted as well):
-// "Name must not be empty" when it is empty or only white space, else "Name contains forbidden
-// character(s): {}" with the first of ";", "--", "/*", "'", "\"" and "\\" that it holds, in
-// that order. The name itself is used as given, never trimmed.
+inline constexpr const char* kNameEmpty = "Name must not be empty";
+
+// A name that goes into a statement, before it is quoted: not empty once White_Space is
+// trimmed, and free of the tokens that could end a statement, start a comment or break out of a
+// literal. The first token in the order ; -- /* ' " \ that occurs anywhere is the one named.
+// On success the caller uses the name unchanged (untrimmed).
 Result<void> validate_object_name(std::string_view name);
 
 }  // namespace marovent::db

@@ -23,8 +23,7 @@ function readTable(): Record<string, TableRow> {
 // Commands the client has but the backend does not serve yet. The list only shrinks: a
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
-  "build_object_ddl", "build_rebuild_script", "get_table_rebuild_readiness",
-  "compare_schemas",
+  "build_rebuild_script", "get_table_rebuild_readiness",
   "sqlite_dump", "sqlite_restore", "sqlite_sync", 
 ]);
 

@@ -7,6 +7,7 @@ import { csvFile } from "./csv";
 import { markdownFile } from "./markdown";
 import { sqlFile } from "./sql";
 import { xlsxFile } from "./xlsx";
+import { workspaceStore } from "../stores/workspaceStore";
 
 export type ExportFormat = "csv" | "json" | "sql" | "md" | "xlsx";
 
@@ -20,7 +21,7 @@ export interface ExportSource {
 
 /** The engine of the connection open now, for quoting; PostgreSQL's rules when none is. */
 export function openDbType(): string {
-  const open = changesStore.getState().openTarget;
+  const open = workspaceStore.getState().target;
   const connection = open && catalogStore.getState().connections.find((c) => c.id === open.connectionId);
   return connection?.db_type ?? "postgresql";
 }

@@ -32,7 +32,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
   const selected = selectionStore((state) => selectedIn(state, tab.id));
   const [detailRow, setDetailRow] = useState<number | null>(null);
   const [exportingToFile, setExportingToFile] = useState(false);
-  const target = tab.target!;
+  const target = tab.target;
   const columns = tab.data?.columns ?? [];
   const rows = tab.data?.rows ?? NO_ROWS;
   const lookups = useEditorLookups(target.connectionId, tab.id, tab.schema, tab.data ? columns : null, !readOnly);

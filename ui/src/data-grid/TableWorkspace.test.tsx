@@ -3,13 +3,13 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { CellValue, ColumnInfo, FilterRule, QueryResult, SortRule } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
-import { tabStore } from "../stores/tabStore";
+import { tabStore, type TableTab } from "../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
-import { column, pk, PG_SHOP, resetQueue, SQLITE_DEMO } from "../test/queueRecords";
+import { column, pk, PG_SHOP, resetQueue, resetWorkspace, SQLITE_DEMO, openWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { selectionStore } from "./selectionStore";
 import { TableWorkspace } from "./TableWorkspace";
-import { forgetEnums } from "./useEditorLookups";
+import { workspaceStore } from "../stores/workspaceStore";
 
 // A table of 120 rows: code (key), name, stock; sorted by code as the sorts ask.
 const ITEMS: ColumnInfo[] = [
@@ -59,10 +59,9 @@ function serve(overrides: Record<string, FakeHandler> = {}) {
 const dataRequests = () => sent.filter((c) => c.cmd === "get_table_data" && c.args.table === "items");
 
 beforeEach(() => {
-  forgetEnums();
   tabStore.getState().reset();
   selectionStore.getState().clear();
-  resetQueue(PG_SHOP);
+  resetWorkspace(PG_SHOP);
   catalogStore.setState({
     connections: [
       connection({ id: "pg", name: "Shop", db_type: "postgresql" }),
@@ -183,13 +182,13 @@ describe("table tab loading", () => {
     render(<TableWorkspace />);
     open();
     await waitFor(() => expect(range()).toBe("1-50 of 120"));
-    act(() => changesStore.getState().setOpenTarget(SQLITE_DEMO));
+    act(() => openWorkspace(SQLITE_DEMO));
     expect(screen.queryByRole("tab")).toBeNull();
-    act(() => changesStore.getState().setOpenTarget({ ...PG_SHOP, database: "other" }));
+    act(() => openWorkspace({ ...PG_SHOP, database: "other" }));
     expect(screen.queryByRole("tab")).toBeNull();
     act(() => tabStore.getState().refreshTab(tabStore.getState().tabs[0]!.id));
     expect(dataRequests()).toHaveLength(1);
-    act(() => changesStore.getState().setOpenTarget(PG_SHOP));
+    act(() => openWorkspace(PG_SHOP));
     expect(screen.getByRole("tab", { name: /items/ })).toBeInTheDocument();
     await waitFor(() => expect(dataRequests()).toHaveLength(2));
   });
@@ -323,7 +322,7 @@ describe("editing", () => {
 
   it("offers no Insert row and no editing on a view", async () => {
     serve();
-    act(() => tabStore.getState().populate([], [], [{ name: "items", schema: "public", table_type: "VIEW" }]));
+    act(() => workspaceStore.getState().populate([], [], [{ name: "items", schema: "public", table_type: "VIEW" }]));
     render(<TableWorkspace />);
     open();
     await waitFor(() => expect(range()).toBe("1-50 of 120"));
@@ -514,7 +513,7 @@ describe("foreign keys and JSON", () => {
     await waitFor(() =>
       expect(tabStore.getState().tabs[1]!.filterRules).toMatchObject([{ column: "id", operator: "contains", value: "7" }]),
     );
-    expect(tabStore.getState().tabs[1]!.columnFilter).toBeUndefined();
+    expect((tabStore.getState().tabs[1] as TableTab).columnFilter).toBeUndefined();
   });
 
   it("lists the referenced rows as options; Enter takes the first match", async () => {

@@ -7,8 +7,8 @@ import type { GridExports } from "./gridExports";
 import { dbTypeOf, startPageLoader } from "./pageLoader";
 import { TabBar } from "./TabBar";
 import { TableTab } from "./TableTab";
-import { forgetEnums } from "./useEditorLookups";
 import "./dataGrid.css";
+import { workspaceStore } from "../stores/workspaceStore";
 
 const READ_ONLY_TYPES = new Set(["VIEW", "MATERIALIZED VIEW"]);
 
@@ -22,19 +22,13 @@ export interface TableWorkspaceProps {
 export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
   const allTabs = tabStore((state) => state.tabs);
   const activeTabId = tabStore((state) => state.activeTabId);
-  const tables = tabStore((state) => state.tables);
-  const target = changesStore((state) => state.openTarget);
+  const tables = workspaceStore((state) => state.tables);
+  const target = workspaceStore((state) => state.target);
   // The auto-refresh choice belongs to the toolbar, read from the settings when first shown.
   const [interval, setRefreshInterval] = useState(() => settingsStore.getState().settings?.table_refresh_rate ?? 0);
 
-  useEffect(() => {
-    const stop = startPageLoader();
-    return () => {
-      stop();
-      // Enum labels are kept for as long as the connection's view lives.
-      forgetEnums();
-    };
-  }, []);
+  // Enum labels and foreign-key options belong to the open target and go with it.
+  useEffect(() => startPageLoader(), []);
 
   // Tabs of another connection or database wait, unseen and unloaded, for theirs to open again.
   const tabs = useMemo(() => allTabs.filter((tab) => tabIsOn(tab, target)), [allTabs, target]);

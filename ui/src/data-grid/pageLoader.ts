@@ -1,8 +1,8 @@
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { catalogStore } from "../stores/catalogStore";
-import { changesStore } from "../stores/changesStore";
-import { tabIsOn, tabStore, type Tab } from "../stores/tabStore";
+import { tabIsOn, tabOn, tabStore, type TableTab } from "../stores/tabStore";
+import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
 import { ruleId } from "./ruleId";
 import { pageKeys } from "./selection";
 import { selectionStore } from "./selectionStore";
@@ -12,18 +12,22 @@ import { smartSort } from "./smartSort";
 export const dbTypeOf = (connectionId: string) =>
   catalogStore.getState().connections.find((c) => c.id === connectionId)?.db_type ?? "";
 
-// What a page request asked for; a reply to an older question is dropped.
-const requestKey = (tab: Tab) =>
-  JSON.stringify([tab.target, tab.schema, tab.table, tab.page, tab.pageSize, tab.filterRules, tab.sortRules]);
-
 const activeTab = () => {
   const { tabs, activeTabId } = tabStore.getState();
   return tabs.find((tab) => tab.id === activeTabId);
 };
 
-function afterPage(tab: Tab) {
+/** The reply to one page ask of a table tab lands only while the tab is open on its target and has not asked again. */
+const pageOwner = (asked: TableTab): ReplyOwner => ({
+  wants: () => {
+    const tab = tabOn(asked.id, asked.target);
+    return tab?.tabType === "table" && tab.pageAsk === asked.pageAsk;
+  },
+});
+
+function afterPage(tab: TableTab) {
   const data = tab.data!;
-  selectionStore.getState().keepOnPage(tab.id, pageKeys(data, dbTypeOf(tab.target!.connectionId)));
+  selectionStore.getState().keepOnPage(tab.id, pageKeys(data, dbTypeOf(tab.target.connectionId)));
   if (tab.smartSortApplied) return;
   const sort = smartSort(data.columns);
   if (!sort) return;
@@ -32,7 +36,7 @@ function afterPage(tab: Tab) {
   store.setSortRules(tab.id, [{ id: ruleId(), ...sort }]);
 }
 
-function applyColumnFilter(tab: Tab) {
+function applyColumnFilter(tab: TableTab) {
   const wanted = tab.columnFilter;
   if (!wanted) return;
   const store = tabStore.getState();
@@ -50,28 +54,28 @@ function applyColumnFilter(tab: Tab) {
  * Keeps the active tab's page loaded while the workspace shows; returns the
  * stop. It requests a page when the active tab wants one: a table tab of the
  * open connection and database, loading, without an error, and not already
- * asked. Tab ids start again after a reset, so each loader keeps its own
- * requests, and a stopped one applies no reply.
+ * asked. A reply lands only for the ask that sent it, in the generation it was
+ * sent in; a stopped loader applies none.
  */
 export function startPageLoader(): () => void {
   const inFlight = new Set<string>();
   let stopped = false;
 
   const load = (): void => {
-    const target = changesStore.getState().openTarget;
+    const target = workspaceStore.getState().target;
     const tab = activeTab();
     if (stopped || !tab || tab.tabType !== "table" || !target || !tabIsOn(tab, target)) return;
     applyColumnFilter(tab);
-    const now = activeTab()!;
-    if (!now.loading || now.error !== null || inFlight.has(now.id)) return;
-    const key = requestKey(now);
+    const now = activeTab();
+    if (now?.tabType !== "table" || !now.loading || now.error !== null || inFlight.has(now.id)) return;
+    const owner = pageOwner(now);
+    const { generation } = target;
     inFlight.add(now.id);
-    const answer = (apply: (tab: Tab) => void) => {
+    const answer = (apply: (tab: TableTab) => void) => {
       if (stopped) return;
       inFlight.delete(now.id);
-      const current = tabStore.getState().tabs.find((t) => t.id === now.id);
-      if (current && requestKey(current) === key) apply(current);
-      // A tab that changed meanwhile still wants its page.
+      if (whenCurrent(owner, generation)) apply(now);
+      // A tab that asked again meanwhile still wants its page.
       load();
     };
     api
@@ -80,7 +84,8 @@ export function startPageLoader(): () => void {
         (result) =>
           answer((tab) => {
             tabStore.getState().setTabData(tab.id, result);
-            afterPage(tabStore.getState().tabs.find((t) => t.id === tab.id)!);
+            const shown = tabOn(tab.id, tab.target);
+            if (shown?.tabType === "table") afterPage(shown);
           }),
         (reason: unknown) => answer((tab) => tabStore.getState().setTabError(tab.id, errorText(reason))),
       );
@@ -90,8 +95,8 @@ export function startPageLoader(): () => void {
     if (state.activeTabId !== previous.activeTabId) selectionStore.getState().clear();
     load();
   });
-  const stopTarget = changesStore.subscribe((state, previous) => {
-    if (state.openTarget !== previous.openTarget) load();
+  const stopTarget = workspaceStore.subscribe((state, previous) => {
+    if (state.target !== previous.target) load();
   });
   load();
   return () => {

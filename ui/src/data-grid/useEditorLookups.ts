@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import * as api from "../api";
-import type { ColumnInfo, EnumInfo } from "../api/types";
+import type { ColumnInfo } from "../api/types";
+import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
 import { buildFkOptions, type FkChoices } from "./fkOptions";
 
 export interface EditorLookups {
@@ -8,28 +8,17 @@ export interface EditorLookups {
   fkChoices: Record<string, FkChoices>;
 }
 
+// Rows of a referenced table offered as a foreign key's options.
+const FK_OPTION_ROWS = 50;
+
 const NONE: EditorLookups = { enumLabels: {}, fkChoices: {} };
-
-// Enum labels by connection and schema while the page lives; failures are not kept.
-const enumCache = new Map<string, EnumInfo[]>();
-
-export function forgetEnums(): void {
-  enumCache.clear();
-}
-
-async function enumsOf(connectionId: string, schema: string): Promise<EnumInfo[]> {
-  const key = JSON.stringify([connectionId, schema]);
-  const known = enumCache.get(key);
-  if (known) return known;
-  const enums = await api.getEnums(connectionId, schema);
-  enumCache.set(key, enums);
-  return enums;
-}
 
 /**
  * Enum labels and foreign-key options for the cell editor, loaded when a
- * table tab's data is first shown; replies for a tab no longer shown are dropped.
- * Every failure is silent: the editor falls back to typed input.
+ * table tab's data is first shown, through the open target's lookups (so a
+ * database switch never lends the old database's labels); replies for a tab
+ * no longer shown, or of another generation, are dropped. Every failure is
+ * silent: the editor falls back to typed input.
  */
 export function useEditorLookups(
   connectionId: string,
@@ -43,16 +32,20 @@ export function useEditorLookups(
   const ready = enabled && columns !== null;
   useEffect(() => {
     if (!ready) return;
-    let current = true;
+    const lookupsOfTarget = workspaceStore.getState().lookups;
+    if (!lookupsOfTarget || lookupsOfTarget.target.connectionId !== connectionId) return;
+    let shown = true;
+    const owner: ReplyOwner = { wants: () => shown };
+    const { generation } = lookupsOfTarget.target;
     setLookups({ ...NONE, key });
     const merge = (part: Partial<EditorLookups>) =>
-      current &&
+      whenCurrent(owner, generation) &&
       setLookups((was) => ({
         key,
         enumLabels: { ...was.enumLabels, ...part.enumLabels },
         fkChoices: { ...was.fkChoices, ...part.fkChoices },
       }));
-    enumsOf(connectionId, schema).then(
+    lookupsOfTarget.enums(schema).then(
       (enums) => {
         const enumLabels: Record<string, string[]> = {};
         for (const column of columns!) {
@@ -66,7 +59,7 @@ export function useEditorLookups(
     for (const column of columns!) {
       if (!column.is_fk || !column.fk_ref) continue;
       const [table, keyColumn] = column.fk_ref;
-      api.getTableData(connectionId, schema, table, 1, 50).then(
+      lookupsOfTarget.referencedRows(schema, table, FK_OPTION_ROWS).then(
         (result) => {
           const choices = buildFkOptions(result, table, keyColumn);
           if (choices) merge({ fkChoices: { [column.name]: choices } });
@@ -75,7 +68,7 @@ export function useEditorLookups(
       );
     }
     return () => {
-      current = false;
+      shown = false;
     };
     // Columns are read once per tab view: the options are not rebuilt on every page.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -1,15 +1,19 @@
-import { tabStore } from "../stores/tabStore";
+import { changesStore } from "../stores/changesStore";
+import { workspaceStore } from "../stores/workspaceStore";
 
 /** The choice of database; a change reconnects the workspace to it. */
 export function DatabasePicker() {
-  const databases = tabStore((state) => state.databases);
-  const current = tabStore((state) => state.currentDatabase);
-  const setCurrentDatabase = tabStore((state) => state.setCurrentDatabase);
+  const databases = workspaceStore((state) => state.databases);
+  const current = workspaceStore((state) => state.currentDatabase);
+  const setCurrentDatabase = workspaceStore((state) => state.setCurrentDatabase);
+  // A commit holds its database: the queue's changes must reach the one they were staged on.
+  const committing = changesStore((state) => state.committing);
   return (
     <select
       className="viewer-picker"
       aria-label="Select database"
       value={current ?? ""}
+      disabled={committing}
       onChange={(event) => setCurrentDatabase(event.target.value)}
     >
       {current === null && (

@@ -10,6 +10,8 @@ import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
 import { pickDefaultSchema } from "./connectSettings";
 import { DbViewer } from "./DbViewer";
 import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
+import { workspaceStore } from "../stores/workspaceStore";
+import { openWorkspace } from "../test/queueRecords";
 
 const saved = (fields: Partial<Connection> = {}): Connection => ({
   id: "c-1",
@@ -61,7 +63,7 @@ const toasts = () => toastStore.getState().notifications.map((t) => t.message);
 beforeEach(() => {
   tabStore.getState().reset();
   changesStore.getState().reset();
-  changesStore.getState().setOpenTarget(null);
+  openWorkspace(null);
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
   catalogStore.setState({ connections: [saved()] });
@@ -87,11 +89,11 @@ describe("database viewer connect flow", () => {
   it("connects with the stored password and fills the explorer", async () => {
     const sent = server();
     view();
-    await waitFor(() => expect(tabStore.getState().tables).toEqual([table("orders")]));
+    await waitFor(() => expect(workspaceStore.getState().tables).toEqual([table("orders")]));
     expect(sent.map((c) => c.cmd)).toEqual(["get_connection_password", "db_connect", "get_databases", "get_schemas", "get_tables"]);
     expect(sent[1]!.args.config).toMatchObject({ password: "stored", database: "sales", ssh_password: null });
     expect(sent[4]!.args).toEqual({ connectionId: "c-1", schema: "public" });
-    expect(tabStore.getState()).toMatchObject({ currentDatabase: "sales", currentSchema: "public", schemaTreeLoading: false });
+    expect(workspaceStore.getState()).toMatchObject({ currentDatabase: "sales", currentSchema: "public", schemaTreeLoading: false });
     expect(screen.getByText("orders")).toBeInTheDocument();
   });
 
@@ -129,7 +131,7 @@ describe("database viewer connect flow", () => {
     const sent = server({ get_databases: () => ["analytics", "postgres"] });
     view();
     await waitFor(() => expect(connects(sent)).toEqual([null, "analytics"]));
-    await waitFor(() => expect(tabStore.getState().schemaTreeLoading).toBe(false));
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
   });
 
   it("asks for the session password when the keychain is off, then remembers it", async () => {
@@ -162,9 +164,9 @@ describe("database viewer connect flow", () => {
       },
     });
     view();
-    await waitFor(() => expect(tabStore.getState().currentDatabase).toBe("sales"));
-    act(() => tabStore.getState().setCurrentDatabase("ghost"));
-    await waitFor(() => expect(tabStore.getState().currentDatabase).toBe("sales"));
+    await waitFor(() => expect(workspaceStore.getState().currentDatabase).toBe("sales"));
+    act(() => workspaceStore.getState().setCurrentDatabase("ghost"));
+    await waitFor(() => expect(workspaceStore.getState().currentDatabase).toBe("sales"));
     expect(toasts()).toEqual(['Failed to switch database: database "ghost" does not exist']);
     expect(connects(sent)).toEqual(["sales", "ghost"]);
     expect(screen.queryByRole("alert")).toBeNull();
@@ -187,7 +189,7 @@ describe("database viewer connect flow", () => {
     reply = null;
     fireEvent.click(screen.getByRole("button", { name: "Reconnect" }));
     await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
-    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    await waitFor(() => expect(workspaceStore.getState().tables).toHaveLength(1));
   });
 
   it("hides a dismissed error", async () => {
@@ -216,7 +218,7 @@ describe("database viewer connect flow", () => {
     server();
     const onHome = vi.fn();
     render(<DbViewer connectionId="c-1" onHome={onHome} onSettings={() => {}} />);
-    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    await waitFor(() => expect(workspaceStore.getState().tables).toHaveLength(1));
     act(() => void tabStore.getState().openTab("public", "orders"));
     fireEvent.keyDown(window, { key: "w", ctrlKey: true });
     expect(tabStore.getState().tabs).toEqual([]);
@@ -228,7 +230,7 @@ describe("database viewer connect flow", () => {
   it("keeps the tabs on leaving only while a change is pending", async () => {
     server();
     const first = view();
-    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    await waitFor(() => expect(workspaceStore.getState().tables).toHaveLength(1));
     tabStore.getState().openTab("public", "orders");
     changesStore.getState().addChange({ type: "delete", schema: "public", table: "orders", primaryKey: { id: 1 } });
     first.unmount();
@@ -236,18 +238,21 @@ describe("database viewer connect flow", () => {
     expect(changesStore.getState().changesQueue).toHaveLength(1);
     changesStore.setState({ changesQueue: [] });
     const second = view();
-    await waitFor(() => expect(tabStore.getState().tables).toHaveLength(1));
+    await waitFor(() => expect(workspaceStore.getState().tables).toHaveLength(1));
     second.unmount();
-    expect(tabStore.getState()).toMatchObject({ tabs: [], tables: [], databases: [], currentDatabase: null });
-    expect(changesStore.getState().openTarget).toBeNull();
+    expect(tabStore.getState()).toMatchObject({ tabs: [] });
+    expect(workspaceStore.getState()).toMatchObject({ tables: [], databases: [], currentDatabase: null });
+    expect(workspaceStore.getState().target).toBeNull();
   });
 
   it("records the open connection and database on connect and on a switch", async () => {
     server();
     view();
-    await waitFor(() => expect(changesStore.getState().openTarget).toEqual({ connectionId: "c-1", database: "sales" }));
-    act(() => tabStore.getState().setCurrentDatabase("postgres"));
-    await waitFor(() => expect(changesStore.getState().openTarget).toEqual({ connectionId: "c-1", database: "postgres" }));
+    await waitFor(() => expect(workspaceStore.getState().target).toMatchObject({ connectionId: "c-1", database: "sales" }));
+    const connected = workspaceStore.getState().target!.generation;
+    act(() => workspaceStore.getState().setCurrentDatabase("postgres"));
+    await waitFor(() => expect(workspaceStore.getState().target).toMatchObject({ connectionId: "c-1", database: "postgres" }));
+    expect(workspaceStore.getState().target!.generation).toBeGreaterThan(connected);
   });
 });
 
@@ -265,7 +270,7 @@ describe("workspace rail", () => {
     server();
     view();
     expect(railLabels()).toEqual(labels);
-    await waitFor(() => expect(tabStore.getState().schemaTreeLoading).toBe(false));
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
   });
 
   it("Home and Settings call the frame's handlers", async () => {
@@ -276,6 +281,6 @@ describe("workspace rail", () => {
     fireEvent.click(screen.getByRole("button", { name: "Home" }));
     fireEvent.click(screen.getByRole("button", { name: "Settings" }));
     expect([onHome.mock.calls.length, onSettings.mock.calls.length]).toEqual([1, 1]);
-    await waitFor(() => expect(tabStore.getState().schemaTreeLoading).toBe(false));
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
   });
 });

@@ -15,6 +15,7 @@ import { useLiveConnection } from "./useLiveConnection";
 import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities";
 import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
+import { workspaceStore } from "../stores/workspaceStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
 const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
@@ -34,8 +35,8 @@ const commitEffects: CommitEffects = {
     if (tabs.find((tab) => tab.id === activeTabId)?.tabType === "table") refreshTab(activeTabId!);
   },
   refreshTree: () => {
-    const open = changesStore.getState().openTarget;
-    return open ? tabStore.getState().refreshTree(open.connectionId) : undefined;
+    const open = workspaceStore.getState().target;
+    return open ? workspaceStore.getState().refreshTree() : undefined;
   },
 };
 
@@ -53,8 +54,9 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {
     const { activeTabId, closeTab: close } = tabStore.getState();
-    if (activeTabId === null) onHome();
-    else close(activeTabId);
+    // Going home leaves the connection, which waits while a commit holds it.
+    if (activeTabId !== null) close(activeTabId);
+    else if (!changesStore.getState().committing) onHome();
   }, [onHome]);
   useShortcut("close_tab", closeTab);
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;

@@ -7,10 +7,11 @@ import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { installFakeClipboard } from "../test/fakeClipboard";
-import { column } from "../test/queueRecords";
+import { column, openWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { Explorer } from "./Explorer";
 import { explorerStore } from "./explorerStore";
+import { workspaceStore } from "../stores/workspaceStore";
 
 const t = (name: string, schema = "public", table_type = "BASE TABLE"): TableInfo => ({ name, schema, table_type });
 const col = (name: string, data_type: string, fields: Partial<ColumnInfo> = {}) => column(name, { data_type, ...fields });
@@ -39,15 +40,16 @@ function server(overrides: Record<string, FakeHandler> = {}) {
     get_schemas: () => ["public", "sales"],
     get_tables: ({ schema }) => SCHEMAS[schema as string] ?? [],
     get_table_data: () => page([]),
+    get_table_columns: () => ordersColumns,
     ...overrides,
   });
 }
 
 function workspace(databases = ["shop", "archive"], schemas = ["public", "sales"]) {
   act(() => {
-    tabStore.getState().populate(databases, schemas, [...SCHEMAS.public!, ...SCHEMAS.sales!]);
-    tabStore.getState().setCurrentDatabase(databases[0] ?? null);
-    tabStore.getState().setCurrentSchema("public");
+    workspaceStore.getState().populate(databases, schemas, [...SCHEMAS.public!, ...SCHEMAS.sales!]);
+    workspaceStore.getState().setCurrentDatabase(databases[0] ?? null);
+    workspaceStore.getState().setCurrentSchema("public");
   });
 }
 
@@ -66,7 +68,7 @@ function choose(tableName: string, entry: string) {
 beforeEach(() => {
   tabStore.getState().reset();
   changesStore.getState().reset();
-  changesStore.getState().setOpenTarget({ connectionId: "c-1", database: "shop" });
+  openWorkspace({ connectionId: "c-1", database: "shop" });
   explorerStore.getState().reset();
   toastStore.setState({ notifications: [] });
   catalogStore.setState({ connections: [connection({ id: "c-1" })] });
@@ -121,14 +123,14 @@ describe("explorer list", () => {
   it("while loading shows a disabled schema picker with Loading…, and Loading… for the list", () => {
     server();
     act(() => {
-      tabStore.getState().populate(["shop"], ["public"], []);
-      tabStore.getState().setSchemaTreeLoading(true);
+      workspaceStore.getState().populate(["shop"], ["public"], []);
+      workspaceStore.getState().setSchemaTreeLoading(true);
     });
     show();
     expect(screen.getByLabelText("Select schema")).toBeDisabled();
     expect(screen.getByLabelText("Select schema")).toHaveDisplayValue("Loading…");
     expect(screen.getByRole("status")).toHaveTextContent("Loading…");
-    act(() => tabStore.getState().setSchemaTreeLoading(false));
+    act(() => workspaceStore.getState().setSchemaTreeLoading(false));
     expect(screen.getByRole("status")).toHaveTextContent("No tables");
   });
 
@@ -161,8 +163,8 @@ describe("explorer list", () => {
     expect(tabStore.getState().tabs).toHaveLength(2);
   });
 
-  it("expanding reads the columns once; they show key icons, short types and tooltips", async () => {
-    const sent = server({ get_table_data: () => page([], 0) });
+  it("expanding reads the columns once, without counting rows; they show key icons, short types and tooltips", async () => {
+    const sent = server();
     workspace();
     show();
     fireEvent.click(within(row("orders")).getByRole("button", { name: "Expand" }));
@@ -179,7 +181,24 @@ describe("explorer list", () => {
     ]);
     fireEvent.click(within(row("orders")).getByRole("button", { name: "Collapse" }));
     fireEvent.click(within(row("orders")).getByRole("button", { name: "Expand" }));
-    expect(sentNamed(sent, "get_table_data").map((c) => [c.args.page, c.args.pageSize])).toEqual([[1, 0]]);
+    expect(sentNamed(sent, "get_table_columns").map((c) => [c.args.schema, c.args.table])).toEqual([["public", "orders"]]);
+    expect(sentNamed(sent, "get_table_data")).toEqual([]);
+  });
+
+  it("a database switch forgets the columns and the expanded rows of the database before", async () => {
+    const sent = server({
+      get_table_columns: () => (workspaceStore.getState().target?.database === "shop" ? ordersColumns : [col("other", "text")]),
+    });
+    workspace();
+    show();
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "Expand" }));
+    await waitFor(() => expect(row("orders").querySelectorAll(".viewer-column")).toHaveLength(3));
+    act(() => void workspaceStore.getState().open("c-1", "archive"));
+    expect(within(row("orders")).getByRole("button", { name: "Expand" })).toBeInTheDocument();
+    fireEvent.click(within(row("orders")).getByRole("button", { name: "Expand" }));
+    await waitFor(() => expect(row("orders").querySelectorAll(".viewer-column")).toHaveLength(1));
+    expect(row("orders").textContent).toContain("other");
+    expect(sentNamed(sent, "get_table_columns")).toHaveLength(2);
   });
 });
 
@@ -271,13 +290,13 @@ describe("table menu", () => {
   });
 
   it("Import loads the columns of a row never expanded, then opens the dialog with them", async () => {
-    const sent = server({ get_table_data: () => page([], 0) });
+    const sent = server();
     workspace();
     show();
     choose("orders", "Import data (CSV/JSON)");
     expect(await screen.findByRole("dialog")).toBeInTheDocument();
-    expect(sentNamed(sent, "get_table_data").map((c) => c.args.pageSize)).toEqual([0]);
-    expect(explorerStore.getState().columns["public.orders"]?.map((c) => c.name)).toEqual(["id", "user_id", "placed"]);
+    expect(sentNamed(sent, "get_table_columns")).toHaveLength(1);
+    expect(workspaceStore.getState().columns["public.orders"]?.map((c) => c.name)).toEqual(["id", "user_id", "placed"]);
   });
 
   it.each([

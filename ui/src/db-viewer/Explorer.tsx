@@ -12,15 +12,16 @@ import { RefreshButton } from "./RefreshButton";
 import { SchemaPicker } from "./SchemaPicker";
 import { TableList } from "./TableList";
 import type { MenuDialog } from "./tableMenuEntries";
+import { workspaceStore } from "../stores/workspaceStore";
 
 // An empty filter that loses the focus hides again after this long (a click on the clear
 // button or the search toggle lands first).
 const FILTER_HIDE_MS = 150;
 
 function PickerRow({ connectionId }: { connectionId: string }) {
-  const databases = tabStore((state) => state.databases.length);
-  const schemas = tabStore((state) => state.schemas.length);
-  const loading = tabStore((state) => state.schemaTreeLoading);
+  const databases = workspaceStore((state) => state.databases.length);
+  const schemas = workspaceStore((state) => state.schemas.length);
+  const loading = workspaceStore((state) => state.schemaTreeLoading);
   const showDatabases = databases > 1;
   const showSchemas = schemas > 1 || loading;
   if (!showDatabases && !showSchemas) return null;
@@ -142,7 +143,7 @@ function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: 
 export function Explorer({ connectionId }: { connectionId: string }) {
   const connection = catalogStore((state) => state.connections.find((c) => c.id === connectionId));
   const capabilities = useMemo(() => capabilitiesOf(connection?.db_type), [connection?.db_type]);
-  const loading = tabStore((state) => state.schemaTreeLoading);
+  const loading = workspaceStore((state) => state.schemaTreeLoading);
   const filterShown = explorerStore((state) => state.filterShown);
   const width = explorerStore((state) => state.width);
   const [editing, setEditing] = useState(false);

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import * as api from "../api";
 import { tabStore } from "../stores/tabStore";
 import { CircleAlertIcon, CircleCheckIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
+import { workspaceStore } from "../stores/workspaceStore";
 
 /** How long the outcome mark stays on the button. */
 export const REFRESH_MARK_MS = 1500;
@@ -25,8 +26,8 @@ export function RefreshButton({ connectionId }: { connectionId: string }) {
     try {
       const databases = await api.getDatabases(connectionId);
       const schemas = await api.getSchemas(connectionId);
-      const tables = await api.getTables(connectionId, tabStore.getState().currentSchema ?? undefined);
-      tabStore.getState().populate(databases, schemas, tables);
+      const tables = await api.getTables(connectionId, workspaceStore.getState().currentSchema ?? undefined);
+      workspaceStore.getState().populate(databases, schemas, tables);
     } catch {
       outcome = "failed";
     }

@@ -1,15 +1,16 @@
 import { tabStore } from "../stores/tabStore";
+import { workspaceStore } from "../stores/workspaceStore";
 
 /** Shows the chosen schema's tables: sets it current and reloads the lists for it. */
 export function chooseSchema(connectionId: string, schema: string): void {
-  tabStore.getState().setCurrentSchema(schema);
-  void tabStore.getState().refreshTree(connectionId, schema);
+  workspaceStore.getState().setCurrentSchema(schema);
+  void workspaceStore.getState().refreshTree(schema);
 }
 
 export function SchemaPicker({ connectionId }: { connectionId: string }) {
-  const schemas = tabStore((state) => state.schemas);
-  const current = tabStore((state) => state.currentSchema);
-  const loading = tabStore((state) => state.schemaTreeLoading);
+  const schemas = workspaceStore((state) => state.schemas);
+  const current = workspaceStore((state) => state.currentSchema);
+  const loading = workspaceStore((state) => state.schemaTreeLoading);
   return (
     <select
       className="viewer-picker"

@@ -5,6 +5,7 @@ import type { Capabilities } from "./capabilities";
 import { explorerStore, tableKey, visibleTables } from "./explorerStore";
 import type { MenuDialog } from "./tableMenuEntries";
 import { TableRow } from "./TableRow";
+import { workspaceStore } from "../stores/workspaceStore";
 
 export interface TableListProps {
   connectionId: string;
@@ -28,9 +29,9 @@ function openRowMenu(row: HTMLElement) {
  * show and hide its columns, and the menu key or Shift+F10 opens its menu.
  */
 export function TableList({ connectionId, capabilities, showDialog }: TableListProps) {
-  const tables = tabStore((state) => state.tables);
-  const currentSchema = tabStore((state) => state.currentSchema);
-  const loading = tabStore((state) => state.schemaTreeLoading);
+  const tables = workspaceStore((state) => state.tables);
+  const currentSchema = workspaceStore((state) => state.currentSchema);
+  const loading = workspaceStore((state) => state.schemaTreeLoading);
   const filter = explorerStore((state) => state.filterText);
   const shown = visibleTables(tables, currentSchema, filter);
   const [active, setActive] = useState<string | null>(null);
@@ -57,7 +58,7 @@ export function TableList({ connectionId, capabilities, showDialog }: TableListP
       event.preventDefault();
       const open = explorerStore.getState().expanded.has(tableKey(table.schema, table.name));
       if (open !== (event.key === "ArrowRight")) {
-        void explorerStore.getState().toggleExpanded(connectionId, table.schema, table.name);
+        explorerStore.getState().toggleExpanded(table.schema, table.name);
       }
     } else if (event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey)) {
       event.preventDefault();

@@ -2,7 +2,7 @@ import type { TableInfo } from "../api/types";
 import { Menu, MenuItem } from "../widgets/Menu";
 import { MoreIcon } from "../widgets/icons";
 import type { Capabilities } from "./capabilities";
-import { explorerStore } from "./explorerStore";
+import { workspaceStore } from "../stores/workspaceStore";
 import { menuEntriesFor, type MenuDialog } from "./tableMenuEntries";
 
 export interface TableMenuProps {
@@ -34,7 +34,7 @@ export function TableMenu({ connectionId, table, capabilities, showDialog, trigg
               void entry.run({
                 connectionId,
                 table,
-                columns: () => explorerStore.getState().loadColumns(connectionId, table.schema, table.name),
+                columns: () => workspaceStore.getState().loadColumns(table.schema, table.name),
                 showDialog,
               });
             }}

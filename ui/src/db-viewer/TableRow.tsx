@@ -1,6 +1,7 @@
 import type { ColumnInfo, TableInfo } from "../api/types";
 import { typeLabel } from "../data-grid/typeLabel";
 import { tabStore } from "../stores/tabStore";
+import { workspaceStore } from "../stores/workspaceStore";
 import { ChevronDownIcon, ChevronRightIcon, ColumnIcon, KeyIcon, TableIcon, ViewIcon } from "../widgets/icons";
 import type { Capabilities } from "./capabilities";
 import { explorerStore, tableKey } from "./explorerStore";
@@ -43,7 +44,7 @@ function ColumnLine({ column }: { column: ColumnInfo }) {
 export function TableRow({ connectionId, table, capabilities, showDialog, tabbable, onFocused }: TableRowProps) {
   const key = tableKey(table.schema, table.name);
   const expanded = explorerStore((state) => state.expanded.has(key));
-  const columns = explorerStore((state) => state.columns[key]);
+  const columns = workspaceStore((state) => state.columns[key]);
   const isView = table.table_type === "VIEW";
   return (
     <li className="viewer-row" data-table={table.name}>
@@ -54,7 +55,7 @@ export function TableRow({ connectionId, table, capabilities, showDialog, tabbab
           aria-label={expanded ? "Collapse" : "Expand"}
           aria-expanded={expanded}
           tabIndex={-1}
-          onClick={() => explorerStore.getState().toggleExpanded(connectionId, table.schema, table.name)}
+          onClick={() => explorerStore.getState().toggleExpanded(table.schema, table.name)}
         >
           {expanded ? <ChevronDownIcon size="0.8rem" /> : <ChevronRightIcon size="0.8rem" />}
         </button>

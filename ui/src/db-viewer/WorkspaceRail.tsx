@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon } from "../widgets/icons";
 import type { RailEntry, WorkspaceView } from "./capabilities";
+import { changesStore } from "../stores/changesStore";
 
 const VIEW_ICONS: Record<WorkspaceView, ReactNode> = {
   "db-viewer": <LayersIcon />,
@@ -18,7 +19,7 @@ export interface WorkspaceRailProps {
   onSettings: () => void;
 }
 
-function RailButton(props: { label: string; icon: ReactNode; current?: boolean; onClick: () => void }) {
+function RailButton(props: { label: string; icon: ReactNode; current?: boolean; disabled?: boolean; onClick: () => void }) {
   return (
     <button
       type="button"
@@ -26,6 +27,7 @@ function RailButton(props: { label: string; icon: ReactNode; current?: boolean; 
       aria-label={props.label}
       title={props.label}
       aria-current={props.current ? "page" : undefined}
+      disabled={props.disabled}
       onClick={props.onClick}
     >
       {props.icon}
@@ -35,6 +37,8 @@ function RailButton(props: { label: string; icon: ReactNode; current?: boolean; 
 
 /** The workspace's views the engine offers, then the way home and to the settings. */
 export function WorkspaceRail({ entries, active, onSelect, onHome, onSettings }: WorkspaceRailProps) {
+  // A commit holds its connection: leaving it waits until the commit ends.
+  const committing = changesStore((state) => state.committing);
   return (
     <nav className="viewer-rail" aria-label="Workspace">
       {entries.map((entry) => (
@@ -47,7 +51,7 @@ export function WorkspaceRail({ entries, active, onSelect, onHome, onSettings }:
         />
       ))}
       <div className="viewer-rail__spacer" />
-      <RailButton label="Home" icon={<HomeIcon />} onClick={onHome} />
+      <RailButton label="Home" icon={<HomeIcon />} disabled={committing} onClick={onHome} />
       <RailButton label="Settings" icon={<SettingsIcon />} onClick={onSettings} />
     </nav>
   );

@@ -1,27 +1,27 @@
 import { create } from "zustand";
-import * as api from "../api";
-import type { ColumnInfo, TableInfo } from "../api/types";
+import type { TableInfo } from "../api/types";
+import { tableKey, workspaceStore } from "../stores/workspaceStore";
 
 export const DEFAULT_WIDTH = 280;
 export const MIN_WIDTH = 180;
 export const MAX_WIDTH = 600;
 
-export const tableKey = (schema: string, table: string) => `${schema}.${table}`;
+export { tableKey };
 
-/** The explorer's own view state: the filter, its width, and what the rows have expanded and loaded. */
+/**
+ * The explorer's own view state: the filter, its width, and which rows are expanded. The
+ * columns the rows show belong to the open target and live in the workspace store.
+ */
 export interface ExplorerState {
   filterShown: boolean;
   filterText: string;
   width: number;
   expanded: ReadonlySet<string>;
-  columns: Readonly<Record<string, ColumnInfo[]>>;
 
   showFilter: (shown: boolean) => void;
   setFilterText: (text: string) => void;
   setWidth: (width: number) => void;
-  toggleExpanded: (connectionId: string, schema: string, table: string) => void;
-  /** The table's columns, read once with an empty first page and then reused; null on failure. */
-  loadColumns: (connectionId: string, schema: string, table: string) => Promise<ColumnInfo[] | null>;
+  toggleExpanded: (schema: string, table: string) => void;
   reset: () => void;
 }
 
@@ -30,7 +30,6 @@ const INITIAL = {
   filterText: "",
   width: DEFAULT_WIDTH,
   expanded: new Set<string>(),
-  columns: {},
 } satisfies Partial<ExplorerState>;
 
 export const clampWidth = (width: number) => Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, Math.round(width)));
@@ -41,30 +40,25 @@ export const explorerStore = create<ExplorerState>()((set, get) => ({
   showFilter: (shown) => set(shown ? { filterShown: true } : { filterShown: false, filterText: "" }),
   setFilterText: (text) => set({ filterText: text }),
   setWidth: (width) => set({ width: clampWidth(width) }),
-  toggleExpanded: (connectionId, schema, table) => {
+  toggleExpanded: (schema, table) => {
     const key = tableKey(schema, table);
     const expanded = new Set(get().expanded);
     if (expanded.has(key)) expanded.delete(key);
     else {
       expanded.add(key);
-      void get().loadColumns(connectionId, schema, table);
+      void workspaceStore.getState().loadColumns(schema, table);
     }
     set({ expanded });
   },
-  loadColumns: async (connectionId, schema, table) => {
-    const key = tableKey(schema, table);
-    const known = get().columns[key];
-    if (known) return known;
-    try {
-      const { columns } = await api.getTableData(connectionId, schema, table, 1, 0);
-      set((state) => ({ columns: { ...state.columns, [key]: columns } }));
-      return columns;
-    } catch {
-      return null;
-    }
-  },
   reset: () => set({ ...INITIAL, expanded: new Set() }),
 }));
+
+// Another database may hold a table of the same name: what was expanded belongs to the old one.
+workspaceStore.subscribe((state, previous) => {
+  if (state.target !== previous.target && explorerStore.getState().expanded.size > 0) {
+    explorerStore.setState({ expanded: new Set() });
+  }
+});
 
 /** The current schema's tables (all without one) whose name holds the trimmed filter, any case. */
 export function visibleTables(tables: readonly TableInfo[], currentSchema: string | null, filter: string): TableInfo[] {

@@ -9,6 +9,7 @@ import { toastStore } from "../stores/toastStore";
 import { connectionConfig } from "../stores/catalog";
 import { readSshSecrets } from "../stores/catalog/secrets";
 import { connectedDatabaseOf, pickDefaultSchema } from "./connectSettings";
+import { ALWAYS, currentGeneration, whenCurrent, workspaceStore } from "../stores/workspaceStore";
 
 type ConnectSettings = ReturnType<typeof connectionConfig>;
 
@@ -36,14 +37,12 @@ export function useLiveConnection(connectionId: string): LiveConnection {
   const [passwordPromptOpen, setPasswordPromptOpen] = useState(false);
   const lastSettings = useRef<ConnectSettings | null>(null);
   const connectedDatabase = useRef<string | null>(null);
-  // Bumped when the identifier goes and by every switch, so that an overtaken
-  // run stops touching the stores at its next step.
-  const generation = useRef(0);
-  const switchRun = useRef(0);
 
   const connect = useCallback(async () => {
-    const mine = generation.current;
-    const current = () => generation.current === mine;
+    // A connect in flight belongs to the workspace as it was when it started: a leave or a
+    // switch meanwhile makes its later steps stale.
+    let generation = currentGeneration();
+    const current = () => whenCurrent(ALWAYS, generation);
     const catalog = catalogStore.getState();
     const connection = catalog.connections.find((c) => c.id === connectionId);
     if (!connection) {
@@ -57,30 +56,31 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       return;
     }
     const ssh = await readSshSecrets(connectionId, connection.ssh_host);
+    if (!current()) return;
     const settings = connectionConfig(connection, { password, ...ssh });
-    const tabs = tabStore.getState();
+    const workspace = workspaceStore.getState();
     try {
       await api.dbConnect(connectionId, settings);
       if (!current()) return;
       setConnectionError(null);
       lastSettings.current = settings;
       connectedDatabase.current = connectedDatabaseOf(settings);
-      changesStore.getState().setOpenTarget({ connectionId, database: connectedDatabase.current });
-      tabs.setSchemaTreeLoading(true);
+      generation = workspace.open(connectionId, connectedDatabase.current).generation;
+      workspace.setSchemaTreeLoading(true);
       try {
         const databases = await orEmpty(api.getDatabases(connectionId));
         const schemas = await orEmpty(api.getSchemas(connectionId));
         const schema = pickDefaultSchema(schemas, settings.database);
         const tables = await api.getTables(connectionId, schema ?? undefined);
         if (!current()) return;
-        tabs.populate(databases, schemas, tables);
+        workspace.populate(databases, schemas, tables);
         if (databases.length > 0) {
           const saved = settings.database;
-          tabs.setCurrentDatabase(saved && databases.includes(saved) ? saved : databases[0]!);
+          workspace.setCurrentDatabase(saved && databases.includes(saved) ? saved : databases[0]!);
         }
-        tabs.setCurrentSchema(schema);
+        workspace.setCurrentSchema(schema);
       } finally {
-        if (current()) tabs.setSchemaTreeLoading(false);
+        if (current()) workspace.setSchemaTreeLoading(false);
       }
     } catch (reason) {
       if (!current()) return;
@@ -94,32 +94,42 @@ export function useLiveConnection(connectionId: string): LiveConnection {
     async (database: string | null) => {
       const settings = lastSettings.current;
       if (!database || !settings || database === connectedDatabase.current) return;
-      const mine = ++switchRun.current;
-      const owner = generation.current;
-      const current = () => switchRun.current === mine && generation.current === owner;
-      const tabs = tabStore.getState();
-      tabs.setSchemaTreeLoading(true);
+      const workspace = workspaceStore.getState();
+      // The picker is disabled while a commit runs; a choice that slips through waits for none.
+      if (changesStore.getState().committing) {
+        workspace.setCurrentDatabase(connectedDatabase.current);
+        return;
+      }
+      const previous = connectedDatabase.current;
+      if (previous === null) return;
+      // A new generation at once, on the old database while the backend reconnects: whatever
+      // was asked of it before (pages, runs, lists, a commit's next change) no longer lands.
+      let generation = workspace.open(connectionId, previous).generation;
+      workspace.setSchemaTreeLoading(true);
+      const current = () => whenCurrent(ALWAYS, generation);
       try {
         try {
           await api.dbConnect(connectionId, { ...settings, database });
         } catch (reason) {
           if (!current()) return;
-          tabs.setCurrentDatabase(connectedDatabase.current);
+          // The old connection stays live in the pool: the workspace stays on it.
+          generation = workspace.open(connectionId, previous).generation;
+          workspace.setCurrentDatabase(previous);
           toastError(`Failed to switch database: ${errorText(reason)}`);
           return;
         }
         if (!current()) return;
         connectedDatabase.current = database;
-        changesStore.getState().setOpenTarget({ connectionId, database });
+        generation = workspace.open(connectionId, database).generation;
         const schemas = await orEmpty(api.getSchemas(connectionId));
         if (!current()) return;
         const schema = pickDefaultSchema(schemas, database);
         const tables = await orEmpty<TableInfo>(api.getTables(connectionId, schema ?? undefined));
         if (!current()) return;
-        tabs.populate(tabStore.getState().databases, schemas, tables);
-        tabs.setCurrentSchema(schema);
+        workspace.populate(workspaceStore.getState().databases, schemas, tables);
+        workspace.setCurrentSchema(schema);
       } finally {
-        if (current()) tabs.setSchemaTreeLoading(false);
+        if (current()) workspaceStore.getState().setSchemaTreeLoading(false);
       }
     },
     [connectionId],
@@ -127,7 +137,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
 
   useEffect(
     () =>
-      tabStore.subscribe((state, previous) => {
+      workspaceStore.subscribe((state, previous) => {
         if (state.currentDatabase !== previous.currentDatabase) {
           void switchDatabase(state.currentDatabase);
         }
@@ -138,11 +148,10 @@ export function useLiveConnection(connectionId: string): LiveConnection {
   useEffect(() => {
     void connect();
     return () => {
-      generation.current += 1;
       lastSettings.current = null;
       connectedDatabase.current = null;
       void api.dbDisconnect(connectionId).catch(() => {});
-      changesStore.getState().setOpenTarget(null);
+      workspaceStore.getState().leave();
       // Staged edits not yet applied must survive leaving the viewer, and the tabs they were made in with them.
       if (!hasPendingChanges()) {
         tabStore.getState().reset();
@@ -152,7 +161,6 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       setPasswordPromptOpen(false);
     };
   }, [connect, connectionId]);
-
   const submitPassword = useCallback(
     (password: string) => {
       catalogStore.getState().setSessionPassword(connectionId, password);

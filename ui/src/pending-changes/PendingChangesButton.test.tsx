@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
 import { installFakeBridge } from "../test/fakeBridge";
-import { SQLITE_DEMO, resetQueue } from "../test/queueRecords";
+import { SQLITE_DEMO, openWorkspace, resetQueue } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { PendingChangesButton } from "./PendingChangesButton";
@@ -88,7 +88,7 @@ describe("PendingChangesButton", () => {
 
   it("marks the entries of a connection that is not open as waiting for it", () => {
     stageEdit();
-    store().setOpenTarget(SQLITE_DEMO);
+    openWorkspace(SQLITE_DEMO);
     render(<PendingChangesButton effects={effects} />);
     expect(screen.getByText("Waits for Shop PG (shop)")).toBeInTheDocument();
   });

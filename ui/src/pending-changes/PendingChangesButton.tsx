@@ -8,6 +8,7 @@ import { commitAll, targetEngine, type CommitEffects } from "./commit";
 import { sqlPreview } from "./preview";
 import { workspaceEffects } from "./workspaceEffects";
 import "./pendingChanges.css";
+import { workspaceStore } from "../stores/workspaceStore";
 
 const isCommitKey = (event: KeyboardEvent) => (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "s";
 
@@ -15,7 +16,7 @@ const isCommitKey = (event: KeyboardEvent) => (event.ctrlKey || event.metaKey) &
 export function PendingChangesButton({ effects = workspaceEffects }: { effects?: CommitEffects }) {
   const queue = changesStore((state) => state.changesQueue);
   const expanded = changesStore((state) => state.changesPanelExpanded);
-  const open = changesStore((state) => state.openTarget);
+  const open = workspaceStore((state) => state.target);
   const [mode, setMode] = useState<"visual" | "sql">("visual");
   const ref = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);

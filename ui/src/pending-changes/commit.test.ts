@@ -3,10 +3,11 @@ import { changesStore } from "../stores/changesStore";
 import { catalogStore } from "../stores/catalogStore";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type SentCommand } from "../test/fakeBridge";
-import { PG_SHOP, SQLITE_DEMO, resetQueue } from "../test/queueRecords";
+import { PG_SHOP, SQLITE_DEMO, openWorkspace, resetQueue } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { commitAll, type CommitEffects } from "./commit";
+import { workspaceStore } from "../stores/workspaceStore";
 
 const store = () => changesStore.getState();
 const toasts = () => toastStore.getState().notifications.map((t) => [t.type, t.message]);
@@ -45,6 +46,29 @@ beforeEach(() => {
 });
 
 describe("commitAll", () => {
+  it("a database switch after the first of three changes sends none to the new database; two stay queued", async () => {
+    const reached: string[] = [];
+    installFakeBridge({
+      execute_change: () => {
+        reached.push(workspaceStore.getState().target!.database);
+        // The user switches database (same connection id) while the first change is applied.
+        if (reached.length === 1) workspaceStore.getState().open("pg", "postgres");
+        return null;
+      },
+    });
+    ["a", "b", "c"].forEach(ddl);
+    const fx = effects();
+    await commitAll(fx);
+    expect(reached).toEqual(["shop"]);
+    expect(statuses()).toEqual(["committed", "pending", "pending"]);
+    expect(toasts()).toEqual([
+      ["error", "The workspace changed during the commit; 2 changes were not sent"],
+      ["success", "1 change(s) committed"],
+    ]);
+    expect(fx.reloadActiveTable).not.toHaveBeenCalled();
+    expect(store().committing).toBe(false);
+  });
+
   it("stops at the failing entry: the first committed, the second failed, the third pending", async () => {
     const sent = bridge({ b: "duplicate key" });
     ["a", "b", "c"].forEach(ddl);
@@ -85,7 +109,7 @@ describe("commitAll", () => {
   it("with no connection open shows the error and sends nothing", async () => {
     const sent = bridge();
     ddl("a");
-    store().setOpenTarget(null);
+    openWorkspace(null);
     await commitAll(effects());
     expect(sent).toEqual([]);
     expect(toasts()).toEqual([["error", "No active connection"]]);
@@ -94,17 +118,17 @@ describe("commitAll", () => {
   it("keeps the changes of another database pending until that one is open again", async () => {
     const sent = bridge();
     store().stageCellEdit("public", "t", { id: 1 }, { a: "x" }, { a: "y" });
-    store().setOpenTarget(SQLITE_DEMO);
+    openWorkspace(SQLITE_DEMO);
     await commitAll(effects());
     expect(sent).toEqual([]);
     expect(statuses()).toEqual(["pending"]);
     expect(toasts()).toEqual([["info", "1 change(s) kept: Shop PG (shop) is not open"]]);
 
-    store().setOpenTarget({ connectionId: "pg", database: "postgres" });
+    openWorkspace({ connectionId: "pg", database: "postgres" });
     await commitAll(effects());
     expect(sent).toEqual([]);
 
-    store().setOpenTarget(PG_SHOP);
+    openWorkspace(PG_SHOP);
     await commitAll(effects());
     expect(sent.map((s) => s.args.connectionId)).toEqual(["pg"]);
     expect(statuses()).toEqual(["committed"]);
@@ -113,7 +137,7 @@ describe("commitAll", () => {
   it("commits the open database's entries and reports the others kept", async () => {
     const sent = bridge();
     ddl("on shop");
-    store().setOpenTarget(SQLITE_DEMO);
+    openWorkspace(SQLITE_DEMO);
     ddl("on demo");
     await commitAll(effects());
     expect(sentIds(sent)).toEqual(["ch-2"]);

@@ -3,6 +3,7 @@ import { errorText } from "../shell/errorText";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore, isPendingOn, sameTarget, type ChangeTarget, type PendingChange } from "../stores/changesStore";
 import { toastStore } from "../stores/toastStore";
+import { ALWAYS, whenCurrent, workspaceStore } from "../stores/workspaceStore";
 import { ddlChangesTree, toChange } from "./changeRecord";
 
 /** What a commit does to the rest of the workspace. */
@@ -49,12 +50,14 @@ function reportKept(kept: readonly PendingChange[]) {
  * Sends the pending entries of the open connection and database, in staging
  * order, one execute_change after the other's reply, and stops at the first
  * failure. Entries of other connections or databases stay pending for when
- * theirs is open again. A request while a commit runs is ignored.
+ * theirs is open again. A request while a commit runs is ignored. The commit
+ * holds its target: the database picker waits meanwhile, and should the
+ * workspace still move on, the entries not yet sent stay queued.
  */
 export async function commitAll(effects: CommitEffects): Promise<void> {
   const store = changesStore.getState();
   if (store.committing) return;
-  const open = store.openTarget;
+  const open = workspaceStore.getState().target;
   if (!open) {
     notify("No active connection", "error");
     return;
@@ -70,8 +73,14 @@ export async function commitAll(effects: CommitEffects): Promise<void> {
   store.setCommitting(true);
   let committed = 0;
   let refresh = false;
+  let unsent = 0;
   try {
-    for (const entry of mine) {
+    for (const [position, entry] of mine.entries()) {
+      // The same connection identifier may name another database by now.
+      if (!whenCurrent(ALWAYS, open.generation)) {
+        unsent = mine.length - position;
+        break;
+      }
       try {
         await api.executeChange(open.connectionId, toChange(entry));
       } catch (reason) {
@@ -88,12 +97,14 @@ export async function commitAll(effects: CommitEffects): Promise<void> {
   } finally {
     changesStore.getState().setCommitting(false);
   }
+  const stillOpen = whenCurrent(ALWAYS, open.generation);
+  if (unsent > 0) notify(`The workspace changed during the commit; ${unsent} changes were not sent`, "error");
   if (committed > 0) {
     notify(`${committed} change(s) committed`, "success");
-    effects.reloadActiveTable();
+    if (stillOpen) effects.reloadActiveTable();
   }
   if (kept.length > 0) reportKept(kept);
-  if (refresh) {
+  if (refresh && stillOpen) {
     try {
       await effects.refreshTree();
     } catch {

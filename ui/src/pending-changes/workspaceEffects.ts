@@ -1,6 +1,7 @@
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import type { CommitEffects } from "./commit";
+import { workspaceStore } from "../stores/workspaceStore";
 
 /** What a commit does to the open workspace's tabs and explorer. */
 export const workspaceEffects: CommitEffects = {
@@ -11,7 +12,7 @@ export const workspaceEffects: CommitEffects = {
     if (active?.tabType === "table") refreshTab(active.id);
   },
   refreshTree: () => {
-    const open = changesStore.getState().openTarget;
-    if (open) return tabStore.getState().refreshTree(open.connectionId);
+    const open = workspaceStore.getState().target;
+    if (open) return workspaceStore.getState().refreshTree();
   },
 };

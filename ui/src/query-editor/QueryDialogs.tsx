@@ -8,6 +8,7 @@ import { confirmationExcerpt } from "./queryText";
 /** Asks before a text that changes the database is run; the focus starts on Cancel, so Enter runs nothing. */
 export function DestructiveQueryDialog() {
   const pending = queryConfirmStore((state) => state.pending);
+  const statement = queryConfirmStore((state) => state.statement);
   if (pending === null) return null;
   return (
     <Modal
@@ -26,7 +27,7 @@ export function DestructiveQueryDialog() {
       }
     >
       <p className="confirm__message">This query will modify your database. This action cannot be undone.</p>
-      <pre className="query-confirm__code">{confirmationExcerpt(pending)}</pre>
+      <pre className="query-confirm__code">{confirmationExcerpt(statement ?? pending)}</pre>
     </Modal>
   );
 }

@@ -5,7 +5,7 @@ import { selectedIn, selectionStore } from "../data-grid/selectionStore";
 import { ExportDialog } from "../export-dialog/ExportDialog";
 import { SqlEditor } from "../sql-editor/SqlEditor";
 import type { SqlEditorController } from "../sql-editor/types";
-import { tabStore, type Tab } from "../stores/tabStore";
+import { tabOn, tabStore, type QueryTab as QueryTabRecord } from "../stores/tabStore";
 import { AlertIcon } from "../widgets/icons";
 import { SaveQueryDialog } from "./QueryDialogs";
 import {
@@ -30,14 +30,14 @@ export const QUERY_STORE_DELAY_MS = 300;
 const NO_ROWS: CellValue[][] = [];
 
 export interface QueryTabProps {
-  tab: Tab;
+  tab: QueryTabRecord;
   dbType: string;
   exports?: GridExports;
 }
 
 /** One query tab: the editor and its toolbar over the results of the last run. */
 export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
-  const connectionId = tab.target!.connectionId;
+  const connectionId = tab.target.connectionId;
   const [dialog, setDialog] = useState<"save" | "export" | null>(null);
   const [exportText, setExportText] = useState("");
   const view = useRef<HTMLDivElement>(null);
@@ -64,7 +64,8 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
   const onReady = (controller: SqlEditorController | null) => {
     attachEditor(tab.id, controller);
     // A text set while the editor's chunk was still loading is in the store only.
-    const stored = tabStore.getState().tabs.find((t) => t.id === tab.id)?.query ?? "";
+    const open = tabOn(tab.id, tab.target);
+    const stored = open?.tabType === "query" ? open.query : "";
     if (controller && controller.getText() !== stored) controller.setText(stored);
   };
 
@@ -82,9 +83,9 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
         connectionId={connectionId}
         dbType={dbType}
         loading={tab.loading}
-        canSave={(tab.query ?? "").trim() !== ""}
+        canSave={tab.query.trim() !== ""}
         onRun={requestRun}
-        onCancel={() => void cancelRun(connectionId)}
+        onCancel={() => void cancelRun(tab.id)}
         onFormat={() => void formatTab(tab.id, dbType)}
         onSave={() => setDialog("save")}
         onLoad={loadIntoEditor}
@@ -92,7 +93,7 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
       />
       <div className="query-tab__editor">
         <SqlEditor
-          initialText={tab.query ?? ""}
+          initialText={tab.query}
           engine={dbType}
           onChange={onChange}
           onRun={requestRun}

@@ -9,7 +9,7 @@ import { queryHistoryStore } from "../stores/queryHistoryStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
-import { column } from "../test/queueRecords";
+import { column, openWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { loadSqlEditor } from "../sql-editor/SqlEditor";
@@ -48,7 +48,7 @@ beforeEach(() => {
   queryHistoryStore.setState({ history: [], historyStale: false, historyScope: "c1" });
   queryConfirmStore.setState({ pending: null });
   catalogStore.setState({ connections: [connection({ id: "c1", db_type: "postgresql" })] });
-  changesStore.getState().setOpenTarget({ connectionId: "c1", database: "db" });
+  openWorkspace({ connectionId: "c1", database: "db" });
 });
 
 async function openTab(handlers: Record<string, FakeHandler> = {}) {
@@ -65,6 +65,10 @@ describe("QueryWorkspace", () => {
     const { id } = await openTab({ execute_query_multi: () => threeStatements });
     setQueryText(id, "SELECT 1 AS a; INSERT INTO t VALUES (1); SELECT * FROM t");
     await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    // The script's second statement writes: the confirmation names it, and Execute runs the script.
+    const dialog = await screen.findByRole("dialog", { name: "Destructive Query" });
+    expect(within(dialog).getByText("INSERT INTO t VALUES (1)")).toBeInTheDocument();
+    await act(async () => fireEvent.click(within(dialog).getByRole("button", { name: "Execute" })));
     expect(await screen.findByText("Result 1 — 1 row")).toBeInTheDocument();
     expect(screen.getByText("Result 2 — 2 rows")).toBeInTheDocument();
     expect(screen.getByText("Statement 2 INSERT 0 1 (1 rows affected)")).toHaveAttribute("role", "status");
@@ -75,7 +79,7 @@ describe("QueryWorkspace", () => {
     const { id, sent } = await openTab();
     setQueryText(id, `DELETE FROM t WHERE id IN (${"1,".repeat(120)}1)`);
     fireEvent.click(screen.getByRole("button", { name: /Run Query/ }));
-    const dialog = screen.getByRole("dialog", { name: "Destructive Query" });
+    const dialog = await screen.findByRole("dialog", { name: "Destructive Query" });
     expect(within(dialog).getByText(/\.\.\.$/).textContent).toHaveLength(203);
     // A second Enter must not run it: the focus starts on Cancel.
     expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Cancel" }));

@@ -9,6 +9,7 @@ import { DestructiveQueryDialog } from "./QueryDialogs";
 import { QueryTab } from "./QueryTab";
 import { forgetClosedTabs, openQueryTab, startQueryTabWatcher } from "./queryTabs";
 import "./queryEditor.css";
+import { workspaceStore } from "../stores/workspaceStore";
 
 /** The tab bar's "Query" button. */
 export function NewQueryTabButton() {
@@ -30,7 +31,7 @@ export interface QueryWorkspaceProps {
 
 /** The main area with query tabs: the table workspace's tab bar and tabs, and the active query tab under them. */
 export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspaceProps) {
-  const target = changesStore((state) => state.openTarget);
+  const target = workspaceStore((state) => state.target);
   const active = tabStore((state) => state.tabs.find((tab) => tab.id === state.activeTabId));
   const anyTab = tabStore((state) => state.tabs.some((tab) => tabIsOn(tab, target)));
   useEffect(() => startQueryTabWatcher(), []);
@@ -55,7 +56,7 @@ export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspace
           <p className="viewer-empty__text">{emptyText}</p>
         </div>
       )}
-      {query && <QueryTab key={query.id} tab={query} dbType={dbTypeOf(target!.connectionId)} exports={exports} />}
+      {query && <QueryTab key={query.id} tab={query} dbType={dbTypeOf(query.target.connectionId)} exports={exports} />}
       <DestructiveQueryDialog />
     </div>
   );

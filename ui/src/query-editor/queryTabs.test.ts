@@ -1,8 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MultiQueryResult } from "../api/types";
 import { changesStore } from "../stores/changesStore";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
-import { tabStore } from "../stores/tabStore";
+import { tabStore, type QueryTab } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
 import { deferred } from "../test/queryRecords";
@@ -18,6 +18,8 @@ import {
   setQueryText,
   startQueryTabWatcher,
 } from "./queryTabs";
+import { workspaceStore } from "../stores/workspaceStore";
+import { openWorkspace } from "../test/queueRecords";
 
 const rowsReply = (value: number): MultiQueryResult => ({
   result_sets: [{ columns: [], rows: [[value]], total_rows: 120, page: 1, page_size: 50, execution_time_ms: 1 }],
@@ -36,11 +38,11 @@ beforeEach(() => {
   tabStore.getState().reset();
   queryHistoryStore.setState(initialHistory, true);
   queryConfirmStore.setState({ pending: null });
-  changesStore.getState().setOpenTarget({ connectionId: "c1", database: "db" });
+  openWorkspace({ connectionId: "c1", database: "db" });
 });
 afterEach(() => stopWatcher());
 
-const tab = (id: string) => tabStore.getState().tabs.find((t) => t.id === id)!;
+const tab = (id: string) => tabStore.getState().tabs.find((t) => t.id === id) as QueryTab;
 const runs = <T extends { cmd: string }>(sent: T[]) => sent.filter((s) => s.cmd === "execute_query_multi");
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -53,9 +55,9 @@ function queryTab(text = "", handlers: Record<string, FakeHandler> = {}) {
 
 describe("query tabs", () => {
   it("open on the current schema, or public, titled by how many are open", () => {
-    tabStore.getState().setCurrentSchema("sales");
+    workspaceStore.getState().setCurrentSchema("sales");
     const first = tabStore.getState().openQueryTab();
-    tabStore.getState().setCurrentSchema(null);
+    workspaceStore.getState().setCurrentSchema(null);
     const second = tabStore.getState().openQueryTab();
     expect([tab(first).schema, tab(first).table, tab(second).schema, tab(second).table]).toEqual([
       "sales",
@@ -76,8 +78,8 @@ describe("Run", () => {
 
   it("asks before a destructive text and runs it in the tab active on Execute", async () => {
     const { id, sent } = queryTab("/* note */ delete from t", { execute_query_multi: () => noticeReply });
-    requestRun();
-    expect(queryConfirmStore.getState().pending).toBe("/* note */ delete from t");
+    await requestRun();
+    expect(queryConfirmStore.getState()).toEqual({ pending: "/* note */ delete from t", statement: "/* note */ delete from t" });
     expect(sent).toEqual([]);
     confirmRun();
     await settle();
@@ -87,11 +89,11 @@ describe("Run", () => {
     expect(tab(id).multi).toEqual(noticeReply);
   });
 
-  it("runs a script whose later statements change things at once", async () => {
+  it("asks before a script whose later statement changes things, naming that statement", async () => {
     const { sent } = queryTab("SELECT 1; DROP TABLE t", { execute_query_multi: () => rowsReply(1) });
-    requestRun();
-    await settle();
-    expect(runs(sent)).toHaveLength(1);
+    await requestRun();
+    expect(queryConfirmStore.getState()).toEqual({ pending: "SELECT 1; DROP TABLE t", statement: "DROP TABLE t" });
+    expect(runs(sent)).toEqual([]);
   });
 
   it("shows the first result set with the run's time, marks the history stale", async () => {
@@ -129,6 +131,24 @@ describe("Run", () => {
     await runInTab(id, text);
     await settle();
     expect(sent.some((s) => s.cmd === "get_tables")).toBe(reloads);
+  });
+
+  it.each([
+    ["the workspace is left", () => openWorkspace(null)],
+    ["the database is switched", () => openWorkspace({ connectionId: "c1", database: "other" })],
+    ["the tab is closed", (id: string) => tabStore.getState().closeTab(id)],
+  ])("a reply arriving after %s lands nowhere, not even in a newer tab", async (_case, move) => {
+    const answer = deferred<MultiQueryResult>();
+    const { id } = queryTab("SELECT 1", { execute_query_multi: () => answer.promise });
+    const running = runInTab(id, "SELECT 1");
+    move(id);
+    tabStore.getState().reset();
+    openWorkspace({ connectionId: "c2", database: "db" });
+    const newer = tabStore.getState().openQueryTab();
+    expect(newer).not.toBe(id);
+    answer.resolve(rowsReply(1));
+    await running;
+    expect(tab(newer)).toMatchObject({ data: null, loading: false, runId: null });
   });
 
   it("shows the second run's reply even when the first answers last", async () => {
@@ -191,7 +211,7 @@ describe("history actions", () => {
     runFromHistory("DROP TABLE t");
     await raf();
     expect(tabStore.getState().tabs).toHaveLength(2);
-    expect(queryConfirmStore.getState().pending).toBe("DROP TABLE t");
+    await vi.waitFor(() => expect(queryConfirmStore.getState().pending).toBe("DROP TABLE t"));
     expect(runs(sent)).toEqual([]);
   });
 });
@@ -208,10 +228,20 @@ describe("Cancel and Format", () => {
       { message: "no query is running", type: "error" },
     ],
   ])("cancel %s", async (_name, reply, toast) => {
-    const sent = installFakeBridge({ cancel_query: reply });
-    await cancelRun("c1");
-    expect(sent).toEqual([{ cmd: "cancel_query", args: { connectionId: "c1" } }]);
+    const answer = deferred<MultiQueryResult>();
+    const { id, sent } = queryTab("SELECT pg_sleep(10)", { execute_query_multi: () => answer.promise, cancel_query: reply });
+    const running = runInTab(id, "SELECT pg_sleep(10)");
+    await cancelRun(id);
+    expect(sent.filter((s) => s.cmd === "cancel_query")).toEqual([{ cmd: "cancel_query", args: { connectionId: "c1" } }]);
     expect(toastStore.getState().notifications).toMatchObject([toast]);
+    answer.resolve(rowsReply(1));
+    await running;
+  });
+
+  it("cancel sends nothing while the tab runs nothing", async () => {
+    const { id, sent } = queryTab("SELECT 1");
+    await cancelRun(id);
+    expect(sent).toEqual([]);
   });
 
   it("formats the text, and leaves text the formatter refuses", async () => {

@@ -4,14 +4,25 @@ import { create } from "zustand";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
-import { tabStore, type Tab } from "../stores/tabStore";
+import { ruleId } from "../data-grid/ruleId";
+import { tabIsOn, tabOn, tabStore, type Tab } from "../stores/tabStore";
+import { ALWAYS, whenCurrent, workspaceStore, type ChangeTarget, type ReplyOwner } from "../stores/workspaceStore";
 import { toastStore } from "../stores/toastStore";
 import type { SqlEditorController } from "../sql-editor/types";
-import { changesTree, formatterDialect, isDestructive } from "./queryText";
+import { dbTypeOf } from "../data-grid/pageLoader";
+import { formatterDialect } from "./queryText";
 import { shownResult } from "./resultText";
 
-/** What the query view asks the user about: the destructive text awaiting a yes. */
-export const queryConfirmStore = create<{ pending: string | null }>()(() => ({ pending: null }));
+/** What the query view asks the user about: the text awaiting a yes, and its first statement that changes the database. */
+export const queryConfirmStore = create<{ pending: string | null; statement: string | null }>()(() => ({
+  pending: null,
+  statement: null,
+}));
+
+// The statement reader loads with the first run, not with the page.
+const statementReader = () => import("./sqlStatements");
+const dialectOfTab = (tab: Tab) =>
+  statementReader().then(({ dialectOf }) => dialectOf(dbTypeOf(tab.target.connectionId)));
 
 const editors = new Map<string, SqlEditorController>();
 
@@ -30,7 +41,8 @@ const activeQueryTab = () => {
 
 /** The tab's text as it stands in its editor (the store follows it a moment behind). */
 export function currentText(tabId: string): string {
-  return editors.get(tabId)?.getText() ?? findTab(tabId)?.query ?? "";
+  const tab = findTab(tabId);
+  return editors.get(tabId)?.getText() ?? (tab?.tabType === "query" ? tab.query : "");
 }
 
 /** Replaces a tab's text, in its editor when it has one. */
@@ -39,78 +51,82 @@ export function setQueryText(tabId: string, text: string): void {
   editors.get(tabId)?.setText(text);
 }
 
-interface RunBook {
-  issued: number;
-  applied: number;
-  running: number;
-  /** The text of the newest run, for a page change to fetch again. */
-  lastText: string;
-}
-const runs = new Map<string, RunBook>();
-const bookOf = (id: string) => {
-  let book = runs.get(id);
-  if (!book) runs.set(id, (book = { issued: 0, applied: 0, running: 0, lastText: "" }));
-  return book;
-};
+// The text of each tab's newest run, for a page change to fetch again.
+const lastTexts = new Map<string, string>();
 
 /** Whether a run of the tab is waiting for its reply. */
-export const isRunning = (tabId: string) => (runs.get(tabId)?.running ?? 0) > 0;
+export const isRunning = (tabId: string) => {
+  const tab = findTab(tabId);
+  return tab?.tabType === "query" && tab.runId !== null;
+};
 
-const markLoading = (id: string) =>
-  tabStore.setState((state) => ({ tabs: state.tabs.map((t) => (t.id === id ? { ...t, loading: true } : t)) }));
+/** A run's identifier: the tab takes only this run's reply. */
+const newRunId = () => `run-${ruleId()}`;
+
+/** The reply of a run lands only in its own tab, still open on its target and still waiting for that run. */
+const runOwner = (tabId: string, target: ChangeTarget, runId: string): ReplyOwner => ({
+  wants: () => {
+    const tab = tabOn(tabId, target);
+    return tab?.tabType === "query" && tab.runId === runId;
+  },
+});
 
 /**
- * Runs text in a query tab with its page and page size. Replies may come back
- * out of order (the connection's lock does not serve waiters in turn), so a
- * reply is shown only when no newer run of the tab has been shown.
+ * Runs text in a query tab with its page and page size. Only the newest run
+ * of a tab lands there: replies may come back out of order, and a tab closed,
+ * or a workspace switched or left meanwhile, takes none.
  */
 export async function runInTab(tabId: string, text: string): Promise<void> {
   const tab = findTab(tabId);
-  if (!tab || tab.tabType !== "query" || !tab.target) return;
-  const { connectionId } = tab.target;
-  const book = bookOf(tabId);
-  const run = ++book.issued;
-  book.running += 1;
-  book.lastText = text;
-  markLoading(tabId);
-  const newest = () => {
-    if (run < book.applied) return false;
-    book.applied = run;
-    return true;
-  };
+  const open = workspaceStore.getState().target;
+  if (!tab || tab.tabType !== "query" || !open || !tabIsOn(tab, open)) return;
+  const { target, page, pageSize } = tab;
+  const runId = newRunId();
+  const owner = runOwner(tabId, target, runId);
+  lastTexts.set(tabId, text);
+  tabStore.getState().startRun(tabId, runId);
   try {
-    const reply = await api.executeQueryMulti(connectionId, text, tab.page, tab.pageSize);
-    if (newest()) tabStore.getState().setQueryResult(tabId, shownResult(reply, tab.page, tab.pageSize), reply);
-    if (changesTree(text)) void tabStore.getState().refreshTree(connectionId);
+    const reply = await api.executeQueryMulti(target.connectionId, text, page, pageSize);
+    if (whenCurrent(owner, open.generation)) {
+      tabStore.getState().setQueryResult(tabId, shownResult(reply, page, pageSize), reply);
+    }
+    const { changesTree } = await statementReader();
+    if (changesTree(text, await dialectOfTab(tab)) && whenCurrent(ALWAYS, open.generation)) {
+      void workspaceStore.getState().refreshTree();
+    }
   } catch (reason) {
-    if (newest()) tabStore.getState().setTabError(tabId, errorText(reason));
+    if (whenCurrent(owner, open.generation)) tabStore.getState().setTabError(tabId, errorText(reason));
   } finally {
-    book.running -= 1;
-    queryHistoryStore.getState().invalidateHistory(connectionId);
-    // An older run that lost to a newer reply leaves nothing loading behind it.
-    if (book.running === 0 && findTab(tabId)?.loading) tabStore.getState().endTabLoading(tabId);
+    queryHistoryStore.getState().invalidateHistory(target.connectionId);
+    // A reply that could not land still ends its own wait (the tab may have gone quiet in another generation).
+    tabStore.getState().endRun(tabId, runId);
   }
 }
 
-/** Run: the active query tab's trimmed text, after a confirmation when it changes the database. */
-export function requestRun(): void {
+/**
+ * Run: the active query tab's trimmed text, after a confirmation naming its first statement
+ * that changes the database, when one does.
+ */
+export async function requestRun(): Promise<void> {
   const tab = activeQueryTab();
   if (!tab) return;
   const text = currentText(tab.id).trim();
   if (!text) return;
-  if (isDestructive(text)) queryConfirmStore.setState({ pending: text });
-  else void runInTab(tab.id, text);
+  const { firstDestructive } = await statementReader();
+  const statement = firstDestructive(text, await dialectOfTab(tab));
+  if (statement !== null) queryConfirmStore.setState({ pending: text, statement });
+  else await runInTab(tab.id, text);
 }
 
 /** The confirmation's Execute: runs in whichever query tab is active now. */
 export function confirmRun(): void {
   const text = queryConfirmStore.getState().pending;
-  queryConfirmStore.setState({ pending: null });
+  queryConfirmStore.setState({ pending: null, statement: null });
   const tab = activeQueryTab();
   if (text && tab) void runInTab(tab.id, text);
 }
 
-export const dismissRun = () => queryConfirmStore.setState({ pending: null });
+export const dismissRun = () => queryConfirmStore.setState({ pending: null, statement: null });
 
 /** Re-run: the tab's trimmed text at once, without the confirmation. */
 export function rerun(tabId: string): void {
@@ -137,15 +153,17 @@ export function runFromHistory(text: string): void {
   const id = openQueryTab();
   requestAnimationFrame(() => {
     setQueryText(id, text);
-    requestRun();
+    void requestRun();
   });
 }
 
-/** Cancel: asks the backend to stop the connection's statement; the run ends with its own reply. */
-export async function cancelRun(connectionId: string): Promise<void> {
+/** Cancel: asks the backend to stop the connection's statement while the tab runs; the run ends with its own reply. */
+export async function cancelRun(tabId: string): Promise<void> {
+  const tab = findTab(tabId);
+  if (tab?.tabType !== "query" || tab.runId === null) return;
   const notify = toastStore.getState().notify;
   try {
-    await api.cancelQuery(connectionId);
+    await api.cancelQuery(tab.target.connectionId);
     notify("Query cancelled", "info");
   } catch (reason) {
     notify(errorText(reason), "error");
@@ -169,11 +187,11 @@ export async function formatTab(tabId: string, engine: string): Promise<void> {
  * otherwise the page waits for the next run, and the tab stops loading.
  */
 export function settlePageChange(tab: Tab): void {
-  if (tab.tabType !== "query" || !tab.loading || isRunning(tab.id)) return;
-  const book = runs.get(tab.id);
+  if (tab.tabType !== "query" || !tab.loading || tab.runId !== null) return;
+  const lastText = lastTexts.get(tab.id);
   const multi = tab.multi;
-  if (book?.lastText && multi && multi.notices.length === 0 && multi.result_sets.length > 0) {
-    void runInTab(tab.id, book.lastText);
+  if (lastText && multi && multi.notices.length === 0 && multi.result_sets.length > 0) {
+    void runInTab(tab.id, lastText);
   } else {
     tabStore.getState().endTabLoading(tab.id);
   }
@@ -191,5 +209,5 @@ export function startQueryTabWatcher(): () => void {
 /** Forgets the runs of closed tabs. */
 export function forgetClosedTabs(): void {
   const open = new Set(tabStore.getState().tabs.map((tab) => tab.id));
-  for (const id of runs.keys()) if (!open.has(id)) runs.delete(id);
+  for (const id of lastTexts.keys()) if (!open.has(id)) lastTexts.delete(id);
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { queryTabTitle } from "../stores/tabStore";
-import { changesTree, confirmationExcerpt, firstWord, formatterDialect, isDestructive } from "./queryText";
+import { confirmationExcerpt, formatterDialect } from "./queryText";
 import {
   formatExecutionTime,
   noticeText,
@@ -11,28 +11,7 @@ import {
   shownResult,
 } from "./resultText";
 
-describe("first word", () => {
-  it.each([
-    ["/* note */ delete from t", "DELETE", true, false],
-    ["-- comment\n  select 1", "SELECT", false, false],
-    ["/* a\n b */ -- c\nCREATE TABLE t (a int)", "CREATE", true, true],
-    ["SELECT 1; DROP TABLE t", "SELECT", false, false],
-    ["truncate t", "TRUNCATE", true, true],
-    ["Replace into t values (1)", "REPLACE", true, false],
-    ["insert into t values (1)", "INSERT", true, false],
-    ["alter table t add b int", "ALTER", true, true],
-    ["  \n\t ", null, false, false],
-    ["-- only a comment", null, false, false],
-    ["WITH x AS (DELETE FROM t) SELECT 1", "WITH", false, false],
-    ["DROP/* why */TABLE t", "DROP", true, true],
-    ["update--x\n t set a = 1", "UPDATE", true, false],
-    ["/* never closed delete", "/*", false, false],
-  ])("%j", (text, word, destructive, tree) => {
-    expect(firstWord(text)).toBe(word);
-    expect(isDestructive(text)).toBe(destructive);
-    expect(changesTree(text)).toBe(tree);
-  });
-
+describe("confirmation text", () => {
   it("shows a long destructive text as its first 200 characters and ...", () => {
     const text = `DELETE FROM t WHERE id IN (${"1,".repeat(120)}1)`;
     expect(text.length).toBeGreaterThan(200);

@@ -9,6 +9,7 @@ import { layoutWithElk } from "./elkLayout";
 import { setLayoutRunner } from "./layoutRunner";
 import SchemaVisualizer from "./SchemaVisualizer";
 import { fk, generatedSchema, graphOf, pk, tableNode } from "./testGraphs";
+import { workspaceStore } from "../stores/workspaceStore";
 
 // jsdom has neither workers nor layout: the same engine runs in the page, and the canvas
 // measures nothing.
@@ -29,9 +30,9 @@ beforeEach(() => {
   tabStore.getState().reset();
   diagramStore.getState().reset();
   act(() => {
-    tabStore.getState().populate(["shop"], ["public", "sales"], []);
-    tabStore.getState().setCurrentDatabase("shop");
-    tabStore.getState().setCurrentSchema("public");
+    workspaceStore.getState().populate(["shop"], ["public", "sales"], []);
+    workspaceStore.getState().setCurrentDatabase("shop");
+    workspaceStore.getState().setCurrentSchema("public");
   });
 });
 
@@ -61,7 +62,7 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     });
     show();
     await waitFor(() => expect(replies.public).toBeDefined());
-    act(() => tabStore.getState().setCurrentSchema("sales"));
+    act(() => workspaceStore.getState().setCurrentSchema("sales"));
     await waitFor(() => expect(replies.sales).toBeDefined());
     replies.sales!(graphOf([tableNode("invoices", [pk()], "sales")]));
     await drawn("1 table");
@@ -73,7 +74,7 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
 
   it("keeps showing Loading schema... while no schema is current, and sends nothing", async () => {
     const sent = installFakeBridge({ get_schema_graph: () => shop });
-    act(() => tabStore.getState().setCurrentSchema(null));
+    act(() => workspaceStore.getState().setCurrentSchema(null));
     show();
     await new Promise((r) => setTimeout(r, 20));
     expect(screen.getByRole("status")).toHaveTextContent("Loading schema...");
@@ -123,7 +124,7 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     installFakeBridge({ get_schema_graph: ({ schema }) => (schema === "sales" ? big : shop) });
     show();
     await drawn("2 tables");
-    act(() => tabStore.getState().setCurrentSchema("sales"));
+    act(() => workspaceStore.getState().setCurrentSchema("sales"));
     const question = await screen.findByRole("dialog");
     expect(question).toHaveTextContent("This schema has 201 tables. Rendering the full diagram may be slow. Continue?");
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));

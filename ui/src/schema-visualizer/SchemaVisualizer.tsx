@@ -22,6 +22,7 @@ import { RelationEdge } from "./RelationEdge";
 import { TableNodeView } from "./TableNodeView";
 import { VisualizerToolbar } from "./VisualizerToolbar";
 import { addDiagramStyles } from "./styles";
+import { workspaceStore } from "../stores/workspaceStore";
 
 addDiagramStyles();
 
@@ -34,8 +35,8 @@ export interface SchemaVisualizerProps {
 
 // Loads whenever the connection, database or schema changes; drops everything on leaving.
 function useDiagramLoad(connectionId: string) {
-  const database = tabStore((state) => state.currentDatabase);
-  const schema = tabStore((state) => state.currentSchema);
+  const database = workspaceStore((state) => state.currentDatabase);
+  const schema = workspaceStore((state) => state.currentSchema);
   useEffect(() => {
     void diagramStore.getState().load({ connectionId, database, schema });
   }, [connectionId, database, schema]);

@@ -3,6 +3,7 @@ import { SchemaPicker } from "../db-viewer/SchemaPicker";
 import { tabStore } from "../stores/tabStore";
 import { diagramStore } from "./diagramStore";
 import { ExportMenu, type ExportMenuProps } from "./ExportMenu";
+import { workspaceStore } from "../stores/workspaceStore";
 
 export interface VisualizerToolbarProps extends ExportMenuProps {
   connectionId: string;
@@ -10,8 +11,8 @@ export interface VisualizerToolbarProps extends ExportMenuProps {
 }
 
 export function VisualizerToolbar({ connectionId, exportError, exporting, onExport }: VisualizerToolbarProps) {
-  const showDatabases = tabStore((state) => state.databases.length > 1);
-  const showSchemas = tabStore((state) => state.schemas.length > 0);
+  const showDatabases = workspaceStore((state) => state.databases.length > 1);
+  const showSchemas = workspaceStore((state) => state.schemas.length > 0);
   const tableCount = diagramStore((state) => state.tableCount);
   return (
     <div className="diagram-toolbar" role="toolbar" aria-label="Diagram">

@@ -4,6 +4,7 @@ import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { runLayout } from "./layoutRunner";
+import { currentGeneration, NewestReply, whenCurrent } from "../stores/workspaceStore";
 import { FALLBACK_ASPECT, wrapWideRows } from "./rowWrap";
 
 /** Above this many tables the user is asked before the diagram is replaced. */
@@ -48,16 +49,17 @@ const INITIAL = {
   largeSchema: null,
 } satisfies Partial<DiagramState>;
 
-// Bumped by every load and by reset, so a reply that arrives for an older one is dropped.
-let generation = 0;
+// Only the newest load lands, and reset drops every load under way.
+const loads = new NewestReply();
 let lastKey: DiagramKey | null = null;
 
 export const diagramStore = create<DiagramState>()((set, get) => ({
   ...INITIAL,
 
   load: async (key) => {
-    const mine = ++generation;
-    const current = () => generation === mine;
+    const owner = loads.ask();
+    const asked = currentGeneration();
+    const current = () => whenCurrent(owner, asked);
     lastKey = key;
     get().largeSchema?.answer(false);
     set({ loading: true, loadError: null, largeSchema: null });
@@ -122,7 +124,7 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
   applyNodeChanges: (changes) =>
     set((state) => ({ nodes: applyNodeChanges(changes, state.nodes) as DiagramNode[] })),
   reset: () => {
-    generation += 1;
+    loads.drop();
     lastKey = null;
     get().largeSchema?.answer(false);
     set({ ...INITIAL });

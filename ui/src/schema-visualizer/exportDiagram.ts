@@ -1,7 +1,7 @@
 import type { ReactFlowInstance } from "@xyflow/react";
 import type { ColorScheme } from "../frame/useColorScheme";
 import { errorText } from "../shell/errorText";
-import { tabStore } from "../stores/tabStore";
+import { workspaceStore } from "../stores/workspaceStore";
 import { toastStore } from "../stores/toastStore";
 import {
   backgroundFor,
@@ -44,7 +44,7 @@ export async function exportDiagram({
     if (!target) throw new Error("Nothing to export");
     const frame = scope === "schema" ? entireSchemaFrame(flow.getNodesBounds(nodes)) : viewportFrame(target);
     const bytes = await renderImage(target, format, frame, backgroundFor(format, background, colorScheme));
-    const { currentDatabase, currentSchema } = tabStore.getState();
+    const { currentDatabase, currentSchema } = workspaceStore.getState();
     const name = exportFileName(currentDatabase, currentSchema, format);
     const path = await saveImageFile(name, bytes, format.toUpperCase());
     if (path !== null) toastStore.getState().notify(`Schema exported to ${path}`, "success");

@@ -9,6 +9,8 @@ import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { installFakeBridge } from "../test/fakeBridge";
 import { sqlCompletionFor } from "./codemirror";
+import { workspaceStore } from "../stores/workspaceStore";
+import { openWorkspace } from "../test/queueRecords";
 
 let view: EditorView;
 
@@ -35,13 +37,13 @@ async function offered(): Promise<string[]> {
 
 beforeEach(() => {
   tabStore.getState().reset();
-  tabStore.getState().populate([], ["public"], [{ name: "users", schema: "public", table_type: "BASE TABLE" }]);
-  tabStore.getState().setCurrentSchema("public");
-  changesStore.getState().setOpenTarget({ connectionId: "c-1", database: "shop" });
+  workspaceStore.getState().populate([], ["public"], [{ name: "users", schema: "public", table_type: "BASE TABLE" }]);
+  workspaceStore.getState().setCurrentSchema("public");
+  openWorkspace({ connectionId: "c-1", database: "shop" });
 });
 afterEach(() => {
   view.destroy();
-  changesStore.getState().setOpenTarget(null);
+  openWorkspace(null);
 });
 
 describe("completion in a CodeMirror SQL editor", () => {

@@ -1,10 +1,9 @@
 import type { CompletionContext, CompletionResult, CompletionSource } from "@codemirror/autocomplete";
 import type { Language } from "@codemirror/language";
 import type { Extension } from "@codemirror/state";
-import { changesStore } from "../stores/changesStore";
-import { tabStore } from "../stores/tabStore";
 import { columnCache } from "./columnCache";
 import { provideCompletions, type SuggestionKind } from "./provider";
+import { workspaceStore } from "../stores/workspaceStore";
 
 // The editor's icons: keyword, structure, field.
 const OPTION_TYPES: Record<SuggestionKind, string> = { keyword: "keyword", table: "class", column: "property" };
@@ -16,11 +15,11 @@ export const sqlCompletionSource: CompletionSource = (context: CompletionContext
   const before = line.text.slice(0, context.pos - line.from);
   const word = WORD_BEFORE.exec(before)![0];
   const from = context.pos - word.length;
-  const { tables, currentSchema } = tabStore.getState();
+  const { tables, currentSchema } = workspaceStore.getState();
   const { suggestions, incomplete } = provideCompletions(
     before,
     { tables, currentSchema },
-    changesStore.getState().openTarget,
+    workspaceStore.getState().target,
     columnCache,
   );
   if (!context.explicit && word === "" && suggestions.length > 0 && !/\.\s*$/.test(before)) return null;

@@ -1,43 +1,77 @@
 import * as api from "../api";
-import type { GraphColumn } from "../api/types";
+import { catalogStore } from "../stores/catalogStore";
 
-/** Which open database a cached table belongs to. */
+/** Which opening of which database a cached table belongs to. */
 export interface CacheScope {
   connectionId: string;
   database: string | null;
+  /** The workspace's generation: a reconnect or switch starts the cache afresh, misses included. */
+  generation?: number;
 }
 
-const scopeKey = (scope: CacheScope) => `${scope.connectionId}\u0000${scope.database ?? ""}`;
+/** A column as the completion offers it. */
+export interface NamedColumn {
+  name: string;
+}
+
+const scopeKey = (scope: CacheScope) =>
+  `${scope.connectionId}\u0000${scope.database ?? ""}\u0000${scope.generation ?? 0}`;
+
+const engineOfConnection = (connectionId: string) =>
+  catalogStore.getState().connections.find((c) => c.id === connectionId)?.db_type ?? "";
+
+// The schema graph serves PostgreSQL and SQLite; MySQL and MariaDB answer a table at a time.
+const perTable = (engine: string) => engine === "mysql" || engine === "mariadb";
 
 /**
- * Columns of whole schemas, kept per connection and database (so that a same-named table
- * elsewhere never lends its columns) and never emptied while the page lives. Concurrent fills
- * of one schema share one request: commands on a connection run one at a time anyway.
+ * Columns of tables, kept per connection, database and generation (so that a same-named table
+ * elsewhere never lends its columns). PostgreSQL and SQLite fill a whole schema from its graph,
+ * MySQL and MariaDB one table from its column list. A table that is not found, or whose request
+ * fails, is remembered as having no columns until the generation changes, so a dot typed again
+ * asks nothing. Concurrent fills of one request share it.
  */
 export class ColumnCache {
-  private readonly columns = new Map<string, GraphColumn[]>();
+  private readonly columns = new Map<string, NamedColumn[]>();
+  /** Schemas whose whole graph is known: a table missing from it has no columns. */
+  private readonly schemas = new Set<string>();
   private readonly filling = new Map<string, Promise<void>>();
+
+  constructor(private readonly engineOf: (connectionId: string) => string = engineOfConnection) {}
 
   private key(scope: CacheScope, schema: string, table: string) {
     return `${scopeKey(scope)}\u0000${schema}.${table}`;
   }
 
-  get(scope: CacheScope, schema: string, table: string): GraphColumn[] | undefined {
-    return this.columns.get(this.key(scope, schema, table));
+  get(scope: CacheScope, schema: string, table: string): NamedColumn[] | undefined {
+    const known = this.columns.get(this.key(scope, schema, table));
+    if (known) return known;
+    return this.schemas.has(`${scopeKey(scope)}\u0000${schema}`) ? [] : undefined;
   }
 
-  /** Loads the schema's graph unless the table is cached; failures are kept quiet. */
+  /** Loads what holds the table unless it is known; failures are kept quiet, and remembered. */
   fill(scope: CacheScope, schema: string, table: string): Promise<void> {
-    if (this.columns.has(this.key(scope, schema, table))) return Promise.resolve();
-    const request = `${scopeKey(scope)}\u0000${schema}`;
+    if (this.get(scope, schema, table)) return Promise.resolve();
+    const key = this.key(scope, schema, table);
+    const schemaKey = `${scopeKey(scope)}\u0000${schema}`;
+    const tableWise = perTable(this.engineOf(scope.connectionId));
+    const request = tableWise ? key : schemaKey;
     const running = this.filling.get(request);
     if (running) return running;
-    const done = api
-      .getSchemaGraph(scope.connectionId, schema)
-      .then((graph) => {
-        for (const node of graph.tables) this.columns.set(this.key(scope, schema, node.name), node.columns);
+    const load = tableWise
+      ? api.getTableColumns(scope.connectionId, schema, table).then(
+          (columns) => void this.columns.set(key, columns),
+          () => void this.columns.set(key, []),
+        )
+      : api.getSchemaGraph(scope.connectionId, schema).then(
+          (graph) => {
+            for (const node of graph.tables) this.columns.set(this.key(scope, schema, node.name), node.columns);
+          },
+          () => {},
+        );
+    const done = load
+      .then(() => {
+        if (!tableWise) this.schemas.add(schemaKey);
       })
-      .catch(() => {})
       .finally(() => this.filling.delete(request));
     this.filling.set(request, done);
     return done;

@@ -97,15 +97,39 @@ describe("provideCompletions", () => {
   it.each([
     ["a MySQL connection's refusal", "Schema visualizer not supported for MySQL"],
     ["a server error", 'permission denied for schema "public"'],
-  ])("swallows %s", async (_case, text) => {
-    installFakeBridge({
+  ])("swallows %s and remembers the miss until the generation changes", async (_case, text) => {
+    const sent = installFakeBridge({
       get_schema_graph: () => {
         throw text;
       },
     });
-    provideCompletions("users.", workspace, A, cache);
+    const first = { ...A, generation: 1 };
+    provideCompletions("users.", workspace, first, cache);
     await settle();
-    expect(provideCompletions("users.", workspace, A, cache)).toEqual({ suggestions: [], incomplete: true });
+    expect(provideCompletions("users.", workspace, first, cache)).toEqual({ suggestions: [], incomplete: false });
+    provideCompletions("orders.", workspace, first, cache);
+    expect(graphsSent(sent)).toHaveLength(1);
+    provideCompletions("users.", workspace, { ...A, generation: 2 }, cache);
+    expect(graphsSent(sent)).toHaveLength(2);
+  });
+
+  it("on MySQL and MariaDB reads the one table's columns, and a missing table once", async () => {
+    const mysqlCache = new ColumnCache(() => "mysql");
+    const sent = installFakeBridge({
+      get_table_columns: ({ table }) => {
+        if (table !== "users") throw "Table 'shop.nope' doesn't exist";
+        return [{ name: "id" }, { name: "email" }];
+      },
+    });
+    provideCompletions("users.", workspace, A, mysqlCache);
+    provideCompletions("nope.", workspace, A, mysqlCache);
+    await settle();
+    expect(labels(provideCompletions("users.", workspace, A, mysqlCache))).toEqual(["id", "email"]);
+    expect(provideCompletions("nope.", workspace, A, mysqlCache)).toEqual({ suggestions: [], incomplete: false });
+    expect(sent.map((c) => [c.cmd, c.args.schema, c.args.table])).toEqual([
+      ["get_table_columns", "public", "users"],
+      ["get_table_columns", "public", "nope"],
+    ]);
   });
 
   it("sends nothing without an open connection", () => {

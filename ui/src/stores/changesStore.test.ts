@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { changesStore, type DiffItem } from "./changesStore";
-import { PG_SHOP, SQLITE_DEMO, resetQueue } from "../test/queueRecords";
+import { PG_SHOP, SQLITE_DEMO, openWorkspace, resetQueue } from "../test/queueRecords";
 
 const store = () => changesStore.getState();
 const queue = () => store().changesQueue;
@@ -17,7 +17,7 @@ describe("staging", () => {
 
   it("stamps each entry with the connection and database open when it was staged", () => {
     store().addChange({ type: "ddl", sql: "a" });
-    store().setOpenTarget(SQLITE_DEMO);
+    openWorkspace(SQLITE_DEMO);
     store().addChange({ type: "ddl", sql: "b" });
     expect(queue().map((c) => [c.connectionId, c.database])).toEqual([
       ["pg", "shop"],
@@ -26,7 +26,7 @@ describe("staging", () => {
   });
 
   it("refuses to stage with no connection open", () => {
-    store().setOpenTarget(null);
+    openWorkspace(null);
     expect(() => store().addChange({ type: "ddl", sql: "a" })).toThrow("No active connection");
     expect(queue()).toEqual([]);
   });
@@ -61,7 +61,7 @@ describe("staging", () => {
   ] as const)("a second edit of %s adds an entry", (_, key, target, firstStatus) => {
     store().stageCellEdit("public", "users", { id: 7 }, { name: "a" }, { name: "b" });
     store().updateChange("ch-1", { status: firstStatus });
-    store().setOpenTarget(target);
+    openWorkspace(target);
     store().stageCellEdit("public", "users", key, { name: "a" }, { name: "c" });
     expect(queue()).toHaveLength(2);
   });

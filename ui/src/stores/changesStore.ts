@@ -1,5 +1,8 @@
 import { create } from "zustand";
 import type { CellValue } from "../api/types";
+import { NoOpenConnectionError, sameTarget, workspaceStore, type ChangeTarget } from "./workspaceStore";
+
+export { NoOpenConnectionError, sameTarget, type ChangeTarget };
 
 export type ChangeType =
   | "update"
@@ -16,16 +19,6 @@ export type ChangeStatus = "pending" | "committed" | "failed" | "cancelled";
 
 /** Column name → value, in column order. */
 export type RowData = Record<string, CellValue>;
-
-/**
- * The live connection and database a change belongs to. A database switch
- * reconnects under the same connection identifier, so the identifier alone
- * cannot tell where a change must go.
- */
-export interface ChangeTarget {
-  connectionId: string;
-  database: string;
-}
 
 export interface PendingChange extends ChangeTarget {
   id: string;
@@ -73,12 +66,12 @@ export interface DiffItem {
 export interface ChangesState {
   changesQueue: PendingChange[];
   changesPanelExpanded: boolean;
-  /** The connection and database open right now; null outside a connection. */
-  openTarget: ChangeTarget | null;
-  /** True while a commit runs; a second one is ignored meanwhile. */
+  /**
+   * True while a commit runs: a second one is ignored meanwhile, and the database picker and
+   * the connection switch wait, so that the commit's target stays open.
+   */
   committing: boolean;
 
-  setOpenTarget: (target: ChangeTarget | null) => void;
   addChange: (change: NewChange) => string;
   stageCellEdit: (
     schema: string,
@@ -96,14 +89,8 @@ export interface ChangesState {
   toggleChangesPanel: () => void;
   addDiffItems: (items: readonly DiffItem[]) => void;
   setCommitting: (committing: boolean) => void;
-  /** Queue and counter back to the start; the open target stays. */
+  /** Queue and counter back to the start. */
   reset: () => void;
-}
-
-export class NoOpenConnectionError extends Error {
-  constructor() {
-    super("No active connection");
-  }
 }
 
 // Counts from 1 again after each reset.
@@ -117,20 +104,13 @@ const INITIAL = {
 
 const firstMember = (data: RowData | null | undefined) => (data ? Object.keys(data)[0] : undefined);
 
-export const sameTarget = (a: ChangeTarget | null | undefined, b: ChangeTarget | null | undefined) =>
-  !!a && !!b && a.connectionId === b.connectionId && a.database === b.database;
-
 export const isPendingOn = (change: PendingChange, target: ChangeTarget | null) =>
   change.status === "pending" && sameTarget(change, target);
 
 export const changesStore = create<ChangesState>()((set, get) => ({
   ...INITIAL,
-  openTarget: null,
-
-  setOpenTarget: (target) => set({ openTarget: target }),
-
   addChange: (change) => {
-    const target = change.target ?? get().openTarget;
+    const target = change.target ?? workspaceStore.getState().target;
     if (!target) throw new NoOpenConnectionError();
     const id = `ch-${++lastChangeNumber}`;
     const entry: PendingChange = {
@@ -155,7 +135,8 @@ export const changesStore = create<ChangesState>()((set, get) => ({
   },
 
   stageCellEdit: (schema, table, primaryKey, oldData, newData, description) => {
-    const { changesQueue, openTarget } = get();
+    const { changesQueue } = get();
+    const openTarget = workspaceStore.getState().target;
     const column = firstMember(newData);
     const key = JSON.stringify(primaryKey);
     // A second edit of the same cell replaces the first while it waits.

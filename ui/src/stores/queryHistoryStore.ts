@@ -2,6 +2,7 @@ import { create } from "zustand";
 import * as api from "../api";
 import type { QueryHistoryEntry, SavedQueryCommand } from "../api/types";
 import { errorText } from "../shell/errorText";
+import { currentGeneration, NewestReply, whenCurrent, type ReplyOwner } from "./workspaceStore";
 
 export const HISTORY_LOAD_LIMIT = 200;
 
@@ -38,14 +39,15 @@ export interface QueryHistoryState {
 
 const orNull = (connectionId: string | null) => connectionId || null;
 
-// Loads of either list may answer out of order, and a connection switch may
-// happen while one is in flight: only the newest load of each list is
-// applied, and a history load only while its connection is still the scope.
+// Loads of either list may answer out of order, and the workspace may move on
+// while one is in flight: only the newest load of each list lands, in the
+// generation it was asked in, and a history load only while its connection is
+// still the scope.
 // Counts invalidations, so that one arriving while a load is under way (a run that ends meanwhile)
 // is not lost when that load, which cannot hold its entry, reports the list fresh.
 let historyInvalidations = 0;
-let historyRequest = 0;
-let savedRequest = 0;
+const historyLoads = new NewestReply();
+const savedLoads = new NewestReply();
 
 export const queryHistoryStore = create<QueryHistoryState>()((set, get) => ({
   history: null,
@@ -60,20 +62,29 @@ export const queryHistoryStore = create<QueryHistoryState>()((set, get) => ({
   savedError: null,
 
   loadHistory: async (connectionId) => {
-    const request = ++historyRequest;
+    const newest = historyLoads.ask();
     const connection = orNull(connectionId);
-    const current = () => {
-      const scope = orNull(get().historyScope);
-      return request === historyRequest && (scope === null || scope === connection);
+    const asked = currentGeneration();
+    const owner: ReplyOwner = {
+      wants: () => {
+        const scope = orNull(get().historyScope);
+        return newest.wants() && (scope === null || scope === connection);
+      },
     };
+    const current = () => whenCurrent(owner, asked);
+    // The history belongs to the connection, not to the database: a newest load that a
+    // switch overtook asks again rather than leave the list loading.
+    const overtaken = () => !current() && owner.wants();
     const invalidations = historyInvalidations;
     set({ historyLoading: true, historyError: null });
     try {
       const history = await api.getQueryHistory(connection, HISTORY_LOAD_LIMIT, 0);
+      if (overtaken()) return get().loadHistory(connectionId);
       if (!current()) return;
       set({ history, historyStale: false, historyLoading: false });
       if (historyInvalidations !== invalidations) await get().loadHistory(connectionId);
     } catch (reason) {
+      if (overtaken()) return get().loadHistory(connectionId);
       if (current()) set({ historyError: errorText(reason), historyLoading: false });
     }
   },
@@ -112,13 +123,15 @@ export const queryHistoryStore = create<QueryHistoryState>()((set, get) => ({
   setFavoritesOnly: (favoritesOnly) => set({ favoritesOnly }),
 
   loadSavedQueries: async (connectionId) => {
-    const request = ++savedRequest;
+    // Saved queries belong to the connection, not to the database: only a newer load overtakes one.
+    const newest = savedLoads.ask();
+    const current = () => newest.wants();
     set({ savedLoading: true, savedError: null });
     try {
       const savedQueries = await api.getSavedQueries(orNull(connectionId));
-      if (request === savedRequest) set({ savedQueries, savedLoading: false });
+      if (current()) set({ savedQueries, savedLoading: false });
     } catch (reason) {
-      if (request === savedRequest) set({ savedError: errorText(reason), savedLoading: false });
+      if (current()) set({ savedError: errorText(reason), savedLoading: false });
     }
   },
 

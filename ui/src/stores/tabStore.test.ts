@@ -1,7 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { QueryResult, Settings } from "../api/types";
-import { installFakeBridge } from "../test/fakeBridge";
-import { PG_SHOP, resetQueue } from "../test/queueRecords";
+import { PG_SHOP, openWorkspace, resetQueue } from "../test/queueRecords";
 import { settingsStore } from "./settingsStore";
 import { DEFAULT_PAGE_SIZE, tabStore } from "./tabStore";
 
@@ -16,47 +15,78 @@ beforeEach(() => {
 });
 
 describe("tab store", () => {
-  it("opens a table once unless asked for a new tab, counting ids from 1 after a reset", () => {
-    expect(store().openTab("public", "orders")).toBe("tab-1");
-    store().openTab("public", "users");
-    expect(store().openTab("public", "orders")).toBe("tab-1");
-    expect(store().activeTabId).toBe("tab-1");
-    expect(store().openTab("public", "orders", true)).toBe("tab-3");
+  it("opens a table once unless asked for a new tab, never giving an id twice, also after a reset", () => {
+    const orders = store().openTab("public", "orders");
+    const users = store().openTab("public", "users");
+    expect(store().openTab("public", "orders")).toBe(orders);
+    expect(store().activeTabId).toBe(orders);
+    const again = store().openTab("public", "orders", true);
+    expect([orders, users, again].map((id) => Number(id.slice(4)))).toEqual(
+      [0, 1, 2].map((k) => Number(orders.slice(4)) + k),
+    );
     expect(store().tabs[0]).toMatchObject({ page: 1, pageSize: 50, loading: true, error: null, target: PG_SHOP });
     store().reset();
-    expect(store().openTab("public", "orders")).toBe("tab-1");
+    const after = store().openTab("public", "orders");
+    expect([orders, users, again]).not.toContain(after);
   });
 
-  it.each<[string, string, string[], string | null]>([
-    ["the active tab", "tab-2", ["tab-1", "tab-3"], "tab-3"],
-    ["another tab", "tab-1", ["tab-2", "tab-3"], "tab-2"],
+  it("opens nothing with no connection open", () => {
+    openWorkspace(null);
+    expect(() => store().openTab("public", "orders")).toThrow("No active connection");
+    expect(() => store().openQueryTab()).toThrow("No active connection");
+    expect(store().tabs).toEqual([]);
+  });
+
+  it.each<[string, number, number[], number | null]>([
+    ["the active tab", 1, [0, 2], 2],
+    ["another tab", 0, [1, 2], 1],
   ])("closing %s leaves the last remaining one active", (_, closed, left, active) => {
-    for (const t of ["a", "b", "c"]) store().openTab("public", t);
-    store().setActiveTab("tab-2");
-    store().closeTab(closed);
-    expect(ids()).toEqual(left);
-    expect(store().activeTabId).toBe(active);
+    const opened = ["a", "b", "c"].map((t) => store().openTab("public", t));
+    store().setActiveTab(opened[1]!);
+    store().closeTab(opened[closed]!);
+    expect(ids()).toEqual(left.map((k) => opened[k]));
+    expect(store().activeTabId).toBe(active === null ? null : opened[active]);
   });
 
-  it.each<[number, number, string[]]>([
-    [0, 2, ["tab-2", "tab-3", "tab-1"]],
-    [2, 0, ["tab-3", "tab-1", "tab-2"]],
-    [1, 1, ["tab-1", "tab-2", "tab-3"]],
-    [-1, 0, ["tab-1", "tab-2", "tab-3"]],
-    [0, 3, ["tab-1", "tab-2", "tab-3"]],
+  it.each<[number, number, number[]]>([
+    [0, 2, [1, 2, 0]],
+    [2, 0, [2, 0, 1]],
+    [1, 1, [0, 1, 2]],
+    [-1, 0, [0, 1, 2]],
+    [0, 3, [0, 1, 2]],
   ])("reorderTab(%i, %i)", (from, to, order) => {
-    for (const t of ["a", "b", "c"]) store().openTab("public", t);
+    const opened = ["a", "b", "c"].map((t) => store().openTab("public", t));
     store().reorderTab(from, to);
-    expect(ids()).toEqual(order);
+    expect(ids()).toEqual(order.map((k) => opened[k]));
   });
 
   it("closes every tab of a dropped table", () => {
     store().openTab("public", "orders");
-    store().openTab("public", "users");
+    const users = store().openTab("public", "users");
     store().openTab("public", "orders", true);
     store().closeTabsForTable("public", "orders");
-    expect(ids()).toEqual(["tab-2"]);
-    expect(store().activeTabId).toBe("tab-2");
+    expect(ids()).toEqual([users]);
+    expect(store().activeTabId).toBe(users);
+  });
+
+  it("keeps each kind's own fields: a table tab asks anew on every reload, a query tab waits on its run", () => {
+    const table = store().openTab("public", "orders");
+    const query = store().openQueryTab();
+    const tabOf = (id: string) => store().tabs.find((t) => t.id === id)!;
+    expect(tabOf(table)).toMatchObject({ tabType: "table", pageAsk: 0, smartSortApplied: false });
+    expect(tabOf(query)).toMatchObject({ tabType: "query", query: "", multi: null, runId: null, loading: false });
+    store().refreshTab(table);
+    store().setPage(table, 2);
+    expect(tabOf(table)).toMatchObject({ pageAsk: 2 });
+    store().setSmartSortApplied(query);
+    store().setTabQuery(table, "SELECT 1");
+    expect(tabOf(query)).not.toHaveProperty("smartSortApplied");
+    expect(tabOf(table)).not.toHaveProperty("query");
+    store().startRun(query, "run-1");
+    store().endRun(query, "run-0");
+    expect(tabOf(query)).toMatchObject({ runId: "run-1", loading: true });
+    store().endRun(query, "run-1");
+    expect(tabOf(query)).toMatchObject({ runId: null, loading: false });
   });
 
   it("sends every page change, rule change and refresh through loading, back to page 1 where rules change", () => {
@@ -89,20 +119,5 @@ describe("tab store", () => {
       [after, 200],
     ]);
     settingsStore.setState({ settings: null });
-  });
-
-  it("refreshTree lists all three at once and changes nothing when one fails", async () => {
-    const sent = installFakeBridge({
-      get_databases: () => ["shop"],
-      get_schemas: () => ["public", "audit"],
-      get_tables: (args) => [{ name: "t", schema: args.schema as string, table_type: "BASE TABLE" }],
-    });
-    store().setCurrentSchema("audit");
-    await store().refreshTree("pg");
-    expect(store()).toMatchObject({ databases: ["shop"], schemas: ["public", "audit"], tables: [{ schema: "audit" }] });
-    expect(sent.map((c) => c.cmd).sort()).toEqual(["get_databases", "get_schemas", "get_tables"]);
-    installFakeBridge({ get_databases: () => ["other"], get_schemas: () => [] });
-    await store().refreshTree("pg", "public");
-    expect(store().databases).toEqual(["shop"]);
   });
 });

@@ -1,19 +1,17 @@
 import { create } from "zustand";
-import * as api from "../api";
-import type { FilterRule, MultiQueryResult, QueryResult, SortRule, TableInfo } from "../api/types";
-import { changesStore, sameTarget, type ChangeTarget } from "./changesStore";
+import type { FilterRule, MultiQueryResult, QueryResult, SortRule } from "../api/types";
 import { settingsStore } from "./settingsStore";
+import { NoOpenConnectionError, sameTarget, workspaceStore, type ChangeTarget } from "./workspaceStore";
 
-export type TabType = "table" | "query" | "object" | "objectForm";
-
-export interface Tab {
+/** What every kind of tab holds; the kinds add their own below. */
+interface TabBase {
+  /** "tab-" and a counter shared by every kind; never given twice while the page lives. */
   id: string;
   /** For kinds other than "table", their schema and title. */
   schema: string;
   table: string;
-  tabType: TabType;
   /** The connection and database the tab was opened on; it is shown and loaded only there. */
-  target: ChangeTarget | null;
+  target: ChangeTarget;
   page: number;
   pageSize: number;
   /** A page is wanted and not shown yet. */
@@ -23,14 +21,29 @@ export interface Tab {
   filterRules: FilterRule[];
   sortRules: SortRule[];
   hiddenColumns: string[];
+}
+
+export interface TableTab extends TabBase {
+  tabType: "table";
   smartSortApplied: boolean;
   /** A one-shot request to filter a column, from the foreign-key preview's "Open". */
   columnFilter?: { column: string; value: string };
-  /** Query tabs: the editor's text, following it a moment behind. */
-  query?: string;
-  /** Query tabs: the whole reply of the last run. */
-  multi?: MultiQueryResult | null;
+  /** Grows whenever the tab asks for its page again: a reply to an older ask is stale. */
+  pageAsk: number;
 }
+
+export interface QueryTab extends TabBase {
+  tabType: "query";
+  /** The editor's text, following it a moment behind. */
+  query: string;
+  /** The whole reply of the last run. */
+  multi: MultiQueryResult | null;
+  /** The newest run's identifier while it waits for its reply; only its reply lands. */
+  runId: string | null;
+}
+
+export type Tab = TableTab | QueryTab;
+export type TabType = Tab["tabType"];
 
 export const DEFAULT_PAGE_SIZE = 50;
 
@@ -39,22 +52,9 @@ export interface TabState {
   activeTabId: string | null;
   /** Page size of new tabs: the table_page_size setting when it is set. */
   defaultPageSize: number;
-  databases: string[];
-  schemas: string[];
-  tables: TableInfo[];
-  currentDatabase: string | null;
-  currentSchema: string | null;
-  schemaTreeLoading: boolean;
-
-  populate: (databases: string[], schemas: string[], tables: TableInfo[]) => void;
-  /** Lists again databases, schemas and the tables of schema (the current one when left out). */
-  refreshTree: (connectionId: string, schema?: string | null) => Promise<void>;
-  setCurrentDatabase: (database: string | null) => void;
-  setCurrentSchema: (schema: string | null) => void;
-  setSchemaTreeLoading: (loading: boolean) => void;
   setDefaultPageSize: (size: number) => void;
 
-  /** Opens on the connection and database open now. */
+  /** Opens on the connection and database open now (none open: NoOpenConnectionError). */
   openTab: (schema: string, table: string, forceNew?: boolean) => string;
   setActiveTab: (id: string) => void;
   closeTab: (id: string) => void;
@@ -72,39 +72,58 @@ export interface TabState {
   clearColumnFilter: (id: string) => void;
   setTabData: (id: string, result: QueryResult) => void;
   setTabError: (id: string, message: string) => void;
-  /** Appends a query tab on the connection and database open now, titled "Query" or "Query {n}". */
+  /**
+   * Appends a query tab on the connection and database open now, titled "Query" or "Query {n}"
+   * (none open: NoOpenConnectionError).
+   */
   openQueryTab: () => string;
   setTabQuery: (id: string, query: string) => void;
+  /** A run starts: the tab waits for this run's reply. */
+  startRun: (id: string, runId: string) => void;
   /** A run's reply: the shown page and the whole result; loading and error end. */
   setQueryResult: (id: string, data: QueryResult, multi: MultiQueryResult) => void;
-  /** Ends a query tab's loading mark without new data. */
+  /** Ends a tab's loading mark without new data. */
   endTabLoading: (id: string) => void;
-  /** Tabs, counter and lists back to the start; the page size setting stays. */
+  /** A run's reply came (landed or not): the tab stops waiting when that run was its newest. */
+  endRun: (id: string, runId: string) => void;
+  /** No tab is left; ids go on counting, so a late reply can never land in a newer tab. */
   reset: () => void;
 }
 
-// Counts from 1 again after each reset; shared by every kind of tab.
+// Shared by every kind of tab and never reset: a tab id names one tab for the page's life.
 let lastTabNumber = 0;
 
 const INITIAL = {
   tabs: [],
   activeTabId: null,
-  databases: [],
-  schemas: [],
-  tables: [],
-  currentDatabase: null,
-  currentSchema: null,
-  schemaTreeLoading: false,
 } satisfies Partial<TabState>;
 
 const reload = { loading: true, error: null } as const;
 
 export const tabStore = create<TabState>()((set, get) => {
-  const patch = (id: string, fields: Partial<Tab> | ((tab: Tab) => Partial<Tab>)) =>
+  const patch = (id: string, fields: Partial<TabBase> | ((tab: Tab) => Partial<TabBase>)) =>
     set((state) => ({
       tabs: state.tabs.map((tab) =>
-        tab.id === id ? { ...tab, ...(typeof fields === "function" ? fields(tab) : fields) } : tab,
+        tab.id === id ? ({ ...tab, ...(typeof fields === "function" ? fields(tab) : fields) } as Tab) : tab,
       ),
+    }));
+  const patchTable = (id: string, fields: Partial<TableTab>) =>
+    set((state) => ({
+      tabs: state.tabs.map((tab) => (tab.id === id && tab.tabType === "table" ? { ...tab, ...fields } : tab)),
+    }));
+  const patchQuery = (id: string, fields: Partial<QueryTab>) =>
+    set((state) => ({
+      tabs: state.tabs.map((tab) => (tab.id === id && tab.tabType === "query" ? { ...tab, ...fields } : tab)),
+    }));
+  // A table tab asks anew; a query tab only marks that its page changed.
+  const ask = (id: string, fields: Partial<TabBase>) =>
+    set((state) => ({
+      tabs: state.tabs.map((tab): Tab => {
+        if (tab.id !== id) return tab;
+        return tab.tabType === "table"
+          ? { ...tab, ...fields, ...reload, pageAsk: tab.pageAsk + 1 }
+          : { ...tab, ...fields, ...reload };
+      }),
     }));
   // The last remaining tab takes over when the active one goes.
   const without = (keep: (tab: Tab) => boolean) =>
@@ -118,27 +137,10 @@ export const tabStore = create<TabState>()((set, get) => {
     ...INITIAL,
     defaultPageSize: DEFAULT_PAGE_SIZE,
 
-    populate: (databases, schemas, tables) => set({ databases, schemas, tables }),
-    refreshTree: async (connectionId, schema) => {
-      const wanted = schema ?? get().currentSchema;
-      try {
-        const [databases, schemas, tables] = await Promise.all([
-          api.getDatabases(connectionId),
-          api.getSchemas(connectionId),
-          api.getTables(connectionId, wanted ?? undefined),
-        ]);
-        get().populate(databases, schemas, tables);
-      } catch {
-        // A failed refresh leaves the lists as they were, without a word.
-      }
-    },
-    setCurrentDatabase: (database) => set({ currentDatabase: database }),
-    setCurrentSchema: (schema) => set({ currentSchema: schema }),
-    setSchemaTreeLoading: (loading) => set({ schemaTreeLoading: loading }),
     setDefaultPageSize: (size) => set({ defaultPageSize: size > 0 ? size : DEFAULT_PAGE_SIZE }),
 
     openTab: (schema, table, forceNew = false) => {
-      const target = changesStore.getState().openTarget;
+      const target = openAddress();
       const existing = forceNew
         ? undefined
         : get().tabs.find(
@@ -148,7 +150,7 @@ export const tabStore = create<TabState>()((set, get) => {
         set({ activeTabId: existing.id });
         return existing.id;
       }
-      const tab: Tab = {
+      const tab: TableTab = {
         id: `tab-${++lastTabNumber}`,
         schema,
         table,
@@ -163,6 +165,7 @@ export const tabStore = create<TabState>()((set, get) => {
         sortRules: [],
         hiddenColumns: [],
         smartSortApplied: false,
+        pageAsk: 0,
       };
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
@@ -180,30 +183,31 @@ export const tabStore = create<TabState>()((set, get) => {
       }),
     closeTabsForTable: (schema, table) =>
       without((tab) => !(tab.tabType === "table" && tab.schema === schema && tab.table === table)),
-    setPage: (id, page) => patch(id, { page, ...reload }),
-    setPageSize: (id, size) => patch(id, { pageSize: size, page: 1, ...reload }),
-    setFilterRules: (id, rules) => patch(id, { filterRules: rules, page: 1, ...reload }),
-    setSortRules: (id, rules) => patch(id, { sortRules: rules, page: 1, ...reload }),
-    refreshTab: (id) => patch(id, reload),
+    setPage: (id, page) => ask(id, { page }),
+    setPageSize: (id, size) => ask(id, { pageSize: size, page: 1 }),
+    setFilterRules: (id, rules) => ask(id, { filterRules: rules, page: 1 }),
+    setSortRules: (id, rules) => ask(id, { sortRules: rules, page: 1 }),
+    refreshTab: (id) => ask(id, {}),
     toggleHiddenColumn: (id, name) =>
       patch(id, (tab) => ({
         hiddenColumns: tab.hiddenColumns.includes(name)
           ? tab.hiddenColumns.filter((hidden) => hidden !== name)
           : [...tab.hiddenColumns, name],
       })),
-    setSmartSortApplied: (id) => patch(id, { smartSortApplied: true }),
-    setColumnFilter: (id, column, value) => patch(id, { columnFilter: { column, value } }),
-    clearColumnFilter: (id) => patch(id, { columnFilter: undefined }),
+    setSmartSortApplied: (id) => patchTable(id, { smartSortApplied: true }),
+    setColumnFilter: (id, column, value) => patchTable(id, { columnFilter: { column, value } }),
+    clearColumnFilter: (id) => patchTable(id, { columnFilter: undefined }),
     setTabData: (id, result) => patch(id, { data: result, loading: false, error: null }),
     setTabError: (id, message) => patch(id, { error: message, loading: false }),
     openQueryTab: () => {
-      const { tabs, currentSchema, defaultPageSize } = get();
-      const tab: Tab = {
+      const target = openAddress();
+      const { tabs, defaultPageSize } = get();
+      const tab: QueryTab = {
         id: `tab-${++lastTabNumber}`,
-        schema: currentSchema ?? "public",
+        schema: workspaceStore.getState().currentSchema ?? "public",
         table: queryTabTitle(tabs.filter((t) => t.tabType === "query").length),
         tabType: "query",
-        target: changesStore.getState().openTarget,
+        target,
         page: 1,
         pageSize: defaultPageSize,
         loading: false,
@@ -212,20 +216,24 @@ export const tabStore = create<TabState>()((set, get) => {
         filterRules: [],
         sortRules: [],
         hiddenColumns: [],
-        smartSortApplied: false,
         query: "",
         multi: null,
+        runId: null,
       };
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
     },
-    setTabQuery: (id, query) => patch(id, { query }),
-    setQueryResult: (id, data, multi) => patch(id, { data, multi, loading: false, error: null }),
+    setTabQuery: (id, query) => patchQuery(id, { query }),
+    startRun: (id, runId) => patchQuery(id, { runId, loading: true }),
+    setQueryResult: (id, data, multi) => patchQuery(id, { data, multi, loading: false, error: null, runId: null }),
     endTabLoading: (id) => patch(id, { loading: false }),
-    reset: () => {
-      lastTabNumber = 0;
-      set({ ...INITIAL });
-    },
+    endRun: (id, runId) =>
+      set((state) => ({
+        tabs: state.tabs.map((tab) =>
+          tab.id === id && tab.tabType === "query" && tab.runId === runId ? { ...tab, runId: null, loading: false } : tab,
+        ),
+      })),
+    reset: () => set({ ...INITIAL }),
   };
 });
 
@@ -234,6 +242,19 @@ export const queryTabTitle = (openQueryTabs: number) => (openQueryTabs === 0 ? "
 
 /** Whether a tab belongs to the connection and database open now. */
 export const tabIsOn = (tab: Tab, target: ChangeTarget | null) => sameTarget(tab.target, target);
+
+/** The tab of that id while it is still open on that target. */
+export const tabOn = (id: string, target: ChangeTarget): Tab | undefined => {
+  const tab = tabStore.getState().tabs.find((t) => t.id === id);
+  return tab && sameTarget(tab.target, target) ? tab : undefined;
+};
+
+/** The open connection and database without their generation, as tabs keep them. */
+function openAddress(): ChangeTarget {
+  const target = workspaceStore.getState().target;
+  if (!target) throw new NoOpenConnectionError();
+  return { connectionId: target.connectionId, database: target.database };
+}
 
 // Open tabs keep their size; only tabs opened afterwards take a new setting.
 settingsStore.subscribe((state) => {

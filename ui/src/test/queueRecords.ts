@@ -1,5 +1,6 @@
 import type { ColumnInfo } from "../api/types";
 import { changesStore, type ChangeTarget } from "../stores/changesStore";
+import { workspaceStore } from "../stores/workspaceStore";
 
 export function column(name: string, fields: Partial<ColumnInfo> = {}): ColumnInfo {
   return {
@@ -25,5 +26,17 @@ export const SQLITE_DEMO: ChangeTarget = { connectionId: "demo", database: "main
 /** An empty queue with the given connection and database open. */
 export function resetQueue(open: ChangeTarget | null = PG_SHOP): void {
   changesStore.getState().reset();
-  changesStore.getState().setOpenTarget(open);
+  openWorkspace(open);
+}
+
+/** Opens the target in the workspace store (a new generation), or leaves it with null. */
+export function openWorkspace(open: ChangeTarget | null): void {
+  if (open) workspaceStore.getState().open(open.connectionId, open.database);
+  else workspaceStore.getState().leave();
+}
+
+/** An empty queue and empty workspace lists, with the given connection and database open. */
+export function resetWorkspace(open: ChangeTarget | null = PG_SHOP): void {
+  workspaceStore.getState().leave();
+  resetQueue(open);
 }

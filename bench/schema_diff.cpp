@@ -1,0 +1,220 @@
+// Schema captures of 5,000 generated tables (keys, unique, check, foreign key and an index each)
+// and 200 views, beside each engine's own schema dump of the same schema in the same run:
+// pg_dump --schema-only, mariadb-dump --no-data and sqlite3's .dump. The comparison of two such
+// snapshots that differ in 1,000 tables is measured beside the PostgreSQL capture, and the peak
+// memory growth of one compare_schemas is printed.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <libpq-fe.h>
+#include <mysql.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "bench_app.hpp"
+#include "schema_generator.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/schema_diff/capture.hpp"
+#include "db/schema_diff/diff.hpp"
+#include "ratio_report.hpp"
+#include "util/child_process.hpp"
+
+namespace {
+
+using namespace marovent;
+using namespace marovent::bench;
+using marovent::db::schema_diff::SchemaSnapshot;
+
+constexpr BigSchema kSource{5000, 200, -1};
+constexpr BigSchema kTarget{5000, 200, 4000};  // the last 1,000 tables differ
+
+void pg_run(PGconn* conn, const std::string& sql) {
+  PGresult* r = PQexec(conn, sql.c_str());
+  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+  std::string error = PQresultErrorMessage(r);
+  PQclear(r);
+  if (!ok) throw std::runtime_error(error);
+}
+
+void my_run(MYSQL* m, const std::string& sql) {
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(m));
+  do {
+    if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+    if (mysql_errno(m) != 0) throw std::runtime_error(mysql_error(m));
+  } while (mysql_next_result(m) == 0);
+}
+
+void must(const ChildCommand& command) {
+  auto ran = run_child(command);
+  if (!ran) throw std::runtime_error(ran.error());
+  if (!ran->succeeded()) throw std::runtime_error(command.argv[0] + ": " + ran->err);
+}
+
+// Peak resident memory of the process since the last reset, in KiB.
+long peak_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return 0;
+}
+long current_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return 0;
+}
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct World {
+  BenchApp app;
+  PgAddress pg;
+  std::string my_host = env("MYSQL_HOST"), my_port = env("MYSQL_PORT"), my_user = env("MYSQL_USER"),
+              my_password = env("MYSQL_PASSWORD");
+  std::string sqlite_file = (app.scratch() / "big.db").string();
+  PGconn* pg_conn = nullptr;
+  MYSQL* my = nullptr;
+  std::optional<db::SqliteConnection> lite;
+  SchemaSnapshot source, target;
+
+  World() {
+    pg_conn =
+        PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
+                     " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
+                        .c_str());
+    if (PQstatus(pg_conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(pg_conn));
+    for (auto [schema, shape] : {std::pair{"big", kSource}, std::pair{"big2", kTarget}})
+      pg_run(pg_conn, fmt::format("DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; SET "
+                                  "search_path = {0}; BEGIN; {1} COMMIT; RESET search_path",
+                                  schema, big_schema_script(BigSchemaDialect::postgresql, shape)));
+
+    my = mysql_init(nullptr);
+    if (!mysql_real_connect(my, my_host.c_str(), my_user.c_str(), my_password.c_str(), nullptr,
+                            static_cast<unsigned>(std::stoi(my_port)), nullptr,
+                            CLIENT_MULTI_STATEMENTS))
+      throw std::runtime_error(mysql_error(my));
+    my_run(my, "DROP DATABASE IF EXISTS big; CREATE DATABASE big; USE big; " +
+                   big_schema_script(BigSchemaDialect::mariadb, kSource));
+
+    auto opened = db::SqliteConnection::open(sqlite_file, db::sqlite_read_write_create_flags());
+    if (!opened) throw std::runtime_error(opened.error());
+    lite.emplace(std::move(*opened));
+    auto made = lite->execute("BEGIN; " + big_schema_script(BigSchemaDialect::sqlite, kSource) +
+                              " COMMIT;");
+    if (!made) throw std::runtime_error(made.error());
+
+    source = capture_pg("big");
+    target = capture_pg("big2");
+  }
+
+  SchemaSnapshot capture_pg(const char* schema) {
+    auto s = db::schema_diff::capture_pg(pg_conn, "postgresql", schema);
+    if (!s) throw std::runtime_error(s.error());
+    return std::move(*s);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+template <class F>
+void timed(benchmark::State& state, F&& f) {
+  for (auto _ : state) state.SetIterationTime(seconds_of(f));
+}
+
+void PgCapture(benchmark::State& state) {
+  timed(state, [] { benchmark::DoNotOptimize(world().capture_pg("big")); });
+}
+void PgDump(benchmark::State& state) {
+  auto& w = world();
+  timed(state, [&] {
+    must({{"pg_dump", "--schema-only", "--schema=big", "-h", w.pg.host, "-p", w.pg.port, "-U",
+           w.pg.user, "-d", w.pg.database, "-f", "/dev/null"},
+          {{"PGPASSWORD", w.pg.password}}});
+  });
+}
+void MariaDbCapture(benchmark::State& state) {
+  auto& w = world();
+  timed(state, [&] {
+    auto s = db::schema_diff::capture_mysql(w.my, "mariadb", "big");
+    if (!s) throw std::runtime_error(s.error());
+  });
+}
+void MariaDbDump(benchmark::State& state) {
+  auto& w = world();
+  timed(state, [&] {
+    must({{"mariadb-dump", "--no-data", "-h", w.my_host, "-P", w.my_port, "-u", w.my_user,
+           "--result-file=/dev/null", "big"},
+          {{"MYSQL_PWD", w.my_password}}});
+  });
+}
+void SqliteCapture(benchmark::State& state) {
+  auto& w = world();
+  timed(state, [&] {
+    auto s = db::schema_diff::capture_sqlite(*w.lite);
+    if (!s) throw std::runtime_error(s.error());
+  });
+}
+void SqliteDump(benchmark::State& state) {
+  auto& w = world();
+  timed(state, [&] { must({{"sqlite3", w.sqlite_file, ".output /dev/null", ".dump"}, {}}); });
+}
+void Diff(benchmark::State& state) {
+  auto& w = world();
+  timed(state,
+        [&] { benchmark::DoNotOptimize(db::schema_diff::diff_snapshots(w.source, w.target)); });
+}
+
+// One whole comparison through the command table, big against big2 on one connection.
+void CompareMemory(benchmark::State& state) {
+  auto& w = world();
+  Json input = Json::parse(w.pg.config_json());
+  input.erase("password");
+  input["name"] = "bench";
+  input["tag_ids"] = Json::array();
+  std::string id =
+      Json::parse(w.app.call("create_connection", Json{{"input", input}}.dump()))["id"];
+  w.app.call("db_connect",
+             R"({"connectionId":")" + id + R"(","config":)" + w.pg.config_json() + "}");
+  long growth = 0;
+  timed(state, [&] {
+    const long before = current_kib();
+    reset_peak();
+    w.app.call("compare_schemas", Json{{"sourceConnectionId", id},
+                                       {"sourceSchema", "big"},
+                                       {"targetConnectionId", id},
+                                       {"targetSchema", "big2"}}
+                                      .dump());
+    growth = std::max(growth, peak_kib() - before);
+  });
+  notes().push_back(
+      fmt::format("compare_schemas peak RSS growth: {:.1f} MiB (limit 64 MiB)", growth / 1024.0));
+}
+
+BENCHMARK(PgCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgDump)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(MariaDbCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(MariaDbDump)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteDump)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Diff)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompareMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return run_with_ratios(argc, argv,
+                         {{"PgCapture", "PgDump", 0.8},
+                          {"MariaDbCapture", "MariaDbDump", 0.25},
+                          {"SqliteCapture", "SqliteDump", 2.0},
+                          {"Diff", "PgCapture", 0.1}});
+}

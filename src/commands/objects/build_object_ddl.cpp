@@ -1,0 +1,35 @@
+#include "commands/live/live_frame.hpp"
+#include "commands/objects/objects_commands.hpp"
+#include "db/change/apply_change.hpp"
+#include "db/drivers/pg_password.hpp"
+#include "db/object_crud/build_ddl.hpp"
+
+namespace marovent::commands {
+namespace {
+
+Result<Json> statements_json(Result<db::object_crud::Statements> statements) {
+  if (!statements) return fail(std::move(statements.error()));
+  return Json(std::move(*statements));
+}
+
+}  // namespace
+
+Result<Json> build_object_ddl(AppState& state, const std::string& connection_id,
+                              const std::string& kind, const Json& params) {
+  auto handle = find_live(state, connection_id);
+  if (!handle) return fail(std::move(handle.error()));
+  if (std::holds_alternative<std::shared_ptr<db::MySqlLive>>(*handle))
+    return fail(db::kPostgresOnly);
+  if (auto* pg = std::get_if<std::shared_ptr<db::PgLive>>(&*handle)) {
+    // The session is locked only while the client library writes a verifier, since it keeps
+    // its error text there; a preview never waits for a statement running on the connection.
+    auto encode = [live = *pg](const std::string& role, const std::string& password) {
+      auto session = live->lock();
+      return db::pg_scram_verifier(session.conn(), password, role);
+    };
+    return statements_json(db::object_crud::build_ddl(kind, params, encode));
+  }
+  return fail("Object management for SQLite is not available yet");
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,211 @@
+#include <fmt/format.h>
+
+#include <map>
+
+#include "db/drivers/pg_query.hpp"
+#include "db/drivers/pg_transaction.hpp"
+#include "db/introspection/pg_row_reader.hpp"
+#include "db/schema_diff/capture.hpp"
+
+namespace marovent::db::schema_diff {
+namespace {
+
+constexpr const char* kColumns =
+    "SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), NOT "
+    "a.attnotnull, pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM pg_catalog.pg_class c JOIN "
+    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
+    "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_catalog.pg_attrdef d "
+    "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
+    "'p') ORDER BY c.relname, a.attnum";
+
+constexpr const char* kConstraints =
+    "SELECT cl.relname, con.conname, con.contype::text, (SELECT string_agg(a.attname, ', ' ORDER "
+    "BY k.ord) FROM unnest(con.conkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON "
+    "a.attrelid = con.conrelid AND a.attnum = k.attnum), (SELECT string_agg(a.attname, ', ' "
+    "ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS k(attnum, ord) JOIN "
+    "pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), (SELECT n2.nspname "
+    "|| '.' || cl2.relname FROM pg_class cl2 JOIN pg_namespace n2 ON n2.oid = cl2.relnamespace "
+    "WHERE cl2.oid = con.confrelid), con.confdeltype::text, con.confupdtype::text, "
+    "pg_get_constraintdef(con.oid, true) FROM pg_catalog.pg_constraint con JOIN "
+    "pg_catalog.pg_class cl ON cl.oid = con.conrelid JOIN pg_catalog.pg_namespace n ON n.oid = "
+    "cl.relnamespace WHERE n.nspname = $1 AND con.contype IN ('p', 'u', 'c', 'f') ORDER BY "
+    "cl.relname, con.contype, con.conname";
+
+constexpr const char* kIndexes =
+    "SELECT t.relname, i.relname, ix.indisunique, (SELECT string_agg(a.attname, ', ' ORDER BY "
+    "k.ord) FROM unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON "
+    "a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.attnum > 0) FROM pg_index ix JOIN "
+    "pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid JOIN "
+    "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
+    "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid) ORDER BY t.relname, "
+    "i.relname";
+
+constexpr const char* kViews =
+    "SELECT v.schemaname, v.viewname, v.definition, false FROM pg_views v WHERE v.schemaname = $1 "
+    "UNION ALL SELECT v.schemaname, v.matviewname, v.definition, true FROM pg_matviews v WHERE "
+    "v.schemaname = $1 ORDER BY 2";
+
+constexpr const char* kSequences =
+    "SELECT sequence_schema, sequence_name, COALESCE(start_value::text, '1'), "
+    "COALESCE(increment::text, '1'), COALESCE(minimum_value::text, '1'), "
+    "COALESCE(maximum_value::text, '9223372036854775807'), cycle_option = 'YES' FROM "
+    "information_schema.sequences WHERE sequence_schema = $1 ORDER BY sequence_name";
+
+constexpr const char* kEnums =
+    "SELECT n.nspname, t.typname, e.enumlabel FROM pg_type t JOIN pg_namespace n ON n.oid = "
+    "t.typnamespace JOIN pg_enum e ON e.enumtypid = t.oid WHERE t.typtype = 'e' AND n.nspname = "
+    "$1 ORDER BY t.typname, e.enumsortorder";
+
+std::string action(const std::optional<std::string>& code) {
+  if (!code || code->size() != 1) return "NO ACTION";
+  switch ((*code)[0]) {
+    case 'c':
+      return "CASCADE";
+    case 'n':
+      return "SET NULL";
+    case 'r':
+      return "RESTRICT";
+    case 'd':
+      return "SET DEFAULT";
+    default:
+      return "NO ACTION";
+  }
+}
+
+class PgCapture {
+ public:
+  PgCapture(PGconn* conn, std::string_view schema) : conn_(conn), schema_(schema) {}
+
+  // Runs one query and hands every row to `on_row`; `what` names it in the error.
+  template <class OnRow>
+  Result<void> each(const char* sql, std::string_view what, OnRow on_row) {
+    auto result = pg_exec(conn_, sql, {std::string(schema_)});
+    if (!result) return fail(fmt::format("{} query failed: {}", what, result.error()));
+    for (int row = 0; row < result->rows(); ++row) {
+      PgRowReader r(*result, row);
+      on_row(r);
+      if (r.error) return fail(fmt::format("{} query failed: {}", what, *r.error));
+    }
+    return {};
+  }
+
+  PGconn* conn_;
+  std::string schema_;
+};
+
+}  // namespace
+
+Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema) {
+  auto scope = PgTransaction::begin(conn);
+  if (!scope) return fail(std::move(scope.error()));
+  if (auto set = pg_exec_batch(conn, "SET LOCAL search_path = pg_catalog"); !set)
+    return fail(std::move(set.error()));
+
+  SchemaSnapshot snapshot;
+  snapshot.db_type = db_type;
+  snapshot.schema = schema;
+  std::map<std::string, SnapshotTable> tables;
+  std::map<std::string, SnapshotEnum> enums;
+  PgCapture q(conn, schema);
+
+  auto done = q.each(kColumns, "columns", [&](PgRowReader& r) {
+    auto name = r.text(0);
+    auto& table = tables[name];
+    if (table.name.empty()) {
+      table.schema = schema;
+      table.name = std::move(name);
+    }
+    auto& column = table.columns.emplace_back();
+    column.name = r.text(1);
+    column.data_type = r.text(2);
+    column.nullable = r.boolean(3);
+    column.default_value = r.optional_text(4);
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  done = q.each(kConstraints, "constraints", [&](PgRowReader& r) {
+    auto found = tables.find(r.text(0));
+    const auto code = r.text(2);
+    if (found == tables.end() || code.size() != 1) return;
+    auto& table = found->second;
+    switch (code[0]) {
+      case 'p':
+        table.primary_key = csv_names(r.optional_text(3).value_or(""));
+        break;
+      case 'u':
+        table.unique_constraints.push_back({r.text(1), "unique", r.optional_text(3).value_or("")});
+        break;
+      case 'c':
+        table.check_constraints.push_back({r.text(1), "check", r.optional_text(8).value_or("")});
+        break;
+      case 'f': {
+        SnapshotFk fk;
+        fk.name = r.text(1);
+        if (auto ref = r.optional_text(5)) {
+          const auto dot = ref->find('.');
+          if (dot == std::string::npos) {
+            fk.ref_table = *ref;
+          } else {
+            fk.ref_schema = ref->substr(0, dot);
+            fk.ref_table = ref->substr(dot + 1);
+          }
+        }
+        fk.columns = csv_names(r.optional_text(3).value_or(""));
+        fk.ref_columns = csv_names(r.optional_text(4).value_or(""));
+        fk.on_delete = action(r.optional_text(6));
+        fk.on_update = action(r.optional_text(7));
+        table.foreign_keys.push_back(std::move(fk));
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  done = q.each(kIndexes, "indexes", [&](PgRowReader& r) {
+    auto found = tables.find(r.text(0));
+    if (found == tables.end()) return;
+    found->second.indexes.push_back(
+        SnapshotIndex{r.text(1), csv_names(r.optional_text(3).value_or("")), r.boolean(2)});
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  done = q.each(kViews, "views", [&](PgRowReader& r) {
+    snapshot.views.push_back({r.text(0), r.text(1), r.text(2), r.boolean(3)});
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  done = q.each(kSequences, "sequences", [&](PgRowReader& r) {
+    snapshot.sequences.push_back(
+        {r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.boolean(6)});
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  done = q.each(kEnums, "enums", [&](PgRowReader& r) {
+    auto name = r.text(1);
+    auto& e = enums[name];
+    if (e.name.empty()) {
+      e.schema = r.text(0);
+      e.name = std::move(name);
+    }
+    e.labels.push_back(r.text(2));
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  // How the server writes this schema in front of a name, to find it in another's texts.
+  auto printed = pg_exec(conn, "SELECT pg_catalog.quote_ident($1)", {std::string(schema)});
+  if (!printed) return fail(std::move(printed.error()));
+  auto qualifier = printed->text(0, 0);
+  if (!qualifier || !*qualifier)
+    return fail(qualifier ? "quote_ident gave nothing" : qualifier.error());
+  snapshot.qualifier = std::move(**qualifier);
+
+  snapshot.tables.reserve(tables.size());
+  for (auto& [name, table] : tables) snapshot.tables.push_back(std::move(table));
+  for (auto& [name, e] : enums) snapshot.enums.push_back(std::move(e));
+  apply_snapshot_cap(snapshot);
+  return snapshot;
+}
+
+}  // namespace marovent::db::schema_diff

@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <utility>
+
+#include "db/schema_diff/diff.hpp"
+#include "db/sql_split.hpp"
+
+namespace marovent::db::schema_diff {
+namespace {
+
+std::string labels_literals(const std::vector<std::string>& labels) {
+  std::string out;
+  for (const auto& l : labels) {
+    if (!out.empty()) out += ", ";
+    out += string_literal(l);
+  }
+  return out;
+}
+
+bool is_prefix(const std::vector<std::string>& head, const std::vector<std::string>& whole) {
+  return head.size() <= whole.size() && std::equal(head.begin(), head.end(), whole.begin());
+}
+
+void diff_enums(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
+                const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  const std::string qs = quote(dialect, schema);
+  for (const auto& [name, pair] : merge_by_name(source.enums, target.enums)) {
+    const auto [s, t] = pair;
+    const std::string type = quote(dialect, name);
+    if (s && !t) {
+      items.push_back(item("enum", std::string(name), "added", {},
+                           {sql(Sql::enum_added, qs, type, labels_literals(s->labels))}, false));
+      continue;
+    }
+    if (!s) {
+      items.push_back(
+          item("enum", std::string(name), "removed", {}, {sql(Sql::enum_removed, qs, type)}, true));
+      continue;
+    }
+    std::vector<std::string> added;
+    for (const auto& l : s->labels)
+      if (std::find(t->labels.begin(), t->labels.end(), l) == t->labels.end()) added.push_back(l);
+    if (added.empty()) continue;
+    if (is_prefix(t->labels, s->labels)) {
+      std::vector<std::string> statements;
+      for (const auto& l : added)
+        statements.push_back(sql(Sql::enum_label_added, qs, type, doubled_quotes(l)));
+      items.push_back(item("enum", std::string(name), "changed",
+                           {detail_line("added labels", "", joined(added))}, std::move(statements),
+                           false));
+    } else {
+      items.push_back(item("enum", std::string(name), "changed",
+                           {detail_line("labels", joined(t->labels), joined(s->labels))}, {},
+                           true));
+    }
+  }
+}
+
+void diff_sequences(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
+                    const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  for (const auto& [name, pair] : merge_by_name(source.sequences, target.sequences)) {
+    const auto [s, t] = pair;
+    const std::string qn = qualified(dialect, schema, name);
+    if (s && !t) {
+      items.push_back(item("sequence", std::string(name), "added", {},
+                           {sql(Sql::sequence_added, qn, s->start, s->increment, s->minimum,
+                                s->maximum, s->cycle ? "CYCLE" : "NO CYCLE")},
+                           false));
+      continue;
+    }
+    if (!s) {
+      items.push_back(item("sequence", std::string(name), "removed", {},
+                           {sql(Sql::sequence_removed, qn)}, true));
+      continue;
+    }
+    std::vector<DiffDetailLine> detail;
+    std::vector<std::string> clauses;
+    const std::pair<std::string_view, const std::string SnapshotSequence::*> values[] = {
+        {"start", &SnapshotSequence::start},
+        {"increment", &SnapshotSequence::increment},
+        {"minimum", &SnapshotSequence::minimum},
+        {"maximum", &SnapshotSequence::maximum}};
+    const std::string_view clause_heads[] = {"START WITH", "INCREMENT BY", "MINVALUE", "MAXVALUE"};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      const auto& [label, member] = values[i];
+      if (s->*member == t->*member) continue;
+      detail.push_back(detail_line(std::string(label), t->*member, s->*member));
+      clauses.push_back(std::string(clause_heads[i]) + " " + s->*member);
+    }
+    if (s->cycle != t->cycle) {
+      detail.push_back(
+          detail_line("cycle", t->cycle ? "true" : "false", s->cycle ? "true" : "false"));
+      clauses.push_back(s->cycle ? "CYCLE" : "NO CYCLE");
+    }
+    if (clauses.empty()) continue;
+    std::string joined_clauses;
+    for (const auto& c : clauses) joined_clauses += (joined_clauses.empty() ? "" : " ") + c;
+    items.push_back(item("sequence", std::string(name), "changed", std::move(detail),
+                         {sql(Sql::sequence_changed, qn, joined_clauses)}, false));
+  }
+}
+
+// An added table with everything declared on it. SQLite writes its stored statement, which
+// keeps the keys, UNIQUE and CHECK clauses that SQLite cannot add afterwards.
+void added_table(DiffItems& out, Dialect dialect, std::string_view schema, const SnapshotTable& t) {
+  const std::string qt = qualified(dialect, schema, t.name);
+  auto member = [&](std::string_view name) { return sql(Sql::item_name, t.name, name); };
+  if (dialect == Dialect::sqlite && !t.sql.empty()) {
+    out.items.push_back(item("table", t.name, "added", {},
+                             {sql(Sql::table_added_as_stored, without_trailing_semicolons(t.sql))},
+                             false));
+  } else {
+    std::string elements;
+    for (const auto& c : t.columns)
+      elements += (elements.empty() ? "" : ", ") + column_definition(dialect, c);
+    if (!t.primary_key.empty())
+      elements += (elements.empty() ? "" : ", ") +
+                  sql(Sql::primary_key_clause, quoted_list(dialect, t.primary_key));
+    out.items.push_back(
+        item("table", t.name, "added", {}, {sql(Sql::table_added, qt, elements)}, false));
+    for (const auto& fk : t.foreign_keys)
+      out.foreign_keys.push_back(item("constraint", member(fk.name), "added", {},
+                                      {constraint_fk_sql(dialect, qt, fk)}, false));
+    for (const auto& c : t.unique_constraints)
+      out.items.push_back(item("constraint", member(c.name), "added", {},
+                               {sql(Sql::unique_added, qt, quote(dialect, c.name),
+                                    unique_columns(dialect, c.definition))},
+                               false));
+    for (const auto& c : t.check_constraints)
+      out.items.push_back(item("constraint", member(c.name), "added", {},
+                               {check_added_sql(dialect, qt, c)}, false));
+  }
+  for (const auto& index : t.indexes)
+    out.items.push_back(item("index", member(index.name), "added", {},
+                             {index_added_sql(dialect, qt, index)}, false));
+}
+
+void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
+                 const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  for (const auto& [name, pair] : merge_by_name(source.tables, target.tables)) {
+    const auto [s, t] = pair;
+    if (s && t)
+      diff_table(out, dialect, schema, *s, *t);
+    else if (s)
+      added_table(out, dialect, schema, *s);
+    else
+      out.items.push_back(item("table", std::string(name), "removed", {},
+                               {sql(Sql::table_removed, qualified(dialect, schema, name))}, true));
+  }
+}
+
+void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
+                const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  for (const auto& [name, pair] : merge_by_name(source.views, target.views)) {
+    const auto [s, t] = pair;
+    const std::string qv = qualified(dialect, schema, name);
+    if (s && !t) {
+      const auto body = without_trailing_semicolons(s->definition);
+      // SQLite keeps a view as its whole CREATE VIEW statement.
+      std::string statement =
+          dialect == Dialect::sqlite
+              ? sql(Sql::view_added_as_stored, body)
+              : sql(Sql::view_added, s->materialized ? "MATERIALIZED " : "", qv, body);
+      items.push_back(item("view", std::string(name), "added", {}, {std::move(statement)}, false));
+      continue;
+    }
+    if (!s) {
+      items.push_back(item("view", std::string(name), "removed", {},
+                           {sql(Sql::view_removed, t->materialized ? "MATERIALIZED " : "", qv)},
+                           true));
+      continue;
+    }
+    if (trim_blank(s->definition) == trim_blank(t->definition)) continue;
+    std::vector<DiffDetailLine> detail{detail_line("definition", t->definition, s->definition)};
+    const auto body = without_trailing_semicolons(s->definition);
+    if (dialect == Dialect::sqlite)
+      items.push_back(item("view", std::string(name), "changed", std::move(detail), {}, true));
+    else if (s->materialized || t->materialized)
+      items.push_back(item("view", std::string(name), "changed", std::move(detail),
+                           {sql(Sql::materialized_view_rebuilt, qv, body)}, true));
+    else
+      items.push_back(item("view", std::string(name), "changed", std::move(detail),
+                           {sql(Sql::view_replaced, qv, body)}, false));
+  }
+}
+
+// A text that holds more than one statement where one was meant (a captured value that ends
+// a statement early) is never run as a safe item.
+void mark_split_statements(std::vector<DiffItem>& items) {
+  for (auto& i : items) {
+    if (i.destructive) continue;
+    for (const auto& statement : i.sync_sql)
+      if (sql_split::split_statements(statement).size() > 1) i.destructive = true;
+  }
+}
+
+}  // namespace
+
+DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  const Dialect dialect = dialect_of(target.db_type);
+  const std::string_view schema = target.schema;
+  DiffItems out;
+  diff_enums(out.items, dialect, schema, source, target);
+  diff_sequences(out.items, dialect, schema, source, target);
+  diff_tables(out, dialect, schema, source, target);
+  for (auto& fk : out.foreign_keys) out.items.push_back(std::move(fk));
+  diff_views(out.items, dialect, schema, source, target);
+  mark_split_statements(out.items);
+
+  DiffReport report;
+  report.items = std::move(out.items);
+  report.source_label = sql(Sql::report_label, source.schema, source.db_type);
+  report.target_label = sql(Sql::report_label, target.schema, target.db_type);
+  report.truncated = source.truncated || target.truncated;
+  return report;
+}
+
+}  // namespace marovent::db::schema_diff

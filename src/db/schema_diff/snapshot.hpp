@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marovent::db::schema_diff {
+
+// A picture of one schema taken for one comparison: never stored and never sent. Two objects
+// are compared field by field as text, so each capture writes its fields in one normal form.
+
+struct SnapshotColumn {
+  std::string name;
+  std::string data_type;
+  bool nullable = true;
+  std::optional<std::string> default_value;  // SQL text as the engine prints it
+  // MySQL/MariaDB only, so that a statement can restate the column whole: the `extra`
+  // column of the catalog (auto_increment, on update …, DEFAULT_GENERATED, INVISIBLE,
+  // VIRTUAL/STORED GENERATED), the comment and the collation ("" when none).
+  std::string extra;
+  std::string comment;
+  std::string collation;
+};
+
+struct SnapshotConstraint {
+  std::string name;
+  std::string kind;        // "unique" or "check"
+  std::string definition;  // unique: the columns joined with ", "; check: the engine's text
+};
+
+struct SnapshotIndex {
+  std::string name;
+  std::vector<std::string> columns;
+  bool unique = false;
+};
+
+struct SnapshotFk {
+  std::string name;
+  std::vector<std::string> columns;
+  std::string ref_schema;
+  std::string ref_table;
+  std::vector<std::string> ref_columns;
+  std::string on_delete;
+  std::string on_update;
+
+  // Columns, referenced table and columns and both actions; the schema and name take no part.
+  bool definition_differs(const SnapshotFk& other) const;
+};
+
+struct SnapshotTable {
+  std::string schema;
+  std::string name;
+  std::vector<SnapshotColumn> columns;
+  std::vector<std::string> primary_key;
+  std::vector<SnapshotConstraint> unique_constraints;
+  std::vector<SnapshotConstraint> check_constraints;
+  std::vector<SnapshotIndex> indexes;
+  std::vector<SnapshotFk> foreign_keys;
+  // SQLite only: the CREATE TABLE statement as SQLite stored it, which alone keeps every
+  // clause (keys, UNIQUE, CHECK) an added table needs.
+  std::string sql;
+};
+
+struct SnapshotView {
+  std::string schema;
+  std::string name;
+  std::string definition;  // the query body; SQLite: the stored CREATE VIEW statement
+  bool materialized = false;
+};
+
+struct SnapshotSequence {
+  std::string schema;
+  std::string name;
+  std::string start;
+  std::string increment;
+  std::string minimum;
+  std::string maximum;
+  bool cycle = false;
+};
+
+struct SnapshotEnum {
+  std::string schema;
+  std::string name;
+  std::vector<std::string> labels;
+};
+
+struct SchemaSnapshot {
+  std::string db_type;
+  std::string schema;
+  std::vector<SnapshotTable> tables;
+  std::vector<SnapshotView> views;
+  std::vector<SnapshotSequence> sequences;
+  std::vector<SnapshotEnum> enums;
+  std::uint64_t object_count = 0;
+  bool truncated = false;
+  // How the engine writes the schema in front of a name in the texts it prints ("" for
+  // SQLite), so that another schema's qualifier can be found in view bodies and defaults.
+  std::string qualifier;
+};
+
+inline constexpr std::size_t kSnapshotObjectCap = 5000;
+
+// Keeps at most kSnapshotObjectCap top-level objects, filling the budget with tables, then
+// views, sequences and enums, each list cut from its end; sets object_count and truncated.
+void apply_snapshot_cap(SchemaSnapshot& snapshot);
+
+// "a, b" → [a, b]: split at every ", ", pieces trimmed, empty pieces dropped.
+std::vector<std::string> csv_names(std::string_view text);
+
+// Trims blanks, tabs and line breaks at both ends.
+std::string_view trim_blank(std::string_view text);
+
+}  // namespace marovent::db::schema_diff

@@ -1,0 +1,46 @@
+#include "models/diff_report.hpp"
+
+#include "models/json_fields.hpp"
+
+namespace marovent {
+
+DiffDetailLine detail_line(std::string label, std::string old, std::string new_) {
+  return DiffDetailLine{std::move(label), std::move(old), std::move(new_)};
+}
+
+DiffItem item(std::string object_type, std::string name, std::string kind,
+              std::vector<DiffDetailLine> detail, std::vector<std::string> sync_sql,
+              bool destructive) {
+  return DiffItem{std::move(object_type), std::move(name),     std::move(kind),
+                  std::move(detail),      std::move(sync_sql), destructive};
+}
+
+Json to_json(const DiffDetailLine& d) {
+  Json j = Json::object();
+  j["label"] = d.label;
+  j["old"] = d.old;
+  j["new"] = d.new_;
+  return j;
+}
+
+Json to_json(const DiffItem& i) {
+  Json j = Json::object();
+  j["object_type"] = i.object_type;
+  j["name"] = i.name;
+  j["kind"] = i.kind;
+  j["detail"] = to_json_array(i.detail);
+  j["sync_sql"] = i.sync_sql;
+  j["destructive"] = i.destructive;
+  return j;
+}
+
+Json to_json(const DiffReport& r) {
+  Json j = Json::object();
+  j["items"] = to_json_array(r.items);
+  j["source_label"] = r.source_label;
+  j["target_label"] = r.target_label;
+  j["truncated"] = r.truncated;
+  return j;
+}
+
+}  // namespace marovent

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace marovent {
+
+// One property that differs: its value in the target (current) and in the source (desired)
+// schema, "" where a side has none.
+struct DiffDetailLine {
+  std::string label;
+  std::string old;
+  std::string new_;  // "new" in JSON
+};
+
+// One difference, with the statements that bring the target in line. Destructive items lose
+// data or objects when run, or cannot be brought over by a statement at all.
+struct DiffItem {
+  std::string object_type;  // enum, sequence, table, column, constraint, index, view
+  std::string name;         // a table's objects as "table.object"
+  std::string kind;         // added, removed, changed
+  std::vector<DiffDetailLine> detail;
+  std::vector<std::string> sync_sql;
+  bool destructive = false;
+};
+
+struct DiffReport {
+  std::vector<DiffItem> items;
+  std::string source_label;
+  std::string target_label;
+  bool truncated = false;
+};
+
+DiffDetailLine detail_line(std::string label, std::string old, std::string new_);
+DiffItem item(std::string object_type, std::string name, std::string kind,
+              std::vector<DiffDetailLine> detail, std::vector<std::string> sync_sql,
+              bool destructive);
+
+Json to_json(const DiffDetailLine& line);
+Json to_json(const DiffItem& item);
+Json to_json(const DiffReport& report);
+
+}  // namespace marovent

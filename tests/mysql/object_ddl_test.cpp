@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "schema_app.hpp"
+
+namespace marovent {
+namespace {
+
+using ObjectDdlMySql = MySqlSchemaTest;
+
+// Object management speaks PostgreSQL only: every kind is refused before its request is read,
+// an unknown kind and unreadable params included.
+TEST_F(ObjectDdlMySql, EveryKindIsRefused) {
+  const Json valid_table = {{"schema", kSchema}, {"name", "t"}, {"action", {{"op", "drop"}}}};
+  for (const std::string kind :
+       {"table", "view", "index", "constraint", "sequence", "function", "procedure", "trigger",
+        "enum", "extension", "role", "Table", "", "nonsense"}) {
+    for (const Json& params : {valid_table, Json(), Json("x")}) {
+      EXPECT_EQ(
+          error("build_object_ddl", {{"connectionId", "my"}, {"kind", kind}, {"params", params}}),
+          "Object management is PostgreSQL-only")
+          << kind << " " << params.dump();
+    }
+  }
+}
+
+TEST_F(ObjectDdlMySql, AnUnknownConnectionComesFirst) {
+  EXPECT_EQ(
+      error("build_object_ddl", {{"connectionId", "gone"}, {"kind", "nonsense"}, {"params", 1}}),
+      "Connection not found");
+}
+
+}  // namespace
+}  // namespace marovent

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/schema_diff/diff.hpp"
+
+namespace marovent::db::schema_diff {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+SnapshotColumn col(std::string name, std::string type, bool nullable = true,
+                   std::optional<std::string> def = std::nullopt) {
+  SnapshotColumn c;
+  c.name = std::move(name);
+  c.data_type = std::move(type);
+  c.nullable = nullable;
+  c.default_value = std::move(def);
+  return c;
+}
+
+SnapshotTable table(std::string name, std::vector<SnapshotColumn> columns = {},
+                    Strings primary_key = {}) {
+  SnapshotTable t;
+  t.schema = "s";
+  t.name = std::move(name);
+  t.columns = std::move(columns);
+  t.primary_key = std::move(primary_key);
+  return t;
+}
+
+SchemaSnapshot snap(std::string db_type, std::string schema = "s") {
+  SchemaSnapshot s;
+  s.db_type = std::move(db_type);
+  s.schema = std::move(schema);
+  return s;
+}
+
+// Each item as "object_type name kind" and its statements, for compact expectations.
+Strings summary(const DiffReport& r) {
+  Strings out;
+  for (const auto& i : r.items) {
+    std::string line = i.object_type + " " + i.name + " " + i.kind + (i.destructive ? " !" : "");
+    for (const auto& s : i.sync_sql) line += " | " + s;
+    out.push_back(line);
+  }
+  return out;
+}
+
+DiffItems table_items(Dialect dialect, const SnapshotTable& source, const SnapshotTable& target) {
+  DiffItems out;
+  diff_table(out, dialect, "s", source, target);
+  return out;
+}
+
+TEST(DiffSnapshots, IdenticalSnapshotsHaveNoItems) {
+  auto s = snap("postgresql");
+  s.tables.push_back(table("t", {col("a", "int")}, {"a"}));
+  s.truncated = true;
+  auto r = diff_snapshots(s, s);
+  EXPECT_TRUE(r.items.empty());
+  EXPECT_TRUE(r.truncated);
+  EXPECT_EQ(r.source_label, "s (postgresql)");
+  EXPECT_EQ(to_json(r).dump(),
+            R"json({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true})json");
+}
+
+TEST(DiffSnapshots, KindsInOrderAndNamesByByteOrder) {
+  auto source = snap("postgresql", "a");
+  auto target = snap("postgresql", "b");
+  source.views.push_back({"a", "a_view", "SELECT 1", false});
+  source.tables.push_back(table("order"));
+  source.tables.push_back(table("Order"));
+  source.tables.push_back(table("ord"));
+  source.tables.push_back(table("z", {col("new", "int")}));
+  target.tables.push_back(table("z"));
+  source.sequences.push_back({"a", "zz", "1", "1", "1", "9", false});
+  source.enums.push_back({"a", "mood", {"x"}});
+  EXPECT_EQ(summary(diff_snapshots(source, target)),
+            (Strings{"enum mood added | CREATE TYPE \"b\".\"mood\" AS ENUM ('x');",
+                     "sequence zz added | CREATE SEQUENCE \"b\".\"zz\" START WITH 1 INCREMENT BY "
+                     "1 MINVALUE 1 MAXVALUE 9 NO CYCLE;",
+                     "table Order added | CREATE TABLE \"b\".\"Order\" ();",
+                     "table ord added | CREATE TABLE \"b\".\"ord\" ();",
+                     "table order added | CREATE TABLE \"b\".\"order\" ();",
+                     "column z.new added | ALTER TABLE \"b\".\"z\" ADD COLUMN \"new\" int;",
+                     "view a_view added | CREATE VIEW \"b\".\"a_view\" AS SELECT 1;"}));
+}
+
+TEST(DiffSnapshots, EnumLabels) {
+  struct Case {
+    Strings target, source, expected;
+  };
+  const Case cases[] = {
+      {{"a", "b"}, {"a", "b", "c"}, {"enum e changed | ALTER TYPE \"s\".\"e\" ADD VALUE 'c';"}},
+      {{}, {"it's"}, {"enum e changed | ALTER TYPE \"s\".\"e\" ADD VALUE 'it''s';"}},
+      {{"a", "b"}, {"c", "a", "b"}, {"enum e changed !"}},
+      {{"a", "b"}, {"b", "a"}, {}},
+      {{"a", "b", "c"}, {"a", "b"}, {}},
+      {{"a", "x"}, {"a", "b"}, {"enum e changed !"}},
+  };
+  for (const auto& c : cases) {
+    auto source = snap("postgresql");
+    auto target = snap("postgresql");
+    source.enums.push_back({"s", "e", c.source});
+    target.enums.push_back({"s", "e", c.target});
+    auto r = diff_snapshots(source, target);
+    EXPECT_EQ(summary(r), c.expected);
+    if (!r.items.empty() && !r.items[0].destructive) {
+      ASSERT_EQ(r.items[0].detail.size(), 1u);
+      EXPECT_EQ(r.items[0].detail[0].label, "added labels");
+      EXPECT_EQ(r.items[0].detail[0].old, "");
+    }
+  }
+  auto source = snap("postgresql");
+  source.enums.push_back({"s", "e", {"it's", "b"}});
+  EXPECT_EQ(summary(diff_snapshots(source, snap("postgresql"))),
+            (Strings{"enum e added | CREATE TYPE \"s\".\"e\" AS ENUM ('it''s', 'b');"}));
+  EXPECT_EQ(summary(diff_snapshots(snap("postgresql"), source)),
+            (Strings{"enum e removed ! | DROP TYPE \"s\".\"e\";"}));
+}
+
+TEST(DiffSnapshots, Sequences) {
+  auto source = snap("postgresql");
+  auto target = snap("postgresql");
+  source.sequences.push_back({"s", "q", "1", "2", "1", "9223372036854775807", true});
+  target.sequences.push_back({"s", "q", "1", "1", "1", "100", false});
+  auto r = diff_snapshots(source, target);
+  EXPECT_EQ(summary(r), (Strings{"sequence q changed | ALTER SEQUENCE \"s\".\"q\" INCREMENT BY 2 "
+                                 "MAXVALUE 9223372036854775807 CYCLE;"}));
+  ASSERT_EQ(r.items[0].detail.size(), 3u);
+  EXPECT_EQ(r.items[0].detail[2].label, "cycle");
+  EXPECT_EQ(r.items[0].detail[2].old, "false");
+  EXPECT_EQ(r.items[0].detail[2].new_, "true");
+  EXPECT_EQ(summary(diff_snapshots(snap("postgresql"), target)),
+            (Strings{"sequence q removed ! | DROP SEQUENCE \"s\".\"q\";"}));
+}
+
+TEST(DiffSnapshots, AddedTableThenItsKeysAfterEveryOtherTable) {
+  auto source = snap("postgresql");
+  auto orders = table("orders", {col("id", "integer", false), col("user_id", "integer")}, {"id"});
+  orders.foreign_keys.push_back(
+      {"orders_user_fk", {"user_id"}, "s", "users", {"id"}, "CASCADE", "NO ACTION"});
+  orders.unique_constraints.push_back({"orders_uq", "unique", "id,  user_id"});
+  orders.check_constraints.push_back({"orders_ck", "check", " CHECK ((id > 0)) "});
+  orders.indexes.push_back({"orders_ix", {"user_id"}, true});
+  source.tables.push_back(orders);
+  source.tables.push_back(table("users", {col("id", "integer", false, "1")}, {"id"}));
+  source.views.push_back({"s", "v", "SELECT 1;;", true});
+  EXPECT_EQ(
+      summary(diff_snapshots(source, snap("postgresql"))),
+      (Strings{
+          "table orders added | CREATE TABLE \"s\".\"orders\" (\"id\" integer NOT NULL, "
+          "\"user_id\" integer, PRIMARY KEY (\"id\"));",
+          "constraint orders.orders_uq added | ALTER TABLE \"s\".\"orders\" ADD CONSTRAINT "
+          "\"orders_uq\" UNIQUE (\"id\", \"user_id\");",
+          "constraint orders.orders_ck added | ALTER TABLE \"s\".\"orders\" ADD CONSTRAINT "
+          "\"orders_ck\" CHECK ((id > 0));",
+          "index orders.orders_ix added | CREATE UNIQUE INDEX \"orders_ix\" ON \"s\".\"orders\" "
+          "(\"user_id\");",
+          "table users added | CREATE TABLE \"s\".\"users\" (\"id\" integer NOT NULL DEFAULT 1, "
+          "PRIMARY KEY (\"id\"));",
+          "constraint orders.orders_user_fk added | ALTER TABLE \"s\".\"orders\" ADD CONSTRAINT "
+          "\"orders_user_fk\" FOREIGN KEY (\"user_id\") REFERENCES \"s\".\"users\" (\"id\") ON "
+          "DELETE CASCADE ON UPDATE NO ACTION;",
+          "view v added | CREATE MATERIALIZED VIEW \"s\".\"v\" AS SELECT 1;"}));
+}
+
+TEST(DiffSnapshots, SqliteAddsTablesAndViewsAsStored) {
+  auto source = snap("sqlite", "main");
+  auto t = table("child", {col("p", "INT")});
+  t.sql = "CREATE TABLE child (p INT REFERENCES parent, UNIQUE (p), CHECK (p > 0))";
+  t.foreign_keys.push_back(
+      {"fk_child_0", {"p"}, "main", "parent", {"id"}, "NO ACTION", "NO ACTION"});
+  t.indexes.push_back({"child_p", {"p"}, false});
+  source.tables.push_back(t);
+  source.views.push_back({"main", "v", "CREATE VIEW v AS SELECT 1;", false});
+  EXPECT_EQ(summary(diff_snapshots(source, snap("sqlite", "main"))),
+            (Strings{"table child added | " + t.sql + ";",
+                     "index child.child_p added | CREATE INDEX \"child_p\" ON \"child\" (\"p\");",
+                     "view v added | CREATE VIEW v AS SELECT 1;"}));
+}
+
+TEST(DiffSnapshots, Views) {
+  struct Case {
+    std::string dialect;
+    SnapshotView source, target;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {"postgresql", {"s", "v", " SELECT 1 ", false}, {"s", "v", "SELECT 1", false}, {}},
+      {"postgresql",
+       {"s", "v", "SELECT 2;", false},
+       {"s", "v", "SELECT 1", false},
+       {"view v changed | CREATE OR REPLACE VIEW \"s\".\"v\" AS SELECT 2;"}},
+      {"mysql",
+       {"s", "v", "select 2", false},
+       {"s", "v", "select 1", false},
+       {"view v changed | CREATE OR REPLACE VIEW `s`.`v` AS select 2;"}},
+      {"postgresql",
+       {"s", "v", "SELECT 2", false},
+       {"s", "v", "SELECT 1", true},
+       {"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; CREATE MATERIALIZED VIEW "
+        "\"s\".\"v\" AS SELECT 2;"}},
+      {"sqlite",
+       {"main", "v", "CREATE VIEW v AS SELECT 2", false},
+       {"main", "v", "CREATE VIEW v AS SELECT 1", false},
+       {"view v changed !"}},
+  };
+  for (const auto& c : cases) {
+    auto source = snap(c.dialect);
+    auto target = snap(c.dialect);
+    source.views.push_back(c.source);
+    target.views.push_back(c.target);
+    EXPECT_EQ(summary(diff_snapshots(source, target)), c.expected);
+  }
+  auto source = snap("postgresql");
+  source.views.push_back({"s", "v", "SELECT 1", false});
+  source.views.push_back({"s", "v", "SELECT 2", false});  // the later one counts
+  auto target = snap("postgresql");
+  target.views.push_back({"s", "v", "SELECT 1", true});
+  EXPECT_EQ(summary(diff_snapshots(source, target)),
+            (Strings{"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; CREATE MATERIALIZED "
+                     "VIEW \"s\".\"v\" AS SELECT 2;"}));
+  EXPECT_EQ(summary(diff_snapshots(snap("postgresql"), target)),
+            (Strings{"view v removed ! | DROP MATERIALIZED VIEW \"s\".\"v\";"}));
+}
+
+TEST(DiffTable, ColumnChangesByDialect) {
+  const auto source = table("t", {col("c", "bigint", false, "5")});
+  const auto target = table("t", {col("c", "int", true)});
+  struct Case {
+    Dialect dialect;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {Dialect::postgresql,
+       {"column t.c changed ! | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" TYPE bigint USING "
+        "\"c\"::bigint;",
+        "column t.c changed | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" SET NOT NULL;",
+        "column t.c changed | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" SET DEFAULT 5;"}},
+      {Dialect::mysql,
+       {"column t.c changed ! | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
+        "column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
+        "column t.c changed | ALTER TABLE `s`.`t` ALTER COLUMN `c` SET DEFAULT 5;"}},
+      {Dialect::sqlite, {"column t.c changed !"}},
+  };
+  for (const auto& c : cases) {
+    DiffReport r;
+    r.items = table_items(c.dialect, source, target).items;
+    EXPECT_EQ(summary(r), c.expected);
+  }
+  DiffReport back;
+  back.items = table_items(Dialect::postgresql, target, source).items;
+  EXPECT_EQ(
+      summary(back),
+      (Strings{"column t.c changed ! | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" TYPE int "
+               "USING \"c\"::int;",
+               "column t.c changed | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" DROP NOT NULL;",
+               "column t.c changed | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" DROP DEFAULT;"}));
+  EXPECT_EQ(back.items[2].detail[0].new_, "");
+  EXPECT_EQ(back.items[2].detail[0].old, "5");
+}
+
+TEST(DiffTable, MySqlRestatesTheWholeColumn) {
+  auto source = table("t", {col("c", "timestamp", false, "current_timestamp()")});
+  source.columns[0].extra = "on update current_timestamp()";
+  source.columns[0].comment = "it's \\ here";
+  source.columns[0].collation = "";
+  auto target = source;
+  target.columns[0].nullable = true;
+  DiffReport r;
+  r.items = table_items(Dialect::mysql, source, target).items;
+  EXPECT_EQ(summary(r), (Strings{"column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` "
+                                 "timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE "
+                                 "current_timestamp() COMMENT 'it''s \\\\ here';"}));
+  source.columns[0].extra = "STORED GENERATED";
+  r.items = table_items(Dialect::mysql, source, target).items;
+  EXPECT_EQ(summary(r), (Strings{"column t.c changed !"}));
+}
+
+TEST(DiffTable, AddedAndRemovedColumns) {
+  const auto target = table("t", {col("old", "text")});
+  const auto source = table("t", {col("a", "int", false, "0"), col("b", "int", false)});
+  DiffReport sqlite;
+  sqlite.items = table_items(Dialect::sqlite, source, target).items;
+  EXPECT_EQ(
+      summary(sqlite),
+      (Strings{"column t.a added | ALTER TABLE \"t\" ADD COLUMN \"a\" int NOT NULL DEFAULT 0;",
+               "column t.b added | ALTER TABLE \"t\" ADD COLUMN \"b\" int;",
+               "column t.old removed ! | ALTER TABLE \"t\" DROP COLUMN \"old\";"}));
+  EXPECT_TRUE(sqlite.items[0].detail.empty());
+  ASSERT_EQ(sqlite.items[1].detail.size(), 1u);
+  EXPECT_EQ(sqlite.items[1].detail[0].label, "nullable");
+  EXPECT_EQ(sqlite.items[1].detail[0].old, "false");
+  EXPECT_EQ(sqlite.items[1].detail[0].new_,
+            "true (SQLite cannot ADD COLUMN NOT NULL without DEFAULT)");
+  DiffReport pg;
+  pg.items = table_items(Dialect::postgresql, source, target).items;
+  EXPECT_EQ(pg.items[1].sync_sql[0], "ALTER TABLE \"s\".\"t\" ADD COLUMN \"b\" int NOT NULL;");
+}
+
+TEST(DiffTable, PrimaryKeyConstraintsKeysAndIndexes) {
+  auto source = table("t", {}, {"b", "a"});
+  auto target = table("t", {}, {"a", "b"});
+  source.unique_constraints = {{"u1", "unique", " a, b "}, {"u2", "unique", "a, b"}};
+  target.unique_constraints = {
+      {"u1", "unique", "a, b"}, {"u2", "unique", "b"}, {"u3", "unique", "c"}};
+  source.check_constraints = {{"c1", "check", "CHECK ((a > 1))"},
+                              {"c2", "check", "CHECK ((b > 0))"}};
+  target.check_constraints = {{"c1", "check", "CHECK ((a > 0))"}};
+  source.foreign_keys = {{"f1", {"a"}, "x", "p", {"id"}, "CASCADE", "NO ACTION"},
+                         {"f2", {"a"}, "s", "p", {"id"}, "NO ACTION", "CASCADE"},
+                         {"f3", {"a"}, "s", "p", {"id"}, "NO ACTION", "NO ACTION"}};
+  target.foreign_keys = {{"f1", {"a"}, "s", "p", {"id"}, "CASCADE", "NO ACTION"},
+                         {"f2", {"a"}, "s", "p", {"id"}, "NO ACTION", "NO ACTION"},
+                         {"f4", {"a"}, "s", "p", {"id"}, "NO ACTION", "NO ACTION"}};
+  source.indexes = {{"i1", {"a"}, true}, {"i2", {"a"}, false}};
+  target.indexes = {{"i1", {"a"}, false}, {"i3", {"b"}, false}};
+  auto out = table_items(Dialect::postgresql, source, target);
+  DiffReport r;
+  r.items = out.items;
+  EXPECT_EQ(
+      summary(r),
+      (Strings{
+          "table t changed !",
+          "constraint t.u2 changed ! | ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"u2\"; ALTER TABLE "
+          "\"s\".\"t\" ADD CONSTRAINT \"u2\" UNIQUE (\"a\", \"b\");",
+          "constraint t.u3 removed ! | ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"u3\";",
+          "constraint t.c1 changed ! | ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"c1\"; ALTER TABLE "
+          "\"s\".\"t\" ADD CONSTRAINT \"c1\" CHECK ((a > 1));",
+          "constraint t.c2 added | ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"c2\" CHECK ((b > 0));",
+          "constraint t.f4 removed ! | ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"f4\";",
+          "index t.i1 changed ! | DROP INDEX \"s\".\"i1\"; CREATE UNIQUE INDEX \"i1\" ON "
+          "\"s\".\"t\" (\"a\");",
+          "index t.i2 added | CREATE INDEX \"i2\" ON \"s\".\"t\" (\"a\");",
+          "index t.i3 removed ! | DROP INDEX \"s\".\"i3\";"}));
+  EXPECT_EQ(r.items[0].detail[0].old, "a, b");
+  EXPECT_EQ(r.items[0].detail[0].new_, "b, a");
+  EXPECT_EQ(r.items[6].detail[0].old, r.items[6].detail[0].new_);
+  DiffReport keys;
+  keys.items = out.foreign_keys;
+  EXPECT_EQ(
+      summary(keys),
+      (Strings{"constraint t.f2 changed ! | ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"f2\"; "
+               "ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"f2\" FOREIGN KEY (\"a\") REFERENCES "
+               "\"s\".\"p\" (\"id\") ON DELETE NO ACTION ON UPDATE CASCADE;",
+               "constraint t.f3 added | ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"f3\" FOREIGN "
+               "KEY (\"a\") REFERENCES \"s\".\"p\" (\"id\") ON DELETE NO ACTION ON UPDATE NO "
+               "ACTION;"}));
+  EXPECT_EQ(keys.items[0].detail[0].old, keys.items[0].detail[0].new_);
+
+  // MySQL: bare check expressions, index drops name their table.
+  auto my = table_items(Dialect::mysql, source, target);
+  EXPECT_EQ(my.items[4].sync_sql[0],
+            "ALTER TABLE `s`.`t` ADD CONSTRAINT `c2` CHECK (CHECK ((b > 0)));");
+  EXPECT_EQ(my.items.back().sync_sql[0], "DROP INDEX `i3` ON `s`.`t`;");
+  // SQLite: added constraints and keys are notes without statements.
+  auto lite = table_items(Dialect::sqlite, source, target);
+  DiffReport notes;
+  for (const auto& i : lite.items)
+    if (i.kind == "added" && i.object_type == "constraint") notes.items.push_back(i);
+  ASSERT_EQ(notes.items.size(), 2u);
+  EXPECT_EQ(notes.items[0].detail[0].new_,
+            "SQLite cannot add constraints to existing tables — table rebuild required");
+  EXPECT_EQ(notes.items[1].detail[0].new_,
+            "SQLite cannot add foreign keys to existing tables — table rebuild required");
+  EXPECT_TRUE(notes.items[1].sync_sql.empty());
+  EXPECT_FALSE(notes.items[1].destructive);
+}
+
+TEST(DiffSnapshots, AStatementThatSplitsInTwoIsNeverSafe) {
+  auto source = snap("mysql");
+  auto target = snap("mysql");
+  source.tables.push_back(table("t", {col("c", "text", true, "'x'; DROP TABLE t; --")}));
+  target.tables.push_back(table("t", {col("c", "text", true)}));
+  auto r = diff_snapshots(source, target);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_TRUE(r.items[0].destructive);
+  source.tables[0].columns[0].default_value = "'x''; DROP TABLE t; --'";
+  EXPECT_FALSE(diff_snapshots(source, target).items[0].destructive);
+}
+
+TEST(DiffReportJson, KeysInOrderAndEveryDetailAString) {
+  DiffReport r;
+  r.items.push_back(item("column", "t.c", "changed", {detail_line("default", "", "1")}, {}, false));
+  r.source_label = "a";
+  r.target_label = "b";
+  EXPECT_EQ(
+      to_json(r).dump(),
+      R"({"items":[{"object_type":"column","name":"t.c","kind":"changed","detail":[{"label":"default","old":"","new":"1"}],"sync_sql":[],"destructive":false}],"source_label":"a","target_label":"b","truncated":false})");
+}
+
+}  // namespace
+}  // namespace marovent::db::schema_diff

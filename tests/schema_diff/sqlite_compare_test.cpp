@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../support/live_app.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/schema_diff/capture.hpp"
+
+namespace marovent {
+namespace {
+
+using Strings = std::vector<std::string>;
+using db::schema_diff::SchemaSnapshot;
+
+// Saved connections and SQLite files of the test's own, compared through the command table.
+class SqliteCompare : public LiveAppTest {
+ protected:
+  std::string saved(const std::string& name, const std::string& db_type, const std::string& host) {
+    Json input{{"name", name}, {"db_type", db_type}, {"host", host}, {"tag_ids", Json::array()}};
+    if (db_type != "sqlite") input["port"] = 5432;
+    auto r = call("create_connection", {{"input", input}});
+    EXPECT_TRUE(r) << r.error();
+    return r ? (*r)["id"].get<std::string>() : "";
+  }
+  std::string file(const std::string& name, const std::string& script) {
+    auto path = (dir.path() / name).string();
+    auto db = db::SqliteConnection::open(path, db::sqlite_read_write_create_flags());
+    EXPECT_TRUE(db) << db.error();
+    if (db) {
+      auto done = db->execute(script);
+      EXPECT_TRUE(done) << done.error();
+    }
+    return path;
+  }
+  // A saved SQLite connection to a new file made by `script`, opened.
+  std::string open_file(const std::string& name, const std::string& script) {
+    auto path = file(name + ".db", script);
+    auto id = saved(name, "sqlite", path);
+    connect(id, {{"db_type", "sqlite"}, {"host", path}});
+    return id;
+  }
+  Result<Json> compare(const std::string& source, const std::string& target,
+                       const std::string& source_schema = "x",
+                       const std::string& target_schema = "y") {
+    return call("compare_schemas", {{"sourceConnectionId", source},
+                                    {"sourceSchema", source_schema},
+                                    {"targetConnectionId", target},
+                                    {"targetSchema", target_schema}});
+  }
+  SchemaSnapshot capture(const std::string& script) {
+    auto path = file("capture.db", script);
+    auto db = db::SqliteConnection::open(path, db::sqlite_read_write_create_flags());
+    EXPECT_TRUE(db) << db.error();
+    auto snapshot = db::schema_diff::capture_sqlite(*db);
+    EXPECT_TRUE(snapshot) << snapshot.error();
+    return snapshot ? *snapshot : SchemaSnapshot{};
+  }
+};
+
+TEST_F(SqliteCompare, CaptureReadsTheCatalogAsStored) {
+  auto s = capture(R"(
+    CREATE TABLE parent (b INT, a INT, PRIMARY KEY (b, a));
+    CREATE TABLE sqlitedata (id INTEGER PRIMARY KEY AUTOINCREMENT, loose, u TEXT UNIQUE CHECK (u <> ''));
+    CREATE TABLE SQLite2 (x);
+    CREATE TABLE "we""ird" (n INT NOT NULL DEFAULT 'it''s');
+    CREATE UNIQUE INDEX "we""ird_n" ON "we""ird" (n);
+    CREATE INDEX by_expr ON SQLite2 (x, lower(x));
+    CREATE TABLE orders (pa INT, pb INT, other INT REFERENCES parent ON DELETE CASCADE,
+                         FOREIGN KEY (pa, pb) REFERENCES parent (a, b));
+    CREATE VIEW v AS SELECT 1;
+    INSERT INTO sqlitedata (loose) VALUES (1);
+  )");
+  EXPECT_EQ(s.db_type, "sqlite");
+  EXPECT_EQ(s.schema, "main");
+  Strings tables;
+  for (const auto& t : s.tables) tables.push_back(t.name);
+  // Byte order; SQLite's own sqlite_sequence is left out, tables named like it are not.
+  EXPECT_EQ(tables, (Strings{"SQLite2", "orders", "parent", "sqlitedata", "we\"ird"}));
+  ASSERT_EQ(s.views.size(), 1u);
+  EXPECT_EQ(s.views[0].definition, "CREATE VIEW v AS SELECT 1");
+
+  const auto& parent = s.tables[2];
+  EXPECT_EQ(parent.primary_key, (Strings{"b", "a"}));  // column order
+  const auto& data = s.tables[3];
+  EXPECT_TRUE(data.unique_constraints.empty());
+  EXPECT_TRUE(data.check_constraints.empty());
+  EXPECT_TRUE(data.indexes.empty());  // the UNIQUE clause's index is SQLite's own
+  EXPECT_EQ(data.columns[1].data_type, "");
+  EXPECT_NE(data.sql.find("CHECK (u <> '')"), std::string::npos);
+  const auto& weird = s.tables[4];
+  EXPECT_EQ(weird.columns[0].default_value, "'it''s'");
+  EXPECT_FALSE(weird.columns[0].nullable);
+  ASSERT_EQ(weird.indexes.size(), 1u);
+  EXPECT_TRUE(weird.indexes[0].unique);
+  EXPECT_EQ(weird.indexes[0].name, "we\"ird_n");
+  EXPECT_EQ(s.tables[0].indexes[0].columns, (Strings{"x"}));  // the expression part is left out
+
+  const auto& orders = s.tables[1];
+  ASSERT_EQ(orders.foreign_keys.size(), 2u);
+  EXPECT_EQ(orders.foreign_keys[0].name, "fk_orders_0");
+  EXPECT_EQ(orders.foreign_keys[0].columns, (Strings{"pa", "pb"}));
+  EXPECT_EQ(orders.foreign_keys[0].ref_columns, (Strings{"a", "b"}));
+  EXPECT_EQ(orders.foreign_keys[0].on_delete, "NO ACTION");
+  EXPECT_EQ(orders.foreign_keys[0].on_update, "NO ACTION");
+  // Declared without columns: the parent's primary key, in key order.
+  EXPECT_EQ(orders.foreign_keys[1].ref_columns, (Strings{"b", "a"}));
+  EXPECT_EQ(orders.foreign_keys[1].on_delete, "CASCADE");
+  EXPECT_EQ(orders.foreign_keys[1].ref_schema, "main");
+}
+
+TEST_F(SqliteCompare, CommandTexts) {
+  auto pg = saved("pg", "postgresql", "h");
+  auto my = saved("my", "mysql", "h");
+  auto maria = saved("maria", "mariadb", "h");
+  auto r1 = saved("r1", "redis", "h");
+  auto r2 = saved("r2", "redis", "h");
+  struct Case {
+    std::string source, target, error;
+  };
+  const Case cases[] = {
+      {pg, my,
+       "Schema diff requires the same engine family — source is postgresql, target is mysql"},
+      {maria, my, "Source connection failed: not connected (open it in the DB viewer first)"},
+      {r1, r2, "Source connection failed: not connected (open it in the DB viewer first)"},
+      {"no such 'id'", pg, "Source connection failed: connection no such 'id' not found"},
+      {pg, "gone", "Target connection failed: connection gone not found"},
+  };
+  for (const auto& c : cases) {
+    auto r = compare(c.source, c.target);
+    ASSERT_FALSE(r) << r->dump();
+    EXPECT_EQ(r.error(), c.error);
+  }
+  auto open = open_file("open", "CREATE TABLE t (a)");
+  auto closed = saved("closed", "sqlite", "/nowhere.db");
+  EXPECT_EQ(compare(open, closed).error(), "Target connection failed: not connected");
+}
+
+TEST_F(SqliteCompare, LabelsAndAnIdenticalPair) {
+  auto a = open_file("a", "CREATE TABLE t (a INT PRIMARY KEY); CREATE VIEW v AS SELECT a FROM t");
+  auto r = compare(a, a);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, (Json{{"items", Json::array()},
+                      {"source_label", "main (sqlite) · " + a},
+                      {"target_label", "main (sqlite) · " + a},
+                      {"truncated", false}}));
+}
+
+TEST_F(SqliteCompare, AnotherConnectionsLockDoesNotStopIt) {
+  auto a = open_file("a", "CREATE TABLE t (a)");
+  auto b = open_file("b", "CREATE TABLE t (a)");
+  auto c = open_file("c", "CREATE TABLE t (a, b)");
+  auto live = state->pools.lock()->get(a);
+  ASSERT_TRUE(live);
+  std::lock_guard held(std::get<std::shared_ptr<db::SqliteLive>>(*live)->mutex);
+  auto r = compare(b, c);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["items"].size(), 1u);
+}
+
+// Every safe statement run on the target through the pending-change road, then compared again:
+// only what cannot be brought over by a statement is left.
+TEST_F(SqliteCompare, RoundTripLeavesOnlyDestructiveItemsAndNotes) {
+  auto source = open_file("source", R"(
+    CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, CHECK (name <> ''));
+    CREATE TABLE child (id INTEGER PRIMARY KEY, p INT REFERENCES parent ON DELETE CASCADE,
+                        q INT NOT NULL DEFAULT 0, r TEXT NOT NULL, note TEXT);
+    CREATE INDEX child_p ON child (p);
+    CREATE UNIQUE INDEX child_q ON child (q, p);
+    CREATE VIEW names AS SELECT name FROM parent;
+    CREATE VIEW changed AS SELECT 2 AS two;
+  )");
+  auto target = open_file("target", R"(
+    CREATE TABLE child (id INTEGER PRIMARY KEY, note INT, gone TEXT);
+    CREATE INDEX child_q ON child (note);
+    CREATE VIEW changed AS SELECT 1 AS one;
+    CREATE VIEW old AS SELECT 1;
+  )");
+  auto first = compare(source, target);
+  ASSERT_TRUE(first) << first.error();
+  int n = 0;
+  for (const auto& item : (*first)["items"]) {
+    if (item["destructive"].get<bool>()) continue;
+    for (const auto& statement : item["sync_sql"]) {
+      auto ran =
+          call("execute_change",
+               {{"connectionId", target},
+                {"change", {{"type", "ddl"}, {"id", std::to_string(++n)}, {"sql", statement}}}});
+      ASSERT_TRUE(ran) << statement << ": " << ran.error();
+    }
+  }
+  auto second = compare(source, target);
+  ASSERT_TRUE(second) << second.error();
+  Strings left;
+  for (const auto& item : (*second)["items"]) {
+    EXPECT_TRUE(item["destructive"].get<bool>() || item["sync_sql"].empty()) << item.dump();
+    left.push_back(item["object_type"].get<std::string>() + " " + item["name"].get<std::string>() +
+                   " " + item["kind"].get<std::string>());
+  }
+  EXPECT_EQ(left, (Strings{"column child.gone removed", "column child.note changed",
+                           "constraint child.fk_child_0 added", "index child.child_q changed",
+                           "view changed changed", "view old removed"}));
+}
+
+}  // namespace
+}  // namespace marovent

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "db/schema_diff/sync_sql.hpp"
+
+namespace marovent::db::schema_diff {
+namespace {
+
+TEST(SyncSql, QuotingByDialect) {
+  struct Case {
+    Dialect dialect;
+    std::string schema, name, quoted, qualified;
+  };
+  const Case cases[] = {
+      {Dialect::mysql, "db", "a`b", "`a``b`", "`db`.`a``b`"},
+      {Dialect::mysql, "", "t", "`t`", "``.`t`"},
+      {Dialect::postgresql, "Pub", "a\"b", "\"a\"\"b\"", "\"Pub\".\"a\"\"b\""},
+      {Dialect::sqlite, "main", "a\"b", "\"a\"\"b\"", "\"a\"\"b\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quote(c.dialect, c.name), c.quoted);
+    EXPECT_EQ(qualified(c.dialect, c.schema, c.name), c.qualified);
+  }
+  EXPECT_EQ(dialect_of("mariadb"), Dialect::mysql);
+  EXPECT_EQ(dialect_of("mysql"), Dialect::mysql);
+  EXPECT_EQ(dialect_of("sqlite"), Dialect::sqlite);
+  EXPECT_EQ(dialect_of("SQLite"), Dialect::postgresql);
+  EXPECT_EQ(dialect_of("redis"), Dialect::postgresql);
+  EXPECT_EQ(string_literal("it's"), "'it''s'");
+  EXPECT_EQ(without_trailing_semicolons("SELECT 1;;"), "SELECT 1");
+}
+
+TEST(SyncSql, ForeignKeyReferencesByDialect) {
+  const SnapshotFk fk{"fk", {"a", "b"}, "other", "p", {"x", "y"}, "CASCADE", "SET NULL"};
+  EXPECT_EQ(constraint_fk_sql(Dialect::postgresql, "\"s\".\"t\"", fk),
+            "ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"fk\" FOREIGN KEY (\"a\", \"b\") REFERENCES "
+            "\"other\".\"p\" (\"x\", \"y\") ON DELETE CASCADE ON UPDATE SET NULL;");
+  EXPECT_EQ(constraint_fk_sql(Dialect::mysql, "`d`.`t`", fk),
+            "ALTER TABLE `d`.`t` ADD CONSTRAINT `fk` FOREIGN KEY (`a`, `b`) REFERENCES `p` (`x`, "
+            "`y`) ON DELETE CASCADE ON UPDATE SET NULL;");
+  EXPECT_EQ(constraint_fk_sql(Dialect::sqlite, "\"t\"", fk),
+            "ALTER TABLE \"t\" ADD CONSTRAINT \"fk\" FOREIGN KEY (\"a\", \"b\") REFERENCES \"p\" "
+            "(\"x\", \"y\") ON DELETE CASCADE ON UPDATE SET NULL;");
+}
+
+TEST(SyncSql, IndexDropsNameWhereTheIndexLives) {
+  EXPECT_EQ(drop_index_sql(Dialect::postgresql, "s", "\"s\".\"t\"", "i"),
+            "DROP INDEX \"s\".\"i\";");
+  EXPECT_EQ(drop_index_sql(Dialect::mysql, "d", "`d`.`t`", "uq"), "DROP INDEX `uq` ON `d`.`t`;");
+  EXPECT_EQ(drop_index_sql(Dialect::sqlite, "main", "\"t\"", "i"), "DROP INDEX \"i\";");
+}
+
+TEST(SyncSql, EveryTemplateHasItsPlaces) {
+  // Each row is filled with as many values as it names; a missing or stray place fails here.
+  const std::pair<Sql, int> places[] = {
+      {Sql::enum_added, 3},          {Sql::sequence_added, 6},
+      {Sql::fk_changed, 8},          {Sql::index_added, 4},
+      {Sql::column_type_pg, 3},      {Sql::check_added_whole, 3},
+      {Sql::index_removed_mysql, 2}, {Sql::materialized_view_rebuilt, 2},
+  };
+  for (const auto& [which, n] : places) {
+    std::string highest = "{" + std::to_string(n - 1) + "}";
+    std::string beyond = "{" + std::to_string(n) + "}";
+    EXPECT_NE(sql_template(which).find(highest), std::string_view::npos) << sql_template(which);
+    EXPECT_EQ(sql_template(which).find(beyond), std::string_view::npos) << sql_template(which);
+  }
+  EXPECT_EQ(sql(Sql::column_type_pg, "T", "\"c\"", "int"),
+            "ALTER TABLE T ALTER COLUMN \"c\" TYPE int USING \"c\"::int;");
+}
+
+}  // namespace
+}  // namespace marovent::db::schema_diff

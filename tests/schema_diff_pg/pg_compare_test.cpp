@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "../pg/fixture_db.hpp"
+#include "../support/live_app.hpp"
+#include "db/drivers/pg_connect.hpp"
+#include "db/schema_diff/capture.hpp"
+
+namespace marovent {
+namespace {
+
+using Strings = std::vector<std::string>;
+using testing_env::PgServer;
+
+// Databases of this test process's own: the round trips change them.
+std::string database(const std::string& suffix) {
+  return fmt::format("marovent_sd_{}_{}", suffix, getpid());
+}
+
+void admin(const std::string& sql) {
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, pg.database);
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), sql), "") << sql;
+}
+
+void load(const std::string& db, const std::string& sql) {
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, db);
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), sql), "") << sql;
+}
+
+class PgCompare : public LiveAppTest {
+ protected:
+  static void SetUpTestSuite() {
+    for (auto suffix : {"main", "a", "b"}) {
+      admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
+      admin(fmt::format("CREATE DATABASE {}", database(suffix)));
+    }
+    load(database("main"), testing_env::read_fixture("pg/schema_diff.sql"));
+  }
+  static void TearDownTestSuite() {
+    for (auto suffix : {"main", "a", "b"})
+      admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
+  }
+
+  // A saved PostgreSQL connection to `db`, opened.
+  std::string open(const std::string& name, const std::string& db) {
+    PgServer pg;
+    Json config{{"db_type", "postgresql"}, {"host", pg.host},         {"port", pg.port},
+                {"username", pg.user},     {"password", pg.password}, {"database", db}};
+    Json input = config;
+    input.erase("password");
+    input["name"] = name;
+    input["tag_ids"] = Json::array();
+    auto r = call("create_connection", {{"input", input}});
+    EXPECT_TRUE(r) << r.error();
+    std::string id = r ? (*r)["id"].get<std::string>() : "";
+    connect(id, config);
+    return id;
+  }
+  Result<Json> compare(const std::string& source, const std::string& source_schema,
+                       const std::string& target, const std::string& target_schema) {
+    return call("compare_schemas", {{"sourceConnectionId", source},
+                                    {"sourceSchema", source_schema},
+                                    {"targetConnectionId", target},
+                                    {"targetSchema", target_schema}});
+  }
+  void ddl(const std::string& id, const std::string& sql) {
+    auto ran = call("execute_change", {{"connectionId", id},
+                                       {"change", {{"type", "ddl"}, {"id", "d"}, {"sql", sql}}}});
+    ASSERT_TRUE(ran) << sql << ": " << ran.error();
+  }
+  // Runs every statement of the report's safe items in order; the items left afterwards.
+  Strings round_trip(const std::string& source, const std::string& source_schema,
+                     const std::string& target, const std::string& target_schema) {
+    auto first = compare(source, source_schema, target, target_schema);
+    EXPECT_TRUE(first) << first.error();
+    if (!first) return {};
+    for (const auto& item : (*first)["items"]) {
+      if (item["destructive"].get<bool>()) continue;
+      for (const auto& statement : item["sync_sql"]) {
+        ddl(target, statement);
+        if (HasFatalFailure()) return {};
+      }
+    }
+    auto second = compare(source, source_schema, target, target_schema);
+    EXPECT_TRUE(second) << second.error();
+    Strings left;
+    const Json report = second.value_or(Json::object({{"items", Json::array()}}));
+    for (const auto& item : report["items"]) {
+      EXPECT_TRUE(item["destructive"].get<bool>()) << item.dump();
+      left.push_back(item["object_type"].get<std::string>() + " " +
+                     item["name"].get<std::string>() + " " + item["kind"].get<std::string>());
+    }
+    return left;
+  }
+  std::string scalar(const std::string& db, const std::string& sql) {
+    PgServer pg;
+    auto conn = testing_env::pg_open(pg, db);
+    return testing_env::pg_scalar(conn.get(), sql.c_str());
+  }
+};
+
+TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, database("main"));
+  // The session's own path must not change what is printed.
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), "SET search_path = p34a, public"), "");
+  auto s = db::schema_diff::capture_pg(conn.get(), "postgresql", "p34a");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(testing_env::pg_scalar(conn.get(), "SHOW search_path"), "p34a, public");
+  EXPECT_EQ(s->qualifier, "p34a");
+  Strings tables;
+  for (const auto& t : s->tables) tables.push_back(t.name);
+  EXPECT_EQ(tables,
+            (Strings{"Order", "both_ways", "order", "orders", "other_way", "shared", "users"}));
+  const auto& orders = s->tables[3];
+  EXPECT_EQ(orders.primary_key, (Strings{"b", "a"}));
+  ASSERT_EQ(orders.unique_constraints.size(), 1u);
+  EXPECT_EQ(orders.unique_constraints[0].definition, "b, a, id");
+  EXPECT_EQ(orders.check_constraints[0].definition, "CHECK (note::text <> ''::text)");
+  ASSERT_EQ(orders.foreign_keys.size(), 2u);
+  EXPECT_EQ(orders.foreign_keys[0].ref_schema, "p34other");
+  EXPECT_EQ(orders.foreign_keys[1].ref_schema, "p34a");
+  EXPECT_EQ(orders.foreign_keys[1].on_delete, "CASCADE");
+  ASSERT_EQ(orders.indexes.size(), 1u);  // the key's and the constraint's indexes are not listed
+  EXPECT_EQ(orders.indexes[0].columns, (Strings{"note", "id"}));
+  const auto& users = s->tables[6];
+  EXPECT_EQ(users.columns[0].default_value, "nextval('p34a.users_id_seq'::regclass)");
+  EXPECT_EQ(users.columns[2].data_type, "p34a.mood");
+  EXPECT_EQ(users.columns[2].default_value, "'ok'::p34a.mood");
+  Strings sequences;
+  for (const auto& q : s->sequences) sequences.push_back(q.name + " " + q.maximum);
+  EXPECT_EQ(sequences,
+            (Strings{"counter 1000", "fresh 9223372036854775807", "users_id_seq 2147483647"}));
+  ASSERT_EQ(s->enums.size(), 2u);
+  EXPECT_EQ(s->enums[1].labels, (Strings{"sad", "ok", "happy", "it's"}));
+  Strings views;
+  for (const auto& v : s->views) views.push_back(v.name + (v.materialized ? " m" : ""));
+  EXPECT_EQ(views, (Strings{"counts", "order_totals m", "user_emails"}));
+  EXPECT_NE(s->views[2].definition.find("FROM p34a.users"), std::string::npos);
+
+  // A failure reads as the server reported it.
+  testing_env::pg_run_script(conn.get(), "BEGIN; SELECT 1/0");
+  auto failed = db::schema_diff::capture_pg(conn.get(), "postgresql", "p34a");
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("ERROR:  current transaction is aborted") ||
+              failed.error().starts_with("ERROR: current transaction is aborted"))
+      << failed.error();
+}
+
+TEST_F(PgCompare, TargetNotOpen) {
+  auto id = open("pg", database("main"));
+  auto a = open("other", database("a"));
+  ASSERT_TRUE(call("db_disconnect", {{"connectionId", a}}));
+  auto r = compare(id, "p34a", a, "public");
+  EXPECT_EQ(r.error(), "Target connection failed: not connected");
+}
+
+TEST_F(PgCompare, RoundTripBetweenSchemasOfOneConnection) {
+  auto id = open("pg", database("main"));
+  auto left = round_trip(id, "p34a", id, "p34b");
+  EXPECT_EQ(left, (Strings{"enum old_type removed", "sequence stale removed",
+                           "table leftover removed", "column shared.gone removed",
+                           "column shared.kind changed", "index shared.shared_kind_ix removed"}));
+  // Nothing of p34b reads or draws from p34a.
+  EXPECT_EQ(scalar(database("main"), R"(
+    WITH a AS (SELECT oid FROM pg_class WHERE relnamespace = 'p34a'::regnamespace
+               UNION SELECT oid FROM pg_type WHERE typnamespace = 'p34a'::regnamespace),
+         b AS (SELECT oid FROM pg_class WHERE relnamespace = 'p34b'::regnamespace
+               UNION SELECT oid FROM pg_type WHERE typnamespace = 'p34b'::regnamespace
+               UNION SELECT r.oid FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class
+                     WHERE c.relnamespace = 'p34b'::regnamespace
+               UNION SELECT d.oid FROM pg_attrdef d JOIN pg_class c ON c.oid = d.adrelid
+                     WHERE c.relnamespace = 'p34b'::regnamespace
+               UNION SELECT oid FROM pg_constraint WHERE connamespace = 'p34b'::regnamespace)
+    SELECT count(*) FROM pg_depend WHERE objid IN (SELECT oid FROM b)
+      AND refobjid IN (SELECT oid FROM a))"),
+            "0");
+  EXPECT_EQ(scalar(database("main"),
+                   "SELECT pg_get_expr(adbin, adrelid) FROM pg_attrdef WHERE adrelid = "
+                   "'p34b.users'::regclass AND adnum = 4"),
+            "'p34a.x'::text");
+
+  // A changed check: its statement drops and re-adds it whole.
+  ddl(id, "ALTER TABLE p34b.users DROP CONSTRAINT users_n_check");
+  ddl(id, "ALTER TABLE p34b.users ADD CONSTRAINT users_n_check CHECK (n > 5) NOT VALID");
+  auto r = compare(id, "p34a", id, "p34b");
+  ASSERT_TRUE(r) << r.error();
+  std::string changed;
+  for (const auto& item : (*r)["items"])
+    if (item["name"] == "users.users_n_check") changed = item["sync_sql"][0];
+  ASSERT_EQ(changed,
+            "ALTER TABLE \"p34b\".\"users\" DROP CONSTRAINT \"users_n_check\"; ALTER TABLE "
+            "\"p34b\".\"users\" ADD CONSTRAINT \"users_n_check\" CHECK (n > 0);");
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, database("main"));
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), changed), "");
+  r = compare(id, "p34a", id, "p34b");
+  ASSERT_TRUE(r) << r.error();
+  for (const auto& item : (*r)["items"])
+    EXPECT_NE(item["object_type"], "constraint") << item.dump();
+}
+
+TEST_F(PgCompare, RoundTripBetweenDatabases) {
+  load(database("a"), R"(
+    CREATE TYPE color AS ENUM ('red', 'green');
+    CREATE TABLE users (id serial PRIMARY KEY, name text NOT NULL, c color DEFAULT 'red');
+    CREATE TABLE orders (id int PRIMARY KEY, user_id int REFERENCES users, total numeric(10,2) DEFAULT 0);
+    CREATE INDEX orders_user ON orders (user_id);
+    CREATE VIEW big AS SELECT * FROM orders WHERE total > 100;
+  )");
+  load(database("b"), "CREATE TABLE orders (id int PRIMARY KEY, extra text);");
+  auto a = open("a", database("a"));
+  auto b = open("b", database("b"));
+  auto r = compare(a, "public", b, "public");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["source_label"], "public (postgresql) · " + a);
+  EXPECT_EQ(round_trip(a, "public", b, "public"), (Strings{"column orders.extra removed"}));
+}
+
+}  // namespace
+}  // namespace marovent
