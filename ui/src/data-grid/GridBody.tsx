@@ -1,4 +1,4 @@
-import { observeElementRect, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
+import { useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 import {
   useCallback,
   useEffect,
@@ -14,6 +14,7 @@ import type { CellValue, ColumnInfo, SortRule } from "../api/types";
 import { cellKey, type GridOverlay } from "../pending-changes/overlay";
 import type { RowData } from "../stores/changesStore";
 import { copyText } from "../widgets/copyText";
+import { LAYOUT_FALLBACK, observeRectOrFallback } from "../widgets/virtualLayout";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
 import { CellEditor, type EditorMove } from "./CellEditor";
 import { isJsonColumn, valueText } from "./cellValue";
@@ -29,8 +30,6 @@ export const ROW_ESTIMATE = 36;
 const OVERSCAN = 5;
 const CHECK_WIDTH = 40;
 export const DEFAULT_WIDTH = 200;
-// Without layout (tests, benchmarks, first paint) assume a common window.
-const FALLBACK = { width: 1200, height: 800 };
 
 export interface GridBodyProps {
   connectionId: string;
@@ -81,9 +80,6 @@ export function tabStep(at: At, backwards: boolean, lastCol: number, lastRow: nu
 
 type Popup = { kind: "json" | "fk"; row: number; col: number; anchor: Box } | null;
 
-const observeWithFallback: typeof observeElementRect = (instance, callback) =>
-  observeElementRect(instance, (rect) => callback(rect.height > 0 ? rect : FALLBACK));
-
 const cellBox = (scroller: HTMLElement | null, at: At): Box => {
   const element = scroller?.querySelector(`[data-row="${at.row}"][data-col="${at.col}"]`);
   const rect = element?.getBoundingClientRect();
@@ -115,8 +111,8 @@ export function GridBody(props: GridBodyProps) {
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_ESTIMATE,
     overscan: OVERSCAN,
-    observeElementRect: observeWithFallback,
-    initialRect: FALLBACK,
+    observeElementRect: observeRectOrFallback,
+    initialRect: LAYOUT_FALLBACK,
   });
 
   // A different shape of page leaves nothing focused, edited or open.

@@ -3,7 +3,13 @@ import { SortableContext, horizontalListSortingStrategy, useSortable } from "@dn
 import { CSS } from "@dnd-kit/utilities";
 import type { ReactNode } from "react";
 import { tabStore, type Tab } from "../stores/tabStore";
-import { CodeIcon, TableIcon, XIcon } from "../widgets/icons";
+import { CodeIcon, SlidersIcon, TableIcon, XIcon } from "../widgets/icons";
+
+function TabIcon({ tab }: { tab: Tab }) {
+  if (tab.tabType === "table") return <TableIcon size="0.85rem" />;
+  if (tab.tabType === "objectForm") return <SlidersIcon size="0.85rem" />;
+  return <CodeIcon size="0.85rem" />;
+}
 
 function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
   const sortable = useSortable({ id: tab.id });
@@ -19,13 +25,13 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
       role="tab"
       aria-selected={active}
       tabIndex={active ? 0 : -1}
-      title={`${tab.schema}.${tab.table}`}
+      title={tab.tabType === "objectForm" ? tab.form.description : `${tab.schema}.${tab.table}`}
       onClick={() => store.setActiveTab(tab.id)}
       onKeyDown={(event) => {
         if (event.key === "Enter" || event.key === " ") store.setActiveTab(tab.id);
       }}
     >
-      {tab.tabType === "table" ? <TableIcon size="0.85rem" /> : <CodeIcon size="0.85rem" />}
+      <TabIcon tab={tab} />
       <span className="tab-bar__title">{tab.table}</span>
       <button
         type="button"

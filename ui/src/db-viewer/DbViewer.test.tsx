@@ -261,9 +261,9 @@ describe("workspace rail", () => {
     screen.getAllByRole("button").filter((b) => b.closest(".viewer-rail")).map((b) => b.getAttribute("aria-label"));
 
   it.each([
-    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Home", "Settings"]],
-    ["sqlite", ["Explorer", "Queries", "Schema Visualizer", "Home", "Settings"]],
-    ["mariadb", ["Explorer", "Queries", "Home", "Settings"]],
+    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Tools", "Home", "Settings"]],
+    ["sqlite", ["Explorer", "Queries", "Schema Visualizer", "Tools", "Home", "Settings"]],
+    ["mariadb", ["Explorer", "Queries", "Tools", "Home", "Settings"]],
     ["redis", ["Home", "Settings"]],
   ])("%s offers %j", async (dbType, labels) => {
     catalogStore.setState({ connections: [saved({ db_type: dbType })] });

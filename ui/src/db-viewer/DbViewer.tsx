@@ -19,6 +19,8 @@ import { workspaceStore } from "../stores/workspaceStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
 const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
+// So do the job forms and the schema comparison.
+const ToolsView = lazy(() => import("../tools/ToolsView"));
 
 export interface DbViewerProps {
   /** Empty when no connection is active. */
@@ -111,6 +113,11 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
         {view === "schema-visualizer" && (
           <Suspense fallback={<div className="viewer-main viewer-loading">Loading…</div>}>
             <SchemaVisualizer connectionId={connectionId} />
+          </Suspense>
+        )}
+        {view === "tools" && (
+          <Suspense fallback={<div className="viewer-main viewer-loading">Loading…</div>}>
+            <ToolsView connectionId={connectionId} />
           </Suspense>
         )}
       </div>

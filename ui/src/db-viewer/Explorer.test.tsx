@@ -203,7 +203,13 @@ describe("explorer list", () => {
 });
 
 describe("table menu", () => {
-  it("lists the entries in order with the dangerous ones marked", () => {
+  const FORMS = ["Create Index…", "Create Constraint…"];
+  it.each([
+    ["postgresql", [...FORMS, "Edit Table…"]],
+    ["sqlite", [...FORMS, "Edit Table…"]],
+    ["mariadb", FORMS],
+  ])("lists the entries in order with the dangerous ones marked (%s)", (db_type, forms) => {
+    catalogStore.setState({ connections: [connection({ id: "c-1", db_type })] });
     server();
     workspace();
     show();
@@ -218,6 +224,7 @@ describe("table menu", () => {
       "Export data (Markdown)",
       "Export data (Excel)",
       "Import data (CSV/JSON)",
+      ...forms,
       "Empty Table",
       "Delete Table",
     ]);
@@ -287,6 +294,67 @@ describe("table menu", () => {
         ["error", "pg_dump not found. Install PostgreSQL client tools or use the bundled tools to copy table schema."],
       ]),
     );
+  });
+
+  it("opens the index and constraint forms for the table, and the table form with its columns", async () => {
+    server();
+    workspace();
+    show();
+    choose("orders", "Create Index…");
+    choose("orders", "Create Constraint…");
+    choose("orders", "Edit Table…");
+    await waitFor(() => expect(tabStore.getState().tabs).toHaveLength(3));
+    const forms = tabStore.getState().tabs.map((tab) => (tab.tabType === "objectForm" ? tab.form : null));
+    expect(forms[0]).toMatchObject({
+      kind: "index",
+      mode: "create",
+      title: "Create Index",
+      description: "Create index on public.orders",
+      params: { schema: "public", table: "orders", name: "", action: { op: "create", unique: false, method: "", columns: [], predicate: null } },
+    });
+    expect(forms[1]).toMatchObject({
+      kind: "constraint",
+      title: "Create Constraint",
+      description: "Create constraint on public.orders",
+      params: { schema: "public", table: "orders", name: "", action: { op: "check", expression: "" } },
+    });
+    const found = [
+      { name: "id", type: "integer", nullable: true, default: null, is_pk: true },
+      { name: "user_id", type: "bigint", nullable: true, default: null, is_pk: false },
+      { name: "placed", type: "timestamp with time zone", nullable: true, default: null, is_pk: false },
+    ];
+    expect(forms[2]).toMatchObject({
+      kind: "table",
+      mode: "edit",
+      title: "Edit Table",
+      description: "Edit public.orders",
+      params: { schema: "public", name: "orders", action: { op: "edit", old_columns: found } },
+    });
+    // The column that holds a key is marked so.
+    const rows = (forms[2]!.params.action as { columns: Record<string, unknown>[] }).columns;
+    expect(rows.map(({ id: _id, ...rest }) => rest)).toEqual([found[0], { ...found[1], fk: true }, found[2]]);
+  });
+
+  it.each([
+    ["postgresql", true],
+    ["sqlite", true],
+    ["mysql", false],
+  ])("offers Create Table between Refresh and Search Tables on %s: %s", (db_type, offered) => {
+    catalogStore.setState({ connections: [connection({ id: "c-1", db_type })] });
+    server();
+    workspace();
+    show();
+    const tools = [...document.querySelectorAll(".viewer-explorer__header button")].map((b) => b.getAttribute("aria-label"));
+    expect(tools).toEqual(["Edit Connection", "Refresh", ...(offered ? ["Create Table"] : []), "Search Tables"]);
+    if (!offered) return;
+    act(() => workspaceStore.getState().setCurrentSchema("sales"));
+    fireEvent.click(screen.getByRole("button", { name: "Create Table" }));
+    const tab = tabStore.getState().tabs[0]!;
+    expect(tab).toMatchObject({
+      tabType: "objectForm",
+      schema: "sales",
+      form: { kind: "table", mode: "create", title: "Create Table", description: "Create Table", params: { schema: "sales", name: "", action: { op: "create", columns: [] } } },
+    });
   });
 
   it("Import loads the columns of a row never expanded, then opens the dialog with them", async () => {

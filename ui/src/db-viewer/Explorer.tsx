@@ -4,7 +4,8 @@ import { ImportDialog } from "../data-import";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import { EditIcon, SearchIcon, XIcon } from "../widgets/icons";
+import { createTableOpening } from "../object-forms/explorerForms";
+import { EditIcon, PlusIcon, SearchIcon, XIcon } from "../widgets/icons";
 import { capabilitiesOf } from "./capabilities";
 import { DatabasePicker } from "./DatabasePicker";
 import { DEFAULT_WIDTH, explorerStore } from "./explorerStore";
@@ -166,6 +167,17 @@ export function Explorer({ connectionId }: { connectionId: string }) {
           <EditIcon size="0.9rem" />
         </button>
         <RefreshButton connectionId={connectionId} />
+        {capabilities.tableManagement && (
+          <button
+            type="button"
+            className="viewer-tool"
+            aria-label="Create Table"
+            title="Create Table"
+            onClick={() => tabStore.getState().openFormTab(createTableOpening(workspaceStore.getState().currentSchema))}
+          >
+            <PlusIcon size="0.9rem" />
+          </button>
+        )}
         <button
           type="button"
           className="viewer-tool"

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon } from "../widgets/icons";
+import { ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon, WrenchIcon } from "../widgets/icons";
 import type { RailEntry, WorkspaceView } from "./capabilities";
 import { changesStore } from "../stores/changesStore";
 
@@ -8,7 +8,7 @@ const VIEW_ICONS: Record<WorkspaceView, ReactNode> = {
   queries: <ClockIcon />,
   "schema-visualizer": <DiagramIcon />,
   objects: null,
-  tools: null,
+  tools: <WrenchIcon />,
 };
 
 export interface WorkspaceRailProps {

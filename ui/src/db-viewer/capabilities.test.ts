@@ -24,9 +24,10 @@ describe("engine capabilities", () => {
   });
 
   it.each([
-    ["postgresql", ["Explorer", "Queries", "Schema Visualizer"]],
-    ["sqlite", ["Explorer", "Queries", "Schema Visualizer"]],
-    ["mariadb", ["Explorer", "Queries"]],
+    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Tools"]],
+    ["sqlite", ["Explorer", "Queries", "Schema Visualizer", "Tools"]],
+    ["mysql", ["Explorer", "Queries", "Tools"]],
+    ["mariadb", ["Explorer", "Queries", "Tools"]],
     ["redis", []],
   ])("the rail of %s", (dbType, labels) => {
     expect(railViewsFor(capabilitiesOf(dbType)).map((entry) => entry.label)).toEqual(labels);

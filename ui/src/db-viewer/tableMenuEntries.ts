@@ -6,6 +6,7 @@ import { errorText } from "../shell/errorText";
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
+import { editTableOpening, tableObjectOpening } from "../object-forms/explorerForms";
 import { copyText } from "../widgets/copyText";
 import type { Capabilities } from "./capabilities";
 
@@ -93,9 +94,17 @@ const exportEntries: TableMenuEntry[] = EXPORT_ORDER.map((format) => {
   return { label: `Export data (${label})`, shownWhen: always, run: (context) => exportTable(context, format, label) };
 });
 
+function openForm(opening: Parameters<ReturnType<typeof tabStore.getState>["openFormTab"]>[0]) {
+  try {
+    tabStore.getState().openFormTab(opening);
+  } catch (reason) {
+    notify(errorText(reason), "error");
+  }
+}
+
 /**
- * The table menu, in order. Entries that wait for forms or commands not built yet (index,
- * constraint and table forms, maintenance, the dependency lookup) are added as rows here.
+ * The table menu, in order. Entries that wait for commands not built yet (maintenance, the
+ * dependency lookup) are added as rows here.
  */
 export const TABLE_MENU: readonly TableMenuEntry[] = [
   {
@@ -121,6 +130,13 @@ export const TABLE_MENU: readonly TableMenuEntry[] = [
       const loaded = await columns();
       showDialog({ kind: "import", table, columns: (loaded ?? []).map((c) => c.name) });
     },
+  },
+  { label: "Create Index…", shownWhen: always, run: ({ table }) => openForm(tableObjectOpening("index", table)) },
+  { label: "Create Constraint…", shownWhen: always, run: ({ table }) => openForm(tableObjectOpening("constraint", table)) },
+  {
+    label: "Edit Table…",
+    shownWhen: (capabilities) => capabilities.tableManagement,
+    run: async ({ table, columns }) => openForm(editTableOpening(table, (await columns()) ?? [])),
   },
   confirmedStaging("Empty Table", "empty_table", "Empty Table", (t) =>
     `Are you sure you want to delete ALL rows from ${quoted(t)}? This action cannot be undone.`,

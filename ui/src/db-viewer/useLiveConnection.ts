@@ -6,12 +6,9 @@ import { errorText } from "../shell/errorText";
 import { changesStore, hasPendingChanges } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
-import { connectionConfig } from "../stores/catalog";
-import { readSshSecrets } from "../stores/catalog/secrets";
+import { readConnectSettings, type ConnectSettings } from "./liveSettings";
 import { connectedDatabaseOf, pickDefaultSchema } from "./connectSettings";
 import { ALWAYS, currentGeneration, whenCurrent, workspaceStore } from "../stores/workspaceStore";
-
-type ConnectSettings = ReturnType<typeof connectionConfig>;
 
 export interface LiveConnection {
   connectionError: string | null;
@@ -24,7 +21,6 @@ export interface LiveConnection {
 export const PASSWORD_NOT_GIVEN = "Not connected: no password was entered";
 
 const orEmpty = <T,>(request: Promise<T[]>) => request.catch((): T[] => []);
-const orNull = (request: Promise<string | null>) => request.catch(() => null);
 const toastError = (message: string) => toastStore.getState().notify(message, "error");
 
 /**
@@ -49,15 +45,12 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       setConnectionError("Connection not found");
       return;
     }
-    const password = await orNull(catalog.getConnectionPassword(connectionId));
+    const settings = await readConnectSettings(connection);
     if (!current()) return;
-    if (connection.use_keychain === false && !password) {
+    if (!settings) {
       setPasswordPromptOpen(true);
       return;
     }
-    const ssh = await readSshSecrets(connectionId, connection.ssh_host);
-    if (!current()) return;
-    const settings = connectionConfig(connection, { password, ...ssh });
     const workspace = workspaceStore.getState();
     try {
       await api.dbConnect(connectionId, settings);

@@ -86,6 +86,7 @@ describe("addDiffItems", () => {
     object_type: "table",
     name: "public.users",
     kind: "changed",
+    detail: [],
     sync_sql: ["ALTER TABLE a", "ALTER TABLE b"],
     destructive: false,
     ...fields,
@@ -101,5 +102,15 @@ describe("addDiffItems", () => {
     for (const c of queue()) {
       expect(c).toMatchObject({ type: "ddl", description: "Schema diff: table public.users (changed)" });
     }
+  });
+
+  it("stages on the target the items were compared on, not on the one open now", () => {
+    openWorkspace({ connectionId: "pg", database: "other" });
+    store().addDiffItems([item({ sync_sql: ["CREATE TABLE t ();"] })], PG_SHOP);
+    store().addDiffItems([item({ sync_sql: ["CREATE TABLE u ();"] })]);
+    expect(queue().map((c) => [c.sql, c.connectionId, c.database])).toEqual([
+      ["CREATE TABLE t ();", "pg", "shop"],
+      ["CREATE TABLE u ();", "pg", "other"],
+    ]);
   });
 });

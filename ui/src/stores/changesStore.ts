@@ -1,8 +1,8 @@
 import { create } from "zustand";
-import type { CellValue } from "../api/types";
+import type { CellValue, DiffItem } from "../api/types";
 import { NoOpenConnectionError, sameTarget, workspaceStore, type ChangeTarget } from "./workspaceStore";
 
-export { NoOpenConnectionError, sameTarget, type ChangeTarget };
+export { NoOpenConnectionError, sameTarget, type ChangeTarget, type DiffItem };
 
 export type ChangeType =
   | "update"
@@ -54,15 +54,6 @@ export interface NewChange {
   target?: ChangeTarget;
 }
 
-/** One difference found by the schema comparison. */
-export interface DiffItem {
-  object_type: string;
-  name: string;
-  kind: "added" | "removed" | "changed";
-  sync_sql: string[];
-  destructive: boolean;
-}
-
 export interface ChangesState {
   changesQueue: PendingChange[];
   changesPanelExpanded: boolean;
@@ -87,7 +78,11 @@ export interface ChangesState {
   markChangeCommitted: (id: string) => void;
   markChangeFailed: (id: string, message: string) => void;
   toggleChangesPanel: () => void;
-  addDiffItems: (items: readonly DiffItem[]) => void;
+  /**
+   * Stages the statements of every safe item (not destructive, with statements) as "ddl"
+   * changes, on the target the items were compared on (the open one when left out).
+   */
+  addDiffItems: (items: readonly DiffItem[], target?: ChangeTarget) => void;
   setCommitting: (committing: boolean) => void;
   /** Queue and counter back to the start. */
   reset: () => void;
@@ -180,7 +175,7 @@ export const changesStore = create<ChangesState>()((set, get) => ({
 
   toggleChangesPanel: () => set((state) => ({ changesPanelExpanded: !state.changesPanelExpanded })),
 
-  addDiffItems: (items) => {
+  addDiffItems: (items, target) => {
     for (const item of items) {
       if (item.destructive || item.sync_sql.length === 0) continue;
       for (const sql of item.sync_sql) {
@@ -188,6 +183,7 @@ export const changesStore = create<ChangesState>()((set, get) => ({
           type: "ddl",
           sql,
           description: `Schema diff: ${item.object_type} ${item.name} (${item.kind})`,
+          ...(target ? { target } : {}),
         });
       }
     }

@@ -1,51 +1,146 @@
 import { create } from "zustand";
 import type { BackupProgressEvent } from "../api/types";
+import { errorText } from "../shell/errorText";
 import { listen } from "../shell/events";
+import { toastStore } from "./toastStore";
 
+export type JobKind = "dump" | "restore" | "sync";
 export type JobStatus = "running" | "completed" | "failed";
 
-export interface Job {
+export interface JobRecord {
   id: string;
+  type: JobKind;
   status: JobStatus;
-  progress: number;
-  error: string | null;
-  completedAt: number | null;
+  error_message: string | null;
+  /** ISO 8601, UTC. */
+  started_at: string;
+  completed_at: string | null;
 }
 
+type Outcome = { status: "completed" } | { status: "failed"; message: string };
+
 export interface JobState {
-  jobs: Record<string, Job>;
+  /** Every job started since the page loaded, oldest first. */
+  jobs: JobRecord[];
+  /** The job started last; null before the first. */
+  activeJobId: string | null;
+
+  startJob: (id: string, kind: JobKind) => void;
+  completeJob: (id: string) => void;
+  failJob: (id: string, message: string) => void;
+  /**
+   * The provisional id of a started job becomes the one its command replied with. An end
+   * that arrived for that id before the reply applies at once.
+   */
+  adoptJobId: (provisional: string, id: string) => void;
   /** Subscribes once to the end-of-job events; rejects when the subscription fails. */
   initListener: () => Promise<void>;
 }
 
-let subscribed: Promise<void> | null = null;
+const LABELS: Record<JobKind, string> = { dump: "Backup", restore: "Restore", sync: "Sync" };
+export const UNKNOWN_ERROR = "Unknown error";
 
-function ended(job: Job | undefined, id: string, event: BackupProgressEvent): Job | null {
-  const base: Job = job ?? { id, status: "running", progress: 0, error: null, completedAt: null };
-  if (event.status === "completed") {
-    return { ...base, status: "completed", progress: 100, completedAt: Date.now() };
-  }
-  if (event.status === "failed") {
-    return { ...base, status: "failed", error: event.error || "Unknown error" };
-  }
-  return null;
+/** The toast that reports a job's end. */
+export function endMessage(kind: JobKind, outcome: Outcome): string {
+  return outcome.status === "completed"
+    ? `${LABELS[kind]} completed successfully`
+    : `${LABELS[kind]} failed: ${outcome.message || UNKNOWN_ERROR}`;
 }
 
-export const jobStore = create<JobState>()((set) => ({
-  jobs: {},
-  initListener: () => {
-    subscribed ??= listen<BackupProgressEvent>("backup-progress", (event) => {
-      set((state) => {
-        const job = ended(state.jobs[event.job_id], event.job_id, event);
-        return job ? { jobs: { ...state.jobs, [event.job_id]: job } } : {};
-      });
-    }).then(
-      () => undefined,
-      (reason) => {
-        subscribed = null;
-        throw reason;
-      },
-    );
-    return subscribed;
-  },
-}));
+// A job's event can come before the reply that names the job: the backend starts it first,
+// and a missing tool fails it within milliseconds. Such ends wait here for their reply.
+const EARLY_ENDS_KEPT = 50;
+const earlyEnds = new Map<string, Outcome>();
+
+function keepEarlyEnd(id: string, outcome: Outcome): void {
+  earlyEnds.delete(id);
+  earlyEnds.set(id, outcome);
+  if (earlyEnds.size > EARLY_ENDS_KEPT) earlyEnds.delete(earlyEnds.keys().next().value!);
+}
+
+const now = () => new Date().toISOString();
+
+let subscribed: Promise<void> | null = null;
+
+export const jobStore = create<JobState>()((set, get) => {
+  // A running job ends once: its record changes and its toast is shown, wherever the user is.
+  const end = (id: string, outcome: Outcome) => {
+    const job = get().jobs.find((j) => j.id === id);
+    if (!job || job.status !== "running") return;
+    const ended: JobRecord =
+      outcome.status === "completed"
+        ? { ...job, status: "completed", completed_at: now() }
+        : { ...job, status: "failed", error_message: outcome.message, completed_at: now() };
+    set((state) => ({ jobs: state.jobs.map((j) => (j.id === id ? ended : j)) }));
+    toastStore.getState().notify(endMessage(job.type, outcome), outcome.status === "completed" ? "success" : "error");
+  };
+
+  return {
+    jobs: [],
+    activeJobId: null,
+
+    startJob: (id, type) =>
+      set((state) => ({
+        jobs: [...state.jobs, { id, type, status: "running", error_message: null, started_at: now(), completed_at: null }],
+        activeJobId: id,
+      })),
+    completeJob: (id) => end(id, { status: "completed" }),
+    failJob: (id, message) => end(id, { status: "failed", message }),
+
+    adoptJobId: (provisional, id) => {
+      set((state) => ({
+        jobs: state.jobs.map((j) => (j.id === provisional ? { ...j, id } : j)),
+        activeJobId: state.activeJobId === provisional ? id : state.activeJobId,
+      }));
+      const early = earlyEnds.get(id);
+      if (early) {
+        earlyEnds.delete(id);
+        end(id, early);
+      }
+    },
+
+    initListener: () => {
+      subscribed ??= listen<BackupProgressEvent>("backup-progress", (event) => {
+        let outcome: Outcome;
+        if (event.status === "completed") outcome = { status: "completed" };
+        else if (event.status === "failed") outcome = { status: "failed", message: event.error || UNKNOWN_ERROR };
+        else return;
+        if (get().jobs.some((j) => j.id === event.job_id)) end(event.job_id, outcome);
+        else keepEarlyEnd(event.job_id, outcome);
+      }).then(
+        () => undefined,
+        (reason) => {
+          subscribed = null;
+          throw reason;
+        },
+      );
+      return subscribed;
+    },
+  };
+});
+
+/**
+ * Starts a job from the interface: recorded under "{kind}-{ms}" until the command replies with
+ * its id; a refused command fails it with the command's text.
+ */
+export async function runJob(kind: JobKind, send: () => Promise<string>): Promise<void> {
+  const provisional = `${kind}-${Date.now()}`;
+  const store = jobStore.getState();
+  store.startJob(provisional, kind);
+  try {
+    const id = await send();
+    jobStore.getState().adoptJobId(provisional, id);
+  } catch (reason) {
+    jobStore.getState().failJob(provisional, errorText(reason));
+  }
+}
+
+/** The job started last, or null. */
+export const activeJob = (state: JobState): JobRecord | null =>
+  state.activeJobId === null ? null : (state.jobs.find((j) => j.id === state.activeJobId) ?? null);
+
+/** Back to the state at page load; for tests. */
+export function resetJobs(): void {
+  earlyEnds.clear();
+  jobStore.setState({ jobs: [], activeJobId: null });
+}

@@ -42,7 +42,48 @@ export interface QueryTab extends TabBase {
   runId: string | null;
 }
 
-export type Tab = TableTab | QueryTab;
+/** The kinds of object an object form edits. */
+export type FormKind =
+  | "sequence"
+  | "enum"
+  | "extension"
+  | "index"
+  | "constraint"
+  | "function"
+  | "procedure"
+  | "trigger"
+  | "table"
+  | "role";
+
+export type FormMode = "create" | "edit";
+
+/** An object form: the request it edits, and the words its tab and its staged changes carry. */
+export interface ObjectForm {
+  kind: FormKind;
+  /** The request sent to the DDL builder for this kind; replaced as a whole on every edit. */
+  params: Record<string, unknown>;
+  title: string;
+  /** Given to every change the form stages. */
+  description: string;
+  mode: FormMode;
+  /** Why the form cannot be staged as it stands (what the object holds that it cannot write again). */
+  notice?: string;
+}
+
+/** A form tab; its `table` is the title. */
+export interface FormTab extends TabBase {
+  tabType: "objectForm";
+  form: ObjectForm;
+}
+
+/** What opens a form tab: the form, and the schema and object name it is for. */
+export interface FormOpening extends ObjectForm {
+  /** Left empty: the current schema, else "public". */
+  schema?: string | null;
+  name?: string;
+}
+
+export type Tab = TableTab | QueryTab | FormTab;
 export type TabType = Tab["tabType"];
 
 export const DEFAULT_PAGE_SIZE = 50;
@@ -82,6 +123,13 @@ export interface TabState {
   startRun: (id: string, runId: string) => void;
   /** A run's reply: the shown page and the whole result; loading and error end. */
   setQueryResult: (id: string, data: QueryResult, multi: MultiQueryResult) => void;
+  /**
+   * Focuses the open form of the same kind and mode on this connection and database (in edit
+   * mode only one for the same schema and object name), else appends one (none open:
+   * NoOpenConnectionError).
+   */
+  openFormTab: (opening: FormOpening) => string;
+  updateFormTabParams: (id: string, params: Record<string, unknown>) => void;
   /** Ends a tab's loading mark without new data. */
   endTabLoading: (id: string) => void;
   /** A run's reply came (landed or not): the tab stops waiting when that run was its newest. */
@@ -223,6 +271,47 @@ export const tabStore = create<TabState>()((set, get) => {
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
     },
+    openFormTab: (opening) => {
+      const target = openAddress();
+      const schema = opening.schema || workspaceStore.getState().currentSchema || "public";
+      const { kind, mode, params, title, description, notice } = opening;
+      const existing = get().tabs.find(
+        (tab) =>
+          tab.tabType === "objectForm" &&
+          sameTarget(tab.target, target) &&
+          tab.form.kind === kind &&
+          tab.form.mode === mode &&
+          (mode === "create" || (tab.schema === schema && tab.form.params.name === params.name)),
+      );
+      if (existing) {
+        set({ activeTabId: existing.id });
+        return existing.id;
+      }
+      const tab: FormTab = {
+        id: `tab-${++lastTabNumber}`,
+        schema,
+        table: title,
+        tabType: "objectForm",
+        target,
+        page: 1,
+        pageSize: get().defaultPageSize,
+        loading: false,
+        error: null,
+        data: null,
+        filterRules: [],
+        sortRules: [],
+        hiddenColumns: [],
+        form: { kind, params, title, description, mode, ...(notice ? { notice } : {}) },
+      };
+      set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+      return tab.id;
+    },
+    updateFormTabParams: (id, params) =>
+      set((state) => ({
+        tabs: state.tabs.map((tab) =>
+          tab.id === id && tab.tabType === "objectForm" ? { ...tab, form: { ...tab.form, params } } : tab,
+        ),
+      })),
     setTabQuery: (id, query) => patchQuery(id, { query }),
     startRun: (id, runId) => patchQuery(id, { runId, loading: true }),
     setQueryResult: (id, data, multi) => patchQuery(id, { data, multi, loading: false, error: null, runId: null }),

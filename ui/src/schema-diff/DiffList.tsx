@@ -1,0 +1,65 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useMemo, type RefObject } from "react";
+import type { DiffItem } from "../api/types";
+import { LAYOUT_FALLBACK, measureOrEstimate, observeRectOrFallback } from "../widgets/virtualLayout";
+import { DiffItemCard } from "./DiffItemCard";
+import { GROUPED_LIMIT, groupItems } from "./diffModel";
+
+/** The first guess of a card's height; each card is measured once drawn. */
+export const ROW_ESTIMATE = 96;
+export const OVERSCAN = 8;
+
+/** The report's items grouped by object type under their headings. */
+export function DiffGroups({ items }: { items: readonly DiffItem[] }) {
+  const groups = useMemo(() => groupItems(items), [items]);
+  return (
+    <>
+      {groups.map((group) => (
+        <section key={group.objectType} className="diff-group" aria-label={group.heading}>
+          <h3 className="diff-group__heading">{group.heading}</h3>
+          {group.items.map(({ item, index }) => (
+            <DiffItemCard key={index} item={item} />
+          ))}
+        </section>
+      ))}
+    </>
+  );
+}
+
+/**
+ * Every item in report order as a windowed list: only the cards in view and a few on each
+ * side exist. Cards differ in height (detail lines, an open "SQL"), so each is measured.
+ */
+export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[]; scroller: RefObject<HTMLElement | null> }) {
+  const virtualizer = useVirtualizer({
+    count: items.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_ESTIMATE,
+    overscan: OVERSCAN,
+    observeElementRect: observeRectOrFallback,
+    initialRect: LAYOUT_FALLBACK,
+    measureElement: measureOrEstimate,
+  });
+  return (
+    <div className="diff-virtual" role="list" style={{ height: virtualizer.getTotalSize() }}>
+      {virtualizer.getVirtualItems().map((row) => (
+        <div
+          key={row.key}
+          role="listitem"
+          className="diff-virtual__row"
+          data-index={row.index}
+          ref={virtualizer.measureElement}
+          style={{ transform: `translateY(${row.start}px)` }}
+        >
+          <DiffItemCard item={items[row.index]!} />
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** Groups up to the limit, the windowed list beyond. */
+export function DiffBody({ items, scroller }: { items: readonly DiffItem[]; scroller: RefObject<HTMLElement | null> }) {
+  if (items.length === 0) return <p className="diff-empty">Schemas are identical — no differences found.</p>;
+  return items.length > GROUPED_LIMIT ? <DiffVirtualList items={items} scroller={scroller} /> : <DiffGroups items={items} />;
+}

@@ -1,0 +1,157 @@
+import { useMemo, useRef, useState } from "react";
+import * as api from "../api";
+import type { DiffReport } from "../api/types";
+import { SessionPasswordPrompt } from "../db-viewer/SessionPasswordPrompt";
+import { errorText } from "../shell/errorText";
+import { catalogStore } from "../stores/catalogStore";
+import { changesStore, type ChangeTarget } from "../stores/changesStore";
+import { toastStore } from "../stores/toastStore";
+import { workspaceStore } from "../stores/workspaceStore";
+import { copyText } from "../widgets/copyText";
+import { AlertIcon, CompareIcon, CopyIcon, PlayIcon } from "../widgets/icons";
+import { DiffBody } from "./DiffList";
+import { allStatements, candidateSources, engineFamily, safeCount, stageLabel } from "./diffModel";
+import { useDiffSource } from "./useDiffSource";
+import "./schemaDiff.css";
+
+export const TRUNCATED_TEXT = "Snapshot capped at 5,000 objects per side — report is truncated.";
+
+/** A report with where it was compared: its statements are staged for that target. */
+interface Compared {
+  report: DiffReport;
+  target: ChangeTarget | null;
+  staged: boolean;
+}
+
+/**
+ * Compares a source connection's schema with the open connection's (the target, the side that
+ * changes), shows the differences, copies their statements and stages the safe ones.
+ */
+export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
+  const connections = catalogStore((state) => state.connections);
+  const open = connections.find((c) => c.id === connectionId);
+  const family = open ? engineFamily(open.db_type) : "postgresql";
+  const candidates = useMemo(() => candidateSources(connections, connectionId), [connections, connectionId]);
+  const [targetSchema] = useState(() => workspaceStore.getState().currentSchema || "public");
+  const [compared, setCompared] = useState<Compared | null>(null);
+  const [running, setRunning] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const source = useDiffSource(family, candidates[0]?.id, setError);
+  const body = useRef<HTMLDivElement>(null);
+
+  const run = async () => {
+    const { sourceId, sourceSchema } = source;
+    if (!sourceId || !sourceSchema || !targetSchema) return;
+    if (source.needsPassword) {
+      source.openPrompt();
+      return;
+    }
+    setRunning(true);
+    setError(null);
+    const open = workspaceStore.getState().target;
+    const target = open ? { connectionId: open.connectionId, database: open.database } : null;
+    try {
+      const report = await api.compareSchemas(sourceId, sourceSchema, connectionId, targetSchema);
+      if (source.isChosen(sourceId)) setCompared({ report, target, staged: false });
+    } catch (reason) {
+      if (source.isChosen(sourceId)) setError(errorText(reason));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const stage = () => {
+    if (!compared) return;
+    try {
+      changesStore.getState().addDiffItems(compared.report.items, compared.target ?? undefined);
+      setCompared({ ...compared, staged: true });
+    } catch (reason) {
+      toastStore.getState().notify(errorText(reason), "error");
+    }
+  };
+
+  const items = compared?.report.items ?? [];
+  const safe = safeCount(items);
+
+  return (
+    <div className="diff-tool">
+      <div className="diff-tool__top">
+        <p className="diff-tool__intro">
+          <CompareIcon size="1rem" /> Compare a source connection&apos;s schema against this connection (same engine family).
+        </p>
+        <div className="diff-tool__controls">
+          <select
+            className="field field--input"
+            aria-label="Source connection"
+            value={source.sourceId}
+            onChange={(event) => source.choose(event.target.value)}
+          >
+            <option value="">Source connection…</option>
+            {candidates.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.name}
+              </option>
+            ))}
+          </select>
+          <select
+            className="field field--input"
+            aria-label="Source schema"
+            disabled={!source.sourceId}
+            value={source.sourceSchema}
+            onChange={(event) => source.setSourceSchema(event.target.value)}
+          >
+            {/* The default stays choosable until the source's own list replaces it. */}
+            {(source.schemas.length > 0 ? source.schemas : source.sourceSchema ? [source.sourceSchema] : []).map(
+              (name) => (
+                <option key={name} value={name}>
+                  {name}
+                </option>
+              ),
+            )}
+          </select>
+          <span aria-hidden="true">→</span>
+          <select className="field field--input" aria-label="Target schema" value={targetSchema} onChange={() => {}}>
+            <option value={targetSchema}>{targetSchema}</option>
+          </select>
+          <button
+            type="button"
+            className="btn btn--primary"
+            disabled={running || !source.sourceId || !source.sourceSchema}
+            onClick={() => void run()}
+          >
+            <PlayIcon size="0.9rem" /> {running ? "Diffing…" : "Run diff"}
+          </button>
+          {compared && safe > 0 && (
+            <button type="button" className="btn" disabled={compared.staged} onClick={stage}>
+              {compared.staged ? `${safe} staged` : stageLabel(safe)}
+            </button>
+          )}
+          {items.length > 0 && (
+            <button type="button" className="btn" onClick={() => void copyText(allStatements(items))}>
+              <CopyIcon size="0.9rem" /> Copy all SQL
+            </button>
+          )}
+        </div>
+        {compared?.report.truncated && (
+          <p className="diff-tool__truncated">
+            <AlertIcon size="0.9rem" /> {TRUNCATED_TEXT}
+          </p>
+        )}
+        {error && (
+          <p className="diff-tool__error" role="alert">
+            {error}
+          </p>
+        )}
+      </div>
+      <div className="diff-tool__body" ref={body}>
+        {compared && <DiffBody items={items} scroller={body} />}
+      </div>
+      <SessionPasswordPrompt
+        open={source.promptOpen}
+        connectionName={connections.find((c) => c.id === source.sourceId)?.name ?? ""}
+        onConnect={source.submitPassword}
+        onCancel={source.cancelPassword}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,69 @@
+import type { DiffItem } from "../api/types";
+
+/** MySQL and MariaDB compare with each other; every other engine only with itself. */
+export function engineFamily(dbType: string | null | undefined): string {
+  if (dbType === "mysql" || dbType === "mariadb") return "mysql";
+  return dbType ?? "";
+}
+
+interface Candidate {
+  id: string;
+  db_type: string;
+}
+
+/** The saved connections a diff can take its source from: the open one's family, itself left out. */
+export function candidateSources<C extends Candidate>(connections: readonly C[], openId: string): C[] {
+  const open = connections.find((c) => c.id === openId);
+  // A connection the catalog does not know is taken for PostgreSQL.
+  const family = open ? engineFamily(open.db_type) : "postgresql";
+  return connections.filter((c) => c.id !== openId && engineFamily(c.db_type) === family);
+}
+
+/** The source schema before the source's own list arrives. */
+export function defaultSourceSchema(family: string): string {
+  if (family === "mysql") return "";
+  return family === "sqlite" ? "main" : "public";
+}
+
+/** Items whose statements may be staged: not destructive, with at least one statement. */
+export const isSafe = (item: DiffItem) => !item.destructive && item.sync_sql.length > 0;
+
+export const safeCount = (items: readonly DiffItem[]) => items.filter(isSafe).length;
+
+export const stageLabel = (count: number) => `Stage ${count} safe item${count === 1 ? "" : "s"}`;
+
+/** Every statement, destructive ones included, in item and statement order. */
+export const allStatements = (items: readonly DiffItem[]) => items.flatMap((item) => item.sync_sql).join("\n");
+
+/** Above this many items the report is one windowed list instead of groups. */
+export const GROUPED_LIMIT = 200;
+
+const GROUP_ORDER = ["enum", "sequence", "table", "column", "constraint", "index", "view"];
+
+export interface DiffGroup {
+  objectType: string;
+  /** The type with an "s": "tables", "indexs". */
+  heading: string;
+  items: { item: DiffItem; index: number }[];
+}
+
+/**
+ * The items by object type, in the fixed order of the types (one not known goes last), each
+ * group in report order. Every item keeps its index in the report.
+ */
+export function groupItems(items: readonly DiffItem[]): DiffGroup[] {
+  const groups = new Map<string, DiffGroup>();
+  items.forEach((item, index) => {
+    let group = groups.get(item.object_type);
+    if (!group) {
+      group = { objectType: item.object_type, heading: `${item.object_type}s`, items: [] };
+      groups.set(item.object_type, group);
+    }
+    group.items.push({ item, index });
+  });
+  const rank = (type: string) => {
+    const at = GROUP_ORDER.indexOf(type);
+    return at === -1 ? GROUP_ORDER.length : at;
+  };
+  return [...groups.values()].sort((a, b) => rank(a.objectType) - rank(b.objectType));
+}

@@ -1,0 +1,22 @@
+import type { DiffItem, DiffReport } from "../api/types";
+
+export const diffItem = (fields: Partial<DiffItem> = {}): DiffItem => ({
+  object_type: "table",
+  name: "t",
+  kind: "added",
+  detail: [],
+  sync_sql: ["CREATE TABLE t ();"],
+  destructive: false,
+  ...fields,
+});
+
+export const diffReport = (items: DiffItem[], truncated = false): DiffReport => ({
+  items,
+  source_label: "public (postgresql)",
+  target_label: "public (postgresql)",
+  truncated,
+});
+
+/** n added tables t0, t1, …, each with its CREATE statement. */
+export const addedTables = (n: number) =>
+  Array.from({ length: n }, (_, i) => diffItem({ name: `t${i}`, sync_sql: [`CREATE TABLE t${i} ();`] }));
