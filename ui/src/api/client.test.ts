@@ -24,7 +24,6 @@ function readTable(): Record<string, TableRow> {
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
   "build_rebuild_script", "get_table_rebuild_readiness",
-  "sqlite_dump", "sqlite_restore", "sqlite_sync", 
 ]);
 
 // An argument that answers every field read, so that functions which pick the keys of a
