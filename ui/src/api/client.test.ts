@@ -23,7 +23,6 @@ function readTable(): Record<string, TableRow> {
 // Commands the client has but the backend does not serve yet. The list only shrinks: a
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
-  "build_rebuild_script", "get_table_rebuild_readiness",
 ]);
 
 // An argument that answers every field read, so that functions which pick the keys of a

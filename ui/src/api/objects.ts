@@ -9,13 +9,22 @@ import type {
 } from "./types";
 
 /**
- * What tells apart objects whose names repeat: an overloaded routine by its input types (as
- * `FunctionInfo.argument_types` lists them), a trigger or a constraint by its table. Without
- * them the first match of the name is taken.
+ * What singles out one object among those of its name: a routine's input argument types, the
+ * table of a trigger or constraint.
  */
-export interface ObjectLocator {
+export interface ObjectLookupKeys {
   argumentTypes?: string[];
   table?: string;
+}
+
+/** The lookup keys a listed item carries for its kind. */
+export function objectLookupKeys(kind: string, item: Readonly<Record<string, unknown>>): ObjectLookupKeys {
+  if (kind === "function" || kind === "procedure") {
+    return Array.isArray(item.argument_types) ? { argumentTypes: item.argument_types.map(String) } : {};
+  }
+  if (kind === "trigger" && typeof item.table_name === "string") return { table: item.table_name };
+  if (kind === "constraint" && typeof item.table === "string") return { table: item.table };
+  return {};
 }
 
 export const getObjectDdl = (
@@ -23,23 +32,16 @@ export const getObjectDdl = (
   schema: string,
   objectType: string,
   name: string,
-  locator: ObjectLocator = {},
-) => invoke<string>("get_object_ddl", { connectionId, schema, objectType, name, ...locator });
+  keys: ObjectLookupKeys = {},
+) => invoke<string>("get_object_ddl", { connectionId, schema, objectType, name, ...keys });
 
 export const getObjectDependencies = (
   connectionId: string,
   schema: string,
   objectType: string,
   name: string,
-  locator: ObjectLocator = {},
-) =>
-  invoke<DependencyInfo[]>("get_object_dependencies", {
-    connectionId,
-    schema,
-    objectType,
-    name,
-    ...locator,
-  });
+  keys: ObjectLookupKeys = {},
+) => invoke<DependencyInfo[]>("get_object_dependencies", { connectionId, schema, objectType, name, ...keys });
 
 /** At most 100 hits. */
 export const searchObjects = (connectionId: string, schema: string, query: string) =>

@@ -8,7 +8,8 @@ import { createTableOpening } from "../object-forms/explorerForms";
 import { EditIcon, PlusIcon, SearchIcon, XIcon } from "../widgets/icons";
 import { capabilitiesOf } from "./capabilities";
 import { DatabasePicker } from "./DatabasePicker";
-import { DEFAULT_WIDTH, explorerStore } from "./explorerStore";
+import { explorerStore } from "./explorerStore";
+import { WidthHandle } from "./WidthHandle";
 import { RefreshButton } from "./RefreshButton";
 import { SchemaPicker } from "./SchemaPicker";
 import { TableList } from "./TableList";
@@ -72,41 +73,6 @@ function FilterField() {
         </button>
       )}
     </div>
-  );
-}
-
-// The handle on the right edge: drag between the limits, double-click for the default width.
-function WidthHandle() {
-  const start = (event: React.PointerEvent<HTMLDivElement>) => {
-    event.preventDefault();
-    const from = event.clientX;
-    const width = explorerStore.getState().width;
-    const move = (e: PointerEvent) => explorerStore.getState().setWidth(width + e.clientX - from);
-    const stop = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", stop);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", stop);
-  };
-  const width = explorerStore((state) => state.width);
-  return (
-    <div
-      className="viewer-explorer__handle"
-      role="separator"
-      aria-orientation="vertical"
-      aria-label="Explorer width"
-      aria-valuenow={width}
-      aria-valuemin={180}
-      aria-valuemax={600}
-      tabIndex={0}
-      onPointerDown={start}
-      onDoubleClick={() => explorerStore.getState().setWidth(DEFAULT_WIDTH)}
-      onKeyDown={(event) => {
-        const step = event.key === "ArrowLeft" ? -20 : event.key === "ArrowRight" ? 20 : 0;
-        if (step !== 0) explorerStore.getState().setWidth(width + step);
-      }}
-    />
   );
 }
 

@@ -1,5 +1,9 @@
 // Records of the object tools; their fields are defined with those tools.
-export type RebuildReadiness = Record<string, unknown>;
+// What keeps a table from the column-reorder rebuild: ok exactly when reasons is empty.
+export interface RebuildReadiness {
+  ok: boolean;
+  reasons: string[];
+}
 
 /** One catalog entry that depends on an object, or one relation of a schema. */
 export interface DependencyInfo {
