@@ -34,13 +34,13 @@ void register_objects_commands(Registry& registry) {
   registry.add(make_command<Inject::State>("create_schema", Mode::Async, create_schema, id, name));
   registry.add(make_command<Inject::State>("build_object_ddl", Mode::Async, build_object_ddl, id,
                                            arg<std::string>("kind"), arg<Json>("params")));
-  const auto schema = arg<std::string>("schema");
-  const auto table = arg<std::string>("table");
+  // The rebuild commands always name their table.
+  const auto rebuilt_table = arg<std::string>("table");
   registry.add(make_command<Inject::State>("build_rebuild_script", Mode::Async,
-                                           build_rebuild_script, id, schema, table,
+                                           build_rebuild_script, id, schema, rebuilt_table,
                                            arg<Json>("newColumns")));
   registry.add(make_command<Inject::State>("get_table_rebuild_readiness", Mode::Async,
-                                           get_table_rebuild_readiness, id, schema, table));
+                                           get_table_rebuild_readiness, id, schema, rebuilt_table));
 }
 
 }  // namespace marovent::commands
