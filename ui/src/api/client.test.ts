@@ -33,11 +33,16 @@ const anything: unknown = new Proxy({}, { get: () => "x" });
 async function sentByClient(): Promise<Map<string, string[]>> {
   const sent = installFakeBridge();
   const functions = Object.values(api).filter((value) => typeof value === "function");
+  // A pure helper beside the commands (it returns no promise) sends nothing.
+  let commands = 0;
   for (const fn of functions) {
-    const call = fn as (...args: unknown[]) => Promise<unknown>;
-    await call(anything, anything, anything, anything, anything, anything, anything).catch(() => undefined);
+    const call = fn as (...args: unknown[]) => unknown;
+    const reply = call(anything, anything, anything, anything, anything, anything, anything);
+    if (!(reply instanceof Promise)) continue;
+    commands += 1;
+    await reply.catch(() => undefined);
   }
-  expect(sent).toHaveLength(functions.length);
+  expect(sent).toHaveLength(commands);
   return new Map(sent.map(({ cmd, args }) => [cmd, Object.keys(args).sort()]));
 }
 
