@@ -45,7 +45,11 @@ async function open() {
 
 async function type(locator, text) {
   const field = await find(locator);
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, text);
+  // One call per step: keys after a chord in the same call are lost.
+  await field.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await field.sendKeys(Key.BACK_SPACE);
+  await field.sendKeys(text);
+  await waitFor(async () => (await field.getAttribute("value")) === text, `${text} typed`);
   return field;
 }
 
@@ -68,12 +72,20 @@ async function previewText() {
   return text;
 }
 
+const errorShown = () =>
+  driver().executeScript(`return [...document.querySelectorAll(".object-form__error")].map((e) => e.textContent).join(" | ");`);
+
 async function waitForPreview(part) {
-  let last = "";
-  await waitFor(async () => {
-    last = await previewText();
-    return last.includes(part);
-  }, `the preview to hold ${part} (last: ${last})`);
+  const last = { text: "", error: "" };
+  try {
+    await waitFor(async () => {
+      last.text = await previewText();
+      last.error = await errorShown();
+      return last.text.includes(part);
+    }, `the preview to hold ${part}`);
+  } catch (error) {
+    throw new Error(`${error.message} (last: ${last.text}; shown error: ${last.error})`);
+  }
 }
 
 async function enabled(button) {
