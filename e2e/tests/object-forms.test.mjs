@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { startApp, waitFor } from "../harness.mjs";
-import { WAIT_MS, choose, menuEntry, openWorkspace, pg, psql, savedConnection, toastTexts, waitForListed } from "../support/workspace.mjs";
+import { WAIT_MS, choose, listedTables, menuEntry, openWorkspace, pg, psql, savedConnection, toastTexts } from "../support/workspace.mjs";
 
 const db = `e2e_forms_${process.pid}`;
 let app;
@@ -40,7 +40,7 @@ const form = () => find(By.css(".object-form"));
 
 async function open() {
   await openWorkspace(driver(), "Forms PG");
-  await waitForListed(driver(), ["drifting", "guarded", "notes", "users"], "the tables");
+  await waitFor(async () => (await listedTables(driver())).includes("notes"), "the tables");
 }
 
 async function type(locator, text) {
@@ -92,10 +92,38 @@ async function enabled(button) {
   await waitFor(async () => (await button.getAttribute("disabled")) === null, "the button to be enabled");
 }
 
-async function queued() {
+/** The descriptions of the queued changes, once `count` of them are there. */
+async function queued(count) {
   const toggle = By.css('button[aria-label="Changes queue"]');
-  if ((await driver().findElements(By.css(".change-card"))).length === 0) await (await find(toggle)).click();
-  return driver().executeScript(`return [...document.querySelectorAll(".change-card__title")].map((e) => e.textContent);`);
+  const cards = () => driver().executeScript(`return [...document.querySelectorAll(".change-card")];`);
+  if ((await cards()).length === 0 && count > 0) {
+    // The queue opens once there is something in it.
+    await waitFor(async () => (await driver().findElements(toggle)).length > 0, "the queue button");
+    await waitFor(async () => {
+      if ((await cards()).length === 0) await (await find(toggle)).click();
+      return (await cards()).length >= count;
+    }, `${count} queued changes`);
+  }
+  return driver().executeScript(`return [...document.querySelectorAll(".change-card__subtitle")].map((e) => e.textContent);`);
+}
+
+/** Waits for the form to close after staging. */
+const closed = () =>
+  waitFor(async () => (await driver().executeScript(`return document.querySelectorAll(".object-form").length;`)) === 0, "the form to close");
+
+/** The table menu's entry, tried again while the row's menu button is still coming into view. */
+async function tableMenu(table, entry) {
+  let failure;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    try {
+      await menuEntry(driver(), table, entry);
+      return;
+    } catch (error) {
+      failure = error;
+      await driver().actions().move({ x: 5, y: 5 }).perform();
+    }
+  }
+  throw failure;
 }
 
 async function commitAll(count) {
@@ -135,35 +163,48 @@ test("Create Table: a key first column as bigserial, a varchar(40), a foreign ke
   const create = await find(byText("button", "Create Table"));
   await enabled(create);
   await create.click();
-  assert.deepEqual(await queued(), ["Create Table"]);
+  await closed();
+  assert.deepEqual(await queued(1), ["Create Table"]);
   await commitAll(1);
   assert.equal(psql(db, `SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'orders'::regclass AND attnum > 0 ORDER BY attnum;`), "bigint\ncharacter varying(40)\ninteger\n");
-  assert.equal(psql(db, `SELECT contype || ':' || pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = 'orders'::regclass ORDER BY contype;`), "f:FOREIGN KEY (user_id) REFERENCES users(id)\np:PRIMARY KEY (id)\n");
+  assert.equal(psql(db, `SELECT contype::text || ':' || pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = 'orders'::regclass ORDER BY contype;`), "f:FOREIGN KEY (user_id) REFERENCES users(id)\np:PRIMARY KEY (id)\n");
 });
 
 test("Edit Table…: a rename and an added column stage (1/2) and (2/2); RLS Forced sets both flags", async () => {
   await open();
-  await menuEntry(driver(), "notes", "Edit Table…");
+  await tableMenu("notes", "Edit Table…");
   await form();
   await type(By.css('input[aria-label="Column 2 name"]'), "text");
   await (await find(byText("button", "Add column"))).click();
   await type(By.css('input[aria-label="Column 3 name"]'), "extra");
-  await choose(driver(), "Row level security", "force");
-  await waitForPreview("FORCE ROW LEVEL SECURITY");
-  const stage = await find(byText("button", "Stage"));
+  await waitForPreview("ADD COLUMN");
+  let stage = await find(byText("button", "Stage"));
   await enabled(stage);
   await stage.click();
-  const titles = await queued();
-  assert.deepEqual(titles.slice(0, 2), ["Edit public.notes (1/2)", "Edit public.notes (2/2)"]);
-  await commitAll(titles.length);
+  await closed();
+  assert.deepEqual(await queued(2), ["Edit public.notes (1/2)", "Edit public.notes (2/2)"]);
+  await commitAll(2);
   assert.equal(psql(db, `SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE attrelid = 'notes'::regclass AND attnum > 0;`), "id,text,extra\n");
-  assert.equal(psql(db, `SELECT relrowsecurity::text || ',' || relforcerowsecurity::text FROM pg_class WHERE oid = 'notes'::regclass;`), "true,true\n");
   assert.equal(psql(db, `SELECT count(*) FROM notes;`), "2\n");
+
+  // Opened again, the form finds the columns as they are now.
+  await open();
+  await tableMenu("notes", "Edit Table…");
+  await form();
+  await choose(driver(), "Row level security", "force");
+  await waitForPreview("FORCE ROW LEVEL SECURITY");
+  stage = await find(byText("button", "Stage"));
+  await enabled(stage);
+  await stage.click();
+  await closed();
+  assert.deepEqual(await queued(2), ["Edit public.notes (1/2)", "Edit public.notes (2/2)"]);
+  await commitAll(2);
+  assert.equal(psql(db, `SELECT relrowsecurity::text || ',' || relforcerowsecurity::text FROM pg_class WHERE oid = 'notes'::regclass;`), "true,true\n");
 });
 
 test("Edit Table… stages nothing when psql added a column meanwhile", async () => {
   await open();
-  await menuEntry(driver(), "drifting", "Edit Table…");
+  await tableMenu("drifting", "Edit Table…");
   await form();
   psql(db, `ALTER TABLE drifting ADD COLUMN sneaked text;`);
   await type(By.css('input[aria-label="Column 2 name"]'), "words");
@@ -171,12 +212,12 @@ test("Edit Table… stages nothing when psql added a column meanwhile", async ()
   await enabled(stage);
   await stage.click();
   await find(byText("p", "Table changed since you opened it — re-open to see current state"));
-  assert.deepEqual(await queued(), []);
+  assert.deepEqual(await queued(0), []);
 });
 
 test("Create Index… and a CHECK from Create Constraint… are committed and exist", async () => {
   await open();
-  await menuEntry(driver(), "guarded", "Create Index…");
+  await tableMenu("guarded", "Create Index…");
   await form();
   await type(By.css('input[placeholder="Index name"]'), "guarded_id_idx");
   await (await find(By.xpath(`//*[@role="group"][@aria-label="Columns"]//button[normalize-space(.)="id"]`))).click();
@@ -184,8 +225,9 @@ test("Create Index… and a CHECK from Create Constraint… are committed and ex
   let stage = await find(byText("button", "Stage"));
   await enabled(stage);
   await stage.click();
+  await closed();
 
-  await menuEntry(driver(), "guarded", "Create Constraint…");
+  await tableMenu("guarded", "Create Constraint…");
   await form();
   await type(By.css('input[placeholder="Constraint name"]'), "guarded_positive");
   await type(By.css('input[placeholder="CHECK expression"]'), "id > 0");
@@ -193,7 +235,8 @@ test("Create Index… and a CHECK from Create Constraint… are committed and ex
   stage = await find(byText("button", "Stage"));
   await enabled(stage);
   await stage.click();
-  assert.deepEqual(await queued(), ["Create index on public.guarded", "Create constraint on public.guarded"]);
+  await closed();
+  assert.deepEqual(await queued(2), ["Create index on public.guarded", "Create constraint on public.guarded"]);
   await commitAll(2);
   assert.equal(psql(db, `SELECT indexname FROM pg_indexes WHERE tablename = 'guarded' AND indexname = 'guarded_id_idx';`), "guarded_id_idx\n");
   assert.equal(psql(db, `SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'guarded_positive';`), "CHECK ((id > 0))\n");
