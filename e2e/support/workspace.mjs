@@ -24,6 +24,27 @@ export function psql(database, sql) {
   ).toString();
 }
 
+export const maria = {
+  host: process.env.MYSQL_HOST,
+  port: Number(process.env.MYSQL_PORT),
+  user: process.env.MYSQL_USER,
+  password: process.env.MYSQL_PASSWORD,
+  database: process.env.MYSQL_DATABASE,
+};
+
+/**
+ * Runs SQL (or, with sql null, the script `input`) on one database of the MariaDB test server,
+ * the test database when none is named; returns its rows, tab-separated, trimmed.
+ */
+export function mariadb(sql, input, database = maria.database) {
+  const args = ["--no-defaults", "--protocol=TCP", "-h", maria.host, "-P", String(maria.port), "-u", maria.user, database, "-N", "-B"];
+  return execFileSync("mariadb", sql === null ? args : [...args, "-e", sql], {
+    env: { ...process.env, MYSQL_PWD: maria.password },
+    encoding: "utf8",
+    input,
+  }).trim();
+}
+
 export async function ok(driver, cmd, args) {
   const reply = await invoke(driver, cmd, args);
   assert.ok("ok" in reply, `${cmd}: ${reply.err}`);

@@ -1,5 +1,8 @@
 #include "util/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace marovent {
 
 namespace {
@@ -61,6 +64,30 @@ Utf8Step utf8_step(std::string_view text, std::size_t pos) {
     high = 0xBF;
   }
   return {continuations + 1, true};
+}
+
+bool is_valid_utf8(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t pos = 0;
+  const std::size_t size = text.size();
+  while (pos < size) {
+    if (pos + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & kHighBits) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    auto step = utf8_step(text, pos);
+    if (!step.valid) return false;
+    pos += step.length;
+  }
+  return true;
 }
 
 std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos) {

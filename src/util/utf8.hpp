@@ -22,6 +22,10 @@ struct Utf8Step {
 };
 Utf8Step utf8_step(std::string_view text, std::size_t pos);
 
+// Whether the whole text is well-formed UTF-8. Runs of ASCII are checked eight bytes at a time,
+// so that a text of gigabytes takes a fraction of a second.
+bool is_valid_utf8(std::string_view text);
+
 // Appends the character at `pos`, or U+FFFD for the ill-formed bytes there; returns how many
 // bytes it stood for.
 std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos);

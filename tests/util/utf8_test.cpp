@@ -31,6 +31,31 @@ TEST(Utf8, CountsCodePointsNotBytes) {
   for (const auto& c : cases) EXPECT_EQ(code_point_count(c.text), c.code_points) << c.text;
 }
 
+TEST(Utf8, ValidityOfWholeTexts) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  // The ill-formed byte in each place of an eight-byte word and after a long ASCII run.
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii, longer than one word of eight", true},
+      {"a\0b"s, true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {repeat("x", 64) + "\xF4\x8F\xBF\xBF", true},
+      {"\xFF", false},
+      {"abcdefg\xC3", false},
+      {"abcdefgh\x80", false},
+      {repeat("x", 61) + "\xE2\x82", false},
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"caf\xE9!", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+}
+
 TEST(Utf8, CutsNeverSplitACharacter) {
   struct Case {
     std::string text;

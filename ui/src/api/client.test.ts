@@ -26,7 +26,6 @@ const NOT_BUILT = new Set<string>([
   "build_rebuild_script", "get_table_rebuild_readiness",
   "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
   "run_maintenance",
-  "sqlite_dump", "sqlite_restore", "sqlite_sync", 
 ]);
 
 // An argument that answers every field read, so that functions which pick the keys of a

@@ -82,6 +82,18 @@ describe("the source", () => {
     expect(sent.filter((c) => c.cmd === "get_schemas" || c.cmd === "get_databases").map((c) => c.cmd)).toEqual(listing ? [listing] : []);
   });
 
+  it.each([
+    ["tgt", { get_schemas: () => ["audit", "public"] }, "public"],
+    ["tgt", { get_schemas: () => ["audit", "billing"] }, "audit"],
+    // The source "my" keeps its saved database "app".
+    ["maria", { get_databases: () => ["aardvark", "app"] }, "app"],
+  ])("of %s picks its schema as the workspace does: %j gives %s", async (open, overrides, schema) => {
+    server(overrides);
+    show(open);
+    await waitFor(() => expect(optionTexts("Source schema")).toHaveLength(2));
+    expect(select("Source schema").value).toBe(schema);
+  });
+
   it("the placeholder picks the first candidate again; another choice closes the one before", async () => {
     server();
     show();

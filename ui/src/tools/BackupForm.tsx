@@ -27,6 +27,7 @@ export function FormatSelect({ value, onChange }: { value: PgFormat; onChange: (
     <FormRow label="Format" htmlFor="tools-format">
       <select
         id="tools-format"
+        aria-label="Format"
         className="field field--input"
         value={value}
         onChange={(event) => onChange(event.target.value as PgFormat)}

@@ -45,7 +45,7 @@ export function SchemaSelect({ schemas, value, onChange }: { schemas: readonly s
   const id = useId();
   return (
     <FormRow label="Schema (optional)" htmlFor={id}>
-      <select id={id} className="field field--input" value={value} onChange={(event) => onChange(event.target.value)}>
+      <select id={id} aria-label="Schema (optional)" className="field field--input" value={value} onChange={(event) => onChange(event.target.value)}>
         <option value="">All schemas</option>
         {schemas.map((schema) => (
           <option key={schema} value={schema}>

@@ -45,6 +45,7 @@ export function SyncForm() {
       <FormRow label="Source" htmlFor="tools-sync-source">
         <select
           id="tools-sync-source"
+          aria-label="Source"
           className="field field--input"
           value={sourceId}
           onChange={(event) => chooseSource(event.target.value)}
@@ -61,6 +62,7 @@ export function SyncForm() {
         <FormRow label="Target" htmlFor="tools-sync-target">
           <select
             id="tools-sync-target"
+            aria-label="Target"
             className="field field--input"
             value={targetId}
             disabled={!source}
