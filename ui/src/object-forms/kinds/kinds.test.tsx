@@ -75,7 +75,9 @@ describe("constraint form", () => {
     });
     const form = openForm({ ...createFormOpening("constraint", "public"), params: { schema: "public", table: "child", name: "", action: { op: "check", expression: "" } } });
     fireEvent.change(screen.getByLabelText("Kind"), { target: { value: "foreign_key" } });
-    const columns = await screen.findByRole("group", { name: "Columns" });
+    const columns = screen.getByRole("group", { name: "Columns" });
+    // The columns come with the schema graph.
+    await within(columns).findByRole("button", { name: "x" });
     for (const c of ["x", "y", "z"]) fireEvent.click(within(columns).getByRole("button", { name: c }));
     fireEvent.change(screen.getByLabelText("Referenced table"), { target: { value: "public.parent" } });
     expect(form.params().action).toEqual({
