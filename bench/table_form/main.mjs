@@ -41,18 +41,29 @@ async function workspace() {
   await driver().executeScript(probes.installTypingProbe);
 }
 
+// The open tabs' tooltips; a form tab's names its table.
+const tabTitles = () =>
+  driver().executeScript(`return [...document.querySelectorAll('.tab-bar [role="tab"]')].map((t) => t.getAttribute("title"));`);
 const activeTitle = () =>
-  driver().executeScript(`return document.querySelector('[role="tab"][aria-selected="true"]')?.getAttribute("title");`);
+  driver().executeScript(`return document.querySelector('.tab-bar [role="tab"][aria-selected="true"]')?.getAttribute("title");`);
 
-/** Opens the table's form; returns its tab's tooltip, which names the table. */
+/** Opens the table's form; returns its tab's tooltip. */
 async function openForm(table, count) {
   await menuEntry(driver(), table, "Edit Table…");
-  await waitFor(async () => (await driver().findElements(By.css(".table-form__row"))).length === count, `${count} rows in ${table}'s form`);
+  await waitFor(
+    async () => (await driver().executeScript(`return document.querySelectorAll(".table-form__row").length;`)) === count,
+    `${count} rows in ${table}'s form`,
+  );
   return activeTitle();
 }
 
 async function showForm(title) {
-  await (await driver().findElement(By.css(`[role="tab"][title="${title}"]`))).click();
+  const index = (await tabTitles()).indexOf(title);
+  if (index < 0) {
+    const page = await driver().executeScript(`return document.body.innerText.slice(0, 600);`);
+    fail(`no tab ${title} among ${JSON.stringify(await tabTitles())}; the page shows ${JSON.stringify(page)}`);
+  }
+  await (await driver().findElements(By.css('.tab-bar [role="tab"]')))[index].click();
   await waitFor(async () => (await activeTitle()) === title, `the tab ${title}`);
 }
 
