@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "commands/jobs/sqlite_jobs.hpp"
+#include "process_measure.hpp"
 
 namespace {
 
@@ -54,42 +55,18 @@ int run_job(const std::vector<std::string>& args) {
   return 0;
 }
 
-struct Measured {
-  double seconds;
-  long peak_rss_kb;
+using marovent::bench::measure;
+
+struct Measured : marovent::bench::Measured {
   long growth_kb = 0;  // ours only: peak RSS above the process's start
 };
-
-// Runs a program to its end, standard input from `in` and standard output into `out`.
-Measured measure(const std::vector<std::string>& argv, const std::optional<fs::path>& in,
-                 const fs::path& out) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out_fd, 1);
-    if (in) ::dup2(::open(in->c_str(), O_RDONLY), 0);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(fmt::format("{} {} failed", argv[0], argv.size() > 1 ? argv[1] : ""));
-  return {took.count(), usage.ru_maxrss};
-}
 
 Measured ours(const std::string& self, const std::vector<std::string>& job,
               const fs::path& scratch) {
   std::vector<std::string> argv = {self, "--job"};
   argv.insert(argv.end(), job.begin(), job.end());
   fs::path growth = scratch / "growth.txt";
-  Measured m = measure(argv, std::nullopt, growth);
+  Measured m{measure(argv, growth)};
   std::ifstream(growth) >> m.growth_kb;
   fs::remove(growth);
   return m;
@@ -160,7 +137,7 @@ Times run_size(const std::string& self, const fs::path& scratch, long rows) {
   fmt::print("{} rows: database {:.0f} MB\n", rows, fs::file_size(db) / 1e6);
 
   Measured dump = ours(self, {"dump", db.string(), our_text.string()}, scratch);
-  Measured shell_dump = measure({"sqlite3", db.string(), ".dump"}, std::nullopt, their_text);
+  Measured shell_dump{measure({"sqlite3", db.string(), ".dump"}, their_text)};
   line("dump", rows, dump, shell_dump, "sqlite3 .dump", 1.0);
   fmt::print(
       "{:<14} {:>8} rows: text {:.0f} MB (sqlite3's {:.0f} MB); RSS growth target < 16 MB: "
@@ -170,7 +147,7 @@ Times run_size(const std::string& self, const fs::path& scratch, long rows) {
   fs::remove(their_text);
 
   Measured restore = ours(self, {"restore", restored.string(), our_text.string()}, scratch);
-  Measured shell_restore = measure({"sqlite3", by_shell.string()}, our_text, discard);
+  Measured shell_restore{measure({"sqlite3", by_shell.string()}, discard, our_text)};
   line("restore", rows, restore, shell_restore, "sqlite3 <", 0.9);
   double text_mb = fs::file_size(our_text) / (1024.0 * 1024.0);
   fmt::print("{:<14} {:>8} rows: peak RSS target <= text {:.0f} MB + 64 MB: {}\n", "", rows,

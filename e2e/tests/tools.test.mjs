@@ -14,6 +14,7 @@ import {
   fileDialogAnswerer,
   maria,
   mariadb,
+  ok,
   openWorkspace,
   pg,
   psql,
@@ -230,5 +231,54 @@ test("without the MariaDB tools on the search path: the notice and the mariadb-c
 });
 
 describe("SQLite demo", () => {
-  test("backup, restore into a copy with clean, sync; only Output File on Backup", { skip: "the SQLite job commands are not served yet" }, () => {});
+  const DEMO = "Marovent Demo (SQLite)";
+  const sqlite = (file, sql) => execFileSync("sqlite3", [file, sql]).toString().trim();
+  const demoFile = () => path.join(app.dataDir, "demo.db");
+  const dump = () => path.join(app.home, "demo-dump.sql");
+  const copy = () => path.join(app.home, "demo-copy.db");
+  const synced = () => path.join(app.home, "demo-synced.db");
+  // What a database holds: its user objects and each table's row count.
+  const contents = (file) => {
+    const tables = sqlite(file, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").split("\n");
+    return tables.map((t) => `${t}:${sqlite(file, `SELECT count(*) FROM "${t}"`)}`);
+  };
+
+  before(async () => {
+    sqlite(copy(), "CREATE TABLE leftover (id integer PRIMARY KEY); INSERT INTO leftover VALUES (1);");
+    const file = (name, host) => ok(app.driver, "create_connection", { input: { name, db_type: "sqlite", host, tag_ids: [] } });
+    await file("Demo copy", copy());
+    await file("Demo synced", synced());
+  });
+
+  test("a backup shows only Output File and writes the dump", async () => {
+    await openTools(DEMO);
+    await find(button("Start Backup"));
+    assert.deepEqual(await labels(), ["Output File"]);
+    await browse("save", dump(), "Output File");
+    await start("Start Backup");
+    await toast("Backup completed successfully");
+    assert.match(fs.readFileSync(dump(), "utf8"), /CREATE TABLE/);
+  });
+
+  test("a clean restore into a copy gives the demo's tables and rows, and nothing else", async () => {
+    await openTools("Demo copy", "Restore");
+    await browse("open", dump(), "Backup File");
+    const clean = await find(By.xpath('//label[contains(@class, "tools-check")][.//span[normalize-space(.)="Clean"]]//input'));
+    assert.equal(await clean.isSelected(), true, "Clean is on by default");
+    await confirmOverwrite();
+    await start("Start Restore");
+    await toast("Restore completed successfully");
+    assert.deepEqual(contents(copy()), contents(demoFile()));
+  });
+
+  test("DB Sync copies the demo into another file", async () => {
+    await openTools(DEMO, "DB Sync");
+    const ids = Object.fromEntries((await invoke(driver(), "get_connections")).ok.map((c) => [c.name, c.id]));
+    await choose(driver(), "Source", ids[DEMO]);
+    await choose(driver(), "Target", ids["Demo synced"]);
+    await confirmOverwrite();
+    await start("Start Sync");
+    await toast("Sync completed successfully");
+    assert.deepEqual(contents(synced()), contents(demoFile()));
+  });
 });

@@ -31,29 +31,6 @@ std::pair<char32_t, std::size_t> char_at(std::string_view bytes, std::size_t pos
   return {c, step.length};
 }
 
-// Whether every sequence of the text is well-formed UTF-8, eight ASCII bytes at a time.
-bool well_formed(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (pos + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + pos, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        pos += 8;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    auto step = utf8_step(text, pos);
-    if (!step.valid) return false;
-    pos += step.length;
-  }
-  return true;
-}
-
 std::uint64_t tag_hash(std::string_view tag) {
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : tag) h = (h ^ c) * 1099511628211ull;
@@ -250,7 +227,7 @@ bool is_space(char32_t c) {
 // decoding. Ill-formed text is first repaired as decoding would repair it.
 std::vector<std::string> split_statements(std::string_view script) {
   std::string repaired;
-  if (!well_formed(script)) {
+  if (!is_valid_utf8(script)) {
     append_lossy_utf8(repaired, script);
     script = repaired;
   }

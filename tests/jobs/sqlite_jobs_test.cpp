@@ -43,7 +43,7 @@ class SqliteJobs : public JobAppTest {
     EXPECT_TRUE(db) << db.error();
     marovent::db::BufferSink sink;
     EXPECT_TRUE(marovent::db::dump_sqlite_to(*db, sink));
-    return sink.bytes();
+    return std::string(sink.bytes());
   }
   Json dump(const std::string& id, const std::string& out) {
     return job("sqlite_dump", {{"connectionId", id}, {"options", {{"filePath", file(out)}}}});

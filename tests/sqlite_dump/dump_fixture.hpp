@@ -34,7 +34,8 @@ class DumpTest : public ::testing::Test {
   static std::string dump(marovent::db::SqliteConnection& db) {
     marovent::db::BufferSink sink;
     auto done = marovent::db::dump_sqlite_to(db, sink);
-    return done ? sink.bytes() : sink.bytes() + "failed: " + done.error();
+    std::string text(sink.bytes());
+    return done ? text : text + "failed: " + done.error();
   }
 
   ScratchDir dir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,18 +16,26 @@ class ByteSink {
   virtual Result<void> write(std::string_view bytes) = 0;
 };
 
-// A buffer that grows in memory with everything written to it.
+// A buffer that grows in memory with everything written to it, always followed by a NUL, so
+// that a restore can run it in place. It grows with realloc, which moves a large block by
+// remapping its pages rather than copying them: holding a dump of gigabytes takes about its size
+// in memory, never its size twice over.
 class BufferSink final : public ByteSink {
  public:
-  Result<void> write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return {};
-  }
-  const std::string& bytes() const { return bytes_; }
-  std::string& bytes() { return bytes_; }
+  BufferSink() = default;
+  BufferSink(const BufferSink&) = delete;
+  BufferSink& operator=(const BufferSink&) = delete;
+  ~BufferSink() override;
+
+  // Fails with "out of memory" when the buffer cannot grow.
+  Result<void> write(std::string_view bytes) override;
+  // What was written; the byte after it is a NUL.
+  std::string_view bytes() const { return {data_ ? data_ : "", size_}; }
 
  private:
-  std::string bytes_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // bytes, the closing NUL included
 };
 
 }  // namespace marovent::db

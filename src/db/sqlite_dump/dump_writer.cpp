@@ -120,7 +120,8 @@ Result<void> write_rows(SqliteConnection& db, ByteSink& sink, const std::string&
 Result<std::string> create_text_of(SqliteConnection& db, const std::string& table) {
   auto stmt = db.prepare("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1");
   if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = stmt->bind(1, std::string_view(table)); !bound) return fail(std::move(bound.error()));
+  if (auto bound = stmt->bind(1, std::string_view(table)); !bound)
+    return fail(std::move(bound.error()));
   auto row = stmt->step();
   if (!row) return fail(std::move(row.error()));
   if (!*row) return fail("Query returned no rows");

@@ -107,10 +107,10 @@ Result<void> drop_user_objects(SqliteConnection& db) {
 
 }  // namespace
 
-Result<void> restore_sqlite(SqliteConnection& db, const std::string& text, bool clean,
+Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool clean,
                             const std::function<bool()>& stop_requested) {
   // SQLite would take a NUL for the end of the text and quietly leave the rest out.
-  if (auto nul = text.find('\0'); nul != std::string::npos)
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
     return restore_failed(fmt::format("the dump holds a NUL character at byte {}", nul));
   // Outside the transaction: inside one the pragma does nothing.
   if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
@@ -119,7 +119,7 @@ Result<void> restore_sqlite(SqliteConnection& db, const std::string& text, bool 
   if (clean) {
     if (auto dropped = drop_user_objects(db); !dropped) return dropped;
   }
-  const char* p = text.c_str();
+  const char* p = text.data();
   while (*p) {
     if (stop_requested && stop_requested()) return fail(kRestoreStopped);
     const char* tail = nullptr;

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Connection, DiffReport } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
@@ -11,6 +11,9 @@ import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { workspaceStore } from "../stores/workspaceStore";
 import { SchemaDiffTool, TRUNCATED_TEXT } from "./SchemaDiffTool";
+
+// Replies of the fake bridge come at once; a busy machine may still take a while to draw them.
+configure({ asyncUtilTimeout: 10_000 });
 
 const SAVED: Connection[] = [
   connection({ id: "tgt", name: "Target", db_type: "postgresql", database: "tgt" }),
