@@ -23,7 +23,6 @@ function readTable(): Record<string, TableRow> {
 // Commands the client has but the backend does not serve yet. The list only shrinks: a
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
-  "build_rebuild_script", "get_table_rebuild_readiness",
   "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
   "run_maintenance",
 ]);

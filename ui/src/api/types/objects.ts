@@ -1,5 +1,9 @@
 // Records of the object tools; their fields are defined with those tools.
-export type RebuildReadiness = Record<string, unknown>;
+// What keeps a table from the column-reorder rebuild: ok exactly when reasons is empty.
+export interface RebuildReadiness {
+  ok: boolean;
+  reasons: string[];
+}
 export type DependencyInfo = Record<string, unknown>;
 export type ObjectSearchHit = Record<string, unknown>;
 export type RoleInfo = Record<string, unknown>;
