@@ -83,7 +83,27 @@ export interface FormOpening extends ObjectForm {
   name?: string;
 }
 
-export type Tab = TableTab | QueryTab | FormTab;
+/** An object of the objects view, shown read-only as it was listed; its `table` is the object's name. */
+export interface ObjectTab extends TabBase {
+  tabType: "object";
+  /** The object type's key ("functions", "roles", …). */
+  objectType: string;
+  /** The list item as it was when the tab opened. */
+  objectItem: Readonly<Record<string, unknown>>;
+  /** Tells overloads apart: the name, with its argument types when it has them. */
+  identity: string;
+}
+
+/** What opens an object tab. */
+export interface ObjectOpening {
+  objectType: string;
+  schema: string;
+  name: string;
+  identity: string;
+  item: Readonly<Record<string, unknown>>;
+}
+
+export type Tab = TableTab | QueryTab | FormTab | ObjectTab;
 export type TabType = Tab["tabType"];
 
 export const DEFAULT_PAGE_SIZE = 50;
@@ -130,6 +150,23 @@ export interface TabState {
    */
   openFormTab: (opening: FormOpening) => string;
   updateFormTabParams: (id: string, params: Record<string, unknown>) => void;
+  /**
+   * Focuses the object tab of that type, schema and identity on this connection and database
+   * (unchanged), else appends one (none open: NoOpenConnectionError).
+   */
+  openObjectTab: (opening: ObjectOpening) => string;
+
+  /** A workspace view another part of the interface asks for; the viewer follows and clears it. */
+  requestedView: string | null;
+  setRequestedView: (view: string | null) => void;
+  /** An object type the objects view is asked to show; it switches and clears it. */
+  selectedObjectType: string | null;
+  setSelectedObjectType: (key: string | null) => void;
+  /** Whether the server has hypertables: null until the objects view has asked. */
+  hypertablesAvailable: boolean | null;
+  setHypertablesAvailable: (available: boolean | null) => void;
+  objectSearchOpen: boolean;
+  setObjectSearchOpen: (open: boolean) => void;
   /** Ends a tab's loading mark without new data. */
   endTabLoading: (id: string) => void;
   /** A run's reply came (landed or not): the tab stops waiting when that run was its newest. */
@@ -144,6 +181,10 @@ let lastTabNumber = 0;
 const INITIAL = {
   tabs: [],
   activeTabId: null,
+  requestedView: null,
+  selectedObjectType: null,
+  hypertablesAvailable: null,
+  objectSearchOpen: false,
 } satisfies Partial<TabState>;
 
 const reload = { loading: true, error: null } as const;
@@ -303,6 +344,45 @@ export const tabStore = create<TabState>()((set, get) => {
           tab.id === id && tab.tabType === "objectForm" ? { ...tab, form: { ...tab.form, params } } : tab,
         ),
       })),
+    openObjectTab: ({ objectType, schema, name, identity, item }) => {
+      const target = openAddress();
+      const existing = get().tabs.find(
+        (tab) =>
+          tab.tabType === "object" &&
+          sameTarget(tab.target, target) &&
+          tab.objectType === objectType &&
+          tab.schema === schema &&
+          tab.identity === identity,
+      );
+      if (existing) {
+        set({ activeTabId: existing.id });
+        return existing.id;
+      }
+      const tab: ObjectTab = {
+        id: `tab-${++lastTabNumber}`,
+        schema,
+        table: name,
+        tabType: "object",
+        target,
+        page: 1,
+        pageSize: get().defaultPageSize,
+        loading: false,
+        error: null,
+        data: null,
+        filterRules: [],
+        sortRules: [],
+        hiddenColumns: [],
+        objectType,
+        objectItem: item,
+        identity,
+      };
+      set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+      return tab.id;
+    },
+    setRequestedView: (view) => set({ requestedView: view }),
+    setSelectedObjectType: (key) => set({ selectedObjectType: key }),
+    setHypertablesAvailable: (available) => set({ hypertablesAvailable: available }),
+    setObjectSearchOpen: (open) => set({ objectSearchOpen: open }),
     setTabQuery: (id, query) => patchQuery(id, { query }),
     startRun: (id, runId) => patchQuery(id, { runId, loading: true }),
     setQueryResult: (id, data, multi) => patchQuery(id, { data, multi, loading: false, error: null, runId: null }),
