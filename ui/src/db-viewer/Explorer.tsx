@@ -6,6 +6,7 @@ import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { DependenciesDialog } from "../object-forms/DependenciesDialog";
 import { MaintenanceDialog } from "../object-dialogs/MaintenanceDialog";
+import { SchemaMenu } from "../object-dialogs/SchemaMenu";
 import { createTableOpening } from "../object-forms/explorerForms";
 import { EditIcon, PlusIcon, SearchIcon, XIcon } from "../widgets/icons";
 import { capabilitiesOf } from "./capabilities";
@@ -38,6 +39,7 @@ function PickerRow({ connectionId }: { connectionId: string }) {
         </span>
       )}
       {showSchemas && <SchemaPicker connectionId={connectionId} />}
+      <SchemaMenu connectionId={connectionId} />
     </div>
   );
 }
