@@ -27,6 +27,7 @@
 #include "app/command_table.hpp"
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
+#include "process_measure.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -64,34 +65,8 @@ int export_once(const std::string& config, const std::string& sql, const std::st
   return 0;
 }
 
-struct Measured {
-  double seconds;
-  long peak_rss_kb;
-};
-
-// Runs a program to its end with standard output into `out` (when given).
-Measured measure(const std::vector<std::string>& argv, const std::optional<fs::path>& out = {}) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (out) {
-      int fd = ::open(out->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, 1);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(fmt::format("{} failed", argv[0]));
-  return {took.count(), usage.ru_maxrss};
-}
+using marovent::bench::measure;
+using marovent::bench::Measured;
 
 void report(const char* engine, long rows, const char* reference, const Measured& ours,
             const Measured& theirs, const fs::path& our_file, const fs::path& their_file) {

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "bench_app.hpp"
-#include "schema_generator.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/diff.hpp"
 #include "ratio_report.hpp"
+#include "schema_generator.hpp"
 #include "util/child_process.hpp"
 
 namespace {

@@ -65,13 +65,36 @@ export function childrenRunning(parentPid, binary) {
   return found;
 }
 
+/**
+ * A search path like the current one without the programs whose names match `hidden`: a
+ * directory of links to every other program, inside `home`.
+ */
+export function searchPathWithout(home, hidden) {
+  const shadow = fs.mkdtempSync(path.join(home, "path-"));
+  for (const dir of (process.env.PATH ?? "").split(path.delimiter).filter(Boolean)) {
+    let names;
+    try {
+      names = fs.readdirSync(dir);
+    } catch {
+      continue;
+    }
+    for (const name of names) {
+      const link = path.join(shadow, name);
+      if (hidden.test(name) || fs.existsSync(link)) continue;
+      fs.symlinkSync(path.join(dir, name), link);
+    }
+  }
+  return shadow;
+}
+
 // A session with the program in a throw-away home of its own: the driver's environment is
-// inherited by the program it starts.
-export async function startApp() {
+// inherited by the program it starts. `environment(home)` may give variables of its own.
+export async function startApp({ environment } = {}) {
   const binary = binaryPath();
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "marovent-e2e-"));
   const env = {
     ...process.env,
+    ...(environment ? environment(home) : {}),
     XDG_DATA_HOME: path.join(home, "data"),
     XDG_CONFIG_HOME: path.join(home, "config"),
     XDG_CACHE_HOME: path.join(home, "cache"),

@@ -24,6 +24,27 @@ export function psql(database, sql) {
   ).toString();
 }
 
+export const maria = {
+  host: process.env.MYSQL_HOST,
+  port: Number(process.env.MYSQL_PORT),
+  user: process.env.MYSQL_USER,
+  password: process.env.MYSQL_PASSWORD,
+  database: process.env.MYSQL_DATABASE,
+};
+
+/**
+ * Runs SQL (or, with sql null, the script `input`) on one database of the MariaDB test server,
+ * the test database when none is named; returns its rows, tab-separated, trimmed.
+ */
+export function mariadb(sql, input, database = maria.database) {
+  const args = ["--no-defaults", "--protocol=TCP", "-h", maria.host, "-P", String(maria.port), "-u", maria.user, database, "-N", "-B"];
+  return execFileSync("mariadb", sql === null ? args : [...args, "-e", sql], {
+    env: { ...process.env, MYSQL_PWD: maria.password },
+    encoding: "utf8",
+    input,
+  }).trim();
+}
+
 export async function ok(driver, cmd, args) {
   const reply = await invoke(driver, cmd, args);
   assert.ok("ok" in reply, `${cmd}: ${reply.err}`);
@@ -46,6 +67,18 @@ export async function openWorkspace(driver, name) {
 }
 
 export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]`);
+
+/** Opens a table row's menu and chooses an entry, as the pointer does. */
+export async function menuEntry(driver, table, entry) {
+  const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
+  await driver.actions().move({ origin: row }).perform();
+  await row.findElement(By.css('button[aria-label="Table options"]')).click();
+  const item = await driver.wait(
+    until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
+    WAIT_MS,
+  );
+  await item.click();
+}
 
 /** The names the explorer lists now. */
 export function listedTables(driver) {

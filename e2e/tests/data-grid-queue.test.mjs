@@ -8,31 +8,15 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
 import { startApp, waitFor, waitForAppRoot } from "../harness.mjs";
-import { WAIT_MS, pg, ok as okOn, psql as psqlIn, fileDialogAnswerer, savedConnection, toastTexts as toastTextsOn } from "../support/workspace.mjs";
+import { WAIT_MS, pg, maria, mariadb, ok as okOn, psql as psqlIn, fileDialogAnswerer, savedConnection, toastTexts as toastTextsOn } from "../support/workspace.mjs";
 
 const DATABASE = "queue_e2e";
-const maria = {
-  host: process.env.MYSQL_HOST,
-  port: Number(process.env.MYSQL_PORT),
-  user: process.env.MYSQL_USER,
-  password: process.env.MYSQL_PASSWORD,
-  database: process.env.MYSQL_DATABASE,
-};
 // Debian's interpreter, where python3-openpyxl is installed.
 const PYTHON = "/usr/bin/python3";
 let app;
 let answerNextDialog;
 
 const psql = (sql, database = DATABASE) => psqlIn(database, sql).trim();
-
-function mariadb(sql, input) {
-  const args = ["--no-defaults", "--protocol=TCP", "-h", maria.host, "-P", String(maria.port), "-u", maria.user, maria.database, "-N", "-B"];
-  return execFileSync("mariadb", sql === null ? args : [...args, "-e", sql], {
-    env: { ...process.env, MYSQL_PWD: maria.password },
-    encoding: "utf8",
-    input,
-  }).trim();
-}
 
 // Three rows whose cells need every rule of the CSV writer: a formula, a number as text and
 // as number, quotes, a comma, a line break, JSON, NULL and a character beyond ASCII.

@@ -70,12 +70,12 @@ void sync_folder(const std::string& path) {
 }  // namespace
 
 Result<ExportFile> ExportFile::create(const std::string& path) {
-  auto cannot = [](int error) { return fail("cannot create file: " + system_text(error)); };
+  auto cannot = [](int error) { return fail(std::string(kCannotCreate) + system_text(error)); };
   if (path.empty()) return cannot(ENOENT);
   // The system would stop reading the path at the NUL and write a file of another name.
   if (path.find('\0') != std::string::npos) return fail(std::string(kPathHoldsNul));
   auto target = follow_links(path);
-  if (!target) return fail("cannot create file: " + target.error());
+  if (!target) return fail(std::string(kCannotCreate) + target.error());
   struct stat existing {};
   bool replaces = ::stat(target->c_str(), &existing) == 0;
   // A device, a pipe, a socket or a folder is not replaced by a file of the same name.

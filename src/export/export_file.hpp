@@ -10,6 +10,7 @@ namespace marovent::exports {
 
 inline constexpr std::string_view kPathHoldsNul = "Export path must not hold a NUL character";
 inline constexpr std::string_view kNotRegular = "not a regular file: ";
+inline constexpr std::string_view kCannotCreate = "cannot create file: ";
 
 // The file an export writes. Rows go to a new file of a random name in the target's folder,
 // behind an 8 MiB buffer; only `commit` puts it at the target path, by renaming it over the
@@ -21,7 +22,7 @@ class ExportFile {
  public:
   static constexpr std::size_t kBufferSize = 8 * 1024 * 1024;
 
-  // Fails with "cannot create file: {}" and the system's text; with kNotRegular and the path
+  // Fails with kCannotCreate and the system's text; with kNotRegular and the path
   // when something other than a regular file is there (a device, a pipe, a socket, a folder);
   // with kPathHoldsNul for a path the system would cut short.
   static Result<ExportFile> create(const std::string& path);

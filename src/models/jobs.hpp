@@ -102,6 +102,35 @@ struct MySqlRestoreOptions {
   }
 };
 
+// A SQLite dump: the saved connection's file written as a SQL text to `filePath`.
+struct SqliteBackupOptions {
+  std::string file_path;
+
+  static auto fields() {
+    using O = SqliteBackupOptions;
+    return record("SqliteBackupOptions", field("filePath", &O::file_path));
+  }
+  static Result<SqliteBackupOptions> read(const Json& v) {
+    return read_json<SqliteBackupOptions>(v);
+  }
+};
+
+// A SQL text run against a saved SQLite connection's file; `clean` drops its user objects
+// first, in the same unit of work.
+struct SqliteRestoreOptions {
+  std::string file_path;
+  bool clean = false;
+
+  static auto fields() {
+    using O = SqliteRestoreOptions;
+    return record("SqliteRestoreOptions", field("filePath", &O::file_path),
+                  field("clean", &O::clean));
+  }
+  static Result<SqliteRestoreOptions> read(const Json& v) {
+    return read_json<SqliteRestoreOptions>(v);
+  }
+};
+
 // The replies of the tool probes: the PostgreSQL one with snake_case keys, the MySQL one with
 // camelCase keys, as the tools view reads them.
 struct ToolProbe {

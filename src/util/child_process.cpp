@@ -16,14 +16,12 @@
 
 #include <fmt/format.h>
 
+#include "util/os_error.hpp"
+
 extern char** environ;
 
 namespace marovent {
 namespace {
-
-std::string start_failure(int code) {
-  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
-}
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -112,7 +110,7 @@ RunningChildren& running() {
 // Starts one child: stdin from `stdin_fd` (or /dev/null), stdout to `stdout_fd`, stderr to
 // `stderr_fd`. Started and recorded under one lock, so that none escapes terminate_children.
 Result<pid_t> spawn(const ChildCommand& command, int stdin_fd, int stdout_fd, int stderr_fd) {
-  if (command.argv.empty()) return fail(start_failure(EINVAL));
+  if (command.argv.empty()) return fail(os_error_text(EINVAL));
   FileActions files;
   if (stdin_fd >= 0)
     posix_spawn_file_actions_adddup2(&files.actions, stdin_fd, STDIN_FILENO);
@@ -131,7 +129,7 @@ Result<pid_t> spawn(const ChildCommand& command, int stdin_fd, int stdout_fd, in
   if (children.closing) return fail("the program is closing");
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &files.actions, &attributes.attr, argv.data(), envp.data());
-  if (rc != 0) return fail(start_failure(rc));
+  if (rc != 0) return fail(os_error_text(rc));
   children.pids.insert(pid);
   return pid;
 }
@@ -210,7 +208,7 @@ bool drain(std::vector<Stream>& streams,
 
 Result<ChildOutput> run_child(const ChildCommand& command, const ChildStreams& streams) {
   Pipe out_pipe, err_pipe;
-  if (!out_pipe.ok() || !err_pipe.ok()) return fail(start_failure(errno));
+  if (!out_pipe.ok() || !err_pipe.ok()) return fail(os_error_text(errno));
   auto pid = spawn(command, streams.stdin_fd, out_pipe.write, err_pipe.write);
   if (!pid) return fail(std::move(pid.error()));
   // The parent's copies of the write ends must go, or the reads below never see the end.
@@ -234,7 +232,7 @@ PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& secon
                             const ChildStreams& streams) {
   Pipe data, first_err, second_out, second_err;
   if (!data.ok() || !first_err.ok() || !second_out.ok() || !second_err.ok())
-    return {fail(start_failure(errno)), std::nullopt};
+    return {fail(os_error_text(errno)), std::nullopt};
   auto first_pid = spawn(first, streams.stdin_fd, data.write, first_err.write);
   if (!first_pid) return {fail(std::move(first_pid.error())), std::nullopt};
   close_fd(data.write);

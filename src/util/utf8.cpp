@@ -1,5 +1,11 @@
 #include "util/utf8.hpp"
 
+#include <unicode/ucasemap.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 namespace marovent {
 
 namespace {
@@ -35,6 +41,37 @@ std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes) 
   return out;
 }
 
+std::string unicode_lower(std::string_view text) {
+  std::string input;
+  append_lossy_utf8(input, text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                           &ucasemap_close);
+  if (U_FAILURE(status)) return input;
+  std::string out(input.size() + input.size() / 2 + 4, '\0');
+  auto lower = [&] {
+    return ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                input.data(), static_cast<int32_t>(input.size()), &status);
+  };
+  auto length = lower();
+  if (status == U_BUFFER_OVERFLOW_ERROR) {  // the reply tells the size needed
+    status = U_ZERO_ERROR;
+    out.resize(static_cast<std::size_t>(length));
+    length = lower();
+  }
+  if (U_FAILURE(status)) return input;
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 Utf8Step utf8_step(std::string_view text, std::size_t pos) {
   auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) return {1, true};
@@ -61,6 +98,30 @@ Utf8Step utf8_step(std::string_view text, std::size_t pos) {
     high = 0xBF;
   }
   return {continuations + 1, true};
+}
+
+bool is_valid_utf8(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t pos = 0;
+  const std::size_t size = text.size();
+  while (pos < size) {
+    if (pos + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & kHighBits) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    auto step = utf8_step(text, pos);
+    if (!step.valid) return false;
+    pos += step.length;
+  }
+  return true;
 }
 
 std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos) {

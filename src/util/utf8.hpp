@@ -22,6 +22,10 @@ struct Utf8Step {
 };
 Utf8Step utf8_step(std::string_view text, std::size_t pos);
 
+// Whether the whole text is well-formed UTF-8. Runs of ASCII are checked eight bytes at a time,
+// so that a text of gigabytes takes a fraction of a second.
+bool is_valid_utf8(std::string_view text);
+
 // Appends the character at `pos`, or U+FFFD for the ill-formed bytes there; returns how many
 // bytes it stood for.
 std::size_t append_lossy_char(std::string& out, std::string_view text, std::size_t pos);
@@ -46,5 +50,12 @@ std::string_view trim_white_space(std::string_view text);
 // `text` itself when it has at most `max_bytes` bytes; otherwise its prefix of at most
 // `max_bytes - 3` bytes, cut on a character boundary, followed by "...".
 std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);
+
+// Full Unicode lower-casing, independent of any locale: a character may become several ("İ" is
+// "i" and a combining dot), and a final sigma is written as one. Ill-formed bytes become U+FFFD.
+std::string unicode_lower(std::string_view text);
+
+// Equal when only ASCII letters differ in case; every other byte must match exactly.
+bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace marovent

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/app_fixture.hpp"
+#include "job_app.hpp"
 
 // An executable shell script.
 inline void write_script(const std::filesystem::path& path, const std::string& body) {
@@ -19,7 +19,7 @@ inline void write_script(const std::filesystem::path& path, const std::string& b
 
 // The job commands against fake client tools (fixtures/jobs/fake_tool.sh under each tool's
 // name), whose records the test reads back.
-class FakeToolsTest : public AppTest {
+class FakeToolsTest : public JobAppTest {
  protected:
   FakeToolsTest() : original_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
     bin = dir.path() / "bin";
@@ -57,15 +57,6 @@ class FakeToolsTest : public AppTest {
   }
   bool ran(const std::string& tool) const { return std::filesystem::exists(log / tool); }
 
-  std::string save(marovent::Json input) {
-    input["tag_ids"] = marovent::Json::array();
-    if (!input.contains("name")) input["name"] = "saved";
-    // The form insists on a port; a test that wants none clears it afterwards (unset_port).
-    if (!input.contains("port")) input["port"] = input["db_type"] == "postgresql" ? 5432 : 3306;
-    auto created = call("create_connection", {{"input", input}});
-    EXPECT_TRUE(created) << created.error();
-    return created ? (*created)["id"].get<std::string>() : "";
-  }
   // A saved connection without a port, as an older catalog may hold one.
   void unset_port(const std::string& id) {
     auto store = state->store.lock();
@@ -74,20 +65,6 @@ class FakeToolsTest : public AppTest {
       return db.execute("UPDATE connections SET port = NULL WHERE id = '" + id + "'");
     });
     ASSERT_TRUE(done) << done.error();
-  }
-
-  // Starts a job command and waits for its one event: the event's payload, or the command's
-  // error as {"command_error": text}.
-  marovent::Json job(const std::string& command, const marovent::Json& args) {
-    std::size_t before = app.events().size();
-    auto started = call(command, args);
-    if (!started) return {{"command_error", started.error()}};
-    auto events = app.wait_for_events(before + 1);
-    EXPECT_EQ(events.size(), before + 1);
-    if (events.size() <= before) return {{"no_event", true}};
-    EXPECT_EQ(events.back().name, "backup-progress");
-    EXPECT_EQ(events.back().payload["job_id"], started->get<std::string>());
-    return events.back().payload;
   }
 
   std::string original_path;  // the real tools

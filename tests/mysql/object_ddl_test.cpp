@@ -29,5 +29,23 @@ TEST_F(ObjectDdlMySql, AnUnknownConnectionComesFirst) {
       "Connection not found");
 }
 
+// Rebuilds are refused before their columns are read; a missing connection comes first.
+TEST_F(ObjectDdlMySql, RebuildsAreRefused) {
+  for (const Json& columns : {Json::array(), Json("x")}) {
+    EXPECT_EQ(
+        error(
+            "build_rebuild_script",
+            {{"connectionId", "my"}, {"schema", kSchema}, {"table", "t"}, {"newColumns", columns}}),
+        "Rebuild is PostgreSQL-only");
+  }
+  EXPECT_EQ(error("get_table_rebuild_readiness",
+                  {{"connectionId", "my"}, {"schema", kSchema}, {"table", "t"}}),
+            "Rebuild is PostgreSQL-only");
+  EXPECT_EQ(
+      error("build_rebuild_script",
+            {{"connectionId", "gone"}, {"schema", kSchema}, {"table", "t"}, {"newColumns", "x"}}),
+      "Connection not found");
+}
+
 }  // namespace
 }  // namespace marovent

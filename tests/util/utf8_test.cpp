@@ -31,6 +31,31 @@ TEST(Utf8, CountsCodePointsNotBytes) {
   for (const auto& c : cases) EXPECT_EQ(code_point_count(c.text), c.code_points) << c.text;
 }
 
+TEST(Utf8, ValidityOfWholeTexts) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  // The ill-formed byte in each place of an eight-byte word and after a long ASCII run.
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii, longer than one word of eight", true},
+      {"a\0b"s, true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {repeat("x", 64) + "\xF4\x8F\xBF\xBF", true},
+      {"\xFF", false},
+      {"abcdefg\xC3", false},
+      {"abcdefgh\x80", false},
+      {repeat("x", 61) + "\xE2\x82", false},
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"caf\xE9!", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+}
+
 TEST(Utf8, CutsNeverSplitACharacter) {
   struct Case {
     std::string text;
@@ -73,6 +98,33 @@ TEST(Utf8, ShortensLongTextsTo397BytesAndAnEllipsis) {
     EXPECT_LE(out.size(), 400u);
   }
   EXPECT_EQ(shorten_with_ellipsis(repeat("z", 301), 300), repeat("z", 297) + "...");
+}
+
+TEST(Utf8, LowerCasesEveryScriptFully) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"MATERIALIZED VIEW", "materialized view"},
+      {"", ""},
+      {"\xC3\x89NUM", "\xC3\xA9num"},                            // É
+      {"\xC4\xB0", "i\xCC\x87"},                                 // İ becomes i and a combining dot
+      {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ: the last sigma is final
+      {"\xE2\x84\xAA", "k"},                                     // the Kelvin sign
+      {"\xC8\xBA", "\xE2\xB1\xA5"},                              // Ⱥ: two bytes become three
+      {"a\xFF", "a\xEF\xBF\xBD"},                                // ill-formed: U+FFFD
+  };
+  for (const auto& c : cases) EXPECT_EQ(unicode_lower(c.text), c.expected) << c.text;
+  EXPECT_EQ(unicode_lower(repeat("\xC8\xBA", 1000)), repeat("\xE2\xB1\xA5", 1000));
+}
+
+TEST(Utf8, ComparesIgnoringAsciiCaseOnly) {
+  EXPECT_TRUE(ascii_iequals("SCHEMA", "schema"));
+  EXPECT_TRUE(ascii_iequals("Yes", "yes"));
+  EXPECT_FALSE(ascii_iequals("yes", "yes "));
+  EXPECT_FALSE(ascii_iequals("\xC3\x89", "\xC3\xA9"));  // É and é differ outside ASCII
+  EXPECT_FALSE(ascii_iequals("sch\xC4\xB0ma", "schima"));
 }
 
 TEST(Utf8, WhiteSpaceIsTheUnicodeSet) {

@@ -18,6 +18,7 @@
 #include "db/tools/resolve_tool.hpp"
 #include "db/tools/tool_outcome.hpp"
 #include "db/tools/tool_output.hpp"
+#include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
 
 namespace marovent::commands {
@@ -66,10 +67,6 @@ std::vector<std::string> dump_flags(const MySqlBackupOptions& options) {
   return flags;
 }
 
-std::string system_text(int code) {
-  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
-}
-
 JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOptions& options,
                           const db::MySqlToolPaths& tools) {
   if (auto checked = check_endpoint(side); !checked) return checked;
@@ -87,7 +84,7 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
 JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
                              const db::MySqlToolPaths& tools) {
   net::UniqueFd input(::open(options.file_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!input) return fail(fmt::format("open dump: {}", system_text(errno)));
+  if (!input) return fail(fmt::format("open dump: {}", os_error_text(errno)));
   if (auto checked = check_endpoint(side); !checked) return checked;
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));

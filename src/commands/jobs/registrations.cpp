@@ -1,6 +1,7 @@
 #include "commands/registrations.hpp"
 #include "commands/jobs/mysql_jobs.hpp"
 #include "commands/jobs/pg_jobs.hpp"
+#include "commands/jobs/sqlite_jobs.hpp"
 #include "commands/jobs/tool_probes.hpp"
 #include "lib/command_builder.hpp"
 
@@ -10,6 +11,12 @@ void register_jobs_commands(Registry& registry) {
   // Each job command replies a job id at once; the job ends with one "backup-progress" event.
   const auto id = arg<std::string>("connectionId");
   const auto sync = arg<SyncOptions>("options");
+  registry.add(
+      make_command<Inject::StateHandle>("sqlite_sync", Mode::Async, sqlite_sync_job, sync));
+  registry.add(make_command<Inject::StateHandle>("sqlite_restore", Mode::Async, sqlite_restore_job,
+                                                 id, arg<SqliteRestoreOptions>("options")));
+  registry.add(make_command<Inject::StateHandle>("sqlite_dump", Mode::Async, sqlite_dump_job, id,
+                                                 arg<SqliteBackupOptions>("options")));
   registry.add(make_command<Inject::StateHandle>("mysql_sync", Mode::Async, mysql_sync_job, sync));
   registry.add(make_command<Inject::StateHandle>("mysql_restore", Mode::Async, mysql_restore_job,
                                                  id, arg<MySqlRestoreOptions>("options")));

@@ -1,5 +1,6 @@
 #include "commands/live/live_frame.hpp"
 #include "commands/objects/objects_commands.hpp"
+#include "commands/objects/sqlite_object_ddl.hpp"
 #include "db/change/apply_change.hpp"
 #include "db/drivers/pg_password.hpp"
 #include "db/object_crud/build_ddl.hpp"
@@ -29,7 +30,10 @@ Result<Json> build_object_ddl(AppState& state, const std::string& connection_id,
     };
     return statements_json(db::object_crud::build_ddl(kind, params, encode));
   }
-  return fail("Object management for SQLite is not available yet");
+  // SQLite: the table's columns and catalog are read under the connection's own lock.
+  auto& sqlite = *std::get<std::shared_ptr<db::SqliteLive>>(*handle);
+  std::lock_guard lock(sqlite.mutex);
+  return sqlite_object_ddl(sqlite.connection, kind, params);
 }
 
 }  // namespace marovent::commands

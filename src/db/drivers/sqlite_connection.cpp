@@ -23,6 +23,10 @@ int sqlite_read_write_flags() {
   return SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 }
 
+int sqlite_read_only_flags() {
+  return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+}
+
 Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
@@ -101,6 +105,17 @@ Result<SqliteStatement> SqliteConnection::prepare(std::string_view sql) {
   if (!sql::split_statements(rest, sql::Dialect::Sqlite).empty()) {
     sqlite3_finalize(stmt);
     return fail(kOneStatement);
+  }
+  return SqliteStatement(db_, stmt);
+}
+
+Result<SqliteStatement> SqliteConnection::prepare_first(const char* text, const char*& tail) {
+  sqlite3_stmt* stmt = nullptr;
+  // A length of -1 reads up to the NUL, so SQLite neither measures nor copies the rest.
+  int rc = sqlite3_prepare_v2(db_, text, -1, &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return fail(sqlite3_errmsg(db_));
   }
   return SqliteStatement(db_, stmt);
 }

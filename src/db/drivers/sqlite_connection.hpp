@@ -18,6 +18,8 @@ namespace marovent::db {
 int sqlite_read_write_create_flags();
 // The same without creating: a file that does not exist is not opened.
 int sqlite_read_write_flags();
+// Read-only, never creating: for reading a database that must not change (a dump's source).
+int sqlite_read_only_flags();
 
 // One open SQLite connection, closed when dropped. Every connection the program opens goes
 // through `open`, so all of them enforce foreign keys (Debian's build leaves them off by
@@ -37,6 +39,11 @@ class SqliteConnection {
   // Runs a batch of statements separated by semicolons; the first failure ends it.
   Result<void> execute(std::string_view sql);
   Result<SqliteStatement> prepare(std::string_view sql);
+  // Prepares the first statement of a NUL-terminated text, in place and without a copy, and sets
+  // `tail` to where it ended. Only that statement counts against SQLite's length limit, so a
+  // script of any size can be walked statement by statement. Blanks and comments alone give an
+  // empty statement (raw() is null).
+  Result<SqliteStatement> prepare_first(const char* text, const char*& tail);
 
   std::int64_t changes() const;
   std::int64_t last_insert_rowid() const;

@@ -11,12 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "util/os_error.hpp"
+
 namespace marovent::db {
 namespace {
-
-std::string system_text(int code) {
-  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
-}
 
 std::string private_base() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -57,15 +55,15 @@ std::string mysql_option_file_text(const std::string& password) {
 Result<MySqlOptionFile> MySqlOptionFile::create(const std::string& password) {
   std::string folder = private_base() + "/marovent-tool-XXXXXX";
   if (!::mkdtemp(folder.data()))  // 0700
-    return fail(fmt::format("cannot create option file: {}", system_text(errno)));
+    return fail(fmt::format("cannot create option file: {}", os_error_text(errno)));
   std::string file = folder + "/my.cnf";
   MySqlOptionFile owned(folder, file);
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(fmt::format("cannot create option file: {}", system_text(errno)));
+  if (fd < 0) return fail(fmt::format("cannot create option file: {}", os_error_text(errno)));
   bool written = write_all(fd, mysql_option_file_text(password));
   int code = errno;
   ::close(fd);
-  if (!written) return fail(fmt::format("cannot create option file: {}", system_text(code)));
+  if (!written) return fail(fmt::format("cannot create option file: {}", os_error_text(code)));
   return owned;
 }
 

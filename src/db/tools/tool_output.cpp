@@ -10,14 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "util/os_error.hpp"
 #include "util/uuid.hpp"
 
 namespace marovent::db {
 namespace {
-
-std::string system_text(int code) {
-  return fmt::format("{} (os error {})", std::generic_category().message(code), code);
-}
 
 // "{folder}/.{name}.{random}.part": hidden, beside the target, so the rename stays on one
 // file system; the name is cut so that the longest name a folder allows still gets one.
@@ -43,7 +40,7 @@ Result<ToolOutput> ToolOutput::create(const std::string& target, bool directory)
     }
     if (rc == 0) return ToolOutput(std::move(temp), target, directory);
     if (errno != EEXIST || attempt == 8)
-      return fail(fmt::format("cannot create file: {}", system_text(errno)));
+      return fail(fmt::format("cannot create file: {}", os_error_text(errno)));
   }
 }
 
@@ -69,7 +66,7 @@ Result<void> ToolOutput::commit() {
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     int code = errno;
     discard();
-    return fail(system_text(code));
+    return fail(os_error_text(code));
   }
   temp_.clear();
   return {};

@@ -5,6 +5,7 @@
 #include "models/object_params/index_params.hpp"
 #include "models/object_params/role_params.hpp"
 #include "models/object_params/sequence_params.hpp"
+#include "models/object_params/sqlite_column.hpp"
 #include "models/object_params/table_params.hpp"
 #include "models/object_params/trigger_params.hpp"
 #include "models/object_params/view_params.hpp"
@@ -12,6 +13,12 @@
 namespace marovent {
 
 // The readings are instantiated once, here, rather than in every builder that includes them.
+Result<SqliteColumn> SqliteColumn::read(const Json& v) {
+  return read_json<SqliteColumn>(v);
+}
+Result<std::vector<SqliteColumn>> SqliteColumn::read_list(const Json& v) {
+  return read_json<std::vector<SqliteColumn>>(v);
+}
 Result<TableParams> TableParams::read(const Json& v) {
   return read_json<TableParams>(v);
 }

@@ -3,7 +3,21 @@ import { SortableContext, horizontalListSortingStrategy, useSortable } from "@dn
 import { CSS } from "@dnd-kit/utilities";
 import type { ReactNode } from "react";
 import { tabStore, type Tab } from "../stores/tabStore";
-import { CodeIcon, TableIcon, XIcon } from "../widgets/icons";
+import { CodeIcon, SlidersIcon, TableIcon, XIcon } from "../widgets/icons";
+import { TypeIcon } from "../objects-view/TypeIcon";
+
+function TabIcon({ tab }: { tab: Tab }) {
+  if (tab.tabType === "table") return <TableIcon size="0.85rem" />;
+  if (tab.tabType === "objectForm") return <SlidersIcon size="0.85rem" />;
+  if (tab.tabType === "object") return <TypeIcon typeKey={tab.objectType} />;
+  return <CodeIcon size="0.85rem" />;
+}
+
+function tabTitle(tab: Tab): string {
+  if (tab.tabType === "objectForm") return tab.form.description;
+  if (tab.tabType === "object") return tab.schema === "" ? tab.identity : `${tab.schema}.${tab.identity}`;
+  return `${tab.schema}.${tab.table}`;
+}
 
 function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
   const sortable = useSortable({ id: tab.id });
@@ -19,13 +33,13 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
       role="tab"
       aria-selected={active}
       tabIndex={active ? 0 : -1}
-      title={`${tab.schema}.${tab.table}`}
+      title={tabTitle(tab)}
       onClick={() => store.setActiveTab(tab.id)}
       onKeyDown={(event) => {
         if (event.key === "Enter" || event.key === " ") store.setActiveTab(tab.id);
       }}
     >
-      {tab.tabType === "table" ? <TableIcon size="0.85rem" /> : <CodeIcon size="0.85rem" />}
+      <TabIcon tab={tab} />
       <span className="tab-bar__title">{tab.table}</span>
       <button
         type="button"

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { changesStore } from "../stores/changesStore";
 import { settingsStore } from "../stores/settingsStore";
 import { tabIsOn, tabStore } from "../stores/tabStore";
@@ -9,6 +9,11 @@ import { TabBar } from "./TabBar";
 import { TableTab } from "./TableTab";
 import "./dataGrid.css";
 import { workspaceStore } from "../stores/workspaceStore";
+
+// The forms' code loads the first time a form tab is shown.
+const FormTabView = lazy(() => import("../object-forms/FormTabView"));
+// So does the objects view's detail panel.
+const ObjectPanel = lazy(() => import("../objects-view/panels/ObjectPanel"));
 
 const READ_ONLY_TYPES = new Set(["VIEW", "MATERIALIZED VIEW"]);
 
@@ -66,6 +71,16 @@ export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
           onRefreshInterval={setRefreshInterval}
           exports={exports}
         />
+      )}
+      {active!.tabType === "objectForm" && (
+        <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
+          <FormTabView key={active!.id} tab={active!} />
+        </Suspense>
+      )}
+      {active!.tabType === "object" && (
+        <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
+          <ObjectPanel key={active!.id} tab={active!} />
+        </Suspense>
       )}
     </div>
   );

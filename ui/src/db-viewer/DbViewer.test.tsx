@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Connection } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
@@ -261,7 +261,7 @@ describe("workspace rail", () => {
     screen.getAllByRole("button").filter((b) => b.closest(".viewer-rail")).map((b) => b.getAttribute("aria-label"));
 
   it.each([
-    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Tools", "Home", "Settings"]],
+    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Objects", "Tools", "Home", "Settings"]],
     ["sqlite", ["Explorer", "Queries", "Schema Visualizer", "Tools", "Home", "Settings"]],
     ["mariadb", ["Explorer", "Queries", "Tools", "Home", "Settings"]],
     ["redis", ["Home", "Settings"]],
@@ -281,6 +281,18 @@ describe("workspace rail", () => {
     fireEvent.click(screen.getByRole("button", { name: "Home" }));
     fireEvent.click(screen.getByRole("button", { name: "Settings" }));
     expect([onHome.mock.calls.length, onSettings.mock.calls.length]).toEqual([1, 1]);
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
+  });
+
+  it("Tools loads its view on first use, with Backup chosen", async () => {
+    catalogStore.setState({ connections: [saved({ db_type: "sqlite", host: "/tmp/a.db" })] });
+    server();
+    view();
+    fireEvent.click(screen.getByRole("button", { name: "Tools" }));
+    // The view's code is fetched first, which a busy machine may take a while for.
+    const operation = await screen.findByRole("radiogroup", { name: "Operation" }, { timeout: 15_000 });
+    expect(within(operation).getByRole("radio", { name: "Backup" })).toHaveAttribute("aria-checked", "true");
+    expect(screen.getByRole("button", { name: "Tools" })).toHaveAttribute("aria-current", "page");
     await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
   });
 });

@@ -1,11 +1,13 @@
 import * as api from "../api";
-import type { ColumnInfo, TableInfo } from "../api/types";
+import type { ColumnInfo, MaintenanceAction, TableInfo } from "../api/types";
+import type { Dependent } from "../object-forms/DependenciesDialog";
 import { exportRows } from "../client-export";
 import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
 import { errorText } from "../shell/errorText";
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
+import { editTableOpening, tableObjectOpening } from "../object-forms/explorerForms";
 import { copyText } from "../widgets/copyText";
 import type { Capabilities } from "./capabilities";
 
@@ -15,7 +17,16 @@ export const MENU_EXPORT_ROWS = 1000;
 /** A dialog the menu opens over the explorer. */
 export type MenuDialog =
   | { kind: "import"; table: TableInfo; columns: string[] }
-  | { kind: "confirm"; title: string; message: string; confirmLabel: string; onConfirm: () => void };
+  | {
+      kind: "confirm";
+      title: string;
+      message: string;
+      confirmLabel: string;
+      onConfirm: () => void;
+      /** What depends on the table; shown beneath the confirmation, whose buttons close both. */
+      dependents?: Dependent[];
+    }
+  | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction };
 
 export interface TableMenuContext {
   connectionId: string;
@@ -23,6 +34,8 @@ export interface TableMenuContext {
   /** The row's columns, loaded first when it never expanded; null when they cannot be read. */
   columns: () => Promise<ColumnInfo[] | null>;
   showDialog: (dialog: MenuDialog) => void;
+  /** What the engine offers; the drop asks for dependents only where it can. */
+  capabilities?: Capabilities;
 }
 
 export interface TableMenuEntry {
@@ -30,6 +43,8 @@ export interface TableMenuEntry {
   shownWhen: (capabilities: Capabilities) => boolean;
   /** Drawn in the danger colour. */
   danger?: boolean;
+  /** A divider is drawn above the entry. */
+  dividerBefore?: boolean;
   run: (context: TableMenuContext) => void | Promise<void>;
 }
 
@@ -63,18 +78,36 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
   }
 }
 
-/** An entry that asks in the danger colour and then stages a change of the whole table. */
+/** What depends on the table; a failed lookup counts as nothing. */
+async function tableDependents(connectionId: string, table: TableInfo): Promise<Dependent[]> {
+  try {
+    const found = await api.getObjectDependencies(connectionId, table.schema, "table", table.name);
+    return (Array.isArray(found) ? found : []).map((d) => ({
+      name: typeof d.name === "string" ? d.name : "",
+      class: typeof d.class === "string" ? d.class : "",
+    }));
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * An entry that asks in the danger colour and then stages a change of the whole table; a drop
+ * first looks up what depends on the table where the engine can tell.
+ */
 function confirmedStaging(
   label: string,
   type: "empty_table" | "drop_table",
   described: string,
   message: (table: TableInfo) => string,
+  lookUpDependents = false,
 ): TableMenuEntry {
   return {
     label,
     shownWhen: always,
     danger: true,
-    run: ({ table, showDialog }) =>
+    run: async ({ connectionId, table, showDialog, capabilities }) => {
+      const dependents = lookUpDependents && capabilities?.objects ? await tableDependents(connectionId, table) : [];
       showDialog({
         kind: "confirm",
         title: `${label}: ${table.name}`,
@@ -82,9 +115,24 @@ function confirmedStaging(
         confirmLabel: label,
         onConfirm: () =>
           stage({ type, schema: table.schema, table: table.name, description: `${described}: ${table.schema}.${table.name}` }),
-      }),
+        ...(dependents.length > 0 ? { dependents } : {}),
+      });
+    },
   };
 }
+
+const MAINTENANCE: readonly [MaintenanceAction, string, boolean][] = [
+  ["vacuum", "VACUUM", false],
+  ["analyze", "ANALYZE", false],
+  ["reindex", "REINDEX", true],
+];
+const maintenanceEntries: TableMenuEntry[] = MAINTENANCE.map(([action, label, danger], index) => ({
+  label,
+  shownWhen: (capabilities) => capabilities.maintenance,
+  danger,
+  dividerBefore: index === 0,
+  run: ({ table, showDialog }) => showDialog({ kind: "maintenance", table, action }),
+}));
 
 // Export entries in the menu's order: CSV, JSON, SQL, Markdown, Excel.
 const EXPORT_ORDER = ["csv", "json", "sql", "md", "xlsx"];
@@ -93,9 +141,17 @@ const exportEntries: TableMenuEntry[] = EXPORT_ORDER.map((format) => {
   return { label: `Export data (${label})`, shownWhen: always, run: (context) => exportTable(context, format, label) };
 });
 
+function openForm(opening: Parameters<ReturnType<typeof tabStore.getState>["openFormTab"]>[0]) {
+  try {
+    tabStore.getState().openFormTab(opening);
+  } catch (reason) {
+    notify(errorText(reason), "error");
+  }
+}
+
 /**
- * The table menu, in order. Entries that wait for forms or commands not built yet (index,
- * constraint and table forms, maintenance, the dependency lookup) are added as rows here.
+ * The table menu, in order. Entries that wait for commands not built yet (maintenance, the
+ * dependency lookup) are added as rows here.
  */
 export const TABLE_MENU: readonly TableMenuEntry[] = [
   {
@@ -122,12 +178,23 @@ export const TABLE_MENU: readonly TableMenuEntry[] = [
       showDialog({ kind: "import", table, columns: (loaded ?? []).map((c) => c.name) });
     },
   },
+  { label: "Create Index…", shownWhen: always, run: ({ table }) => openForm(tableObjectOpening("index", table)) },
+  { label: "Create Constraint…", shownWhen: always, run: ({ table }) => openForm(tableObjectOpening("constraint", table)) },
+  {
+    label: "Edit Table…",
+    shownWhen: (capabilities) => capabilities.tableManagement,
+    run: async ({ table, columns }) => openForm(editTableOpening(table, (await columns()) ?? [])),
+  },
+  ...maintenanceEntries,
   confirmedStaging("Empty Table", "empty_table", "Empty Table", (t) =>
     `Are you sure you want to delete ALL rows from ${quoted(t)}? This action cannot be undone.`,
   ),
-  // Until the dependency lookup exists the confirmation opens at once, as it does when the lookup finds nothing.
-  confirmedStaging("Delete Table", "drop_table", "Drop Table", (t) =>
-    `Are you sure you want to permanently delete ${quoted(t)}? All data will be lost.`,
+  confirmedStaging(
+    "Delete Table",
+    "drop_table",
+    "Drop Table",
+    (t) => `Are you sure you want to permanently delete ${quoted(t)}? All data will be lost.`,
+    true,
   ),
 ];
 

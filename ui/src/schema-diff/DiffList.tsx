@@ -1,5 +1,5 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useMemo, type RefObject } from "react";
+import { useMemo } from "react";
 import type { DiffItem } from "../api/types";
 import { LAYOUT_FALLBACK, measureOrEstimate, observeRectOrFallback } from "../widgets/virtualLayout";
 import { DiffItemCard } from "./DiffItemCard";
@@ -30,10 +30,10 @@ export function DiffGroups({ items }: { items: readonly DiffItem[] }) {
  * Every item in report order as a windowed list: only the cards in view and a few on each
  * side exist. Cards differ in height (detail lines, an open "SQL"), so each is measured.
  */
-export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[]; scroller: RefObject<HTMLElement | null> }) {
+export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[]; scroller: HTMLElement | null }) {
   const virtualizer = useVirtualizer({
     count: items.length,
-    getScrollElement: () => scroller.current,
+    getScrollElement: () => scroller,
     estimateSize: () => ROW_ESTIMATE,
     overscan: OVERSCAN,
     observeElementRect: observeRectOrFallback,
@@ -58,8 +58,11 @@ export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[
   );
 }
 
-/** Groups up to the limit, the windowed list beyond. */
-export function DiffBody({ items, scroller }: { items: readonly DiffItem[]; scroller: RefObject<HTMLElement | null> }) {
+/**
+ * Groups up to the limit, the windowed list beyond. The scroller is the element itself, held in
+ * state by the caller, so that the list draws again once it is there.
+ */
+export function DiffBody({ items, scroller }: { items: readonly DiffItem[]; scroller: HTMLElement | null }) {
   if (items.length === 0) return <p className="diff-empty">Schemas are identical — no differences found.</p>;
   return items.length > GROUPED_LIMIT ? <DiffVirtualList items={items} scroller={scroller} /> : <DiffGroups items={items} />;
 }

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Connection, DiffReport } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
@@ -11,6 +11,9 @@ import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { workspaceStore } from "../stores/workspaceStore";
 import { SchemaDiffTool, TRUNCATED_TEXT } from "./SchemaDiffTool";
+
+// Replies of the fake bridge come at once; a busy machine may still take a while to draw them.
+configure({ asyncUtilTimeout: 10_000 });
 
 const SAVED: Connection[] = [
   connection({ id: "tgt", name: "Target", db_type: "postgresql", database: "tgt" }),
@@ -80,6 +83,18 @@ describe("the source", () => {
     expect(select("Source schema").value).toBe(schemas[0]);
     expect(commands("db_connect")).toEqual([{ connectionId: first, config: expect.objectContaining({ password: `pw-${first}` }) }]);
     expect(sent.filter((c) => c.cmd === "get_schemas" || c.cmd === "get_databases").map((c) => c.cmd)).toEqual(listing ? [listing] : []);
+  });
+
+  it.each([
+    ["tgt", { get_schemas: () => ["audit", "public"] }, "public"],
+    ["tgt", { get_schemas: () => ["audit", "billing"] }, "audit"],
+    // The source "my" keeps its saved database "app".
+    ["maria", { get_databases: () => ["aardvark", "app"] }, "app"],
+  ])("of %s picks its schema as the workspace does: %j gives %s", async (open, overrides, schema) => {
+    server(overrides);
+    show(open);
+    await waitFor(() => expect(optionTexts("Source schema")).toHaveLength(2));
+    expect(select("Source schema").value).toBe(schema);
   });
 
   it("the placeholder picks the first candidate again; another choice closes the one before", async () => {

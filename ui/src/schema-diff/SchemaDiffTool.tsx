@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import * as api from "../api";
 import type { DiffReport } from "../api/types";
 import { SessionPasswordPrompt } from "../db-viewer/SessionPasswordPrompt";
@@ -37,7 +37,7 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const source = useDiffSource(family, candidates[0]?.id, setError);
-  const body = useRef<HTMLDivElement>(null);
+  const [body, setBody] = useState<HTMLDivElement | null>(null);
 
   const run = async () => {
     const { sourceId, sourceSchema } = source;
@@ -143,7 +143,7 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
           </p>
         )}
       </div>
-      <div className="diff-tool__body" ref={body}>
+      <div className="diff-tool__body" ref={setBody}>
         {compared && <DiffBody items={items} scroller={body} />}
       </div>
       <SessionPasswordPrompt

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import * as api from "../api";
+import { pickDefaultSchema } from "../db-viewer/connectSettings";
 import { readConnectSettings } from "../db-viewer/liveSettings";
 import { catalogStore } from "../stores/catalogStore";
 import { errorText } from "../shell/errorText";
@@ -76,7 +77,8 @@ export function useDiffSource(
           family === "mysql" ? await api.getDatabases(id) : family === "sqlite" ? ["main"] : await api.getSchemas(id);
         if (!isChosen(id)) return;
         setSchemas(list);
-        setSourceSchema(list[0] ?? "");
+        // As the workspace picks its own: "public" or "main" when listed, else the saved database.
+        setSourceSchema(pickDefaultSchema(list, connection.database) ?? "");
       } catch (reason) {
         if (isChosen(id)) reportError.current(`Source connection failed: ${errorText(reason)}`);
       }

@@ -19,6 +19,8 @@ export interface SqlEditorProps {
   autoFocus?: boolean;
   ariaLabel?: string;
   className?: string;
+  /** A text to show and select, not to edit. */
+  readOnly?: boolean;
 }
 
 /**
@@ -34,6 +36,7 @@ export function SqlEditor({
   autoFocus,
   ariaLabel,
   className,
+  readOnly,
 }: SqlEditorProps) {
   const host = useRef<HTMLDivElement>(null);
   const controller = useRef<SqlEditorController | null>(null);
@@ -56,6 +59,7 @@ export function SqlEditor({
           onRun: () => callbacks.current.onRun?.(),
           autoFocus,
           ariaLabel,
+          readOnly,
         });
         controller.current = mounted;
         setLoaded(true);

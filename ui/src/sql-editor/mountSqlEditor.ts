@@ -92,7 +92,7 @@ export function mountSqlEditor(parent: HTMLElement, options: SqlEditorOptions): 
     highlightSelectionMatches(),
     autocompletion({ activateOnTyping: true }),
     keymap.of([...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap, ...completionKeymap]),
-    placeholder(PLACEHOLDER),
+    options.readOnly ? [] : placeholder(PLACEHOLDER),
     maroventSqlTheme,
     maroventSqlHighlighting,
     compartments.language.of(sqlLanguage(options.engine)),
@@ -101,6 +101,7 @@ export function mountSqlEditor(parent: HTMLElement, options: SqlEditorOptions): 
     compartments.minimap.of(initial.minimap),
     compartments.tabSize.of(initial.tabSize),
     EditorView.contentAttributes.of({ "aria-label": options.ariaLabel ?? "SQL editor" }),
+    options.readOnly ? [EditorState.readOnly.of(true), EditorView.contentAttributes.of({ "aria-readonly": "true" })] : [],
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange?.(() => update.state.doc.toString());
     }),

@@ -16,6 +16,8 @@ export interface SqlEditorOptions {
   /** Take the focus as soon as the editor is mounted. */
   autoFocus?: boolean;
   ariaLabel?: string;
+  /** Shown and selectable, never changed by typing (a generated preview). */
+  readOnly?: boolean;
 }
 
 /** A mounted editor, driven from outside React. */

@@ -121,3 +121,57 @@ describe("tab store", () => {
     settingsStore.setState({ settings: null });
   });
 });
+
+describe("form tabs", () => {
+  const opening = (kind: "sequence" | "index", mode: "create" | "edit", name = "", schema?: string) => ({
+    kind,
+    mode,
+    schema,
+    name,
+    title: `${mode} ${kind}`,
+    description: `${mode} ${name}`,
+    params: { schema: schema ?? "public", name, action: { op: "create" } },
+  });
+
+  it("focuses an open create form of the same kind instead of opening a second one", () => {
+    const first = store().openFormTab(opening("sequence", "create"));
+    store().openTab("public", "orders");
+    expect(store().openFormTab(opening("sequence", "create"))).toBe(first);
+    expect(store().activeTabId).toBe(first);
+    expect(store().openFormTab(opening("index", "create"))).not.toBe(first);
+  });
+
+  it.each([
+    ["another object", "b", "s", false],
+    ["the same object", "a", "s", true],
+    ["the same name in another schema", "a", "t", false],
+  ])("an edit form of %s opens %s", (_, name, schema, same) => {
+    const first = store().openFormTab(opening("sequence", "edit", "a", "s"));
+    const second = store().openFormTab(opening("sequence", "edit", name, schema));
+    expect(second === first).toBe(same);
+  });
+
+  it("keeps the form on the tab, titled, in the given schema, else the current one, else public", () => {
+    const id = store().openFormTab(opening("sequence", "create", "", "sales"));
+    expect(store().tabs.find((t) => t.id === id)).toMatchObject({
+      tabType: "objectForm",
+      schema: "sales",
+      table: "create sequence",
+      target: PG_SHOP,
+      form: { kind: "sequence", mode: "create", title: "create sequence" },
+    });
+    store().reset();
+    const plain = store().openFormTab(opening("index", "create"));
+    expect(store().tabs.find((t) => t.id === plain)?.schema).toBe("public");
+  });
+
+  it("replaces a form's params, and only a form's", () => {
+    const form = store().openFormTab(opening("sequence", "create"));
+    const table = store().openTab("public", "orders");
+    store().updateFormTabParams(form, { schema: "x", name: "n", action: { op: "alter" } });
+    store().updateFormTabParams(table, { schema: "y" });
+    const tabs = store().tabs;
+    expect(tabs.find((t) => t.id === form)).toMatchObject({ form: { params: { schema: "x", name: "n", action: { op: "alter" } } } });
+    expect(tabs.find((t) => t.id === table)).not.toHaveProperty("form");
+  });
+});

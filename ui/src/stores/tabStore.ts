@@ -42,7 +42,68 @@ export interface QueryTab extends TabBase {
   runId: string | null;
 }
 
-export type Tab = TableTab | QueryTab;
+/** The kinds of object an object form edits. */
+export type FormKind =
+  | "sequence"
+  | "enum"
+  | "extension"
+  | "index"
+  | "constraint"
+  | "function"
+  | "procedure"
+  | "trigger"
+  | "table"
+  | "role";
+
+export type FormMode = "create" | "edit";
+
+/** An object form: the request it edits, and the words its tab and its staged changes carry. */
+export interface ObjectForm {
+  kind: FormKind;
+  /** The request sent to the DDL builder for this kind; replaced as a whole on every edit. */
+  params: Record<string, unknown>;
+  title: string;
+  /** Given to every change the form stages. */
+  description: string;
+  mode: FormMode;
+  /** Why the form cannot be staged as it stands (what the object holds that it cannot write again). */
+  notice?: string;
+}
+
+/** A form tab; its `table` is the title. */
+export interface FormTab extends TabBase {
+  tabType: "objectForm";
+  form: ObjectForm;
+}
+
+/** What opens a form tab: the form, and the schema and object name it is for. */
+export interface FormOpening extends ObjectForm {
+  /** Left empty: the current schema, else "public". */
+  schema?: string | null;
+  name?: string;
+}
+
+/** An object of the objects view, shown read-only as it was listed; its `table` is the object's name. */
+export interface ObjectTab extends TabBase {
+  tabType: "object";
+  /** The object type's key ("functions", "roles", …). */
+  objectType: string;
+  /** The list item as it was when the tab opened. */
+  objectItem: Readonly<Record<string, unknown>>;
+  /** Tells overloads apart: the name, with its argument types when it has them. */
+  identity: string;
+}
+
+/** What opens an object tab. */
+export interface ObjectOpening {
+  objectType: string;
+  schema: string;
+  name: string;
+  identity: string;
+  item: Readonly<Record<string, unknown>>;
+}
+
+export type Tab = TableTab | QueryTab | FormTab | ObjectTab;
 export type TabType = Tab["tabType"];
 
 export const DEFAULT_PAGE_SIZE = 50;
@@ -82,6 +143,30 @@ export interface TabState {
   startRun: (id: string, runId: string) => void;
   /** A run's reply: the shown page and the whole result; loading and error end. */
   setQueryResult: (id: string, data: QueryResult, multi: MultiQueryResult) => void;
+  /**
+   * Focuses the open form of the same kind and mode on this connection and database (in edit
+   * mode only one for the same schema and object name), else appends one (none open:
+   * NoOpenConnectionError).
+   */
+  openFormTab: (opening: FormOpening) => string;
+  updateFormTabParams: (id: string, params: Record<string, unknown>) => void;
+  /**
+   * Focuses the object tab of that type, schema and identity on this connection and database
+   * (unchanged), else appends one (none open: NoOpenConnectionError).
+   */
+  openObjectTab: (opening: ObjectOpening) => string;
+
+  /** A workspace view another part of the interface asks for; the viewer follows and clears it. */
+  requestedView: string | null;
+  setRequestedView: (view: string | null) => void;
+  /** An object type the objects view is asked to show; it switches and clears it. */
+  selectedObjectType: string | null;
+  setSelectedObjectType: (key: string | null) => void;
+  /** Whether the server has hypertables: null until the objects view has asked. */
+  hypertablesAvailable: boolean | null;
+  setHypertablesAvailable: (available: boolean | null) => void;
+  objectSearchOpen: boolean;
+  setObjectSearchOpen: (open: boolean) => void;
   /** Ends a tab's loading mark without new data. */
   endTabLoading: (id: string) => void;
   /** A run's reply came (landed or not): the tab stops waiting when that run was its newest. */
@@ -96,6 +181,10 @@ let lastTabNumber = 0;
 const INITIAL = {
   tabs: [],
   activeTabId: null,
+  requestedView: null,
+  selectedObjectType: null,
+  hypertablesAvailable: null,
+  objectSearchOpen: false,
 } satisfies Partial<TabState>;
 
 const reload = { loading: true, error: null } as const;
@@ -125,6 +214,10 @@ export const tabStore = create<TabState>()((set, get) => {
           : { ...tab, ...fields, ...reload };
       }),
     }));
+  const append = (tab: Tab) => {
+    set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+    return tab.id;
+  };
   // The last remaining tab takes over when the active one goes.
   const without = (keep: (tab: Tab) => boolean) =>
     set((state) => {
@@ -223,6 +316,73 @@ export const tabStore = create<TabState>()((set, get) => {
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
     },
+    openFormTab: (opening) => {
+      const target = openAddress();
+      const schema = opening.schema || workspaceStore.getState().currentSchema || "public";
+      const { kind, mode, params, title, description, notice } = opening;
+      const existing = get().tabs.find(
+        (tab) =>
+          tab.tabType === "objectForm" &&
+          sameTarget(tab.target, target) &&
+          tab.form.kind === kind &&
+          tab.form.mode === mode &&
+          (mode === "create" || (tab.schema === schema && tab.form.params.name === params.name)),
+      );
+      if (existing) {
+        set({ activeTabId: existing.id });
+        return existing.id;
+      }
+      return append({
+        ...newTabBase(target, schema, title, get().defaultPageSize, false),
+        tabType: "objectForm",
+        form: { kind, params, title, description, mode, ...(notice ? { notice } : {}) },
+      });
+    },
+    updateFormTabParams: (id, params) =>
+      set((state) => ({
+        tabs: state.tabs.map((tab) =>
+          tab.id === id && tab.tabType === "objectForm" ? { ...tab, form: { ...tab.form, params } } : tab,
+        ),
+      })),
+    openObjectTab: ({ objectType, schema, name, identity, item }) => {
+      const target = openAddress();
+      const existing = get().tabs.find(
+        (tab) =>
+          tab.tabType === "object" &&
+          sameTarget(tab.target, target) &&
+          tab.objectType === objectType &&
+          tab.schema === schema &&
+          tab.identity === identity,
+      );
+      if (existing) {
+        set({ activeTabId: existing.id });
+        return existing.id;
+      }
+      const tab: ObjectTab = {
+        id: `tab-${++lastTabNumber}`,
+        schema,
+        table: name,
+        tabType: "object",
+        target,
+        page: 1,
+        pageSize: get().defaultPageSize,
+        loading: false,
+        error: null,
+        data: null,
+        filterRules: [],
+        sortRules: [],
+        hiddenColumns: [],
+        objectType,
+        objectItem: item,
+        identity,
+      };
+      set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+      return tab.id;
+    },
+    setRequestedView: (view) => set({ requestedView: view }),
+    setSelectedObjectType: (key) => set({ selectedObjectType: key }),
+    setHypertablesAvailable: (available) => set({ hypertablesAvailable: available }),
+    setObjectSearchOpen: (open) => set({ objectSearchOpen: open }),
     setTabQuery: (id, query) => patchQuery(id, { query }),
     startRun: (id, runId) => patchQuery(id, { runId, loading: true }),
     setQueryResult: (id, data, multi) => patchQuery(id, { data, multi, loading: false, error: null, runId: null }),
@@ -236,6 +396,24 @@ export const tabStore = create<TabState>()((set, get) => {
     reset: () => set({ ...INITIAL }),
   };
 });
+
+/** What every new tab starts with: a new id, no page shown, no rules. */
+function newTabBase(target: ChangeTarget, schema: string, table: string, pageSize: number, loading: boolean): TabBase {
+  return {
+    id: `tab-${++lastTabNumber}`,
+    schema,
+    table,
+    target,
+    page: 1,
+    pageSize,
+    loading,
+    error: null,
+    data: null,
+    filterRules: [],
+    sortRules: [],
+    hiddenColumns: [],
+  };
+}
 
 /** "Query" for the first open query tab, then "Query {n}" with n one more than those open. */
 export const queryTabTitle = (openQueryTabs: number) => (openQueryTabs === 0 ? "Query" : `Query ${openQueryTabs + 1}`);

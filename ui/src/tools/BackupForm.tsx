@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { saveDialog } from "../shell/dialog";
 import { ActiveJobProgress, startChecked, useJobRunning } from "./ActiveJob";
 import { backupDialog, PG_FORMATS, type PgFormat } from "./fileDialogs";
-import { FileField, FormHeader, FormRow, OptionCheck, SchemaSelect } from "./FormParts";
+import { FileField, FormHeader, FormRow, OptionCheck, SchemaSelect, SelectRow } from "./FormParts";
 import { backupRequest, DEFAULT_MYSQL_FLAGS, type FormConnection, type MySqlDumpFlags } from "./jobRequests";
 import { ToolGate } from "./ToolGate";
 import { useSchemaChoices, useToolCheck } from "./useToolCheck";
@@ -24,20 +24,13 @@ const MYSQL_CHECKS: [keyof MySqlDumpFlags, string, string][] = [
 /** A select of pg_dump's formats. */
 export function FormatSelect({ value, onChange }: { value: PgFormat; onChange: (format: PgFormat) => void }) {
   return (
-    <FormRow label="Format" htmlFor="tools-format">
-      <select
-        id="tools-format"
-        className="field field--input"
-        value={value}
-        onChange={(event) => onChange(event.target.value as PgFormat)}
-      >
-        {PG_FORMATS.map((format) => (
-          <option key={format.value} value={format.value}>
-            {format.label}
-          </option>
-        ))}
-      </select>
-    </FormRow>
+    <SelectRow label="Format" value={value} onChange={(format) => onChange(format as PgFormat)}>
+      {PG_FORMATS.map((format) => (
+        <option key={format.value} value={format.value}>
+          {format.label}
+        </option>
+      ))}
+    </SelectRow>
   );
 }
 

@@ -40,20 +40,42 @@ export function FileField(props: {
   );
 }
 
-/** "Schema (optional)": every schema (the empty value), or one of the listed. */
-export function SchemaSelect({ schemas, value, onChange }: { schemas: readonly string[]; value: string; onChange: (schema: string) => void }) {
+/** A labelled select of a job form. */
+export function SelectRow(props: {
+  label: string;
+  value: string;
+  disabled?: boolean;
+  onChange: (value: string) => void;
+  children: ReactNode;
+}) {
   const id = useId();
   return (
-    <FormRow label="Schema (optional)" htmlFor={id}>
-      <select id={id} className="field field--input" value={value} onChange={(event) => onChange(event.target.value)}>
-        <option value="">All schemas</option>
-        {schemas.map((schema) => (
-          <option key={schema} value={schema}>
-            {schema}
-          </option>
-        ))}
+    <FormRow label={props.label} htmlFor={id}>
+      <select
+        id={id}
+        aria-label={props.label}
+        className="field field--input"
+        value={props.value}
+        disabled={props.disabled}
+        onChange={(event) => props.onChange(event.target.value)}
+      >
+        {props.children}
       </select>
     </FormRow>
+  );
+}
+
+/** "Schema (optional)": every schema (the empty value), or one of the listed. */
+export function SchemaSelect({ schemas, value, onChange }: { schemas: readonly string[]; value: string; onChange: (schema: string) => void }) {
+  return (
+    <SelectRow label="Schema (optional)" value={value} onChange={onChange}>
+      <option value="">All schemas</option>
+      {schemas.map((schema) => (
+        <option key={schema} value={schema}>
+          {schema}
+        </option>
+      ))}
+    </SelectRow>
   );
 }
 

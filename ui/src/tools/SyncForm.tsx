@@ -2,7 +2,7 @@ import { useMemo, useState } from "react";
 import { capabilitiesOf } from "../db-viewer/capabilities";
 import { catalogStore } from "../stores/catalogStore";
 import { ActiveJobProgress, startChecked, useJobRunning } from "./ActiveJob";
-import { ConfirmOverwrite, FormHeader, FormRow, SchemaSelect } from "./FormParts";
+import { ConfirmOverwrite, FormHeader, SchemaSelect, SelectRow } from "./FormParts";
 import { syncRequest } from "./jobRequests";
 import { toolEngineOf } from "./toolEngine";
 import { ToolGate } from "./ToolGate";
@@ -42,38 +42,23 @@ export function SyncForm() {
   return (
     <section className="tools-form" aria-label="DB Sync">
       <FormHeader title="DB Sync" subtitle="Transfer data between databases via pipe" />
-      <FormRow label="Source" htmlFor="tools-sync-source">
-        <select
-          id="tools-sync-source"
-          className="field field--input"
-          value={sourceId}
-          onChange={(event) => chooseSource(event.target.value)}
-        >
-          <option value="">Select source...</option>
-          {sources.map((c) => (
-            <option key={c.id} value={c.id}>
+      <SelectRow label="Source" value={sourceId} onChange={chooseSource}>
+        <option value="">Select source...</option>
+        {sources.map((c) => (
+          <option key={c.id} value={c.id}>
+            {c.name}
+          </option>
+        ))}
+      </SelectRow>
+      <ToolGate form="sync" engine={engine} check={check}>
+        <SelectRow label="Target" value={targetId} disabled={!source} onChange={setTargetId}>
+          <option value="">{source ? "Select target..." : "Select a source first"}</option>
+          {targets.map((c) => (
+            <option key={c.id} value={c.id} disabled={c.id === sourceId}>
               {c.name}
             </option>
           ))}
-        </select>
-      </FormRow>
-      <ToolGate form="sync" engine={engine} check={check}>
-        <FormRow label="Target" htmlFor="tools-sync-target">
-          <select
-            id="tools-sync-target"
-            className="field field--input"
-            value={targetId}
-            disabled={!source}
-            onChange={(event) => setTargetId(event.target.value)}
-          >
-            <option value="">{source ? "Select target..." : "Select a source first"}</option>
-            {targets.map((c) => (
-              <option key={c.id} value={c.id} disabled={c.id === sourceId}>
-                {c.name}
-              </option>
-            ))}
-          </select>
-        </FormRow>
+        </SelectRow>
         {engine === "postgresql" && <SchemaSelect schemas={schemas} value={schema} onChange={setSchema} />}
         {source && targetId && (
           <p className="tools-sync__route">

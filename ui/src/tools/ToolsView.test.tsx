@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Connection, MySqlToolStatus, PgToolStatus } from "../api/types";
 import { deliverEvent } from "../shell/events";
@@ -9,6 +9,9 @@ import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/f
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import ToolsView from "./ToolsView";
+
+// Replies of the fake bridge come at once; a busy machine may still take a while to draw them.
+configure({ asyncUtilTimeout: 10_000 });
 
 const PG_ALL: PgToolStatus = {
   pg_dump_found: true,

@@ -24,7 +24,7 @@ export default function ToolsView({ connectionId }: { connectionId: string }) {
       </div>
       {/* Only the chosen form exists: leaving one forgets its entries. */}
       {operation === "Schema Diff" ? (
-        <SchemaDiffTool connectionId={connectionId} />
+        <SchemaDiffTool key={connectionId} connectionId={connectionId} />
       ) : (
         <div className="tools__body">
           {operation === "Backup" && <BackupForm key={connectionId} connection={connection} />}

@@ -1,0 +1,229 @@
+// The column-reorder rebuild through execute_change beside each engine's own client running the
+// same script: sqlite3 with the two foreign-key checks the executor makes around it, and
+// `psql -1 -f`. The table has 1,000,000 rows, one index, one trigger (SQLite; PostgreSQL refuses
+// to rebuild a table with one) and 100,000 child rows; the rows never pass through this process,
+// so its peak memory may grow by less than 16 MiB. Then build_rebuild_script in a schema of
+// 2,000 tables with 3 indexes each, beside psql running the same catalog queries in one session.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <fstream>
+#include <string>
+
+#include "bench_app.hpp"
+#include "db/introspection/pg_columns_query.hpp"
+#include "db/introspection/pg_rebuild_facts.hpp"
+#include "ratio_report.hpp"
+
+namespace {
+
+using namespace marovent;
+using namespace marovent::bench;
+
+constexpr const char* kSchema = "marovent_bench_rebuild";
+constexpr const char* kManySchema = "marovent_bench_rebuild_many";
+
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  return 0;
+}
+
+// Peak memory from here on: the kernel's high-water mark starts again at the current size.
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+const char* kSqliteTable = R"(
+CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
+  INSERT INTO t SELECT i, 'text ' || i, i % 1000, i * 0.5 FROM n;
+CREATE INDEX t_b ON t(b);
+CREATE TABLE log(x);
+CREATE TRIGGER t_logged AFTER INSERT ON t BEGIN INSERT INTO log VALUES (new.id); END;
+CREATE TABLE child(id INTEGER PRIMARY KEY, t_id INTEGER REFERENCES t(id) ON DELETE CASCADE);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+  INSERT INTO child SELECT i, i * 10 FROM n;
+)";
+
+const char* kReordered = R"([
+  {"name": "c", "type": "REAL", "nullable": true, "is_pk": false},
+  {"name": "b", "type": "INTEGER", "nullable": true, "is_pk": false},
+  {"name": "a", "type": "TEXT", "nullable": true, "is_pk": false},
+  {"name": "id", "type": "INTEGER", "nullable": true, "is_pk": true}])";
+
+std::string rebuild_args(const std::string& id, const std::string& script) {
+  return Json{{"connectionId", id},
+              {"change", {{"type", "rebuild_table"}, {"id", "b"}, {"sql", script}}}}
+      .dump();
+}
+
+struct World {
+  BenchApp app;
+  PgAddress pg;
+  std::filesystem::path ours = app.scratch() / "ours.db";
+  std::filesystem::path theirs = app.scratch() / "theirs.db";
+  std::string sqlite_args;
+  std::filesystem::path sqlite_reference = app.scratch() / "sqlite_reference.sql";
+  std::string pg_args;
+  std::filesystem::path pg_script = app.scratch() / "pg_script.sql";
+  std::string many_args;
+  std::filesystem::path many_queries = app.scratch() / "many_queries.sql";
+  long growth_kb = 0;
+
+  World() {
+    write_file(app.scratch() / "table.sql", kSqliteTable);
+    shell(fmt::format("sqlite3 {} < {}", shell_quoted(ours.string()),
+                      shell_quoted((app.scratch() / "table.sql").string())));
+    shell(fmt::format("cp {} {}", shell_quoted(ours.string()), shell_quoted(theirs.string())));
+    app.call("db_connect", Json{{"connectionId", "lite"},
+                                {"config", {{"db_type", "sqlite"}, {"host", ours.string()}}}}
+                               .dump());
+    std::string script = Json::parse(app.call(
+        "build_rebuild_script",
+        fmt::format(R"({{"connectionId":"lite","schema":"main","table":"t","newColumns":{}}})",
+                    kReordered)));
+    sqlite_args = rebuild_args("lite", script);
+    write_file(sqlite_reference,
+               "PRAGMA foreign_keys=OFF;\nPRAGMA foreign_key_check;\nBEGIN "
+               "IMMEDIATE;\n" +
+                   script + ";\nPRAGMA foreign_key_check;\nCOMMIT;\n");
+
+    shell(pg.psql(fmt::format(
+        "-v ON_ERROR_STOP=1 -c {}",
+        shell_quoted(fmt::format(
+            "DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; "
+            "CREATE TABLE {0}.t (id serial PRIMARY KEY, a text, b integer, c double precision); "
+            "INSERT INTO {0}.t (a, b, c) SELECT 'text ' || i, i % 1000, i * 0.5 FROM "
+            "generate_series(1, 1000000) i; CREATE INDEX t_b ON {0}.t (b); "
+            "CREATE TABLE {0}.child (id int PRIMARY KEY, t_id int REFERENCES {0}.t(id) ON DELETE "
+            "CASCADE); INSERT INTO {0}.child SELECT i, i * 10 FROM generate_series(1, 100000) i; "
+            "ANALYZE {0}.t",
+            kSchema)))));
+    app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
+    Json columns = Json::array();
+    for (auto name : {"c", "b", "a", "id"}) {
+      std::string type = name == std::string("id")  ? "integer"
+                         : name == std::string("a") ? "text"
+                         : name == std::string("b") ? "integer"
+                                                    : "double precision";
+      columns.push_back({{"name", name},
+                         {"type", type},
+                         {"nullable", name != std::string("id")},
+                         {"is_pk", name == std::string("id")}});
+    }
+    columns[3]["default"] = fmt::format("nextval('{}.t_id_seq'::regclass)", kSchema);
+    std::string pg_text = Json::parse(app.call(
+        "build_rebuild_script",
+        Json{{"connectionId", "pg"}, {"schema", kSchema}, {"table", "t"}, {"newColumns", columns}}
+            .dump()));
+    pg_args = rebuild_args("pg", pg_text);
+    write_file(pg_script, pg_text + "\n");
+
+    // 2,000 tables, each with its key and two more indexes.
+    shell(pg.psql(fmt::format(
+        "-v ON_ERROR_STOP=1 -c {}",
+        shell_quoted(fmt::format(
+            "DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; DO $$ BEGIN FOR i IN 1..2000 "
+            "LOOP EXECUTE format('CREATE TABLE {0}.t%s (id int PRIMARY KEY, a text, b int); "
+            "CREATE INDEX ON {0}.t%s (a); CREATE INDEX ON {0}.t%s (b)', i, i, i); END LOOP; END $$",
+            kManySchema)))));
+    many_args = Json{{"connectionId", "pg"},
+                     {"schema", kManySchema},
+                     {"table", "t1000"},
+                     {"newColumns",
+                      Json::parse(R"([{"name":"b","type":"integer","nullable":true,"is_pk":false},
+                        {"name":"a","type":"text","nullable":true,"is_pk":false},
+                        {"name":"id","type":"integer","nullable":false,"is_pk":true}])")}}
+                    .dump();
+    std::string queries;
+    int n = 0;
+    auto add = [&](std::string_view sql) {
+      queries += fmt::format("PREPARE q{}(text, text) AS {};\nEXECUTE q{}('{}', 't1000');\n", n,
+                             sql, n, kManySchema);
+      ++n;
+    };
+    add(db::pg_columns_query());
+    for (auto sql : db::pg_rebuild_queries()) add(sql);
+    write_file(many_queries, queries);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+void SqliteRebuildExecuteChange(benchmark::State& state) {
+  auto& w = world();
+  long before = status_kb("VmRSS");
+  reset_peak();
+  for (auto _ : state)
+    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", w.sqlite_args); }));
+  w.growth_kb = std::max(w.growth_kb, status_kb("VmHWM") - before);
+}
+
+void SqliteRebuildCli(benchmark::State& state) {
+  auto& w = world();
+  const std::string command =
+      fmt::format("sqlite3 {} < {} > /dev/null", shell_quoted(w.theirs.string()),
+                  shell_quoted(w.sqlite_reference.string()));
+  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }));
+}
+
+void PgRebuildExecuteChange(benchmark::State& state) {
+  auto& w = world();
+  long before = status_kb("VmRSS");
+  reset_peak();
+  for (auto _ : state)
+    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", w.pg_args); }));
+  w.growth_kb = std::max(w.growth_kb, status_kb("VmHWM") - before);
+}
+
+void PgRebuildPsql(benchmark::State& state) {
+  auto& w = world();
+  const std::string command =
+      w.pg.psql("-v ON_ERROR_STOP=1 -1 -f " + shell_quoted(w.pg_script.string())) + " > /dev/null";
+  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }));
+}
+
+void ManyTablesBuildScript(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state)
+    state.SetIterationTime(seconds_of([&] { w.app.call("build_rebuild_script", w.many_args); }));
+}
+
+void ManyTablesPsqlQueries(benchmark::State& state) {
+  auto& w = world();
+  const std::string command =
+      w.pg.psql("-v ON_ERROR_STOP=1 -f " + shell_quoted(w.many_queries.string())) + " > /dev/null";
+  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }));
+}
+
+// Each reference just before its figure, so both run under much the same load.
+BENCHMARK(SqliteRebuildCli)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteRebuildExecuteChange)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PgRebuildPsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgRebuildExecuteChange)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyTablesPsqlQueries)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyTablesBuildScript)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rc = run_with_ratios(argc, argv,
+                           {{"SqliteRebuildExecuteChange", "SqliteRebuildCli", 1.1},
+                            {"PgRebuildExecuteChange", "PgRebuildPsql", 1.1},
+                            {"ManyTablesBuildScript", "ManyTablesPsqlQueries", 1.5}});
+  fmt::print("peak memory growth during the rebuilds: {:.1f} MiB (limit 16 MiB)\n",
+             world().growth_kb / 1024.0);
+  return rc;
+}

@@ -1,0 +1,117 @@
+#include "commands/jobs/sqlite_jobs.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commands/jobs/dump_sinks.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/sqlite_dump/dump_text.hpp"
+#include "db/sqlite_dump/dump_writer.hpp"
+#include "db/sqlite_dump/restore.hpp"
+#include "export/export_file.hpp"
+#include "util/utf8.hpp"
+
+namespace marovent::commands {
+namespace {
+
+// A source is never created or changed: a path that names no file fails rather than giving
+// an empty backup (or, for a copy, an emptied target).
+Result<db::SqliteConnection> open_source(const std::string& path) {
+  auto db = db::SqliteConnection::open(path, db::sqlite_read_only_flags());
+  if (!db) return fail(fmt::format("open source: {}", db.error()));
+  return db;
+}
+
+Result<db::SqliteConnection> open_target(const std::string& path) {
+  auto db = db::SqliteConnection::open(path, db::sqlite_read_write_create_flags());
+  if (!db) return fail(fmt::format("open target: {}", db.error()));
+  return db;
+}
+
+Result<exports::ExportFile> create_dump_file(const std::string& path) {
+  auto file = exports::ExportFile::create(path);
+  if (file) return file;
+  std::string_view reason = file.error();
+  if (reason.starts_with(exports::kCannotCreate))
+    reason.remove_prefix(exports::kCannotCreate.size());
+  return fail(fmt::format("create dump file: {}", reason));
+}
+
+Result<Connection> find_sqlite_connection(AppState& state, const std::string& connection_id) {
+  auto saved = find_job_connection(state, connection_id);
+  if (!saved) return saved;
+  // Opened as a file, another engine's host would name some file in the working folder.
+  if (saved->db_type != "sqlite")
+    return fail(fmt::format("{} is not a SQLite connection", saved->name));
+  return saved;
+}
+
+}  // namespace
+
+JobOutcome run_sqlite_dump(const std::string& database_path, const std::string& file_path) {
+  auto db = open_source(database_path);
+  if (!db) return fail(std::move(db.error()));
+  auto file = create_dump_file(file_path);
+  if (!file) return fail(std::move(file.error()));
+  ExportFileSink file_sink(*file);
+  StoppableSink sink(file_sink);
+  if (auto dumped = db::dump_sqlite_to(*db, sink); !dumped) return dumped;
+  return file->commit();
+}
+
+JobOutcome run_sqlite_restore(const std::string& database_path, const std::string& file_path,
+                              bool clean) {
+  auto db = open_target(database_path);
+  if (!db) return fail(std::move(db.error()));
+  auto text = db::read_dump_text(file_path);
+  if (!text) return fail(fmt::format("read dump: {}", text.error()));
+  return db::restore_sqlite(*db, *text, clean, job_stop_requested);
+}
+
+JobOutcome run_sqlite_sync(const std::string& source_path, const std::string& target_path) {
+  db::BufferSink buffer;
+  {
+    // Read whole and closed before the target opens: a copy of a file into itself works.
+    auto source = open_source(source_path);
+    if (!source) return fail(std::move(source.error()));
+    StoppableSink sink(buffer);
+    if (auto dumped = db::dump_sqlite_to(*source, sink); !dumped) return dumped;
+  }
+  if (!is_valid_utf8(buffer.bytes())) return fail(db::kNotUtf8);
+  auto target = open_target(target_path);
+  if (!target) return fail(std::move(target.error()));
+  return db::restore_sqlite(*target, buffer.bytes(), true, job_stop_requested);
+}
+
+Result<Json> sqlite_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,
+                             const SqliteBackupOptions& options) {
+  auto saved = find_sqlite_connection(state, connection_id);
+  if (!saved) return fail(std::move(saved.error()));
+  return start_job(
+      app, [path = saved->host, file = options.file_path] { return run_sqlite_dump(path, file); });
+}
+
+Result<Json> sqlite_restore_job(AppState& state, AppHandle& app, const std::string& connection_id,
+                                const SqliteRestoreOptions& options) {
+  auto saved = find_sqlite_connection(state, connection_id);
+  if (!saved) return fail(std::move(saved.error()));
+  return start_job(app, [path = saved->host, options] {
+    return run_sqlite_restore(path, options.file_path, options.clean);
+  });
+}
+
+Result<Json> sqlite_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {
+  // Only the two files matter: the whole database is copied, whatever schema, tables or dbType
+  // the options name.
+  auto sides = find_sync_connections(state, options);
+  if (!sides) return fail(std::move(sides.error()));
+  for (const Connection* side : {&sides->source, &sides->target})
+    if (side->db_type != "sqlite")
+      return fail(fmt::format("{} is not a SQLite connection", side->name));
+  return start_job(app, [source = sides->source.host, target = sides->target.host] {
+    return run_sqlite_sync(source, target);
+  });
+}
+
+}  // namespace marovent::commands

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/drivers/sqlite_connection.hpp"
+#include "models/object_params/sqlite_column.hpp"
+#include "util/result.hpp"
+
+namespace marovent::db {
+
+// The columns of table `table` (plain name) in their order, with their key, AUTOINCREMENT and
+// single-column uniqueness flags. A table that does not exist has none. Only reads; the caller
+// holds the connection for the whole call.
+Result<std::vector<SqliteColumn>> sqlite_live_columns(SqliteConnection& db,
+                                                      const std::string& table);
+
+}  // namespace marovent::db

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "../support/sqlite_probe.hpp"
+#include "db/sqlite_dump/restore.hpp"
+#include "dump_fixture.hpp"
+
+namespace {
+
+using marovent::db::restore_sqlite;
+
+class SqliteRestore : public DumpTest {
+ protected:
+  // A target with a table, an index, a view and a trigger of its own, and rows.
+  marovent::db::SqliteConnection populated(const std::string& name) {
+    return seeded(name, R"(
+      CREATE TABLE keep(id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);
+      INSERT INTO keep(v) VALUES ('one'), ('two');
+      CREATE INDEX keep_v ON keep(v);
+      CREATE VIEW keep_view AS SELECT v FROM keep;
+      CREATE TRIGGER keep_log AFTER DELETE ON keep BEGIN SELECT 1; END;
+      CREATE TABLE SQLiteData(x);
+      INSERT INTO SQLiteData VALUES (1);
+    )");
+  }
+  std::string restore_error(marovent::db::SqliteConnection& db, const std::string& text,
+                            bool clean) {
+    auto done = restore_sqlite(db, text, clean);
+    return done ? "ok" : done.error();
+  }
+};
+
+const std::string kSmallDump =
+    kHeader + "CREATE TABLE fresh(a);\nINSERT INTO \"fresh\" (\"a\") VALUES (1);\n" + kFooter;
+
+TEST_F(SqliteRestore, CleanLeavesOnlyTheTextsObjects) {
+  auto db = populated("target.db");
+  EXPECT_EQ(restore_error(db, kSmallDump, true), "ok");
+  // SQLite's own sqlite_sequence stays; user objects of any name, "SQLiteData" too, are gone.
+  EXPECT_EQ(dump(db), kHeader +
+                          "CREATE TABLE fresh(a);\nINSERT INTO \"fresh\" (\"a\") VALUES (1);\n"
+                          "DELETE FROM sqlite_sequence;\n" +
+                          kFooter);
+}
+
+TEST_F(SqliteRestore, AnyFailureLeavesTheTargetAsItWas) {
+  struct Case {
+    std::string name, text;
+    bool clean;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"last statement fails",
+       kHeader + "CREATE TABLE fresh(a);\nINSERT INTO nowhere VALUES (1);\n", true,
+       "restore failed: no such table: nowhere"},
+      {"table exists", kSmallDump + "CREATE TABLE keep(x);\n", false,
+       "restore failed: table keep already exists"},
+      {"NUL", kHeader + "CREATE TABLE fresh(a);\n" + std::string(1, '\0') + "DROP TABLE keep;\n",
+       true, "restore failed: the dump holds a NUL character at byte 67"},
+      {"NUL in a value", "INSERT INTO keep(v) VALUES ('a" + std::string(1, '\0') + "b');", false,
+       "restore failed: the dump holds a NUL character at byte 30"},
+      {"ROLLBACK", "DELETE FROM keep;\nROLLBACK;\n", false,
+       "restore failed: the dump ends the restore's transaction with ROLLBACK"},
+      {"ROLLBACK TRANSACTION", "delete from keep; /* c */ rollback transaction", false,
+       "restore failed: the dump ends the restore's transaction with ROLLBACK"},
+      // A script without a transaction of its own is all or nothing as well.
+      {"foreign script", "DELETE FROM keep;\nDROP VIEW keep_view;\nSELECT nope;\n", false,
+       "restore failed: no such column: nope"},
+      {"syntax", "DELETE FROM keep;\nCREATE TABLE (;\n", false,
+       "restore failed: near \"(\": syntax error"},
+  };
+  for (const auto& c : cases) {
+    auto db = populated(c.name + ".db");
+    std::string before = dump(db);
+    EXPECT_EQ(restore_error(db, c.text, c.clean), c.error) << c.name;
+    EXPECT_EQ(dump(db), before) << c.name;
+    EXPECT_EQ(sqlite3_get_autocommit(db.raw()), 1) << c.name;
+  }
+}
+
+TEST_F(SqliteRestore, TheTextsOwnTransactionStatementsArePassedOver) {
+  auto db = populated("target.db");
+  // Its BEGIN, COMMIT and END, in any case and behind comments; a savepoint's ROLLBACK TO stays
+  // inside; a statement of comments only does nothing.
+  std::string text =
+      "begin immediate; -- c\n/* x */ Commit Transaction; BEGIN;\nINSERT INTO keep(v) VALUES "
+      "('three');\nSAVEPOINT s; DELETE FROM keep; ROLLBACK TO s; RELEASE s;\n-- only a "
+      "comment\n;\nEND;\n;; -- and empty statements before the end\n ;END;";
+  EXPECT_EQ(restore_error(db, text, false), "ok");
+  SqliteProbe probe(path("target.db"));
+  EXPECT_EQ(probe.scalar("SELECT group_concat(v) FROM keep"), "one,two,three");
+}
+
+TEST_F(SqliteRestore, EmptyTextWithCleanEmptiesTheTarget) {
+  for (const std::string text : {"", "  \n-- nothing\n"}) {
+    auto db = populated("target.db");
+    EXPECT_EQ(restore_error(db, text, true), "ok");
+    EXPECT_EQ(dump(db), kHeader + "DELETE FROM sqlite_sequence;\n" + kFooter);
+    std::filesystem::remove(path("target.db"));
+  }
+}
+
+TEST_F(SqliteRestore, OnlyEachStatementCountsAgainstTheLengthLimit) {
+  auto db = open("target.db");
+  // Long enough for the statements SQLite runs inside CREATE TABLE, far shorter than the text.
+  sqlite3_limit(db.raw(), SQLITE_LIMIT_SQL_LENGTH, 1000);
+  std::string text = "CREATE TABLE t(a);\n";
+  for (int i = 0; i < 1000; ++i) text += "INSERT INTO t VALUES (" + std::to_string(i) + ");\n";
+  EXPECT_EQ(restore_error(db, text, false), "ok");
+  EXPECT_EQ(SqliteProbe(path("target.db")).scalar("SELECT count(*) FROM t"), "1000");
+  std::string long_one = "INSERT INTO t VALUES ('" + std::string(2000, 'x') + "');";
+  EXPECT_EQ(restore_error(db, long_one, false), "restore failed: string or blob too big");
+}
+
+TEST_F(SqliteRestore, ForeignKeysAreOffForTheText) {
+  auto db = open("target.db");
+  // Children before their parents, as a dump in name order writes them.
+  std::string text = kHeader +
+                     "CREATE TABLE a_child(p REFERENCES z_parent(id));\nINSERT INTO \"a_child\" "
+                     "(\"p\") VALUES (1);\nCREATE TABLE z_parent(id INTEGER PRIMARY KEY);\n"
+                     "INSERT INTO \"z_parent\" (\"id\") VALUES (1);\n" +
+                     kFooter;
+  EXPECT_EQ(restore_error(db, text, false), "ok");
+}
+
+}  // namespace

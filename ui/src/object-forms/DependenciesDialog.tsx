@@ -1,0 +1,56 @@
+import { useState } from "react";
+import { Modal } from "../widgets/Modal";
+
+/** One object that depends on the one to drop. */
+export interface Dependent {
+  name: string;
+  class: string;
+}
+
+export interface DependenciesDialogProps {
+  dependents: readonly Dependent[];
+  onCancel: () => void;
+  onProceed: () => void;
+}
+
+/** What depends on an object about to be dropped; with dependents, Proceed waits for a tick. */
+export function DependenciesDialog({ dependents, onCancel, onProceed }: DependenciesDialogProps) {
+  const [understood, setUnderstood] = useState(false);
+  const blocked = dependents.length > 0 && !understood;
+  return (
+    <Modal
+      title="Dependencies"
+      onClose={onCancel}
+      width="narrow"
+      footer={
+        <>
+          <button type="button" className="btn" onClick={onCancel}>
+            Cancel
+          </button>
+          <button type="button" className="btn btn--danger" disabled={blocked} onClick={onProceed}>
+            Proceed
+          </button>
+        </>
+      }
+    >
+      {dependents.length === 0 ? (
+        <p>No dependencies — safe to drop.</p>
+      ) : (
+        <>
+          <p>The following depend on this object and will be removed with CASCADE:</p>
+          <ul className="dependencies-dialog__list">
+            {dependents.map((d, i) => (
+              <li key={i}>
+                {d.name} ({d.class})
+              </li>
+            ))}
+          </ul>
+          <label className="object-form__check">
+            <input type="checkbox" checked={understood} onChange={(event) => setUnderstood(event.target.checked)} />
+            <span>I understand these will be dropped.</span>
+          </label>
+        </>
+      )}
+    </Modal>
+  );
+}

@@ -1,0 +1,89 @@
+import { act, configure, fireEvent, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { catalogStore } from "../stores/catalogStore";
+import { changesStore } from "../stores/changesStore";
+import { tabStore } from "../stores/tabStore";
+import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
+import { PG_SHOP, resetWorkspace } from "../test/queueRecords";
+import { connection } from "../test/records";
+import { createFormOpening, objectFormOpening } from "./formParams";
+import { renderFormTab } from "../test/formTabs";
+
+vi.setConfig({ testTimeout: 30_000 });
+configure({ asyncUtilTimeout: 10_000 });
+
+let sent: SentCommand[];
+const serve = (handlers: Record<string, FakeHandler>) => (sent = installFakeBridge(handlers));
+const ddlAsks = () => sent.filter((c) => c.cmd === "build_object_ddl");
+
+beforeEach(() => {
+  tabStore.getState().reset();
+  resetWorkspace(PG_SHOP);
+  catalogStore.setState({ connections: [connection({ id: "pg", name: "Shop", db_type: "postgresql" })] });
+});
+
+const openForm = renderFormTab;
+
+const stage = () => screen.getByRole("button", { name: "Stage" });
+
+describe("form host", () => {
+  it("asks for a preview on every change and lets only the newest reply land", async () => {
+    const waiting: ((value: string[]) => void)[] = [];
+    serve({ build_object_ddl: () => new Promise<string[]>((resolve) => waiting.push(resolve)), get_schema_graph: () => ({ tables: [], relationships: [] }) });
+    openForm(createFormOpening("sequence", "public"));
+    const name = screen.getByLabelText("Name");
+    for (let i = 1; i <= 20; i++) fireEvent.change(name, { target: { value: "s".repeat(i) } });
+    await waitFor(() => expect(ddlAsks()).toHaveLength(21));
+    expect((ddlAsks().at(-1)!.args.params as { name: string }).name).toBe("s".repeat(20));
+    // The newest reply arrives first, the older ones after it.
+    act(() => waiting.at(-1)!(["CREATE SEQUENCE newest"]));
+    act(() => waiting.slice(0, -1).forEach((resolve, i) => resolve([`CREATE SEQUENCE old${i}`])));
+    fireEvent.click(screen.getByRole("button", { name: "SQL" }));
+    await waitFor(() => expect(document.querySelector(".cm-content")?.textContent).toBe("CREATE SEQUENCE newest"));
+  });
+
+  it("shows a request error in red and blocks Stage until a later preview succeeds", async () => {
+    serve({
+      build_object_ddl: (args) => {
+        if ((args.params as { name: string }).name === "") throw "Name must not be empty";
+        return ["CREATE SEQUENCE x"];
+      },
+    });
+    openForm(createFormOpening("sequence", "public"));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Name must not be empty");
+    expect(stage()).toBeDisabled();
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "x" } });
+    await waitFor(() => expect(stage()).toBeEnabled());
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it.each([
+    [["A", "B", "C"], ["Create ids (1/3)", "Create ids (2/3)", "Create ids (3/3)"]],
+    [["A"], ["Create ids"]],
+  ])("stages %j as one change a statement and closes the tab", async (statements, descriptions) => {
+    serve({ build_object_ddl: () => statements });
+    const { id } = openForm({ ...createFormOpening("sequence", "public"), description: "Create ids" });
+    await waitFor(() => expect(stage()).toBeEnabled());
+    fireEvent.click(stage());
+    await waitFor(() => expect(tabStore.getState().tabs.some((t) => t.id === id)).toBe(false));
+    expect(changesStore.getState().changesQueue.map((c) => [c.type, c.sql, c.description, c.connectionId])).toEqual(
+      statements.map((sql, i) => ["ddl", sql, descriptions[i], "pg"]),
+    );
+  });
+
+  it("refuses to stage a routine whose definition it cannot write again", async () => {
+    serve({ build_object_ddl: () => ["CREATE FUNCTION"] });
+    const source =
+      "CREATE OR REPLACE FUNCTION public.f()\n RETURNS integer\n LANGUAGE sql\n SECURITY DEFINER\nAS $function$select 1$function$\n";
+    openForm(objectFormOpening("function", { name: "f", schema: "public", source, argument_names: [], argument_modes: [] }, "edit", null));
+    expect(screen.getByRole("status")).toHaveTextContent("SECURITY DEFINER");
+    await waitFor(() => expect(ddlAsks()).toHaveLength(1));
+    expect(stage()).toBeDisabled();
+  });
+
+  it("heads the form with its mode and kind in capitals", () => {
+    serve({ build_object_ddl: () => [] });
+    openForm(objectFormOpening("sequence", { name: "q", schema: "public" }, "edit", null));
+    expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("EDIT SEQUENCE");
+  });
+});

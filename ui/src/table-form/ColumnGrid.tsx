@@ -1,0 +1,63 @@
+import {
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type Modifier,
+} from "@dnd-kit/core";
+import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import { useMemo } from "react";
+import { ColumnRow, type ColumnRowProps } from "./ColumnRow";
+import type { GridRow } from "./tableRows";
+
+export interface ColumnGridProps extends Omit<ColumnRowProps, "row" | "index" | "marked"> {
+  rows: readonly GridRow[];
+  /** Names of columns that carry a foreign key already. */
+  markedNames: ReadonlySet<string>;
+  onMove: (from: number, to: number) => void;
+}
+
+// Rows move up and down only.
+const restrictToVerticalAxis: Modifier = ({ transform }) => ({ ...transform, x: 0 });
+
+/** The column grid: rows dragged (or moved with the keyboard) to reorder, vertically only. */
+export function ColumnGrid({ rows, markedNames, onMove, ...rowProps }: ColumnGridProps) {
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
+  // The same list while no row comes, goes or moves, so that a keystroke redraws one row only.
+  const idsKey = rows.map((r) => r.id).join("\u0000");
+  const ids = useMemo(() => (idsKey === "" ? [] : idsKey.split("\u0000")), [idsKey]);
+  const drop = ({ active, over }: DragEndEvent) => {
+    if (!over || active.id === over.id) return;
+    onMove(ids.indexOf(String(active.id)), ids.indexOf(String(over.id)));
+  };
+  return (
+    <DndContext sensors={sensors} collisionDetection={closestCenter} modifiers={[restrictToVerticalAxis]} onDragEnd={drop}>
+      <table className="table-form__grid">
+        <thead>
+          <tr>
+            <th aria-label="Move" />
+            <th>#</th>
+            <th>Name</th>
+            <th>Type</th>
+            <th>Parameters</th>
+            <th>Default Value</th>
+            <th aria-label="Actions" />
+          </tr>
+        </thead>
+        <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+          <tbody>
+            {rows.map((row, index) => (
+              <ColumnRow key={row.id} row={row} index={index} marked={row.fk === true || markedNames.has(row.name)} {...rowProps} />
+            ))}
+          </tbody>
+        </SortableContext>
+      </table>
+    </DndContext>
+  );
+}
