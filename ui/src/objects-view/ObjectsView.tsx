@@ -75,7 +75,8 @@ interface OpenMenu {
   y: number;
 }
 
-function Rows(props: {
+/** The visible rows, windowed: only those in view and a few on each side exist. */
+export function ObjectRows(props: {
   type: ObjectType;
   items: ObjectItem[];
   menuKey: string | null;
@@ -298,7 +299,7 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
         ) : visible.length === 0 ? (
           <p className="objects-pane__state">{emptyListText(type.key, filter)}</p>
         ) : (
-          <Rows
+          <ObjectRows
             type={type}
             items={visible}
             menuKey={menu?.key ?? null}
