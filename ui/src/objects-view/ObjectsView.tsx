@@ -188,7 +188,7 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
     } else if (reloadOnSchema(typeKey, loadedSchema, schema)) load();
   }, [connectionId, typeKey, schema, loadedSchema, load]);
 
-  // A newly committed "ddl" change reloads the list and the explorer's tree, once.
+  // A newly committed "ddl" change reloads the list once (the commit itself refreshes the tree).
   const seenDdl = useRef<string | null>(lastCommittedDdl(changesStore.getState().changesQueue));
   useEffect(
     () =>
@@ -197,7 +197,6 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
         if (last === null || last === seenDdl.current) return;
         seenDdl.current = last;
         load();
-        void workspaceStore.getState().refreshTree(workspaceStore.getState().currentSchema);
       }),
     [load],
   );
