@@ -46,7 +46,8 @@ TEST(ValidateExportInputs, FirstFailingRuleDecides) {
       {"SELECT 1", "a.csv", fail(kExportPathNotAbsolute)},
       {"DELETE FROM t; SELECT 1", "", fail(kExportPathNotAbsolute)},
   };
-  for (const auto& c : cases) EXPECT_EQ(validate_export_inputs(c.sql, c.path), c.outcome) << c.sql;
+  for (const auto& c : cases)
+    EXPECT_EQ(validate_export_inputs(c.sql, c.path, sql::Dialect::Postgres), c.outcome) << c.sql;
 }
 
 // A clock the test moves by hand.

@@ -328,4 +328,22 @@ TEST_F(MySqlRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
   }
 }
 
+// A script is cut as the MariaDB client cuts it: backslash escapes and "#" comments.
+TEST_F(MySqlRunTest, ADumpWithEscapedQuotesRunsStatementByStatement) {
+  auto r = multi("CREATE TABLE " + t + " (a TEXT); INSERT INTO " + t +
+                 " VALUES ('O\\'Brien'); # note; DROP TABLE " + t + "\nINSERT INTO " + t +
+                 " VALUES ('x;y'); SELECT a FROM " + t + " ORDER BY a");
+  ASSERT_EQ(r["result_sets"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["O'Brien"], ["x;y"]])"));
+}
+
+// Only the server's code makes a cancel, never words of the message.
+TEST_F(MySqlRunTest, AnErrorNamingInterruptedIsAFailureNotACancel) {
+  auto r = multi("SELECT * FROM interrupted_orders; SELECT 1");
+  ASSERT_EQ(r["notices"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["notices"][0]["kind"], "error");
+  std::string message = last_history()["error_message"];
+  EXPECT_TRUE(message.starts_with("Statement 1 failed: ERROR 1146")) << message;
+}
+
 }  // namespace

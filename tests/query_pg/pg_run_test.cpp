@@ -415,4 +415,20 @@ TEST_F(PgRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
   }
 }
 
+// The cursor's wrap ends the statement on a line of its own, so a trailing line comment keeps
+// the typed result.
+TEST_F(PgRunTest, ATrailingLineCommentKeepsTheTypedResult) {
+  auto r = multi("SELECT 1 AS n -- note");
+  EXPECT_EQ(r["result_sets"][0]["columns"][0]["data_type"], "Int4");
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse("[[1]]"));
+}
+
+// psql reads E'\'' as one quote: the script is two statements, each run alone.
+TEST_F(PgRunTest, AnEscapeStringHoldsItsQuote) {
+  auto r = multi("SELECT E'\\'' AS q; SELECT 2");
+  ASSERT_EQ(r["result_sets"].size(), 2u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["'"]])"));
+  EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse("[[2]]"));
+}
+
 }  // namespace

@@ -138,6 +138,23 @@ TEST_F(SqliteRunTest, AnInterruptedStepCancelsTheStatementAndAnIdleOneIsHarmless
             "No active cancel handle for this connection");
 }
 
+// A text prepared as one statement that holds a second one is refused, not cut short.
+TEST_F(SqliteRunTest, ASecondStatementWhereOneIsExpectedIsRefused) {
+  EXPECT_EQ(error("execute_query", run_args("SELECT 1; SELECT 2")),
+            "The text holds more than one statement; run it as a script");
+  EXPECT_EQ(single("SELECT 1; -- only a comment after")["rows"], Json::parse("[[1]]"));
+}
+
+// A trigger's body holds semicolons: the script keeps it whole, as sqlite3_complete does.
+TEST_F(SqliteRunTest, ATriggerBodyStaysOneStatement) {
+  auto r = multi(
+      "CREATE TABLE a (x); CREATE TABLE log (x); CREATE TRIGGER tr AFTER INSERT ON a BEGIN "
+      "INSERT INTO log VALUES (new.x); INSERT INTO log VALUES (new.x + 1); END; INSERT INTO a "
+      "VALUES (1); SELECT count(*) FROM log");
+  ASSERT_EQ(r["result_sets"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse("[[2]]"));
+}
+
 // A deleted saved connection takes its live connection and cancel handle with it.
 TEST_F(SqliteRunTest, DeletingTheConnectionForgetsItsLiveSession) {
   ASSERT_TRUE(state->cancel.get("db"));

@@ -9,12 +9,12 @@
 #include "cancel/running_query.hpp"
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/live/live_frame.hpp"
-#include "commands/table_data/table_data_sql.hpp"
 #include "db/error_text.hpp"
 #include "db/run/mysql_runner.hpp"
 #include "db/run/pg_runner.hpp"
 #include "db/run/sqlite_runner.hpp"
 #include "db/sql_split.hpp"
+#include "db/table_data/page_sql.hpp"
 #include "models/multi_query_result.hpp"
 #include "store/history.hpp"
 #include "util/utf8.hpp"
@@ -40,6 +40,16 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
+// How the connection's engine reads SQL; PostgreSQL's when there is none (the run then fails
+// finding it, after the checks that read the text).
+sql::Dialect live_dialect(AppState& state, const std::string& connection_id) {
+  auto handle = find_live(state, connection_id);
+  if (!handle) return sql::Dialect::Postgres;
+  if (std::holds_alternative<std::shared_ptr<db::SqliteLive>>(*handle)) return sql::Dialect::Sqlite;
+  if (std::holds_alternative<std::shared_ptr<db::MySqlLive>>(*handle)) return sql::Dialect::MySql;
+  return sql::Dialect::Postgres;
+}
+
 std::int64_t elapsed_ms(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -62,7 +72,7 @@ Result<db::PageWindow> window_of(std::optional<std::int64_t> page,
   std::int64_t p = page.value_or(kFirstPage);
   std::int64_t s = page_size.value_or(kDefaultPageSize);
   // Refused rather than left to overflow, which C++ does not define.
-  auto offset = page_offset(p, s);
+  auto offset = db::page_offset(p, s);
   if (!offset) return fail(std::move(offset.error()));
   return db::PageWindow{p, s, *offset};
 }
@@ -154,7 +164,7 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
                                  const std::optional<std::string>& run_id) {
   const auto start = Clock::now();
   auto window = window_of(page, page_size);
-  auto statements = db::sql_split::split_statements(query);
+  auto statements = db::sql_split::split_statements(query, live_dialect(state, connection_id));
   if (statements.empty()) return fail(kQueryEmpty);
   if (statements.size() > kMaxStatements)
     return fail(fmt::format("Too many statements: {} (max {})", statements.size(), kMaxStatements));

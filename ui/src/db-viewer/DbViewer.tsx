@@ -16,13 +16,15 @@ import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities
 import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
 import { workspaceStore } from "../stores/workspaceStore";
+import { viewStore } from "../stores/viewStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
 const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
 // So do the job forms and the schema comparison.
 const ToolsView = lazy(() => import("../tools/ToolsView"));
-// And the objects view.
+// And the objects view and the object search.
 const ObjectsView = lazy(() => import("../objects-view/ObjectsView"));
+const ObjectSearchPalette = lazy(() => import("../object-search/ObjectSearchPalette"));
 
 export const NO_OBJECT_TAB_TEXT = "Open an object from the list, or open a new query tab";
 
@@ -72,6 +74,14 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
     else if (!changesStore.getState().committing) onHome();
   }, [onHome]);
   useShortcut("close_tab", closeTab);
+  // The object search opens only where the engine has objects, and only while the workspace shows
+  // (the viewer stays mounted under the settings screen).
+  const hasObjects = capabilitiesOf(connection?.db_type).objects;
+  const openSearch = useCallback(() => {
+    if (hasObjects && viewStore.getState().activeView === "db-viewer") tabStore.getState().setObjectSearchOpen(true);
+  }, [hasObjects]);
+  useShortcut("command_palette", openSearch);
+  useEffect(() => () => tabStore.getState().setObjectSearchOpen(false), [connectionId]);
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
 
   return (
@@ -137,6 +147,11 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           </Suspense>
         )}
       </div>
+      {hasObjects && (
+        <Suspense fallback={null}>
+          <ObjectSearchPalette connectionId={connectionId} />
+        </Suspense>
+      )}
       <SessionPasswordPrompt
         open={live.passwordPromptOpen}
         connectionName={connection?.name ?? ""}

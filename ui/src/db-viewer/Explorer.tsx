@@ -4,6 +4,9 @@ import { ImportDialog } from "../data-import";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
+import { DependenciesDialog } from "../object-forms/DependenciesDialog";
+import { MaintenanceDialog } from "../object-dialogs/MaintenanceDialog";
+import { SchemaMenu } from "../object-dialogs/SchemaMenu";
 import { createTableOpening } from "../object-forms/explorerForms";
 import { EditIcon, PlusIcon, SearchIcon, XIcon } from "../widgets/icons";
 import { capabilitiesOf } from "./capabilities";
@@ -36,6 +39,7 @@ function PickerRow({ connectionId }: { connectionId: string }) {
         </span>
       )}
       {showSchemas && <SchemaPicker connectionId={connectionId} />}
+      <SchemaMenu connectionId={connectionId} />
     </div>
   );
 }
@@ -76,7 +80,18 @@ function FilterField() {
   );
 }
 
-function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: () => void }) {
+function MenuDialogs({
+  connectionId,
+  dialog,
+  onClose,
+}: {
+  connectionId: string;
+  dialog: MenuDialog | null;
+  onClose: () => void;
+}) {
+  if (dialog?.kind === "maintenance") {
+    return <MaintenanceDialog connectionId={connectionId} table={dialog.table} action={dialog.action} onClose={onClose} />;
+  }
   if (dialog?.kind === "import") {
     return (
       <ImportDialog
@@ -90,7 +105,10 @@ function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: 
   }
   if (dialog?.kind === "confirm") {
     return (
-      <ConfirmDialog
+      <>
+        {/* Beneath the confirmation: either of its buttons closes both, staging nothing. */}
+        {dialog.dependents && <DependenciesDialog dependents={dialog.dependents} onCancel={onClose} onProceed={onClose} />}
+        <ConfirmDialog
         title={dialog.title}
         message={dialog.message}
         confirmLabel={dialog.confirmLabel}
@@ -101,6 +119,7 @@ function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: 
         }}
         onCancel={onClose}
       />
+      </>
     );
   }
   return null;
@@ -159,7 +178,7 @@ export function Explorer({ connectionId }: { connectionId: string }) {
       <PickerRow connectionId={connectionId} />
       <TableList connectionId={connectionId} capabilities={capabilities} showDialog={setDialog} />
       <WidthHandle />
-      <MenuDialogs dialog={dialog} onClose={() => setDialog(null)} />
+      <MenuDialogs connectionId={connectionId} dialog={dialog} onClose={() => setDialog(null)} />
       {editing && connection && (
         <ConnectionEditDialog connection={connection} open onClose={() => setEditing(false)} onSaved={() => {}} />
       )}

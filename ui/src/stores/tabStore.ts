@@ -214,6 +214,10 @@ export const tabStore = create<TabState>()((set, get) => {
           : { ...tab, ...fields, ...reload };
       }),
     }));
+  const append = (tab: Tab) => {
+    set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+    return tab.id;
+  };
   // The last remaining tab takes over when the active one goes.
   const without = (keep: (tab: Tab) => boolean) =>
     set((state) => {
@@ -328,24 +332,11 @@ export const tabStore = create<TabState>()((set, get) => {
         set({ activeTabId: existing.id });
         return existing.id;
       }
-      const tab: FormTab = {
-        id: `tab-${++lastTabNumber}`,
-        schema,
-        table: title,
+      return append({
+        ...newTabBase(target, schema, title, get().defaultPageSize, false),
         tabType: "objectForm",
-        target,
-        page: 1,
-        pageSize: get().defaultPageSize,
-        loading: false,
-        error: null,
-        data: null,
-        filterRules: [],
-        sortRules: [],
-        hiddenColumns: [],
         form: { kind, params, title, description, mode, ...(notice ? { notice } : {}) },
-      };
-      set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
-      return tab.id;
+      });
     },
     updateFormTabParams: (id, params) =>
       set((state) => ({
@@ -405,6 +396,24 @@ export const tabStore = create<TabState>()((set, get) => {
     reset: () => set({ ...INITIAL }),
   };
 });
+
+/** What every new tab starts with: a new id, no page shown, no rules. */
+function newTabBase(target: ChangeTarget, schema: string, table: string, pageSize: number, loading: boolean): TabBase {
+  return {
+    id: `tab-${++lastTabNumber}`,
+    schema,
+    table,
+    target,
+    page: 1,
+    pageSize,
+    loading,
+    error: null,
+    data: null,
+    filterRules: [],
+    sortRules: [],
+    hiddenColumns: [],
+  };
+}
 
 /** "Query" for the first open query tab, then "Query {n}" with n one more than those open. */
 export const queryTabTitle = (openQueryTabs: number) => (openQueryTabs === 0 ? "Query" : `Query ${openQueryTabs + 1}`);
