@@ -48,6 +48,12 @@ static Window new_window(Display* d, Window* seen, int* seen_count) {
 // A window that left the screen between being found and being focused gives an X error; the
 // error is noted instead of ending the program, and the search goes on.
 static int x_failed = 0;
+
+// A window that could not be focused is looked at again on the next pass, if it is still there.
+static void forget(Window* seen, int* seen_count, Window w) {
+  for (int i = 0; i < *seen_count; i++)
+    if (seen[i] == w) seen[i--] = seen[--*seen_count];
+}
 static int note_error(Display* d, XErrorEvent* e) {
   (void)d;
   (void)e;
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     }
     usleep(500000);  // let the chooser finish laying out and take its initial focus
     if (!still_viewable(d, dialog)) {
+      forget(seen, &seen_count, dialog);
       dialog = 0;
       continue;
     }
@@ -104,7 +111,10 @@ int main(int argc, char** argv) {
     XRaiseWindow(d, dialog);
     XSetInputFocus(d, dialog, RevertToParent, CurrentTime);
     XSync(d, False);
-    if (x_failed) dialog = 0;
+    if (x_failed) {
+      forget(seen, &seen_count, dialog);
+      dialog = 0;
+    }
   }
   if (!dialog) return 4;
   usleep(200000);
