@@ -44,14 +44,16 @@ class MySqlRunTest : public QueryRunTest {
     auto handle = state->cancel.get("db");
     return std::get<marovent::db::MySqlCancelData>(*handle).running;
   }
-  // Waits until `count` sessions of "db" are recorded and each is seen running SLEEP.
+  // Waits until `count` sessions of "db" are recorded and each is seen inside its SLEEP: the
+  // server clears a kill that arrives before the statement starts, and the run would go on.
   void wait_for_sleepers(std::size_t count) {
     for (int i = 0; i < 1000; ++i) {
       auto ids = running();
       std::size_t sleeping = 0;
       for (auto id : ids)
         sleeping += other_client("SELECT count(*) FROM information_schema.processlist WHERE id = " +
-                                 std::to_string(id) + " AND info LIKE 'SELECT SLEEP%'") == "1";
+                                 std::to_string(id) +
+                                 " AND info LIKE 'SELECT SLEEP%' AND state = 'User sleep'") == "1";
       if (ids.size() == count && sleeping == count) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
