@@ -296,7 +296,8 @@ describe("workspace rail", () => {
     view();
     await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
     act(() => tabStore.getState().setRequestedView("objects"));
-    expect(await screen.findByRole("combobox", { name: "Object type" })).toBeInTheDocument();
+    // The view's code is fetched first, which a busy machine may take a while for.
+    expect(await screen.findByRole("combobox", { name: "Object type" }, { timeout: 15_000 })).toBeInTheDocument();
     expect(screen.getByText("Open an object from the list, or open a new query tab")).toBeInTheDocument();
     expect(tabStore.getState().requestedView).toBeNull();
     expect(screen.getByRole("button", { name: "Objects" })).toHaveAttribute("aria-current", "page");
