@@ -21,6 +21,12 @@ using marovent::testing_env::MySqlServer;
 class MySqlRunTest : public QueryRunTest {
  protected:
   void SetUp() override {
+    reconnect();
+    t = std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    multi("DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
+  }
+  // Connects "db" anew, replacing the connection a run may still hold.
+  void reconnect() {
     MySqlServer my;
     connect("db", {{"db_type", "mariadb"},
                    {"host", my.host},
@@ -28,8 +34,6 @@ class MySqlRunTest : public QueryRunTest {
                    {"username", my.user},
                    {"password", my.password},
                    {"database", my.database}});
-    t = std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    multi("DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
   }
   void TearDown() override {
     multi("ROLLBACK; DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
@@ -305,7 +309,6 @@ TEST_F(MySqlRunTest, ACancelNamingARunStopsThatRunAlone) {
 // A connect that replaces the connection while its run goes on: the cancel reaches that run,
 // with or without its name, not the new idle pool.
 TEST_F(MySqlRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
-  MySqlServer my;
   for (const Json& extra : {Json::object(), Json{{"runId", "editor-1"}}}) {
     SCOPED_TRACE(extra.dump());
     auto script = std::async(std::launch::async, [&] {
@@ -313,12 +316,7 @@ TEST_F(MySqlRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
     });
     wait_for_sleepers(1);
     std::int64_t id = running().front();
-    connect("db", {{"db_type", "mariadb"},
-                   {"host", my.host},
-                   {"port", my.port},
-                   {"username", my.user},
-                   {"password", my.password},
-                   {"database", my.database}});
+    reconnect();
     EXPECT_TRUE(running().empty());
     EXPECT_TRUE(server_runs(id, "SELECT SLEEP"));
     Json cancel{{"connectionId", "db"}};

@@ -21,13 +21,7 @@ using marovent::testing_env::PgServer;
 class PgRunTest : public QueryRunTest {
  protected:
   void SetUp() override {
-    PgServer pg;
-    connect("db", {{"db_type", "postgresql"},
-                   {"host", pg.host},
-                   {"port", pg.port},
-                   {"username", pg.user},
-                   {"password", pg.password},
-                   {"database", pg.database}});
+    reconnect();
     schema = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::ranges::transform(schema, schema.begin(), [](unsigned char c) { return std::tolower(c); });
     multi("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema +

@@ -2,36 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "util/sql/lexer.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::sql {
 namespace {
-
-// Whether every sequence of the text is well-formed UTF-8, eight ASCII bytes at a time.
-bool well_formed(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (pos + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + pos, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        pos += 8;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    auto step = utf8_step(text, pos);
-    if (!step.valid) return false;
-    pos += step.length;
-  }
-  return true;
-}
 
 bool word_is(std::string_view word, std::string_view lower) {
   return word.size() == lower.size() &&
@@ -203,7 +179,7 @@ class Splitter {
 
 std::vector<std::string> split_statements(std::string_view script, Dialect dialect) {
   std::string repaired;
-  if (!well_formed(script)) {
+  if (!is_valid_utf8(script)) {
     append_lossy_utf8(repaired, script);
     script = repaired;
   }
