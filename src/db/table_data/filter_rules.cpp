@@ -185,8 +185,4 @@ std::string build_mysql_order_clause(const std::vector<SortRule>& rules,
   return out;
 }
 
-std::string sqlite_column_of(std::string_view table, std::string_view column) {
-  return column_in(table, column);
-}
-
 }  // namespace marovent::db

@@ -48,7 +48,4 @@ std::string build_order_clause(const std::vector<SortRule>& rules, std::string_v
 std::string build_mysql_order_clause(const std::vector<SortRule>& rules,
                                      const std::optional<std::string>& default_order_column);
 
-// A column of `table` as SQLite statements name it: "table"."column".
-std::string sqlite_column_of(std::string_view table, std::string_view column);
-
 }  // namespace marovent::db
