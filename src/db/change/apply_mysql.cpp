@@ -224,16 +224,14 @@ struct MySqlApply {
 }  // namespace
 
 Result<void> apply_change_mysql(MySqlLive& live, const Change& change) {
-  // One session for the whole change. While the user's transaction is open the pool hands out
-  // the session that holds it, so its status tells.
-  auto lease = live.acquire();
-  if (!lease) return fail(sanitize_error(lease.error()));
-  unsigned status = 0;
-  mariadb_get_infov(lease->get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
-  if (auto checked =
-          check_change(change, (status & SERVER_STATUS_IN_TRANS) != 0, sql::Dialect::MySql);
+  // Refused before a session is taken while the editor's session holds the user's open
+  // transaction: the change would run beside it, not inside it, and wait on its locks.
+  if (auto checked = check_change(change, live.editor_in_transaction(), sql::Dialect::MySql);
       !checked)
     return checked;
+  // One session for the whole change.
+  auto lease = live.acquire();
+  if (!lease) return fail(sanitize_error(lease.error()));
   return std::visit(MySqlApply{lease->get()}, change.value);
 }
 
