@@ -83,35 +83,28 @@ Result<void> run_one(MYSQL* session, const std::string& sql) {
   return sanitized(query(session, sql));
 }
 
-// A unit of work on one session: a transaction, or a savepoint when the session already has one
-// open, undone unless committed.
+// A unit of work on one session: a transaction, undone unless committed. The pool hands out
+// no session inside a transaction, and changes are refused while the editor's is in one.
 class MySqlScope {
  public:
   static Result<MySqlScope> begin(MYSQL* session) {
-    unsigned status = 0;
-    mariadb_get_infov(session, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    bool savepoint = (status & SERVER_STATUS_IN_TRANS) != 0;
-    auto begun = query(session, savepoint ? "SAVEPOINT marovent_scope" : "START TRANSACTION");
-    if (!begun) return fail(std::move(begun.error()));
-    return MySqlScope(session, savepoint);
+    if (auto begun = query(session, "START TRANSACTION"); !begun)
+      return fail(std::move(begun.error()));
+    return MySqlScope(session);
   }
-  MySqlScope(MySqlScope&& other) noexcept
-      : session_(std::exchange(other.session_, nullptr)), savepoint_(other.savepoint_) {}
+  MySqlScope(MySqlScope&& other) noexcept : session_(std::exchange(other.session_, nullptr)) {}
   ~MySqlScope() {
-    if (!session_) return;
-    (void)query(session_, savepoint_ ? "ROLLBACK TO SAVEPOINT marovent_scope" : "ROLLBACK");
-    if (savepoint_) (void)query(session_, "RELEASE SAVEPOINT marovent_scope");
+    if (session_) (void)query(session_, "ROLLBACK");
   }
   Result<void> commit() {
-    auto done = query(session_, savepoint_ ? "RELEASE SAVEPOINT marovent_scope" : "COMMIT");
+    auto done = query(session_, "COMMIT");
     if (done) session_ = nullptr;
     return done;
   }
 
  private:
-  MySqlScope(MYSQL* session, bool savepoint) : session_(session), savepoint_(savepoint) {}
+  explicit MySqlScope(MYSQL* session) : session_(session) {}
   MYSQL* session_;
-  bool savepoint_;
 };
 
 Result<std::size_t> max_allowed_packet(MYSQL* session) {
