@@ -140,7 +140,7 @@ describe("role privileges panel", () => {
   });
 
   it("drops a privileges reply or a staged statement answered for the role shown before", async () => {
-    const answers: Record<string, (v: unknown) => void> = {};
+    const answers: Partial<Record<string, (v: unknown) => void>> = {};
     let building: ((v: unknown) => void) | null = null;
     installFakeBridge({
       get_role_privileges: (args) => new Promise((resolve) => (answers[String(args.role)] = resolve)),
@@ -154,9 +154,9 @@ describe("role privileges panel", () => {
     await waitFor(() => expect(building).not.toBeNull());
     rerender(<RolePrivilegesPanel connectionId="pg" role="s" />);
     await waitFor(() => expect(answers.s).toBeDefined());
-    answers.s([held("schema", "for_s", null)]);
+    answers.s!([held("schema", "for_s", null)]);
     expect(await screen.findByText("for_s")).toBeInTheDocument();
-    answers.r([held("schema", "for_r", null)]);
+    answers.r!([held("schema", "for_r", null)]);
     await act(async () => building!(["GRANT SELECT ON TABLE t TO r"]));
     expect(screen.getByText("for_s")).toBeInTheDocument();
     expect(screen.queryByText("for_r")).toBeNull();
