@@ -77,9 +77,9 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
     }
     selectionStore.getState().clear();
   };
-  const openReferenced = (table: string, column: string, value: string) => {
+  const openReferenced = (schema: string, table: string, column: string, value: string) => {
     const store = tabStore.getState();
-    const id = store.openTab(tab.schema, table);
+    const id = store.openTab(schema, table);
     store.setColumnFilter(id, column, value);
   };
 

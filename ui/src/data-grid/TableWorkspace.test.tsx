@@ -508,6 +508,14 @@ describe("foreign keys and JSON", () => {
     });
   }
   const optionRequests = () => sent.filter((c) => c.cmd === "get_table_data" && c.args.table === "customers");
+  // Renders the orders tab and opens the preview of its first row's key: the popover titled `title`.
+  async function previewFirstKey(title: string) {
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("7"));
+    fireEvent.click(within(cell(0, 1)).getByRole("button", { name: "Open FK reference" }));
+    return screen.findByRole("dialog", { name: title });
+  }
   const optionTexts = () => within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent);
 
   it("previews the referenced row and opens its table filtered by the value", async () => {
@@ -567,6 +575,29 @@ describe("foreign keys and JSON", () => {
     await act(async () => {});
     fireEvent.doubleClick(cell(0, 1));
     await waitFor(() => expect(optionTexts()).toEqual(["NULL", "7ann@crm.org"]));
+  });
+
+  it("previews the referenced row in its own schema and opens that schema's table", async () => {
+    serveOrders({
+      get_schema_graph: () => ordersGraph(["crm", "customers", "id"]),
+      get_fk_preview: (args) => page(CUSTOMERS, args.schema === "crm" ? [[7, "ann@crm.org"]] : [[7, "someone@public.org"]], {}),
+    });
+    const popover = await previewFirstKey("crm.customers");
+    await waitFor(() => expect(popover).toHaveTextContent("ann@crm.org"));
+    expect(sent.filter((c) => c.cmd === "get_fk_preview").map((c) => c.args.schema)).toEqual(["crm"]);
+    fireEvent.click(within(popover).getByRole("button", { name: "Open" }));
+    await waitFor(() => expect(tabStore.getState().tabs).toHaveLength(2));
+    expect(tabStore.getState().tabs[1]).toMatchObject({ schema: "crm", table: "customers" });
+  });
+
+  it("previews in the grid's schema when the graph cannot tell, and says which table it read", async () => {
+    serveOrders({
+      get_schema_graph: () => {
+        throw "permission denied";
+      },
+    });
+    const popover = await previewFirstKey("public.customers");
+    await waitFor(() => expect(popover).toHaveTextContent("ann@x.org"));
   });
 
   it.each<[string, FakeHandler]>([

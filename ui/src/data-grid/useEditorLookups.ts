@@ -1,7 +1,8 @@
 import { useEffect, useState } from "react";
 import type { ColumnInfo } from "../api/types";
-import { whenCurrent, workspaceStore, type ReplyOwner, type TargetLookups } from "../stores/workspaceStore";
+import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
 import { buildFkOptions, type FkChoices } from "./fkOptions";
+import { referencedSchema, type KeyPlace } from "./referencedSchema";
 
 export interface EditorLookups {
   enumLabels: Record<string, string[]>;
@@ -13,33 +14,6 @@ const FK_OPTION_ROWS = 50;
 
 const NONE: EditorLookups = { enumLabels: {}, fkChoices: {} };
 
-/** The table a tab shows, and on which engine. */
-export interface LookupPlace {
-  connectionId: string;
-  tabId: string;
-  schema: string;
-  table: string;
-  engine: string;
-}
-
-/**
- * The schema of the table a foreign key references. PostgreSQL keys may cross schemas, and a
- * table's column list names only the referenced table, so its schema comes from the graph of
- * the tab's schema; a key the graph does not confirm gives null (no options rather than the rows
- * of a same-named table elsewhere). MySQL reads a key within its database, SQLite within its
- * file: there the tab's own schema holds the referenced table.
- */
-async function referencedSchema(
-  lookups: TargetLookups,
-  place: LookupPlace,
-  column: string,
-  [table, keyColumn]: [string, string],
-): Promise<string | null> {
-  if (place.engine !== "postgresql") return place.schema;
-  const key = await lookups.foreignKey(place.schema, place.table, column);
-  return key && key[1] === table && key[2] === keyColumn ? key[0] : null;
-}
-
 /**
  * Enum labels and foreign-key options for the cell editor, loaded when a
  * table tab's data is first shown, through the open target's lookups (so a
@@ -48,7 +22,7 @@ async function referencedSchema(
  * silent: the editor falls back to typed input.
  */
 export function useEditorLookups(
-  place: LookupPlace,
+  place: KeyPlace & { tabId: string },
   columns: readonly ColumnInfo[] | null,
   enabled: boolean,
 ): EditorLookups {
