@@ -159,10 +159,11 @@ TEST_F(MySqlJobs, HalfWrittenFilesFailClearly) {
   std::string file = (dir.path() / "whole.sql").string();
   ASSERT_EQ(dump(source, source_db, file)["status"], "completed");
   std::string whole = bytes(file);
-  auto insert = whole.find("INSERT INTO `items`");
-  ASSERT_NE(insert, std::string::npos);
+  // Cut between two rows of the insert, outside any quoted text.
+  auto second_row = whole.find("),\n(", whole.find("INSERT INTO `items`"));
+  ASSERT_NE(second_row, std::string::npos);
   std::string cut = (dir.path() / "cut.sql").string();
-  std::ofstream(cut, std::ios::binary) << whole.substr(0, insert + 200);
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, second_row + 4);
   auto event = restore(target, target_db, cut);
   EXPECT_EQ(event["status"], "failed");
   EXPECT_NE(event["error"].get<std::string>().find("ERROR"), std::string::npos) << event["error"];

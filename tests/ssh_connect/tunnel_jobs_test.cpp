@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "../jobs/fake_tools.hpp"
 #include "../mysql/mysql_server.hpp"
 #include "../pg/fixture_db.hpp"
@@ -16,6 +18,18 @@ namespace {
 using marovent::Json;
 using marovent::testing::need_env;
 namespace env = marovent::testing_env;
+
+// What differs between the engines in the shared flow below.
+struct Engine {
+  Json config;  // a saved connection to the source, without SSH
+  std::string target_db;
+  std::string dump, restore, sync;                  // the three commands
+  Json dump_options, restore_options;               // the file path is added
+  std::string dump_tool, restore_tool;              // the tools each side runs
+  std::string dumped_host;                          // the host the dump is given through the tunnel
+  std::function<void(const std::string&)> add_row;  // to the source
+  std::function<std::string(const std::string&)> rows;  // "count/sum" of a database
+};
 
 // The real client tools, each behind a wrapper that records its arguments, so that a test sees
 // which endpoint a job dialled.
@@ -34,9 +48,14 @@ class TunnelJobs : public JobAppTest {
     setenv("PATH", ((dir.path() / "bin").string() + ":" + original_path).c_str(), 1);
   }
   ~TunnelJobs() override {
-    for (const auto& id : opened) (void)marovent::commands::db_disconnect(*state, id);
+    close_tunnels();
     setenv("PATH", original_path.c_str(), 1);
   }
+  void close_tunnels() {
+    for (const auto& id : opened) (void)marovent::commands::db_disconnect(*state, id);
+    opened.clear();
+  }
+  void copy_through_the_tunnel(Engine engine);
 
   std::string real_tool(const std::string& name) const {
     std::string dirs = original_path;
@@ -58,14 +77,6 @@ class TunnelJobs : public JobAppTest {
     return std::ranges::find(args, arg) != args.end();
   }
 
-  static Json via_ssh(Json config) {
-    config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
-    config["ssh_port"] = std::stoi(need_env("MAROVENT_SSH_PORT"));
-    config["ssh_user"] = need_env("MAROVENT_SSH_USER");
-    config["ssh_auth_method"] = "key";
-    config["ssh_private_key_path"] = need_env("MAROVENT_SSH_KEY_RSA_OPENSSH");
-    return config;
-  }
   // A saved connection with its password; through SSH when `config` names a server.
   std::string saved(const std::string& name, Json config) {
     Json input = config;
@@ -96,151 +107,138 @@ class TunnelJobs : public JobAppTest {
   std::string suffix = std::to_string(::getpid());
 };
 
+// The dump goes through the tunnel of the source's live connection; its file is restored into
+// another database dialled directly; then a copy from the tunnelled source into it.
+void TunnelJobs::copy_through_the_tunnel(Engine engine) {
+  Json config = marovent::testing::via_test_sshd(engine.config);
+  std::string far = saved("far", config);
+  Json direct = engine.config;
+  direct["database"] = engine.target_db;
+  std::string near = saved("near", direct);
+  std::string file = (dir.path() / "far.dump").string();
+  engine.dump_options["filePath"] = file;
+  engine.restore_options["filePath"] = file;
+  Json dump_args = {{"connectionId", far}, {"options", engine.dump_options}};
+  std::string source_port = fmt::format("--port={}", engine.config["port"].get<int>());
+
+  EXPECT_EQ(job(engine.dump, dump_args)["command_error"],
+            "The SSH tunnel of far is not open; connect to it once, then start the job again");
+  std::string tunnel_port = fmt::format("--port={}", open_tunnel(far, config));
+
+  auto dumped = job(engine.dump, dump_args);
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  EXPECT_TRUE(has(argv_of(engine.dump_tool), "--host=" + engine.dumped_host));
+  EXPECT_TRUE(has(argv_of(engine.dump_tool), tunnel_port));
+  auto restored =
+      job(engine.restore, {{"connectionId", near}, {"options", engine.restore_options}});
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_TRUE(has(argv_of(engine.restore_tool), source_port)) << "the target is dialled directly";
+  EXPECT_EQ(engine.rows(engine.target_db), "500/125250");
+
+  engine.add_row("1000");
+  auto synced =
+      job(engine.sync, {{"options", {{"sourceConnectionId", far}, {"targetConnectionId", near}}}});
+  ASSERT_EQ(synced["status"], "completed") << synced.dump();
+  EXPECT_TRUE(has(argv_of(engine.dump_tool), tunnel_port));
+  EXPECT_TRUE(has(argv_of(engine.restore_tool), source_port));
+  EXPECT_EQ(engine.rows(engine.target_db), "501/126250");
+  EXPECT_EQ(engine.rows(engine.config["database"].get<std::string>()), "501/126250");
+}
+
+// verify-full checks the saved name: the tools keep it as the host and dial the tunnel's address.
 TEST_F(TunnelJobs, PostgresJobsGoThroughTheOpenTunnel) {
   env::PgServer pg;
   std::string source_db = "marovent_tunnel_source_" + suffix;
   std::string target_db = "marovent_tunnel_target_" + suffix;
-  auto admin = [&](const std::string& db, const std::string& sql) {
+  auto run = [&](const std::string& db, const std::string& sql) {
     auto conn = env::pg_open(pg, db);
     ASSERT_EQ(env::pg_run_script(conn.get(), sql), "") << sql;
   };
-  auto count = [&](const std::string& db) {
-    auto conn = env::pg_open(pg, db);
-    return env::pg_scalar(conn.get(), "SELECT count(*) || '/' || sum(id) FROM far_items");
-  };
   for (const auto& db : {source_db, target_db}) {
-    admin(pg.database, fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", db));
-    admin(pg.database, fmt::format("CREATE DATABASE \"{}\"", db));
+    run(pg.database, fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", db));
+    run(pg.database, fmt::format("CREATE DATABASE \"{}\"", db));
   }
-  admin(source_db,
-        "CREATE TABLE far_items (id int PRIMARY KEY);"
-        "INSERT INTO far_items SELECT generate_series(1, 500)");
-  // The saved host is the name the certificate holds; through the tunnel it is not dialled.
-  Json config = via_ssh({{"db_type", "postgresql"},
-                         {"host", pg.host},
-                         {"port", pg.port},
-                         {"username", pg.user},
-                         {"password", pg.password},
-                         {"database", source_db},
-                         {"ssl_mode", "verify-full"},
-                         {"ssl_ca_path", pg.ca_file}});
-  std::string far = saved("far", config);
-  Json near_config = config;
-  for (const char* key :
-       {"ssh_host", "ssh_port", "ssh_user", "ssh_auth_method", "ssh_private_key_path"})
-    near_config.erase(key);
-  near_config["database"] = target_db;
-  std::string near = saved("near", near_config);
-  std::string file = (dir.path() / "far.dump").string();
-  Json dump_args = {{"connectionId", far},
-                    {"options", {{"format", "custom"}, {"filePath", file}, {"noOwner", true}}}};
-
-  EXPECT_EQ(job("pg_dump", dump_args)["command_error"],
-            "The SSH tunnel of far is not open; connect to it once, then start the job again");
-  std::uint16_t port = open_tunnel(far, config);
-
-  auto dumped = job("pg_dump", dump_args);
-  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
-  auto args = argv_of("pg_dump");
-  EXPECT_TRUE(has(args, "--host=" + pg.host)) << "the name verify-full checks";
-  EXPECT_TRUE(has(args, fmt::format("--port={}", port)));
-  auto restored =
-      job("pg_restore", {{"connectionId", near},
-                         {"options", {{"format", "custom"}, {"filePath", file}, {"clean", true}}}});
-  ASSERT_EQ(restored["status"], "completed") << restored.dump();
-  EXPECT_EQ(count(target_db), "500/125250");
-
-  admin(source_db, "INSERT INTO far_items VALUES (1000)");
-  auto synced =
-      job("db_sync", {{"options", {{"sourceConnectionId", far}, {"targetConnectionId", near}}}});
-  ASSERT_EQ(synced["status"], "completed") << synced.dump();
-  EXPECT_TRUE(has(argv_of("pg_dump"), fmt::format("--port={}", port)));
-  EXPECT_TRUE(has(argv_of("pg_restore"), fmt::format("--port={}", pg.port)));
-  EXPECT_EQ(count(target_db), "501/126250");
-
-  for (const auto& id : opened) (void)marovent::commands::db_disconnect(*state, id);
-  opened.clear();
+  run(source_db,
+      "CREATE TABLE far_items (id int PRIMARY KEY);"
+      "INSERT INTO far_items SELECT generate_series(1, 500)");
+  copy_through_the_tunnel(
+      {{{"db_type", "postgresql"},
+        {"host", pg.host},
+        {"port", pg.port},
+        {"username", pg.user},
+        {"password", pg.password},
+        {"database", source_db},
+        {"ssl_mode", "verify-full"},
+        {"ssl_ca_path", pg.ca_file}},
+       target_db,
+       "pg_dump",
+       "pg_restore",
+       "db_sync",
+       {{"format", "custom"}, {"noOwner", true}},
+       {{"format", "custom"}, {"clean", true}},
+       "pg_dump",
+       "pg_restore",
+       pg.host,
+       [&](const std::string& id) { run(source_db, "INSERT INTO far_items VALUES (" + id + ")"); },
+       [&](const std::string& db) {
+         auto conn = env::pg_open(pg, db);
+         return env::pg_scalar(conn.get(), "SELECT count(*) || '/' || sum(id) FROM far_items");
+       }});
+  close_tunnels();
   for (const auto& db : {source_db, target_db})
-    admin(pg.database, fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", db));
+    run(pg.database, fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", db));
 }
 
+// The certificate check of a tunnelled verify-full runs on the forwarded port for the saved name.
 TEST_F(TunnelJobs, MariaDbJobsGoThroughTheOpenTunnel) {
   env::MySqlServer my;
   std::string source_db = "marovent_tunnel_source_" + suffix;
   std::string target_db = "marovent_tunnel_target_" + suffix;
-  auto open = [&] {
+  auto run = [&](const std::string& sql) {
     auto session = marovent::db::open_mysql_session(my.options(), std::chrono::seconds(10));
-    if (!session) throw std::runtime_error(session.error());
-    return std::move(*session);
-  };
-  auto admin = [&](const std::string& sql) {
-    auto m = open();
-    ASSERT_EQ(mysql_query(m.get(), sql.c_str()), 0) << sql << ": " << mysql_error(m.get());
-  };
-  auto count = [&](const std::string& db) {
-    auto m = open();
-    return env::mysql_scalar(m.get(),
-                             "SELECT CONCAT(COUNT(*), '/', SUM(id)) FROM `" + db + "`.far_items");
+    ASSERT_TRUE(session) << session.error();
+    ASSERT_EQ(mysql_query(session->get(), sql.c_str()), 0) << sql;
   };
   for (const auto& db : {source_db, target_db}) {
-    admin(fmt::format("DROP DATABASE IF EXISTS `{}`", db));
-    admin(fmt::format("CREATE DATABASE `{}`", db));
+    run(fmt::format("DROP DATABASE IF EXISTS `{}`", db));
+    run(fmt::format("CREATE DATABASE `{}`", db));
   }
-  admin("CREATE TABLE `" + source_db + "`.far_items (id int PRIMARY KEY)");
-  admin("INSERT INTO `" + source_db + "`.far_items SELECT seq FROM seq_1_to_500");
-  Json config = via_ssh({{"db_type", "mariadb"},
-                         {"host", my.host},
-                         {"port", my.port},
-                         {"username", my.user},
-                         {"password", my.password},
-                         {"database", source_db},
-                         {"ssl_mode", "verify-full"},
-                         {"ssl_ca_path", my.ca_file}});
-  std::string far = saved("far", config);
-  Json near_config = config;
-  for (const char* key :
-       {"ssh_host", "ssh_port", "ssh_user", "ssh_auth_method", "ssh_private_key_path"})
-    near_config.erase(key);
-  near_config["database"] = target_db;
-  std::string near = saved("near", near_config);
-  std::string file = (dir.path() / "far.sql").string();
-  Json dump_args = {{"connectionId", far},
-                    {"options",
-                     {{"database", source_db},
-                      {"filePath", file},
-                      {"singleTransaction", true},
-                      {"noData", false},
-                      {"routines", true},
-                      {"triggers", true},
-                      {"events", false}}}};
-
-  EXPECT_EQ(job("mysql_dump", dump_args)["command_error"],
-            "The SSH tunnel of far is not open; connect to it once, then start the job again");
-  std::uint16_t port = open_tunnel(far, config);
-
-  // The tunnel's certificate check runs on the forwarded port against the saved name.
-  auto dumped = job("mysql_dump", dump_args);
-  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
-  auto args = argv_of("mariadb-dump");
-  EXPECT_TRUE(has(args, "--host=127.0.0.1"));
-  EXPECT_TRUE(has(args, fmt::format("--port={}", port)));
-  auto restored =
-      job("mysql_restore",
-          {{"connectionId", near},
-           {"options", {{"database", target_db}, {"filePath", file}, {"clean", true}}}});
-  ASSERT_EQ(restored["status"], "completed") << restored.dump();
-  EXPECT_EQ(count(target_db), "500/125250");
-
-  admin("INSERT INTO `" + source_db + "`.far_items VALUES (1000)");
-  auto synced =
-      job("mysql_sync", {{"options", {{"sourceConnectionId", far}, {"targetConnectionId", near}}}});
-  ASSERT_EQ(synced["status"], "completed") << synced.dump();
-  EXPECT_TRUE(has(argv_of("mariadb-dump"), fmt::format("--port={}", port)));
-  EXPECT_TRUE(has(argv_of("mariadb"), fmt::format("--port={}", my.port)));
-  EXPECT_EQ(count(target_db), "501/126250");
-  EXPECT_EQ(count(source_db), "501/126250");
-
-  for (const auto& db : {source_db, target_db}) admin(fmt::format("DROP DATABASE `{}`", db));
+  run("CREATE TABLE `" + source_db + "`.far_items (id int PRIMARY KEY)");
+  run("INSERT INTO `" + source_db + "`.far_items SELECT seq FROM seq_1_to_500");
+  copy_through_the_tunnel(
+      {{{"db_type", "mariadb"},
+        {"host", my.host},
+        {"port", my.port},
+        {"username", my.user},
+        {"password", my.password},
+        {"database", source_db},
+        {"ssl_mode", "verify-full"},
+        {"ssl_ca_path", my.ca_file}},
+       target_db,
+       "mysql_dump",
+       "mysql_restore",
+       "mysql_sync",
+       {{"database", source_db},
+        {"singleTransaction", true},
+        {"noData", false},
+        {"routines", true},
+        {"triggers", true},
+        {"events", false}},
+       {{"database", target_db}, {"clean", true}},
+       "mariadb-dump",
+       "mariadb",
+       "127.0.0.1",
+       [&](const std::string& id) {
+         run("INSERT INTO `" + source_db + "`.far_items VALUES (" + id + ")");
+       },
+       [&](const std::string& db) {
+         auto session = marovent::db::open_mysql_session(my.options(), std::chrono::seconds(10));
+         if (!session) return "error: " + session.error();
+         return env::mysql_scalar(
+             session->get(), "SELECT CONCAT(COUNT(*), '/', SUM(id)) FROM `" + db + "`.far_items");
+       }});
+  close_tunnels();
+  for (const auto& db : {source_db, target_db}) run(fmt::format("DROP DATABASE `{}`", db));
 }
 
 }  // namespace
