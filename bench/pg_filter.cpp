@@ -2,7 +2,8 @@
 // key id), beside psql running the same statements with the value typed into them, so that
 // both use the key's index:
 // - the count and the page of get_table_data for the filter id = {n}, their rows written as JSON
-//   text, per call, beside psql running that count and page N times in one session;
+//   text, per call, beside psql running that count and page N times in one session (its start-up
+//   taken off);
 // - the preview's row statement beside psql running it N times;
 // - the whole get_table_data and get_fk_preview commands beside the same psql figures (printed,
 //   without a target: they also read the table's columns from the catalog).
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ using namespace marovent::bench;
 constexpr const char* kTable = "marovent_bench_keyed";
 constexpr const char* kKey = "5000000";
 constexpr int kPageSize = 50;
-constexpr int kPsqlRepeats = 200;  // statements per psql session, so its start-up is shared
+constexpr int kPsqlRepeats = 1000;  // statements per psql session
 
 // The statement texts as the commands send them ($1 bound to the key) and, for psql, with the
 // key written into them.
@@ -54,6 +56,7 @@ struct World {
   Statements sql;
   std::string filter_file = (app.scratch() / "filter.sql").string();
   std::string preview_file = (app.scratch() / "preview.sql").string();
+  std::string empty_file = (app.scratch() / "empty.sql").string();
 
   World() {
     conn = PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
@@ -86,6 +89,7 @@ struct World {
     std::ofstream(filter_file) << repeated(
         sql.typed(sql.count) + ";\n" + sql.typed(sql.page) + ";\n", kPsqlRepeats);
     std::ofstream(preview_file) << repeated(sql.typed(sql.preview) + ";\n", kPsqlRepeats);
+    std::ofstream(empty_file) << "";
   }
 
   void load() {
@@ -164,10 +168,21 @@ void FilterStatements(benchmark::State& state) {
   }
 }
 
-void FilterPsqlTyped(benchmark::State& state) {
+// psql's time per repetition of `file`: its start-up and login (most of a second on a busy
+// machine) are timed apart, with an empty script, and taken off.
+void psql_per_repeat(benchmark::State& state, const std::string& file) {
   auto& w = world();
-  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.filter_file));
-  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }) / kPsqlRepeats);
+  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(file));
+  const std::string start_only = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.empty_file));
+  for (auto _ : state) {
+    double whole = seconds_of([&] { shell(command); });
+    double start = seconds_of([&] { shell(start_only); });
+    state.SetIterationTime(std::max(whole - start, 0.0) / kPsqlRepeats);
+  }
+}
+
+void FilterPsqlTyped(benchmark::State& state) {
+  psql_per_repeat(state, world().filter_file);
 }
 
 void PreviewStatement(benchmark::State& state) {
@@ -176,9 +191,7 @@ void PreviewStatement(benchmark::State& state) {
 }
 
 void PreviewPsqlTyped(benchmark::State& state) {
-  auto& w = world();
-  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.preview_file));
-  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }) / kPsqlRepeats);
+  psql_per_repeat(state, world().preview_file);
 }
 
 void FilterCommand(benchmark::State& state) {
