@@ -125,13 +125,15 @@ struct World {
     pg_args = rebuild_args("pg", pg_text);
     write_file(pg_script, pg_text + "\n");
 
-    // 2,000 tables, each with its key and two more indexes.
+    // 2,000 tables, each with its key and two more indexes, kept between runs: dropping them
+    // all in one transaction takes more locks than a server grants by default.
     shell(pg.psql(fmt::format(
         "-v ON_ERROR_STOP=1 -c {}",
         shell_quoted(fmt::format(
-            "DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; DO $$ BEGIN FOR i IN 1..2000 "
-            "LOOP EXECUTE format('CREATE TABLE {0}.t%s (id int PRIMARY KEY, a text, b int); "
-            "CREATE INDEX ON {0}.t%s (a); CREATE INDEX ON {0}.t%s (b)', i, i, i); END LOOP; END $$",
+            "CREATE SCHEMA IF NOT EXISTS {0}; DO $$ BEGIN FOR i IN 1..2000 LOOP EXECUTE "
+            "format('CREATE TABLE IF NOT EXISTS {0}.t%s (id int PRIMARY KEY, a text, b int); "
+            "CREATE INDEX IF NOT EXISTS t%s_a ON {0}.t%s (a); CREATE INDEX IF NOT EXISTS t%s_b "
+            "ON {0}.t%s (b)', i, i, i, i, i); END LOOP; END $$",
             kManySchema)))));
     many_args = Json{{"connectionId", "pg"},
                      {"schema", kManySchema},
