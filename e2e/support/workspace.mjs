@@ -68,6 +68,18 @@ export async function openWorkspace(driver, name) {
 
 export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]`);
 
+/** Opens a table row's menu and chooses an entry, as the pointer does. */
+export async function menuEntry(driver, table, entry) {
+  const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
+  await driver.actions().move({ origin: row }).perform();
+  await row.findElement(By.css('button[aria-label="Table options"]')).click();
+  const item = await driver.wait(
+    until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
+    WAIT_MS,
+  );
+  await item.click();
+}
+
 /** The names the explorer lists now. */
 export function listedTables(driver) {
   return driver.executeScript(

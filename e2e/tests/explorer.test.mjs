@@ -11,6 +11,7 @@ import {
   WAIT_MS,
   choose,
   fileDialogAnswerer,
+  menuEntry as menuEntryOf,
   ok,
   openWorkspace,
   pg,
@@ -68,16 +69,7 @@ async function openShop(name) {
   await waitForListed(driver(), PUBLIC_TABLES, "public's tables");
 }
 
-async function menuEntry(table, entry) {
-  const row = await driver().wait(until.elementLocated(rowSelector(table)), WAIT_MS);
-  await driver().actions().move({ origin: row }).perform();
-  await row.findElement(By.css('button[aria-label="Table options"]')).click();
-  const item = await driver().wait(
-    until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
-    WAIT_MS,
-  );
-  await item.click();
-}
+const menuEntry = (table, entry) => menuEntryOf(driver(), table, entry);
 
 test("the explorer shows public, then sales after the schema choice and Refresh, then the second database", async () => {
   await openShop("Explorer PG");

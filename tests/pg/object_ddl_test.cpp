@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -576,6 +580,48 @@ TEST_F(ObjectDdl, UnknownConnectionsAndKinds) {
   EXPECT_EQ(error("build_object_ddl", {{"connectionId", "pg"}, {"kind", "table"}}),
             "invalid args `params` for command `build_object_ddl`: command build_object_ddl "
             "missing required key params");
+}
+
+// The requests the interface's forms send (written by its contract test), in their order: every
+// statement of every one runs. "@schema" is this test's schema, "@role:{name}" a role of its own.
+TEST_F(ObjectDdl, FormRequestsReplay) {
+  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/object_forms/requests.json");
+  ASSERT_TRUE(in) << "tests/fixtures/object_forms/requests.json is missing";
+  std::stringstream text;
+  text << in.rdbuf();
+  const Json requests = Json::parse(text.str());
+  ASSERT_FALSE(requests.empty());
+
+  const std::string role_mark = "@role:";
+  std::function<void(Json&)> place = [&](Json& value) {
+    if (value.is_string()) {
+      auto s = value.get<std::string>();
+      if (s == "@schema")
+        value = schema;
+      else if (s.starts_with(role_mark)) {
+        std::string role = schema + "_" + s.substr(role_mark.size());
+        if (std::ranges::find(roles, role) == roles.end()) roles.push_back(role);
+        value = role;
+      }
+    } else if (value.is_structured()) {
+      for (auto& member : value) place(member);
+    }
+  };
+  for (Json request : requests) {
+    place(request);
+    SCOPED_TRACE(request.value("what", std::string()));
+    Json statements = stage(request.at("kind").get<std::string>(), request.at("params"));
+    EXPECT_FALSE(statements.empty());
+  }
+  EXPECT_EQ(q("SELECT count(*) FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
+              "AND relname = 'items'"),
+            "0");
+  EXPECT_EQ(q("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
+              "information_schema.columns WHERE table_schema = current_schema() AND table_name = "
+              "'keyed'"),
+            "id,title,n,note");
+  EXPECT_EQ(q("SELECT relforcerowsecurity::text FROM pg_class WHERE oid = 'keyed'::regclass"),
+            "true");
 }
 
 }  // namespace

@@ -8,15 +8,40 @@ import type {
   TablespaceInfo,
 } from "./types";
 
-export const getObjectDdl = (connectionId: string, schema: string, objectType: string, name: string) =>
-  invoke<string>("get_object_ddl", { connectionId, schema, objectType, name });
+/**
+ * What singles out one object among those of its name: a routine's input argument types, the
+ * table of a trigger or constraint.
+ */
+export interface ObjectLookupKeys {
+  argumentTypes?: string[];
+  table?: string;
+}
+
+/** The lookup keys a listed item carries for its kind. */
+export function objectLookupKeys(kind: string, item: Readonly<Record<string, unknown>>): ObjectLookupKeys {
+  if (kind === "function" || kind === "procedure") {
+    return Array.isArray(item.argument_types) ? { argumentTypes: item.argument_types.map(String) } : {};
+  }
+  if (kind === "trigger" && typeof item.table_name === "string") return { table: item.table_name };
+  if (kind === "constraint" && typeof item.table === "string") return { table: item.table };
+  return {};
+}
+
+export const getObjectDdl = (
+  connectionId: string,
+  schema: string,
+  objectType: string,
+  name: string,
+  keys: ObjectLookupKeys = {},
+) => invoke<string>("get_object_ddl", { connectionId, schema, objectType, name, ...keys });
 
 export const getObjectDependencies = (
   connectionId: string,
   schema: string,
   objectType: string,
   name: string,
-) => invoke<DependencyInfo[]>("get_object_dependencies", { connectionId, schema, objectType, name });
+  keys: ObjectLookupKeys = {},
+) => invoke<DependencyInfo[]>("get_object_dependencies", { connectionId, schema, objectType, name, ...keys });
 
 /** At most 100 hits. */
 export const searchObjects = (connectionId: string, schema: string, query: string) =>

@@ -4,11 +4,19 @@ import { CSS } from "@dnd-kit/utilities";
 import type { ReactNode } from "react";
 import { tabStore, type Tab } from "../stores/tabStore";
 import { CodeIcon, SlidersIcon, TableIcon, XIcon } from "../widgets/icons";
+import { TypeIcon } from "../objects-view/TypeIcon";
 
 function TabIcon({ tab }: { tab: Tab }) {
   if (tab.tabType === "table") return <TableIcon size="0.85rem" />;
   if (tab.tabType === "objectForm") return <SlidersIcon size="0.85rem" />;
+  if (tab.tabType === "object") return <TypeIcon typeKey={tab.objectType} />;
   return <CodeIcon size="0.85rem" />;
+}
+
+function tabTitle(tab: Tab): string {
+  if (tab.tabType === "objectForm") return tab.form.description;
+  if (tab.tabType === "object") return tab.schema === "" ? tab.identity : `${tab.schema}.${tab.identity}`;
+  return `${tab.schema}.${tab.table}`;
 }
 
 function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
@@ -25,7 +33,7 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
       role="tab"
       aria-selected={active}
       tabIndex={active ? 0 : -1}
-      title={tab.tabType === "objectForm" ? tab.form.description : `${tab.schema}.${tab.table}`}
+      title={tabTitle(tab)}
       onClick={() => store.setActiveTab(tab.id)}
       onKeyDown={(event) => {
         if (event.key === "Enter" || event.key === " ") store.setActiveTab(tab.id);

@@ -12,6 +12,8 @@ import { workspaceStore } from "../stores/workspaceStore";
 
 // The forms' code loads the first time a form tab is shown.
 const FormTabView = lazy(() => import("../object-forms/FormTabView"));
+// So does the objects view's detail panel.
+const ObjectPanel = lazy(() => import("../objects-view/panels/ObjectPanel"));
 
 const READ_ONLY_TYPES = new Set(["VIEW", "MATERIALIZED VIEW"]);
 
@@ -73,6 +75,11 @@ export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
       {active!.tabType === "objectForm" && (
         <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
           <FormTabView key={active!.id} tab={active!} />
+        </Suspense>
+      )}
+      {active!.tabType === "object" && (
+        <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
+          <ObjectPanel key={active!.id} tab={active!} />
         </Suspense>
       )}
     </div>

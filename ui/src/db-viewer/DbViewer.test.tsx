@@ -261,7 +261,7 @@ describe("workspace rail", () => {
     screen.getAllByRole("button").filter((b) => b.closest(".viewer-rail")).map((b) => b.getAttribute("aria-label"));
 
   it.each([
-    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Tools", "Home", "Settings"]],
+    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Objects", "Tools", "Home", "Settings"]],
     ["sqlite", ["Explorer", "Queries", "Schema Visualizer", "Tools", "Home", "Settings"]],
     ["mariadb", ["Explorer", "Queries", "Tools", "Home", "Settings"]],
     ["redis", ["Home", "Settings"]],

@@ -16,11 +16,17 @@ import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities
 import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
 import { workspaceStore } from "../stores/workspaceStore";
+import { viewStore } from "../stores/viewStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
 const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
 // So do the job forms and the schema comparison.
 const ToolsView = lazy(() => import("../tools/ToolsView"));
+// And the objects view and the object search.
+const ObjectsView = lazy(() => import("../objects-view/ObjectsView"));
+const ObjectSearchPalette = lazy(() => import("../object-search/ObjectSearchPalette"));
+
+export const NO_OBJECT_TAB_TEXT = "Open an object from the list, or open a new query tab";
 
 export interface DbViewerProps {
   /** Empty when no connection is active. */
@@ -51,6 +57,13 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const railEntries = useMemo(() => railViewsFor(capabilitiesOf(connection?.db_type)), [connection?.db_type]);
   const [chosenView, setView] = useState<WorkspaceView>("db-viewer");
   useEffect(() => setView("db-viewer"), [connectionId]);
+  // Other parts of the interface ask for a view through the tab store.
+  const requestedView = tabStore((state) => state.requestedView);
+  useEffect(() => {
+    if (requestedView === null) return;
+    setView(requestedView as WorkspaceView);
+    tabStore.getState().setRequestedView(null);
+  }, [requestedView]);
   // A view the engine does not offer falls back to the explorer.
   const view = railEntries.some((entry) => entry.view === chosenView) ? chosenView : "db-viewer";
   // Bound for as long as the viewer is mounted, also while settings hide it.
@@ -61,6 +74,14 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
     else if (!changesStore.getState().committing) onHome();
   }, [onHome]);
   useShortcut("close_tab", closeTab);
+  // The object search opens only where the engine has objects, and only while the workspace shows
+  // (the viewer stays mounted under the settings screen).
+  const hasObjects = capabilitiesOf(connection?.db_type).objects;
+  const openSearch = useCallback(() => {
+    if (hasObjects && viewStore.getState().activeView === "db-viewer") tabStore.getState().setObjectSearchOpen(true);
+  }, [hasObjects]);
+  useShortcut("command_palette", openSearch);
+  useEffect(() => () => tabStore.getState().setObjectSearchOpen(false), [connectionId]);
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
 
   return (
@@ -96,17 +117,22 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           onSettings={onSettings}
         />
         {/* Kept mounted under the other views so that its tabs and expanded rows survive;
-            the Queries view shares the tab area with the explorer. */}
-        <div className="viewer-main" hidden={view !== "db-viewer" && view !== "queries"}>
+            the Queries and Objects views share the tab area with the explorer. */}
+        <div className="viewer-main" hidden={view !== "db-viewer" && view !== "queries" && view !== "objects"}>
           <div className="viewer-side" hidden={view !== "db-viewer"}>
             <Explorer connectionId={connectionId} />
           </div>
           {view === "queries" && <QueriesSidebar connectionId={connectionId} onLoad={loadIntoEditor} />}
+          {view === "objects" && (
+            <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
+              <ObjectsView connectionId={connectionId} />
+            </Suspense>
+          )}
           <main className="viewer-workspace">
             <QueryWorkspace
               tabBarEnd={<PendingChangesButton effects={commitEffects} />}
               exports={gridExports}
-              emptyText={view === "queries" ? NO_TAB_TEXT : undefined}
+              emptyText={view === "queries" ? NO_TAB_TEXT : view === "objects" ? NO_OBJECT_TAB_TEXT : undefined}
             />
           </main>
         </div>
@@ -121,6 +147,11 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           </Suspense>
         )}
       </div>
+      {hasObjects && (
+        <Suspense fallback={null}>
+          <ObjectSearchPalette connectionId={connectionId} />
+        </Suspense>
+      )}
       <SessionPasswordPrompt
         open={live.passwordPromptOpen}
         connectionName={connection?.name ?? ""}

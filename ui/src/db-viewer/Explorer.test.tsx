@@ -205,7 +205,7 @@ describe("explorer list", () => {
 describe("table menu", () => {
   const FORMS = ["Create Index…", "Create Constraint…"];
   it.each([
-    ["postgresql", [...FORMS, "Edit Table…"]],
+    ["postgresql", [...FORMS, "Edit Table…", "VACUUM", "ANALYZE", "REINDEX"]],
     ["sqlite", [...FORMS, "Edit Table…"]],
     ["mariadb", FORMS],
   ])("lists the entries in order with the dangerous ones marked (%s)", (db_type, forms) => {
@@ -229,9 +229,12 @@ describe("table menu", () => {
       "Delete Table",
     ]);
     expect(items.filter((i) => i.classList.contains("menu__item--danger")).map((i) => i.textContent)).toEqual([
+      ...(db_type === "postgresql" ? ["REINDEX"] : []),
       "Empty Table",
       "Delete Table",
     ]);
+    // The maintenance entries stand apart behind a divider.
+    expect(screen.getByRole("menu").querySelectorAll(".menu__separator")).toHaveLength(db_type === "postgresql" ? 1 : 0);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(screen.queryByRole("menu")).toBeNull();
   });
@@ -380,18 +383,19 @@ describe("table menu", () => {
       'Are you sure you want to permanently delete "public"."orders"? All data will be lost.',
       { type: "drop_table", description: "Drop Table: public.orders" },
     ],
-  ])("%s asks in the danger colour, then stages on the open connection and database", (entry, title, message, staged) => {
+  ])("%s asks in the danger colour, then stages on the open connection and database", async (entry, title, message, staged) => {
     server();
     workspace();
     show();
     choose("orders", entry);
-    const dialog = screen.getByRole("dialog", { name: title });
+    // A drop first asks what depends on the table (here nothing: the lookup fails).
+    const dialog = await screen.findByRole("dialog", { name: title });
     expect(dialog).toHaveTextContent(message);
     fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(changesStore.getState().changesQueue).toEqual([]);
 
     choose("orders", entry);
-    const confirm = within(screen.getByRole("dialog")).getByRole("button", { name: entry });
+    const confirm = within(await screen.findByRole("dialog")).getByRole("button", { name: entry });
     expect(confirm).toHaveClass("btn--danger");
     // A second Enter must not destroy anything: the focus starts on Cancel.
     expect(document.activeElement).toBe(within(screen.getByRole("dialog")).getByRole("button", { name: "Cancel" }));
@@ -430,5 +434,76 @@ describe("explorer keyboard", () => {
     fireEvent.keyDown(item("orders"), { key: "ArrowUp" });
     fireEvent.click(item("orders"));
     expect(tabStore.getState().tabs.map((tab) => tab.table)).toEqual(["orders"]);
+  });
+});
+
+describe("table maintenance and drop dependencies", () => {
+  it("runs VACUUM after its lock note, then tells the outcome in the dialog and a notification", async () => {
+    let answer: (value: unknown) => void = () => {};
+    const sent = server({ run_maintenance: () => new Promise((resolve) => (answer = resolve)) });
+    workspace();
+    show();
+    choose("orders", "VACUUM");
+    const dialog = screen.getByRole("dialog", { name: "Vacuum: public.orders" });
+    expect(dialog).toHaveTextContent("VACUUM blocks concurrent DDL only on this table.");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Vacuum" }));
+    expect(within(dialog).getByRole("button", { name: "Running…" })).toBeDisabled();
+    expect(within(dialog).getByRole("button", { name: "Cancel" })).toBeDisabled();
+    expect(dialog).toHaveTextContent("Running vacuum…");
+    expect(sentNamed(sent, "run_maintenance")[0]!.args).toEqual({
+      connectionId: "c-1",
+      schema: "public",
+      table: "orders",
+      action: "vacuum",
+    });
+    await act(async () => answer({ message: "VACUUM completed on public.orders", duration_ms: 12 }));
+    expect(screen.getByRole("dialog", { name: "Maintenance Complete" })).toHaveTextContent("VACUUM completed on public.orders · 12ms");
+    expect(toasts()).toEqual([["success", "VACUUM completed on public.orders · 12ms"]]);
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    choose("orders", "ANALYZE");
+    expect(screen.getByRole("dialog", { name: "Analyze: public.orders" })).toHaveTextContent(
+      "ANALYZE blocks concurrent DDL only on this table.",
+    );
+  });
+
+  it("tells a failed REINDEX, also once its dialog is closed", async () => {
+    let fail: (reason: unknown) => void = () => {};
+    server({ run_maintenance: () => new Promise((_, reject) => (fail = reject)) });
+    workspace();
+    show();
+    choose("orders", "REINDEX");
+    const dialog = screen.getByRole("dialog", { name: "Reindex: public.orders" });
+    expect(dialog).toHaveTextContent("REINDEX takes an ACCESS EXCLUSIVE lock");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Reindex" }));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await act(async () => fail('relation "public.orders" does not exist'));
+    expect(toasts()).toEqual([["error", 'relation "public.orders" does not exist']]);
+
+    server({ run_maintenance: () => Promise.reject('relation "public.orders" does not exist') });
+    choose("orders", "REINDEX");
+    fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Reindex" }));
+    expect(await screen.findByRole("dialog", { name: "Maintenance Failed" })).toHaveTextContent(
+      'relation "public.orders" does not exist · 0ms',
+    );
+  });
+
+  it("shows what depends on a table beneath its drop confirmation; either dependencies button closes both", async () => {
+    const sent = server({ get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }] });
+    workspace();
+    show();
+    choose("orders", "Delete Table");
+    expect(await screen.findByText("orders_view (view)")).toBeInTheDocument();
+    expect(screen.getAllByRole("dialog").map((d) => d.getAttribute("aria-labelledby") && d.textContent!.split(/\s/)[0])).toHaveLength(2);
+    expect(sentNamed(sent, "get_object_dependencies")[0]!.args).toEqual({
+      connectionId: "c-1",
+      schema: "public",
+      objectType: "table",
+      name: "orders",
+    });
+    fireEvent.click(screen.getByLabelText("I understand these will be dropped."));
+    fireEvent.click(screen.getByRole("button", { name: "Proceed" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(changesStore.getState().changesQueue).toEqual([]);
   });
 });

@@ -4,11 +4,15 @@ import { ImportDialog } from "../data-import";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
+import { DependenciesDialog } from "../object-forms/DependenciesDialog";
+import { MaintenanceDialog } from "../object-dialogs/MaintenanceDialog";
+import { SchemaMenu } from "../object-dialogs/SchemaMenu";
 import { createTableOpening } from "../object-forms/explorerForms";
 import { EditIcon, PlusIcon, SearchIcon, XIcon } from "../widgets/icons";
 import { capabilitiesOf } from "./capabilities";
 import { DatabasePicker } from "./DatabasePicker";
-import { DEFAULT_WIDTH, explorerStore } from "./explorerStore";
+import { explorerStore } from "./explorerStore";
+import { WidthHandle } from "./WidthHandle";
 import { RefreshButton } from "./RefreshButton";
 import { SchemaPicker } from "./SchemaPicker";
 import { TableList } from "./TableList";
@@ -35,6 +39,7 @@ function PickerRow({ connectionId }: { connectionId: string }) {
         </span>
       )}
       {showSchemas && <SchemaPicker connectionId={connectionId} />}
+      <SchemaMenu connectionId={connectionId} />
     </div>
   );
 }
@@ -75,42 +80,18 @@ function FilterField() {
   );
 }
 
-// The handle on the right edge: drag between the limits, double-click for the default width.
-function WidthHandle() {
-  const start = (event: React.PointerEvent<HTMLDivElement>) => {
-    event.preventDefault();
-    const from = event.clientX;
-    const width = explorerStore.getState().width;
-    const move = (e: PointerEvent) => explorerStore.getState().setWidth(width + e.clientX - from);
-    const stop = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", stop);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", stop);
-  };
-  const width = explorerStore((state) => state.width);
-  return (
-    <div
-      className="viewer-explorer__handle"
-      role="separator"
-      aria-orientation="vertical"
-      aria-label="Explorer width"
-      aria-valuenow={width}
-      aria-valuemin={180}
-      aria-valuemax={600}
-      tabIndex={0}
-      onPointerDown={start}
-      onDoubleClick={() => explorerStore.getState().setWidth(DEFAULT_WIDTH)}
-      onKeyDown={(event) => {
-        const step = event.key === "ArrowLeft" ? -20 : event.key === "ArrowRight" ? 20 : 0;
-        if (step !== 0) explorerStore.getState().setWidth(width + step);
-      }}
-    />
-  );
-}
-
-function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: () => void }) {
+function MenuDialogs({
+  connectionId,
+  dialog,
+  onClose,
+}: {
+  connectionId: string;
+  dialog: MenuDialog | null;
+  onClose: () => void;
+}) {
+  if (dialog?.kind === "maintenance") {
+    return <MaintenanceDialog connectionId={connectionId} table={dialog.table} action={dialog.action} onClose={onClose} />;
+  }
   if (dialog?.kind === "import") {
     return (
       <ImportDialog
@@ -124,7 +105,10 @@ function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: 
   }
   if (dialog?.kind === "confirm") {
     return (
-      <ConfirmDialog
+      <>
+        {/* Beneath the confirmation: either of its buttons closes both, staging nothing. */}
+        {dialog.dependents && <DependenciesDialog dependents={dialog.dependents} onCancel={onClose} onProceed={onClose} />}
+        <ConfirmDialog
         title={dialog.title}
         message={dialog.message}
         confirmLabel={dialog.confirmLabel}
@@ -135,6 +119,7 @@ function MenuDialogs({ dialog, onClose }: { dialog: MenuDialog | null; onClose: 
         }}
         onCancel={onClose}
       />
+      </>
     );
   }
   return null;
@@ -193,7 +178,7 @@ export function Explorer({ connectionId }: { connectionId: string }) {
       <PickerRow connectionId={connectionId} />
       <TableList connectionId={connectionId} capabilities={capabilities} showDialog={setDialog} />
       <WidthHandle />
-      <MenuDialogs dialog={dialog} onClose={() => setDialog(null)} />
+      <MenuDialogs connectionId={connectionId} dialog={dialog} onClose={() => setDialog(null)} />
       {editing && connection && (
         <ConnectionEditDialog connection={connection} open onClose={() => setEditing(false)} onSaved={() => {}} />
       )}

@@ -15,7 +15,15 @@ const TOOLTIPS: Record<Phase, string> = {
   failed: "Refresh failed",
 };
 
-/** Reloads the three lists one after the other; the button shows how it went for a moment. */
+/** Reloads the databases, the schemas and the current schema's tables, one after the other. */
+export async function refreshExplorer(connectionId: string): Promise<void> {
+  const databases = await api.getDatabases(connectionId);
+  const schemas = await api.getSchemas(connectionId);
+  const tables = await api.getTables(connectionId, workspaceStore.getState().currentSchema ?? undefined);
+  workspaceStore.getState().populate(databases, schemas, tables);
+}
+
+/** Reloads the three lists; the button shows how it went for a moment. */
 export function RefreshButton({ connectionId }: { connectionId: string }) {
   const [phase, setPhase] = useState<Phase>("idle");
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
@@ -24,10 +32,7 @@ export function RefreshButton({ connectionId }: { connectionId: string }) {
     setPhase("running");
     let outcome: Phase = "done";
     try {
-      const databases = await api.getDatabases(connectionId);
-      const schemas = await api.getSchemas(connectionId);
-      const tables = await api.getTables(connectionId, workspaceStore.getState().currentSchema ?? undefined);
-      workspaceStore.getState().populate(databases, schemas, tables);
+      await refreshExplorer(connectionId);
     } catch {
       outcome = "failed";
     }

@@ -1,5 +1,6 @@
 import type { TableInfo } from "../api/types";
-import { Menu, MenuItem } from "../widgets/Menu";
+import { Fragment } from "react";
+import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
 import { MoreIcon } from "../widgets/icons";
 import type { Capabilities } from "./capabilities";
 import { workspaceStore } from "../stores/workspaceStore";
@@ -26,8 +27,9 @@ export function TableMenu({ connectionId, table, capabilities, showDialog, trigg
     >
       {(close) =>
         menuEntriesFor(capabilities).map((entry) => (
+          <Fragment key={entry.label}>
+          {entry.dividerBefore && <MenuSeparator />}
           <MenuItem
-            key={entry.label}
             danger={entry.danger}
             onSelect={() => {
               close();
@@ -36,11 +38,13 @@ export function TableMenu({ connectionId, table, capabilities, showDialog, trigg
                 table,
                 columns: () => workspaceStore.getState().loadColumns(table.schema, table.name),
                 showDialog,
+                capabilities,
               });
             }}
           >
             {entry.label}
           </MenuItem>
+          </Fragment>
         ))
       }
     </Menu>

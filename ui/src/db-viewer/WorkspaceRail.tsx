@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon, WrenchIcon } from "../widgets/icons";
+import { BoxesIcon, ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon, WrenchIcon } from "../widgets/icons";
 import type { RailEntry, WorkspaceView } from "./capabilities";
 import { changesStore } from "../stores/changesStore";
 
@@ -7,7 +7,7 @@ const VIEW_ICONS: Record<WorkspaceView, ReactNode> = {
   "db-viewer": <LayersIcon />,
   queries: <ClockIcon />,
   "schema-visualizer": <DiagramIcon />,
-  objects: null,
+  objects: <BoxesIcon />,
   tools: <WrenchIcon />,
 };
 

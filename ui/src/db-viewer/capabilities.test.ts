@@ -24,7 +24,7 @@ describe("engine capabilities", () => {
   });
 
   it.each([
-    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Tools"]],
+    ["postgresql", ["Explorer", "Queries", "Schema Visualizer", "Objects", "Tools"]],
     ["sqlite", ["Explorer", "Queries", "Schema Visualizer", "Tools"]],
     ["mysql", ["Explorer", "Queries", "Tools"]],
     ["mariadb", ["Explorer", "Queries", "Tools"]],

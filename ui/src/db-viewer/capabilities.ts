@@ -66,6 +66,7 @@ export const RAIL_VIEWS: readonly RailEntry[] = [
   { view: "db-viewer", label: "Explorer", needs: "explorer" },
   { view: "queries", label: "Queries", needs: "queries" },
   { view: "schema-visualizer", label: "Schema Visualizer", needs: "visualizer" },
+  { view: "objects", label: "Objects", needs: "objects" },
   { view: "tools", label: "Tools", needs: "tools" },
 ];
 

@@ -1,5 +1,6 @@
 import * as api from "../api";
-import type { ColumnInfo, TableInfo } from "../api/types";
+import type { ColumnInfo, MaintenanceAction, TableInfo } from "../api/types";
+import type { Dependent } from "../object-forms/DependenciesDialog";
 import { exportRows } from "../client-export";
 import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
 import { errorText } from "../shell/errorText";
@@ -16,7 +17,16 @@ export const MENU_EXPORT_ROWS = 1000;
 /** A dialog the menu opens over the explorer. */
 export type MenuDialog =
   | { kind: "import"; table: TableInfo; columns: string[] }
-  | { kind: "confirm"; title: string; message: string; confirmLabel: string; onConfirm: () => void };
+  | {
+      kind: "confirm";
+      title: string;
+      message: string;
+      confirmLabel: string;
+      onConfirm: () => void;
+      /** What depends on the table; shown beneath the confirmation, whose buttons close both. */
+      dependents?: Dependent[];
+    }
+  | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction };
 
 export interface TableMenuContext {
   connectionId: string;
@@ -24,6 +34,8 @@ export interface TableMenuContext {
   /** The row's columns, loaded first when it never expanded; null when they cannot be read. */
   columns: () => Promise<ColumnInfo[] | null>;
   showDialog: (dialog: MenuDialog) => void;
+  /** What the engine offers; the drop asks for dependents only where it can. */
+  capabilities?: Capabilities;
 }
 
 export interface TableMenuEntry {
@@ -31,6 +43,8 @@ export interface TableMenuEntry {
   shownWhen: (capabilities: Capabilities) => boolean;
   /** Drawn in the danger colour. */
   danger?: boolean;
+  /** A divider is drawn above the entry. */
+  dividerBefore?: boolean;
   run: (context: TableMenuContext) => void | Promise<void>;
 }
 
@@ -64,18 +78,36 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
   }
 }
 
-/** An entry that asks in the danger colour and then stages a change of the whole table. */
+/** What depends on the table; a failed lookup counts as nothing. */
+async function tableDependents(connectionId: string, table: TableInfo): Promise<Dependent[]> {
+  try {
+    const found = await api.getObjectDependencies(connectionId, table.schema, "table", table.name);
+    return (Array.isArray(found) ? found : []).map((d) => ({
+      name: typeof d.name === "string" ? d.name : "",
+      class: typeof d.class === "string" ? d.class : "",
+    }));
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * An entry that asks in the danger colour and then stages a change of the whole table; a drop
+ * first looks up what depends on the table where the engine can tell.
+ */
 function confirmedStaging(
   label: string,
   type: "empty_table" | "drop_table",
   described: string,
   message: (table: TableInfo) => string,
+  lookUpDependents = false,
 ): TableMenuEntry {
   return {
     label,
     shownWhen: always,
     danger: true,
-    run: ({ table, showDialog }) =>
+    run: async ({ connectionId, table, showDialog, capabilities }) => {
+      const dependents = lookUpDependents && capabilities?.objects ? await tableDependents(connectionId, table) : [];
       showDialog({
         kind: "confirm",
         title: `${label}: ${table.name}`,
@@ -83,9 +115,24 @@ function confirmedStaging(
         confirmLabel: label,
         onConfirm: () =>
           stage({ type, schema: table.schema, table: table.name, description: `${described}: ${table.schema}.${table.name}` }),
-      }),
+        ...(dependents.length > 0 ? { dependents } : {}),
+      });
+    },
   };
 }
+
+const MAINTENANCE: readonly [MaintenanceAction, string, boolean][] = [
+  ["vacuum", "VACUUM", false],
+  ["analyze", "ANALYZE", false],
+  ["reindex", "REINDEX", true],
+];
+const maintenanceEntries: TableMenuEntry[] = MAINTENANCE.map(([action, label, danger], index) => ({
+  label,
+  shownWhen: (capabilities) => capabilities.maintenance,
+  danger,
+  dividerBefore: index === 0,
+  run: ({ table, showDialog }) => showDialog({ kind: "maintenance", table, action }),
+}));
 
 // Export entries in the menu's order: CSV, JSON, SQL, Markdown, Excel.
 const EXPORT_ORDER = ["csv", "json", "sql", "md", "xlsx"];
@@ -138,12 +185,16 @@ export const TABLE_MENU: readonly TableMenuEntry[] = [
     shownWhen: (capabilities) => capabilities.tableManagement,
     run: async ({ table, columns }) => openForm(editTableOpening(table, (await columns()) ?? [])),
   },
+  ...maintenanceEntries,
   confirmedStaging("Empty Table", "empty_table", "Empty Table", (t) =>
     `Are you sure you want to delete ALL rows from ${quoted(t)}? This action cannot be undone.`,
   ),
-  // Until the dependency lookup exists the confirmation opens at once, as it does when the lookup finds nothing.
-  confirmedStaging("Delete Table", "drop_table", "Drop Table", (t) =>
-    `Are you sure you want to permanently delete ${quoted(t)}? All data will be lost.`,
+  confirmedStaging(
+    "Delete Table",
+    "drop_table",
+    "Drop Table",
+    (t) => `Are you sure you want to permanently delete ${quoted(t)}? All data will be lost.`,
+    true,
   ),
 ];
 

@@ -39,6 +39,22 @@ describe("drop flow", () => {
     expect(sent.find((c) => c.cmd === "get_object_dependencies")!.args).toMatchObject({ schema: "app", objectType: "enum", name: "mood" });
   });
 
+  it("tells a trigger by its table and a routine by its argument types", async () => {
+    sent = installFakeBridge({ get_object_dependencies: () => [] });
+    const { rerender } = render(
+      <DropFlow target={PG_SHOP} kind="trigger" item={{ schema: "app", name: "audit", table_name: "lines" }} onClose={vi.fn()} onDropped={vi.fn()} />,
+    );
+    await screen.findByText("No dependencies — safe to drop.");
+    rerender(
+      <DropFlow target={PG_SHOP} kind="function" item={{ schema: "app", name: "f", argument_types: ["integer"] }} onClose={vi.fn()} onDropped={vi.fn()} />,
+    );
+    await waitFor(() => expect(sent.filter((c) => c.cmd === "get_object_dependencies")).toHaveLength(2));
+    expect(sent.map((c) => c.args)).toEqual([
+      { connectionId: "pg", schema: "app", objectType: "trigger", name: "audit", table: "lines" },
+      { connectionId: "pg", schema: "app", objectType: "function", name: "f", argumentTypes: ["integer"] },
+    ]);
+  });
+
   it("counts a failed lookup as no dependents", async () => {
     installFakeBridge({ get_object_dependencies: () => { throw "boom"; } });
     const { onClose } = show();

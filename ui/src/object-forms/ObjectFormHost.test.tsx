@@ -1,13 +1,13 @@
-import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
-import { tabStore, type FormOpening, type FormTab } from "../stores/tabStore";
+import { tabStore } from "../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { PG_SHOP, resetWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { createFormOpening, objectFormOpening } from "./formParams";
-import FormTabView from "./FormTabView";
+import { renderFormTab } from "../test/formTabs";
 
 vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });
@@ -22,17 +22,7 @@ beforeEach(() => {
   catalogStore.setState({ connections: [connection({ id: "pg", name: "Shop", db_type: "postgresql" })] });
 });
 
-function openForm(opening: FormOpening) {
-  const id = tabStore.getState().openFormTab(opening);
-  const tab = () => tabStore.getState().tabs.find((t) => t.id === id) as FormTab | undefined;
-  const view = render(<FormTabView tab={tab()!} />);
-  // The host follows the tab as the store replaces it.
-  const unsubscribe = tabStore.subscribe(() => {
-    const now = tab();
-    if (now) view.rerender(<FormTabView tab={now} />);
-  });
-  return { id, tab, unsubscribe };
-}
+const openForm = renderFormTab;
 
 const stage = () => screen.getByRole("button", { name: "Stage" });
 

@@ -9,7 +9,13 @@ const text = (value: unknown) => (typeof value === "string" ? value : "");
 /** What depends on the object; a failed lookup counts as nothing. */
 export async function dependentsOf(connectionId: string, kind: FormKind, item: FormItem): Promise<Dependent[]> {
   try {
-    const found = await api.getObjectDependencies(connectionId, text(item.schema), kind, text(item.name));
+    const found = await api.getObjectDependencies(
+      connectionId,
+      text(item.schema),
+      kind,
+      text(item.name),
+      api.objectLookupKeys(kind, item),
+    );
     return (found as unknown as Record<string, unknown>[]).map((d) => ({ name: text(d.name), class: text(d.class) }));
   } catch {
     return [];

@@ -83,7 +83,27 @@ export interface FormOpening extends ObjectForm {
   name?: string;
 }
 
-export type Tab = TableTab | QueryTab | FormTab;
+/** An object of the objects view, shown read-only as it was listed; its `table` is the object's name. */
+export interface ObjectTab extends TabBase {
+  tabType: "object";
+  /** The object type's key ("functions", "roles", …). */
+  objectType: string;
+  /** The list item as it was when the tab opened. */
+  objectItem: Readonly<Record<string, unknown>>;
+  /** Tells overloads apart: the name, with its argument types when it has them. */
+  identity: string;
+}
+
+/** What opens an object tab. */
+export interface ObjectOpening {
+  objectType: string;
+  schema: string;
+  name: string;
+  identity: string;
+  item: Readonly<Record<string, unknown>>;
+}
+
+export type Tab = TableTab | QueryTab | FormTab | ObjectTab;
 export type TabType = Tab["tabType"];
 
 export const DEFAULT_PAGE_SIZE = 50;
@@ -130,6 +150,23 @@ export interface TabState {
    */
   openFormTab: (opening: FormOpening) => string;
   updateFormTabParams: (id: string, params: Record<string, unknown>) => void;
+  /**
+   * Focuses the object tab of that type, schema and identity on this connection and database
+   * (unchanged), else appends one (none open: NoOpenConnectionError).
+   */
+  openObjectTab: (opening: ObjectOpening) => string;
+
+  /** A workspace view another part of the interface asks for; the viewer follows and clears it. */
+  requestedView: string | null;
+  setRequestedView: (view: string | null) => void;
+  /** An object type the objects view is asked to show; it switches and clears it. */
+  selectedObjectType: string | null;
+  setSelectedObjectType: (key: string | null) => void;
+  /** Whether the server has hypertables: null until the objects view has asked. */
+  hypertablesAvailable: boolean | null;
+  setHypertablesAvailable: (available: boolean | null) => void;
+  objectSearchOpen: boolean;
+  setObjectSearchOpen: (open: boolean) => void;
   /** Ends a tab's loading mark without new data. */
   endTabLoading: (id: string) => void;
   /** A run's reply came (landed or not): the tab stops waiting when that run was its newest. */
@@ -144,6 +181,10 @@ let lastTabNumber = 0;
 const INITIAL = {
   tabs: [],
   activeTabId: null,
+  requestedView: null,
+  selectedObjectType: null,
+  hypertablesAvailable: null,
+  objectSearchOpen: false,
 } satisfies Partial<TabState>;
 
 const reload = { loading: true, error: null } as const;
@@ -173,6 +214,10 @@ export const tabStore = create<TabState>()((set, get) => {
           : { ...tab, ...fields, ...reload };
       }),
     }));
+  const append = (tab: Tab) => {
+    set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
+    return tab.id;
+  };
   // The last remaining tab takes over when the active one goes.
   const without = (keep: (tab: Tab) => boolean) =>
     set((state) => {
@@ -287,11 +332,37 @@ export const tabStore = create<TabState>()((set, get) => {
         set({ activeTabId: existing.id });
         return existing.id;
       }
-      const tab: FormTab = {
+      return append({
+        ...newTabBase(target, schema, title, get().defaultPageSize, false),
+        tabType: "objectForm",
+        form: { kind, params, title, description, mode, ...(notice ? { notice } : {}) },
+      });
+    },
+    updateFormTabParams: (id, params) =>
+      set((state) => ({
+        tabs: state.tabs.map((tab) =>
+          tab.id === id && tab.tabType === "objectForm" ? { ...tab, form: { ...tab.form, params } } : tab,
+        ),
+      })),
+    openObjectTab: ({ objectType, schema, name, identity, item }) => {
+      const target = openAddress();
+      const existing = get().tabs.find(
+        (tab) =>
+          tab.tabType === "object" &&
+          sameTarget(tab.target, target) &&
+          tab.objectType === objectType &&
+          tab.schema === schema &&
+          tab.identity === identity,
+      );
+      if (existing) {
+        set({ activeTabId: existing.id });
+        return existing.id;
+      }
+      const tab: ObjectTab = {
         id: `tab-${++lastTabNumber}`,
         schema,
-        table: title,
-        tabType: "objectForm",
+        table: name,
+        tabType: "object",
         target,
         page: 1,
         pageSize: get().defaultPageSize,
@@ -301,17 +372,17 @@ export const tabStore = create<TabState>()((set, get) => {
         filterRules: [],
         sortRules: [],
         hiddenColumns: [],
-        form: { kind, params, title, description, mode, ...(notice ? { notice } : {}) },
+        objectType,
+        objectItem: item,
+        identity,
       };
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
     },
-    updateFormTabParams: (id, params) =>
-      set((state) => ({
-        tabs: state.tabs.map((tab) =>
-          tab.id === id && tab.tabType === "objectForm" ? { ...tab, form: { ...tab.form, params } } : tab,
-        ),
-      })),
+    setRequestedView: (view) => set({ requestedView: view }),
+    setSelectedObjectType: (key) => set({ selectedObjectType: key }),
+    setHypertablesAvailable: (available) => set({ hypertablesAvailable: available }),
+    setObjectSearchOpen: (open) => set({ objectSearchOpen: open }),
     setTabQuery: (id, query) => patchQuery(id, { query }),
     startRun: (id, runId) => patchQuery(id, { runId, loading: true }),
     setQueryResult: (id, data, multi) => patchQuery(id, { data, multi, loading: false, error: null, runId: null }),
@@ -325,6 +396,24 @@ export const tabStore = create<TabState>()((set, get) => {
     reset: () => set({ ...INITIAL }),
   };
 });
+
+/** What every new tab starts with: a new id, no page shown, no rules. */
+function newTabBase(target: ChangeTarget, schema: string, table: string, pageSize: number, loading: boolean): TabBase {
+  return {
+    id: `tab-${++lastTabNumber}`,
+    schema,
+    table,
+    target,
+    page: 1,
+    pageSize,
+    loading,
+    error: null,
+    data: null,
+    filterRules: [],
+    sortRules: [],
+    hiddenColumns: [],
+  };
+}
 
 /** "Query" for the first open query tab, then "Query {n}" with n one more than those open. */
 export const queryTabTitle = (openQueryTabs: number) => (openQueryTabs === 0 ? "Query" : `Query ${openQueryTabs + 1}`);

@@ -44,7 +44,7 @@ const BORDER = 3;
 describe.each(Object.entries(PALETTES))("the %s palette", (_, palette) => {
   const colour = (name: string, vars: Vars = palette) => resolve(`var(${name})`, vars);
 
-  it.each(["--color-text", "--color-text-muted", "--color-error-text", "--color-success-text", "--color-warning-text"])(
+  it.each(["--color-text", "--color-text-muted", "--color-error-text", "--color-success-text", "--color-warning-text", "--color-number-text"])(
     "%s reads on every surface",
     (name) => {
       for (const surface of SURFACES) expect(contrastRatio(colour(name), colour(surface))).toBeGreaterThanOrEqual(TEXT);

@@ -1,11 +1,11 @@
-import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { ColumnInfo, TableNode } from "../api/types";
 import { createTableOpening, editTableOpening } from "../object-forms/explorerForms";
-import FormTabView from "../object-forms/FormTabView";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
-import { tabStore, type FormOpening, type FormTab } from "../stores/tabStore";
+import { tabStore, type FormOpening } from "../stores/tabStore";
+import { renderFormTab } from "../test/formTabs";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { column, PG_SHOP, resetWorkspace, SQLITE_DEMO } from "../test/queueRecords";
 import { connection } from "../test/records";
@@ -36,13 +36,8 @@ beforeEach(() => {
 });
 
 function openForm(opening: FormOpening) {
-  const id = tabStore.getState().openFormTab(opening);
-  const tab = () => tabStore.getState().tabs.find((t) => t.id === id) as FormTab | undefined;
-  const view = render(<FormTabView tab={tab()!} />);
-  const unsubscribe = tabStore.subscribe(() => {
-    if (tab()) view.rerender(<FormTabView tab={tab()!} />);
-  });
-  return { id, params: () => tab()!.form.params as unknown as TableParams, open: () => tab() !== undefined, unsubscribe };
+  const shown = renderFormTab(opening);
+  return { ...shown, params: () => shown.params<TableParams>() };
 }
 
 const ORDERS: ColumnInfo[] = [

@@ -1,14 +1,7 @@
 import type { ForeignKey } from "./tableRows";
 
 /** What the list knows of a foreign key it shows. */
-export interface ForeignKeyView {
-  columns: string[];
-  ref_schema: string;
-  ref_table: string;
-  ref_columns: string[];
-  on_delete?: string;
-  on_update?: string;
-}
+export type ForeignKeyView = Omit<ForeignKey, "deferrable" | "initially_deferred">;
 
 // A name as the server writes it: bare, or in double quotes with doubled quotes inside.
 const NAME = String.raw`(?:"(?:[^"]|"")*"|[^\s.,()"]+)`;

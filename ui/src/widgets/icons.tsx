@@ -303,3 +303,51 @@ export const ViewIcon = (p: IconProps) => (
     <circle cx="12" cy="12" r="3" />
   </Icon>
 );
+export const FunctionIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M14 4h-1.5A2.5 2.5 0 0 0 10 6.5V18a2.5 2.5 0 0 1-2.5 2.5H6" />
+    <path d="M7 11h7" />
+    <path d="m15 14 4 5M19 14l-4 5" />
+  </Icon>
+);
+export const BranchIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <circle cx="6" cy="5" r="2" />
+    <circle cx="6" cy="19" r="2" />
+    <circle cx="18" cy="7" r="2" />
+    <path d="M6 7v10M18 9a6 6 0 0 1-6 6H6" />
+  </Icon>
+);
+export const ListOrderedIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M10 6h11M10 12h11M10 18h11" />
+    <path d="M4 5l1-1v5M3.5 14.5a1.5 1.5 0 1 1 2.5 1.2L3.5 19H6.5" />
+  </Icon>
+);
+export const PuzzleIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M9 4h4v2.5a1.5 1.5 0 0 0 3 0V4h4v5h-2.5a1.5 1.5 0 0 0 0 3H20v8h-5v-2.5a1.5 1.5 0 0 0-3 0V20H4v-5h2.5a1.5 1.5 0 0 0 0-3H4V4Z" />
+  </Icon>
+);
+export const BookmarkIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M6 3h12v18l-6-4-6 4Z" />
+  </Icon>
+);
+export const ChecklistIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="m3 6 1.5 1.5L7 5M3 12l1.5 1.5L7 11M3 18l1.5 1.5L7 17" />
+    <path d="M11 6h10M11 12h10M11 18h10" />
+  </Icon>
+);
+export const ShieldCheckIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M12 3 4 6v6c0 4.5 3.4 8 8 9 4.6-1 8-4.5 8-9V6Z" />
+    <path d="m9 12 2 2 4-4" />
+  </Icon>
+);
+export const BoxesIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M4 4h7v7H4ZM13 4h7v7h-7ZM4 13h7v7H4ZM13 13h7v7h-7Z" />
+  </Icon>
+);

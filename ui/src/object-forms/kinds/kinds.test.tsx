@@ -1,14 +1,14 @@
-import { configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { TableNode } from "../../api/types";
 import { catalogStore } from "../../stores/catalogStore";
 import { changesStore } from "../../stores/changesStore";
-import { tabStore, type FormOpening, type FormTab } from "../../stores/tabStore";
+import { tabStore } from "../../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../../test/fakeBridge";
 import { PG_SHOP, resetWorkspace } from "../../test/queueRecords";
 import { connection } from "../../test/records";
 import { createFormOpening, objectFormOpening } from "../formParams";
-import FormTabView from "../FormTabView";
+import { renderFormTab } from "../../test/formTabs";
 import { placeValue } from "./EnumForm";
 import { referenceChoice } from "./ConstraintForm";
 import { connectionLimit, toggleMember } from "./RoleForm";
@@ -26,15 +26,7 @@ beforeEach(() => {
   catalogStore.setState({ connections: [connection({ id: "pg", name: "Shop", db_type: "postgresql" })] });
 });
 
-function openForm(opening: FormOpening) {
-  const id = tabStore.getState().openFormTab(opening);
-  const tab = () => tabStore.getState().tabs.find((t) => t.id === id) as FormTab;
-  const view = render(<FormTabView tab={tab()} />);
-  tabStore.subscribe(() => {
-    if (tab()) view.rerender(<FormTabView tab={tab()} />);
-  });
-  return { params: () => tab().form.params as Record<string, unknown> & { action: Record<string, unknown> } };
-}
+const openForm = renderFormTab;
 
 const node = (schema: string, name: string, columns: [string, boolean][]): TableNode => ({
   schema,
@@ -83,7 +75,9 @@ describe("constraint form", () => {
     });
     const form = openForm({ ...createFormOpening("constraint", "public"), params: { schema: "public", table: "child", name: "", action: { op: "check", expression: "" } } });
     fireEvent.change(screen.getByLabelText("Kind"), { target: { value: "foreign_key" } });
-    const columns = await screen.findByRole("group", { name: "Columns" });
+    const columns = screen.getByRole("group", { name: "Columns" });
+    // The columns come with the schema graph.
+    await within(columns).findByRole("button", { name: "x" });
     for (const c of ["x", "y", "z"]) fireEvent.click(within(columns).getByRole("button", { name: c }));
     fireEvent.change(screen.getByLabelText("Referenced table"), { target: { value: "public.parent" } });
     expect(form.params().action).toEqual({
