@@ -28,6 +28,9 @@ install_timescaledb_stand_in() {
   elif ! cp "$src"/timescaledb.control "$src"/timescaledb--*.sql "$ext_dir/" 2>/dev/null; then
     echo "postgres.sh: cannot write $ext_dir; the hypertable tests need tests/fixtures/pg/timescaledb there" >&2
   fi
+  # A control file without comment or default version, for the list of installable extensions.
+  cp "$here/../../tests/fixtures/pg/uncommented/marovent_uncommented.control" "$ext_dir/" 2>/dev/null ||
+    echo "postgres.sh: cannot write $ext_dir; the extension list tests need tests/fixtures/pg/uncommented there" >&2
 }
 
 pg_ctl_stop() {  # DATADIR
@@ -100,6 +103,7 @@ export PG_PASSWORD=$password
 export PG_DATABASE=postgres
 export PG_OTHER_NAME_HOST=127.0.0.2
 export PG_PLAIN_PORT=$plain_port
+export PG_TABLESPACE_DIR=$data_root/tablespaces
 export PG_CA_FILE=$certs/ca.crt
 export PG_CERT_USER=cert_user
 export PG_CLIENT_CERT=$certs/client.crt

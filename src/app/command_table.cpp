@@ -18,6 +18,7 @@ Registry build_command_table() {
   commands::register_query_export_commands(registry);
   commands::register_objects_commands(registry);
   commands::register_jobs_commands(registry);
+  commands::register_maintenance_commands(registry);
   commands::register_schema_diff_commands(registry);
   return registry;
 }

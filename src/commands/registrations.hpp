@@ -16,6 +16,7 @@ void register_query_commands(Registry& registry);
 void register_query_export_commands(Registry& registry);
 void register_objects_commands(Registry& registry);
 void register_jobs_commands(Registry& registry);
+void register_maintenance_commands(Registry& registry);
 void register_schema_diff_commands(Registry& registry);
 
 }  // namespace marovent::commands

@@ -9,7 +9,8 @@ namespace marovent::db {
 
 // PostgreSQL and SQLite: between double quotes, embedded double quotes doubled.
 std::string quote_ident(std::string_view name);
-// SQLite PRAGMA arguments: a string literal, embedded single quotes doubled.
+// A string literal, embedded single quotes doubled (SQLite PRAGMA arguments, values written into
+// PostgreSQL DDL).
 std::string sql_string_literal(std::string_view text);
 // MySQL/MariaDB: between backquotes, embedded backquotes doubled.
 std::string quote_backtick(std::string_view name);

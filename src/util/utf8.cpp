@@ -1,7 +1,10 @@
 #include "util/utf8.hpp"
 
+#include <unicode/ucasemap.h>
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace marovent {
 
@@ -36,6 +39,37 @@ std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes) 
   std::string out(cut_at_char_boundary(text, keep));
   out += kEllipsis;
   return out;
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string input;
+  append_lossy_utf8(input, text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                           &ucasemap_close);
+  if (U_FAILURE(status)) return input;
+  std::string out(input.size() + input.size() / 2 + 4, '\0');
+  auto lower = [&] {
+    return ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                input.data(), static_cast<int32_t>(input.size()), &status);
+  };
+  auto length = lower();
+  if (status == U_BUFFER_OVERFLOW_ERROR) {  // the reply tells the size needed
+    status = U_ZERO_ERROR;
+    out.resize(static_cast<std::size_t>(length));
+    length = lower();
+  }
+  if (U_FAILURE(status)) return input;
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 Utf8Step utf8_step(std::string_view text, std::size_t pos) {

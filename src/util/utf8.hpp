@@ -51,4 +51,11 @@ std::string_view trim_white_space(std::string_view text);
 // `max_bytes - 3` bytes, cut on a character boundary, followed by "...".
 std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);
 
+// Full Unicode lower-casing, independent of any locale: a character may become several ("İ" is
+// "i" and a combining dot), and a final sigma is written as one. Ill-formed bytes become U+FFFD.
+std::string unicode_lower(std::string_view text);
+
+// Equal when only ASCII letters differ in case; every other byte must match exactly.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
 }  // namespace marovent

@@ -100,6 +100,33 @@ TEST(Utf8, ShortensLongTextsTo397BytesAndAnEllipsis) {
   EXPECT_EQ(shorten_with_ellipsis(repeat("z", 301), 300), repeat("z", 297) + "...");
 }
 
+TEST(Utf8, LowerCasesEveryScriptFully) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"MATERIALIZED VIEW", "materialized view"},
+      {"", ""},
+      {"\xC3\x89NUM", "\xC3\xA9num"},                            // É
+      {"\xC4\xB0", "i\xCC\x87"},                                 // İ becomes i and a combining dot
+      {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ: the last sigma is final
+      {"\xE2\x84\xAA", "k"},                                     // the Kelvin sign
+      {"\xC8\xBA", "\xE2\xB1\xA5"},                              // Ⱥ: two bytes become three
+      {"a\xFF", "a\xEF\xBF\xBD"},                                // ill-formed: U+FFFD
+  };
+  for (const auto& c : cases) EXPECT_EQ(unicode_lower(c.text), c.expected) << c.text;
+  EXPECT_EQ(unicode_lower(repeat("\xC8\xBA", 1000)), repeat("\xE2\xB1\xA5", 1000));
+}
+
+TEST(Utf8, ComparesIgnoringAsciiCaseOnly) {
+  EXPECT_TRUE(ascii_iequals("SCHEMA", "schema"));
+  EXPECT_TRUE(ascii_iequals("Yes", "yes"));
+  EXPECT_FALSE(ascii_iequals("yes", "yes "));
+  EXPECT_FALSE(ascii_iequals("\xC3\x89", "\xC3\xA9"));  // É and é differ outside ASCII
+  EXPECT_FALSE(ascii_iequals("sch\xC4\xB0ma", "schima"));
+}
+
 TEST(Utf8, WhiteSpaceIsTheUnicodeSet) {
   const char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,  0x1680,
                              0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};

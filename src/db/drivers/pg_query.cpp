@@ -165,6 +165,12 @@ Result<PgResult> pg_exec(PGconn* conn, std::string_view sql, const std::vector<P
   return PgResult(std::move(result));
 }
 
+Result<PgResult> query_one(PGconn* conn, std::string_view sql, const std::vector<PgParam>& params) {
+  auto result = pg_exec(conn, sql, params);
+  if (result && result->rows() != 1) return fail(std::string(kPgUnexpectedRowCount));
+  return result;
+}
+
 }  // namespace marovent::db
 
 namespace marovent::db {

@@ -96,6 +96,14 @@ inline bool pg_holds_nul(std::string_view text) {
 Result<PgResult> pg_exec(PGconn* conn, std::string_view sql,
                          const std::vector<PgParam>& params = {});
 
+inline constexpr std::string_view kPgUnexpectedRowCount =
+    "query returned an unexpected number of rows";
+
+// pg_exec of a statement that must yield exactly one row; none or several fail with
+// kPgUnexpectedRowCount.
+Result<PgResult> query_one(PGconn* conn, std::string_view sql,
+                           const std::vector<PgParam>& params = {});
+
 // Runs a text of one or more statements through the simple-query protocol, in order, stopping
 // at the first failure; rows are discarded. NUL is refused as for pg_exec.
 Result<void> pg_exec_batch(PGconn* conn, std::string_view sql);

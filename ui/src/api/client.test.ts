@@ -23,8 +23,6 @@ function readTable(): Record<string, TableRow> {
 // Commands the client has but the backend does not serve yet. The list only shrinks: a
 // command listed here that the backend serves fails the test until it is taken off.
 const NOT_BUILT = new Set<string>([
-  "get_object_ddl", "get_object_dependencies", "search_objects", "get_roles", "get_role_privileges", "get_tablespaces", "get_available_extensions", "create_schema", "rename_schema", "drop_schema",
-  "run_maintenance",
 ]);
 
 // An argument that answers every field read, so that functions which pick the keys of a
@@ -35,11 +33,16 @@ const anything: unknown = new Proxy({}, { get: () => "x" });
 async function sentByClient(): Promise<Map<string, string[]>> {
   const sent = installFakeBridge();
   const functions = Object.values(api).filter((value) => typeof value === "function");
+  // A pure helper beside the commands (it returns no promise) sends nothing.
+  let commands = 0;
   for (const fn of functions) {
-    const call = fn as (...args: unknown[]) => Promise<unknown>;
-    await call(anything, anything, anything, anything, anything, anything, anything).catch(() => undefined);
+    const call = fn as (...args: unknown[]) => unknown;
+    const reply = call(anything, anything, anything, anything, anything, anything, anything);
+    if (!(reply instanceof Promise)) continue;
+    commands += 1;
+    await reply.catch(() => undefined);
   }
-  expect(sent).toHaveLength(functions.length);
+  expect(sent).toHaveLength(commands);
   return new Map(sent.map(({ cmd, args }) => [cmd, Object.keys(args).sort()]));
 }
 
@@ -94,6 +97,31 @@ describe("command client against the backend's command table", () => {
       { sourceConnectionId: "s", sourceSchema: "public", targetConnectionId: "t", targetSchema: "public" },
     ],
     [() => api.buildObjectDdl("c1", "role", null), "build_object_ddl", { connectionId: "c1", kind: "role", params: null }],
+    [
+      () => api.getObjectDdl("c1", "s", "FUNCTION", "f"),
+      "get_object_ddl",
+      { connectionId: "c1", schema: "s", objectType: "FUNCTION", name: "f" },
+    ],
+    [
+      () => api.getObjectDdl("c1", "s", "function", "f", { argumentTypes: [] }),
+      "get_object_ddl",
+      { connectionId: "c1", schema: "s", objectType: "function", name: "f", argumentTypes: [] },
+    ],
+    [
+      () => api.getObjectDependencies("c1", "s", "trigger", "audit", { table: "lines" }),
+      "get_object_dependencies",
+      { connectionId: "c1", schema: "s", objectType: "trigger", name: "audit", table: "lines" },
+    ],
+    [
+      () => api.dropSchema("c1", "s", false),
+      "drop_schema",
+      { connectionId: "c1", name: "s", cascade: false },
+    ],
+    [
+      () => api.runMaintenance("c1", "sales", "orders", "reindex"),
+      "run_maintenance",
+      { connectionId: "c1", schema: "sales", table: "orders", action: "reindex" },
+    ],
   ])("call %# sends %s with its camelCase keys", async (call, cmd, args) => {
     const sent = installFakeBridge({ [cmd]: () => null });
     await call();

@@ -1,0 +1,29 @@
+#include "commands/objects/frame.hpp"
+
+#include "db/error_text.hpp"
+
+namespace marovent::commands {
+namespace {
+
+Result<db::PgResult> shown(Result<db::PgResult> result) {
+  if (!result) return fail(db::sanitize_error(result.error()));
+  return result;
+}
+
+}  // namespace
+
+Result<db::PgResult> pg_rows(db::PgLive::Session& session, std::string_view sql,
+                             const std::vector<db::PgParam>& params) {
+  return shown(db::pg_exec(session.conn(), sql, params));
+}
+
+Result<db::PgResult> pg_row(db::PgLive::Session& session, std::string_view sql,
+                            const std::vector<db::PgParam>& params) {
+  return shown(db::query_one(session.conn(), sql, params));
+}
+
+std::string reading_failed(std::string_view error) {
+  return db::sanitize_error(error);
+}
+
+}  // namespace marovent::commands
