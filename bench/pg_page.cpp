@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_app.hpp"
-#include "commands/table_data/table_data_sql.hpp"
+#include "db/table_data/page_sql.hpp"
 #include "db/cells/pg_cells.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "ratio_report.hpp"
@@ -59,23 +59,23 @@ struct World {
     Json reply = Json::parse(app.call("get_table_data", page_args(kPageTable, 1)));
     std::vector<std::string> items;
     for (const auto& c : reply["columns"])
-      items.push_back(commands::pg_select_item(c["name"].get<std::string>(),
+      items.push_back(db::pg_select_item(c["name"].get<std::string>(),
                                                c["data_type"].get<std::string>()));
-    page_sql = commands::build_pg_select_from_items("public", kPageTable, items, false) +
-               commands::page_tail("", "", kPageRows, 0);
+    page_sql = db::build_pg_select_from_items("public", kPageTable, items, false) +
+               db::page_tail("", "", kPageRows, 0);
     std::ofstream(page_file) << repeated(page_sql + ";\n", kPsqlRepeats);
 
     // The count and the first page, as the command sends them (no key: the row locator).
     Json big = Json::parse(app.call("get_table_data", page_args(kBigTable, 50)));
     items.clear();
     for (const auto& c : big["columns"])
-      items.push_back(commands::pg_select_item(c["name"].get<std::string>(),
+      items.push_back(db::pg_select_item(c["name"].get<std::string>(),
                                                c["data_type"].get<std::string>()));
     std::ofstream(big_file) << fmt::format("SELECT COUNT(*) FROM \"public\".\"{}\" WHERE 1=1;\n",
                                            kBigTable)
-                            << commands::build_pg_select_from_items("public", kBigTable, items,
+                            << db::build_pg_select_from_items("public", kBigTable, items,
                                                                     true)
-                            << commands::page_tail("", "", 50, 0) << ";\n";
+                            << db::page_tail("", "", 50, 0) << ";\n";
   }
 
   void load() {

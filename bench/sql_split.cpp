@@ -1,5 +1,5 @@
-// Splitting a script of 10 MB and of 20 MB, plain and hostile, each beside decoding the same text
-// to code points (the splitter's own first step, so the floor of its cost). Linear work shows
+// Splitting a script of 10 MB and of 20 MB, plain and hostile, by each dialect's rules, beside
+// decoding the same text to code points (a floor: one pass over every byte). Linear work shows
 // as a doubling from n to 2n and a steady multiple of the decode.
 #include <benchmark/benchmark.h>
 
@@ -42,16 +42,41 @@ void Decode(benchmark::State& state, std::string (*make)(std::size_t)) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void Split(benchmark::State& state, std::string (*make)(std::size_t)) {
+void Split(benchmark::State& state, std::string (*make)(std::size_t),
+           marovent::sql::Dialect dialect) {
   std::string text = make(static_cast<std::size_t>(state.range(0)) * kMegabyte);
-  for (auto _ : state) benchmark::DoNotOptimize(marovent::db::sql_split::split_statements(text));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(marovent::db::sql_split::split_statements(text, dialect));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 BENCHMARK_CAPTURE(Decode, plain, plain)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Split, plain, plain)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+using marovent::sql::Dialect;
+BENCHMARK_CAPTURE(Split, postgresql_plain, plain, Dialect::Postgres)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, mysql_plain, plain, Dialect::MySql)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, sqlite_plain, plain, Dialect::Sqlite)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, hostile, hostile)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Split, hostile, hostile)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, postgresql_hostile, hostile, Dialect::Postgres)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, mysql_hostile, hostile, Dialect::MySql)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Split, sqlite_hostile, hostile, Dialect::Sqlite)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -61,11 +86,14 @@ int main(int argc, char** argv) {
   // runs reuse warm pages while the 20 MB ones, beyond it, fault theirs in afresh.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::vector<marovent::bench::Ratio> ratios;
-  for (const char* kind : {"plain", "hostile"}) {
-    for (const char* size : {"10", "20"})
-      ratios.push_back(
-          {fmt::format("Split/{}/{}", kind, size), fmt::format("Decode/{}/{}", kind, size), 4.0});
-    ratios.push_back({fmt::format("Split/{}/20", kind), fmt::format("Split/{}/10", kind), 2.3});
+  for (const char* dialect : {"postgresql", "mysql", "sqlite"}) {
+    for (const char* kind : {"plain", "hostile"}) {
+      for (const char* size : {"10", "20"})
+        ratios.push_back({fmt::format("Split/{}_{}/{}", dialect, kind, size),
+                          fmt::format("Decode/{}/{}", kind, size), 4.0});
+      ratios.push_back({fmt::format("Split/{}_{}/20", dialect, kind),
+                        fmt::format("Split/{}_{}/10", dialect, kind), 2.3});
+    }
   }
   return marovent::bench::run_with_ratios(argc, argv, ratios);
 }

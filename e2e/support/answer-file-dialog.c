@@ -12,7 +12,8 @@
 #include <string.h>
 #include <unistd.h>
 
-// The top-level windows on screen now.
+// The top-level windows on screen now. Override-redirect windows (tooltips, menus, popups) are
+// never the dialog: one that shows and hides at the wrong moment would be focused after it left.
 static int viewable(Display* d, Window* out, int max) {
   Window root, parent, *children = NULL;
   unsigned int n = 0;
@@ -20,7 +21,8 @@ static int viewable(Display* d, Window* out, int max) {
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
   for (unsigned int i = 0; i < n && count < max; i++) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) out[count++] = children[i];
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && !a.override_redirect)
+      out[count++] = children[i];
   }
   if (children) XFree(children);
   return count;
@@ -41,6 +43,30 @@ static Window new_window(Display* d, Window* seen, int* seen_count) {
   memcpy(seen, now, sizeof(Window) * (size_t)n);
   *seen_count = n;
   return found;
+}
+
+// A window that left the screen between being found and being focused gives an X error; the
+// error is noted instead of ending the program, and the search goes on.
+static int x_failed = 0;
+
+// A window that could not be focused is looked at again on the next pass, if it is still there.
+static void forget(Window* seen, int* seen_count, Window w) {
+  for (int i = 0; i < *seen_count; i++)
+    if (seen[i] == w) seen[i--] = seen[--*seen_count];
+}
+static int note_error(Display* d, XErrorEvent* e) {
+  (void)d;
+  (void)e;
+  x_failed = 1;
+  return 0;
+}
+
+static int still_viewable(Display* d, Window w) {
+  XWindowAttributes a;
+  x_failed = 0;
+  int ok = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  XSync(d, False);
+  return ok && !x_failed;
 }
 
 static void tap(Display* d, KeySym sym, int ctrl) {
@@ -67,16 +93,30 @@ int main(int argc, char** argv) {
   if (!d) return 3;
   Window seen[256];
   int seen_count = viewable(d, seen, 256);
+  XSetErrorHandler(note_error);
   Window dialog = 0;
   for (int tries = 0; (tries_left < 0 || tries < tries_left) && !dialog; tries++) {
     dialog = new_window(d, seen, &seen_count);
-    if (!dialog) usleep(50000);
+    if (!dialog) {
+      usleep(50000);
+      continue;
+    }
+    usleep(500000);  // let the chooser finish laying out and take its initial focus
+    if (!still_viewable(d, dialog)) {
+      forget(seen, &seen_count, dialog);
+      dialog = 0;
+      continue;
+    }
+    x_failed = 0;
+    XRaiseWindow(d, dialog);
+    XSetInputFocus(d, dialog, RevertToParent, CurrentTime);
+    XSync(d, False);
+    if (x_failed) {
+      forget(seen, &seen_count, dialog);
+      dialog = 0;
+    }
   }
   if (!dialog) return 4;
-  usleep(500000);  // let the chooser finish laying out and take its initial focus
-  XRaiseWindow(d, dialog);
-  XSetInputFocus(d, dialog, RevertToParent, CurrentTime);
-  XSync(d, False);
   usleep(200000);
   int saving = strcmp(argv[1], "save") == 0;
   tap(d, saving ? XK_a : XK_l, 1);

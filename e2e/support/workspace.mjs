@@ -110,6 +110,30 @@ export async function choose(driver, label, value) {
   return select;
 }
 
+/**
+ * Clicks an element once the page has stopped moving it. A menu that has just opened still
+ * plays its entrance, and the engine lays it out anew when the entrance ends: on a slow machine
+ * a click aimed during it lands on the pane the button just left.
+ */
+export async function clickSettled(driver, locator) {
+  const element = await driver.wait(until.elementLocated(locator), WAIT_MS);
+  await driver.executeAsyncScript(
+    `const [element, done] = arguments;
+     const place = () => JSON.stringify(element.getBoundingClientRect());
+     Promise.all([document.fonts.ready, ...document.getAnimations().map((a) => a.finished)]).then(() => {
+       let last = place();
+       const next = () => requestAnimationFrame(() => {
+         const now = place();
+         if (now === last) done();
+         else { last = now; next(); }
+       });
+       next();
+     });`,
+    element,
+  );
+  await element.click();
+}
+
 export function toastTexts(driver) {
   return driver.executeScript(`return [...document.querySelectorAll(".toast__message")].map((e) => e.textContent);`);
 }

@@ -9,6 +9,7 @@ import { startApp, waitFor } from "../harness.mjs";
 import {
   WAIT_MS,
   choose,
+  clickSettled,
   fileDialogAnswerer,
   openWorkspace,
   pg,
@@ -98,7 +99,12 @@ async function exportAs(format, file) {
   // can precede by a frame.
   await driver().wait(until.elementLocated(By.xpath('//button[normalize-space(.)="Export"]')), WAIT_MS).click();
   const answered = answerDialog("save", file, 0);
-  await driver().wait(until.elementLocated(By.xpath(`//button[normalize-space(.)="${format}"]`)), WAIT_MS).click();
+  await clickSettled(driver(), By.xpath(`//button[normalize-space(.)="${format}"]`));
+  // The button reads "Exporting…" from the click until the dialog is answered: a click that
+  // missed fails here, not at the bound below.
+  const started = () =>
+    driver().executeScript(`return document.querySelector(".diagram-export > button")?.textContent === "Exporting…";`);
+  await waitFor(async () => !answered.running() || (await started()), `the ${format} export to start`);
   const failure = () =>
     driver().executeScript(`return document.querySelector(".diagram-toolbar__error")?.textContent ?? null;`);
   let shown = null;

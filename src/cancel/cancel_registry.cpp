@@ -53,6 +53,38 @@ std::uint64_t CancelRegistry::cancel_requests(const std::string& connection_id) 
   return found == requests_.end() ? 0 : found->second;
 }
 
+std::vector<CancelHandle> CancelRegistry::cancel_runs(const std::string& connection_id,
+                                                      const std::optional<std::string>& run_id) {
+  std::vector<CancelHandle> targets;
+  std::lock_guard lock(mutex_);
+  for (auto& [token, run] : runs_) {
+    if (run.connection_id != connection_id || !run.target) continue;
+    if (run_id && run.run_id != run_id) continue;
+    run.cancelled->store(true);
+    targets.push_back(*run.target);
+  }
+  return targets;
+}
+
+std::uint64_t CancelRegistry::add_run(Run run) {
+  std::lock_guard lock(mutex_);
+  std::uint64_t token = next_run_++;
+  runs_.emplace(token, std::move(run));
+  return token;
+}
+
+void CancelRegistry::hold_run(std::uint64_t token, CancelHandle target) {
+  std::lock_guard lock(mutex_);
+  if (auto found = runs_.find(token); found != runs_.end())
+    found->second.target = std::move(target);
+}
+
+void CancelRegistry::remove_run(std::uint64_t token) {
+  Run removed;
+  std::lock_guard lock(mutex_);
+  if (auto node = runs_.extract(token)) removed = std::move(node.mapped());
+}
+
 void CancelRegistry::remove(const std::string& connection_id) {
   Map::node_type removed;
   std::lock_guard lock(mutex_);

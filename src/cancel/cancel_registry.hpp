@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "cancel/cancel_handle.hpp"
 
@@ -25,6 +28,12 @@ class CancelRegistry {
   void count_cancel_request(const std::string& connection_id);
   std::uint64_t cancel_requests(const std::string& connection_id) const;
 
+  // The runs of the connection that hold a session now, each marked as cancelled by the user:
+  // with `run_id`, the runs the page named so (none when it is not running); without, all of
+  // them, also those left running on a connection that was replaced since they began.
+  std::vector<CancelHandle> cancel_runs(const std::string& connection_id,
+                                        const std::optional<std::string>& run_id);
+
  private:
   // The running MySQL/MariaDB session ids change only through RunningMySqlSession, so that
   // every id recorded is removed again on every path.
@@ -32,11 +41,25 @@ class CancelRegistry {
   void add_mysql_session(const std::string& connection_id, std::int64_t server_id);
   void remove_mysql_session(const std::string& connection_id, std::int64_t server_id);
 
+  // The runs in flight change only through RunningQuery, for the same reason.
+  friend class RunningQuery;
+  struct Run {
+    std::string connection_id;
+    std::optional<std::string> run_id;
+    std::optional<CancelHandle> target;  // the session the run holds, once it holds one
+    std::shared_ptr<std::atomic<bool>> cancelled;
+  };
+  std::uint64_t add_run(Run run);
+  void hold_run(std::uint64_t token, CancelHandle target);
+  void remove_run(std::uint64_t token);
+
   using Map = std::unordered_map<std::string, CancelHandle>;
 
   mutable std::mutex mutex_;
   Map handles_;
   std::unordered_map<std::string, std::uint64_t> requests_;
+  std::unordered_map<std::uint64_t, Run> runs_;
+  std::uint64_t next_run_ = 0;
 };
 
 }  // namespace marovent

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "../support/live_sqlite.hpp"
 #include "cancel/cancel_registry.hpp"
 #include "cancel/running_mysql_session.hpp"
+#include "cancel/running_query.hpp"
 
 namespace marovent {
 namespace {
@@ -88,6 +90,55 @@ TEST(CancelRegistry, RunningSessionsTouchOnlyMysqlHandlesThatExist) {
     registry.remove("my");
   }
   EXPECT_FALSE(registry.get("my"));
+}
+
+// The server session ids of the MySQL/MariaDB targets a cancel reached.
+Ids killed(const std::vector<CancelHandle>& targets) {
+  Ids ids;
+  for (const auto& target : targets)
+    for (auto id : std::get<db::MySqlCancelData>(target).running) ids.push_back(id);
+  std::ranges::sort(ids);
+  return ids;
+}
+
+TEST(CancelRegistry, ACancelReachesTheNamedRunsThatHoldASessionOnly) {
+  CancelRegistry registry;
+  RunningQuery script(registry, "my", "editor");
+  RunningQuery export_run(registry, "my", "export");
+  RunningQuery unnamed(registry, "my", std::nullopt);
+  RunningQuery elsewhere(registry, "other", "export");
+  RunningQuery waiting(registry, "my", "queued");  // never holds a session
+  script.hold(db::MySqlCancelData{.running = {1}});
+  export_run.hold(db::MySqlCancelData{.running = {2}});
+  unnamed.hold(db::MySqlCancelData{.running = {3}});
+  elsewhere.hold(db::MySqlCancelData{.running = {4}});
+
+  struct Case {
+    const char* connection;
+    std::optional<std::string> run;
+    Ids reached;
+  };
+  const Case cases[] = {{"my", "queued", {}},     {"my", "nobody", {}},
+                        {"nobody", "export", {}}, {"other", "export", {4}},
+                        {"my", "export", {2}},    {"my", std::nullopt, {1, 2, 3}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(killed(registry.cancel_runs(c.connection, c.run)), c.reached)
+        << c.connection << " " << c.run.value_or("(all)");
+  EXPECT_TRUE(script.cancelled() && export_run.cancelled() && unnamed.cancelled());
+  EXPECT_FALSE(waiting.cancelled());
+}
+
+TEST(CancelRegistry, ARunThatEndedIsNoLongerReached) {
+  CancelRegistry registry;
+  {
+    RunningQuery run(registry, "my", "editor");
+    run.hold(db::MySqlCancelData{.running = {1}});
+    RunningQuery other(registry, "my", "editor-2");
+    other.hold(db::MySqlCancelData{.running = {2}});
+    EXPECT_EQ(killed(registry.cancel_runs("my", "editor-2")), Ids{2});
+    EXPECT_FALSE(run.cancelled());
+  }
+  EXPECT_EQ(killed(registry.cancel_runs("my", std::nullopt)), Ids{});
 }
 
 }  // namespace

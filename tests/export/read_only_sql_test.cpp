@@ -53,7 +53,29 @@ TEST(ReadOnlySql, LooksAtTheFirstWordAfterBlanksAndComments) {
       {"\v\f\r\n\x85 drop table t", true},  // a lone 0x85 byte is not U+0085
       {"\v\f\r\n\xC2\x85 drop table t", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_read_only_sql(c.sql), c.read_only) << c.sql;
+  for (const auto& c : cases)
+    for (auto dialect : {sql::Dialect::Postgres, sql::Dialect::MySql, sql::Dialect::Sqlite})
+      EXPECT_EQ(is_read_only_sql(c.sql, dialect), c.read_only) << c.sql;
+}
+
+TEST(ReadOnlySql, ReadsCommentsAsTheDialectDoes) {
+  struct Case {
+    std::string sql;
+    sql::Dialect dialect;
+    bool read_only;
+  };
+  const Case cases[] = {
+      {"# note\nDELETE FROM t", sql::Dialect::MySql, false},
+      {"/*!40101 DELETE FROM t */", sql::Dialect::MySql, false},
+      {"/*M!100100 drop table t */", sql::Dialect::MySql, false},
+      {"/*!40101 DELETE FROM t */", sql::Dialect::Postgres, true},
+      {"/* a /* b */ DELETE FROM t */ SELECT 1", sql::Dialect::Postgres, true},
+      {"/* a /* b */ DELETE FROM t */ SELECT 1", sql::Dialect::Sqlite, false},
+      {"--\tDELETE\nSELECT 1", sql::Dialect::MySql, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_read_only_sql(c.sql, c.dialect), c.read_only)
+        << c.sql << " " << sql::dialect_name(c.dialect);
 }
 
 }  // namespace

@@ -190,6 +190,14 @@ INSERT INTO child(t_id) SELECT id FROM t;
 INSERT INTO child(t_id) SELECT id FROM t;
 )";
 
+// Its trigger, the view's own trigger, and another table's trigger that names it.
+const char* kRichTriggers = R"(
+CREATE TRIGGER t_log AFTER INSERT ON t BEGIN INSERT INTO log VALUES ('t ' || new.id); END;
+CREATE TRIGGER t_names_ins INSTEAD OF INSERT ON t_names BEGIN
+  INSERT INTO t(id, name) VALUES (new.id, new.name); END;
+CREATE TRIGGER other_gone AFTER DELETE ON other BEGIN DELETE FROM [t] WHERE other_id = 99; END;
+)";
+
 const std::string kRows = "SELECT id, name, code, typeof(code), note, other_id FROM t ORDER BY id";
 
 class SqliteRebuild : public SqliteObjectDdl {
@@ -258,6 +266,16 @@ class SqliteRebuild : public SqliteObjectDdl {
 
 TEST_F(SqliteRebuild, ReorderKeepsWhatRefersToTheTable) {
   reorder_keeps_everything(kRichSchema);
+}
+
+TEST_F(SqliteRebuild, ReorderKeepsTriggers) {
+  reorder_keeps_everything(std::string(kRichSchema) + kRichTriggers);
+  // The view's trigger writes through to the table, whose own trigger logs.
+  exec("INSERT INTO t_names VALUES (100, 'new')");
+  EXPECT_EQ(cli("SELECT what FROM log"), "t 100\n");
+  exec("INSERT INTO t(id, name, other_id) VALUES (101, 'gone', 2); UPDATE t SET other_id = 99 WHERE id = 101");
+  exec("DELETE FROM other WHERE id = 1");
+  EXPECT_EQ(cli("SELECT count(*) FROM t WHERE id = 101"), "0\n");
 }
 
 TEST_F(SqliteRebuild, RefusedOrFailingRebuildsChangeNothing) {

@@ -46,7 +46,8 @@ TEST(ValidateExportInputs, FirstFailingRuleDecides) {
       {"SELECT 1", "a.csv", fail(kExportPathNotAbsolute)},
       {"DELETE FROM t; SELECT 1", "", fail(kExportPathNotAbsolute)},
   };
-  for (const auto& c : cases) EXPECT_EQ(validate_export_inputs(c.sql, c.path), c.outcome) << c.sql;
+  for (const auto& c : cases)
+    EXPECT_EQ(validate_export_inputs(c.sql, c.path, sql::Dialect::Postgres), c.outcome) << c.sql;
 }
 
 // A clock the test moves by hand.
@@ -102,6 +103,21 @@ TEST(ExportProgress, AFailureEndsWithZeroRowsAndItsText) {
   ASSERT_EQ(app.events().size(), 1u);
   EXPECT_EQ(app.events()[0].payload.dump(),
             R"({"job_id":"job-2","status":"error","rows":0,"error":"export fetch failed: boom"})");
+}
+
+TEST(ExportProgress, EveryEventOfANamedExportCarriesItsName) {
+  HeadlessApp app(std::nullopt);
+  ManualClock time;
+  ExportProgress progress(app, "job-3", time.clock(), "export-7");
+  time.now = std::chrono::steady_clock::time_point{} + milliseconds(300);
+  progress.report(5000);
+  progress.finish(fail("boom"));
+  ASSERT_EQ(app.events().size(), 2u);
+  EXPECT_EQ(
+      app.events()[0].payload.dump(),
+      R"({"job_id":"job-3","status":"running","rows":5000,"error":null,"run_id":"export-7"})");
+  EXPECT_EQ(app.events()[1].payload.dump(),
+            R"({"job_id":"job-3","status":"error","rows":0,"error":"boom","run_id":"export-7"})");
 }
 
 }  // namespace

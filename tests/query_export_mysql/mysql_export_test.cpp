@@ -14,6 +14,7 @@ namespace {
 
 using marovent::Json;
 using marovent::commands::kExportReadOnlyOnly;
+using marovent::commands::kExportSingleQuery;
 using marovent::testing_env::mysql_scalar;
 using marovent::testing_env::MySqlServer;
 namespace ts = marovent::test_support;
@@ -179,6 +180,21 @@ TEST_F(MySqlExport, ACancelStopsTheRunningExport) {
   EXPECT_EQ(final_event(), failed(text));
   EXPECT_TRUE(ts::names_in(out_dir()).empty());
   EXPECT_TRUE(recorded_ids().empty());
+}
+
+// MariaDB reads a backslash as an escape inside quotes: text that hides a second statement from
+// another reading is still refused, and nothing is deleted.
+TEST_F(MySqlExport, StatementsHiddenByBackslashesAreReadAsTheServerReadsThem) {
+  const std::string delete_all = "DELETE FROM " + table_;
+  // One string literal to the server: a single query that writes nothing.
+  auto one = export_query("my", "SELECT 'a\\'; " + delete_all + "; -- '", "csv", out("one.csv"));
+  EXPECT_TRUE(one) << one.error();
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table_), "2");
+  // Three statements to the server, the second a DELETE.
+  auto from = progress_events().size();
+  EXPECT_EQ(refused("my", "SELECT 'x\\''; " + delete_all + "; -- '"), kExportSingleQuery);
+  EXPECT_EQ(final_event(from), failed(kExportSingleQuery));
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table_), "2");
 }
 
 }  // namespace

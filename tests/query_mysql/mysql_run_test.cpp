@@ -21,6 +21,12 @@ using marovent::testing_env::MySqlServer;
 class MySqlRunTest : public QueryRunTest {
  protected:
   void SetUp() override {
+    reconnect();
+    t = std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    multi("DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
+  }
+  // Connects "db" anew, replacing the connection a run may still hold.
+  void reconnect() {
     MySqlServer my;
     connect("db", {{"db_type", "mariadb"},
                    {"host", my.host},
@@ -28,8 +34,6 @@ class MySqlRunTest : public QueryRunTest {
                    {"username", my.user},
                    {"password", my.password},
                    {"database", my.database}});
-    t = std::string("t_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    multi("DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
   }
   void TearDown() override {
     multi("ROLLBACK; DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
@@ -44,24 +48,33 @@ class MySqlRunTest : public QueryRunTest {
     auto handle = state->cancel.get("db");
     return std::get<marovent::db::MySqlCancelData>(*handle).running;
   }
-  // Waits until `count` sessions of "db" are recorded and each is seen running SLEEP.
+  // Waits until `count` sessions of "db" are recorded and each is seen inside its SLEEP: the
+  // server clears a kill that arrives before the statement starts, and the run would go on.
   void wait_for_sleepers(std::size_t count) {
     for (int i = 0; i < 1000; ++i) {
       auto ids = running();
       std::size_t sleeping = 0;
       for (auto id : ids)
         sleeping += other_client("SELECT count(*) FROM information_schema.processlist WHERE id = " +
-                                 std::to_string(id) + " AND info LIKE 'SELECT SLEEP%'") == "1";
+                                 std::to_string(id) +
+                                 " AND info LIKE 'SELECT SLEEP%' AND state = 'User sleep'") == "1";
       if (ids.size() == count && sleeping == count) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "never saw " << count << " sleeping sessions";
   }
-  marovent::Result<Json> export_sql(const std::string& sql) {
-    return call("export_query_to_file", {{"connectionId", "db"},
-                                         {"sql", sql},
-                                         {"format", "csv"},
-                                         {"path", (dir.path() / "sleep.csv").string()}});
+  marovent::Result<Json> export_sql(const std::string& sql, Json extra = Json::object()) {
+    Json args{{"connectionId", "db"},
+              {"sql", sql},
+              {"format", "csv"},
+              {"path", (dir.path() / "sleep.csv").string()}};
+    args.update(extra);
+    return call("export_query_to_file", args);
+  }
+  // Whether the server still runs a statement starting with `prefix` on session `id`.
+  bool server_runs(std::int64_t id, const std::string& prefix) {
+    return other_client("SELECT count(*) FROM information_schema.processlist WHERE id = " +
+                        std::to_string(id) + " AND info LIKE '" + prefix + "%'") == "1";
   }
   std::string t;
 };
@@ -251,6 +264,86 @@ TEST_F(MySqlRunTest, AnExportAndAScriptAtOnceStayCancellable) {
     }
     EXPECT_TRUE(running().empty());
   }
+}
+
+// Runs named by the page: a cancel naming one stops that run only, however many others run on
+// the connection's other sessions; a name that is not running answers as no handle does.
+TEST_F(MySqlRunTest, ACancelNamingARunStopsThatRunAlone) {
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "export-1"}}),
+            "No active cancel handle for this connection");
+  auto exporting = std::async(std::launch::async, [&] {
+    return export_sql("SELECT SLEEP(30)", {{"runId", "export-1"}});
+  });
+  auto script = std::async(std::launch::async, [&] {
+    return call("execute_query_multi", run_args("SELECT SLEEP(30)", {{"runId", "editor-1"}}));
+  });
+  wait_for_sleepers(2);
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "other"}}),
+            "No active cancel handle for this connection");
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}, {"runId", "export-1"}}), Json());
+  auto exported = exporting.get();
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error(), kKilled);
+  // The export's events carry the name it was started under.
+  bool saw_error_event = false;
+  for (const auto& e : app.events()) {
+    if (e.name != "export-progress") continue;
+    EXPECT_EQ(e.payload["run_id"], "export-1") << e.payload.dump();
+    saw_error_event = saw_error_event || e.payload["status"] == "error";
+  }
+  EXPECT_TRUE(saw_error_event);
+  // The editor's run goes on: its session is the one left recorded, still sleeping.
+  ASSERT_EQ(running().size(), 1u);
+  EXPECT_TRUE(server_runs(running().front(), "SELECT SLEEP"));
+  EXPECT_EQ(script.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}, {"runId", "editor-1"}}), Json());
+  auto reply = script.get();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+  EXPECT_TRUE(running().empty());
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "editor-1"}}),
+            "No active cancel handle for this connection");
+}
+
+// A connect that replaces the connection while its run goes on: the cancel reaches that run,
+// with or without its name, not the new idle pool.
+TEST_F(MySqlRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
+  for (const Json& extra : {Json::object(), Json{{"runId", "editor-1"}}}) {
+    SCOPED_TRACE(extra.dump());
+    auto script = std::async(std::launch::async, [&] {
+      return call("execute_query_multi", run_args("SELECT SLEEP(30)", extra));
+    });
+    wait_for_sleepers(1);
+    std::int64_t id = running().front();
+    reconnect();
+    EXPECT_TRUE(running().empty());
+    EXPECT_TRUE(server_runs(id, "SELECT SLEEP"));
+    Json cancel{{"connectionId", "db"}};
+    cancel.update(extra);
+    EXPECT_EQ(ok("cancel_query", cancel), Json());
+    auto reply = script.get();
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
+  }
+}
+
+// A script is cut as the MariaDB client cuts it: backslash escapes and "#" comments.
+TEST_F(MySqlRunTest, ADumpWithEscapedQuotesRunsStatementByStatement) {
+  auto r = multi("CREATE TABLE " + t + " (a TEXT); INSERT INTO " + t +
+                 " VALUES ('O\\'Brien'); # note; DROP TABLE " + t + "\nINSERT INTO " + t +
+                 " VALUES ('x;y'); SELECT a FROM " + t + " ORDER BY a");
+  ASSERT_EQ(r["result_sets"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["O'Brien"], ["x;y"]])"));
+}
+
+// Only the server's code makes a cancel, never words of the message.
+TEST_F(MySqlRunTest, AnErrorNamingInterruptedIsAFailureNotACancel) {
+  auto r = multi("SELECT * FROM interrupted_orders; SELECT 1");
+  ASSERT_EQ(r["notices"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["notices"][0]["kind"], "error");
+  std::string message = last_history()["error_message"];
+  EXPECT_TRUE(message.starts_with("Statement 1 failed: ERROR 1146")) << message;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "../pg/fixture_db.hpp"
 #include "../support/query_run_app.hpp"
@@ -20,13 +21,7 @@ using marovent::testing_env::PgServer;
 class PgRunTest : public QueryRunTest {
  protected:
   void SetUp() override {
-    PgServer pg;
-    connect("db", {{"db_type", "postgresql"},
-                   {"host", pg.host},
-                   {"port", pg.port},
-                   {"username", pg.user},
-                   {"password", pg.password},
-                   {"database", pg.database}});
+    reconnect();
     schema = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::ranges::transform(schema, schema.begin(), [](unsigned char c) { return std::tolower(c); });
     multi("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema +
@@ -38,6 +33,23 @@ class PgRunTest : public QueryRunTest {
     PgServer pg;
     auto conn = pg_open(pg, pg.database);
     return pg_scalar(conn.get(), ("SET search_path = " + schema + "; " + sql).c_str());
+  }
+  // Whether the session with that backend pid runs a statement now.
+  bool backend_active(const std::string& pid) {
+    return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid +
+                        " AND state = 'active'") == "1";
+  }
+  std::string backend_pid() {
+    return multi("SELECT pg_backend_pid()")["result_sets"][0]["rows"][0][0].dump();
+  }
+  void reconnect() {
+    PgServer pg;
+    connect("db", {{"db_type", "postgresql"},
+                   {"host", pg.host},
+                   {"port", pg.port},
+                   {"username", pg.user},
+                   {"password", pg.password},
+                   {"database", pg.database}});
   }
   std::string schema;
 };
@@ -355,6 +367,62 @@ TEST_F(PgRunTest, ACancelThatMeetsTheTypeLookupIsReportedAsCancelled) {
   ASSERT_EQ(marovent::testing_env::pg_run_script(locker.get(), "ROLLBACK"), "");
   EXPECT_EQ(multi("SELECT 'calm'::mood::text AS m")["result_sets"][0]["rows"],
             Json::parse(R"([["calm"]])"));
+}
+
+// A cancel naming a run reaches it while it holds the session; a name that is not running
+// answers as no handle does and leaves the session's statement alone.
+TEST_F(PgRunTest, ACancelNamingARunReachesOnlyThatRun) {
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}}),
+            "No active cancel handle for this connection");
+  const std::string pid = backend_pid();
+  auto script = std::async(std::launch::async, [&] {
+    return call("execute_query", run_args("SELECT pg_sleep(30)", {{"runId", "run-1"}}));
+  });
+  while (!backend_active(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "run-2"}}),
+            "No active cancel handle for this connection");
+  EXPECT_TRUE(backend_active(pid));
+  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}}), Json());
+  auto reply = script.get();
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "Query cancelled");
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+}
+
+// A connect that replaces the connection while its run goes on: the cancel reaches that run,
+// with or without its name, not the new idle session.
+TEST_F(PgRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
+  for (const Json& extra : {Json::object(), Json{{"runId", "run-1"}}}) {
+    SCOPED_TRACE(extra.dump());
+    const std::string pid = backend_pid();
+    auto script = std::async(std::launch::async, [&] {
+      return call("execute_query_multi", run_args("SELECT pg_sleep(30)", extra));
+    });
+    while (!backend_active(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reconnect();
+    Json cancel{{"connectionId", "db"}};
+    cancel.update(extra);
+    EXPECT_EQ(ok("cancel_query", cancel), Json());
+    auto reply = script.get();
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
+  }
+}
+
+// The cursor's wrap ends the statement on a line of its own, so a trailing line comment keeps
+// the typed result.
+TEST_F(PgRunTest, ATrailingLineCommentKeepsTheTypedResult) {
+  auto r = multi("SELECT 1 AS n -- note");
+  EXPECT_EQ(r["result_sets"][0]["columns"][0]["data_type"], "Int4");
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse("[[1]]"));
+}
+
+// psql reads E'\'' as one quote: the script is two statements, each run alone.
+TEST_F(PgRunTest, AnEscapeStringHoldsItsQuote) {
+  auto r = multi("SELECT E'\\'' AS q; SELECT 2");
+  ASSERT_EQ(r["result_sets"].size(), 2u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["'"]])"));
+  EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse("[[2]]"));
 }
 
 }  // namespace

@@ -138,12 +138,49 @@ TEST_F(SqliteRunTest, AnInterruptedStepCancelsTheStatementAndAnIdleOneIsHarmless
             "No active cancel handle for this connection");
 }
 
+// A text prepared as one statement that holds a second one is refused, not cut short.
+TEST_F(SqliteRunTest, ASecondStatementWhereOneIsExpectedIsRefused) {
+  EXPECT_EQ(error("execute_query", run_args("SELECT 1; SELECT 2")),
+            "The text holds more than one statement; run it as a script");
+  EXPECT_EQ(single("SELECT 1; -- only a comment after")["rows"], Json::parse("[[1]]"));
+}
+
+// A trigger's body holds semicolons: the script keeps it whole, as sqlite3_complete does.
+TEST_F(SqliteRunTest, ATriggerBodyStaysOneStatement) {
+  auto r = multi(
+      "CREATE TABLE a (x); CREATE TABLE log (x); CREATE TRIGGER tr AFTER INSERT ON a BEGIN "
+      "INSERT INTO log VALUES (new.x); INSERT INTO log VALUES (new.x + 1); END; INSERT INTO a "
+      "VALUES (1); SELECT count(*) FROM log");
+  ASSERT_EQ(r["result_sets"].size(), 1u) << r.dump();
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse("[[2]]"));
+}
+
 // A deleted saved connection takes its live connection and cancel handle with it.
 TEST_F(SqliteRunTest, DeletingTheConnectionForgetsItsLiveSession) {
   ASSERT_TRUE(state->cancel.get("db"));
   EXPECT_EQ(ok("delete_connection", {{"id", "db"}}), Json());
   EXPECT_FALSE(state->cancel.get("db"));
   EXPECT_EQ(error("execute_query", run_args("SELECT 1")), "Connection not found");
+}
+
+// A cancel naming a run interrupts it; one naming a run that is not going answers as no
+// handle does.
+TEST_F(SqliteRunTest, ACancelNamingARunInterruptsThatRun) {
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}}),
+            "No active cancel handle for this connection");
+  auto running = std::async(std::launch::async, [&] {
+    return call("execute_query_multi",
+                run_args("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                         "SELECT i FROM n",
+                         {{"runId", "run-1"}}));
+  });
+  // Until the run holds the connection, the name is not running yet: asked again.
+  while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    call("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}});
+  auto reply = running.get();
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
+  EXPECT_EQ(last_history()["error_message"], "Query cancelled");
 }
 
 }  // namespace

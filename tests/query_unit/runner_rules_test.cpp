@@ -10,20 +10,20 @@
 namespace marovent::db {
 namespace {
 
-TEST(OpensAsQuery, LooksPastCommentsAndParenthesesButNoticeKindsDoNot) {
+TEST(OpensAsQuery, LooksPastCommentsAndParenthesesNoticeKindsPastCommentsOnly) {
   struct Case {
     const char* statement;
     bool query;
     const char* notice_kind;
   };
   for (auto c : {Case{"SELECT 1", true, "dml"}, Case{"  ((select 1))", true, "ddl"},
-                 Case{"-- why\nWITH x AS (SELECT 1) SELECT * FROM x", true, "ddl"},
-                 Case{"/* a */ /* b */ VALUES (1)", true, "ddl"},
+                 Case{"-- why\nWITH x AS (SELECT 1) SELECT * FROM x", true, "dml"},
+                 Case{"/* a */ /* b */ VALUES (1)", true, "dml"},
                  Case{"/* never closed", false, "ddl"}, Case{"TABLE t", true, "dml"},
                  Case{"INSERT INTO t VALUES (1)", false, "dml"}, Case{"SHOW TABLES", false, "ddl"},
                  Case{"EXPLAIN SELECT 1", false, "ddl"}, Case{"(", false, "ddl"}}) {
-    EXPECT_EQ(opens_as_query(c.statement), c.query) << c.statement;
-    EXPECT_EQ(notice_kind(c.statement), c.notice_kind) << c.statement;
+    EXPECT_EQ(opens_as_query(c.statement, sql::Dialect::Postgres), c.query) << c.statement;
+    EXPECT_EQ(notice_kind(c.statement, sql::Dialect::Postgres), c.notice_kind) << c.statement;
   }
 }
 
@@ -56,9 +56,18 @@ TEST(MySqlTypeName, FollowsTheServersTypeAndFlags) {
   EXPECT_EQ(mysql_type_name(field(MYSQL_TYPE_DATETIME)), "DATETIME");
 }
 
-TEST(MySqlCancelError, IsTheInterruptedCodeOrText) {
+TEST(MySqlCancelError, IsTheInterruptedCodeOnly) {
   EXPECT_TRUE(is_mysql_cancel_error("ERROR 1317 (70100): Query execution was interrupted"));
-  EXPECT_TRUE(is_mysql_cancel_error("ERROR 2013 (HY000): Lost connection: INTERRUPTED"));
+  EXPECT_TRUE(is_mysql_cancel_error(
+      "ERROR 1969 (70100): Query execution was interrupted (max_statement_time exceeded)"));
+  EXPECT_TRUE(
+      is_mysql_cancel_error("ERROR 3024 (HY000): Query execution was interrupted, maximum "
+                            "statement execution time exceeded"));
+  // The text alone never makes a cancel.
+  EXPECT_FALSE(is_mysql_cancel_error("ERROR 2013 (HY000): Lost connection: INTERRUPTED"));
+  EXPECT_FALSE(
+      is_mysql_cancel_error("ERROR 1146 (42S02): Table 'shop.interrupted_orders' doesn't exist"));
+  EXPECT_FALSE(is_mysql_cancel_error("ERROR 1317"));
   EXPECT_FALSE(is_mysql_cancel_error("ERROR 13170 (HY000): other"));
   EXPECT_FALSE(is_mysql_cancel_error("ERROR 1146 (42S02): Table 'x' doesn't exist"));
 }

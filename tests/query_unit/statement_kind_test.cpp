@@ -8,7 +8,7 @@
 namespace marovent::db {
 namespace {
 
-TEST(StatementKind, ReadsTheFirstWordAfterWhitespace) {
+TEST(StatementKind, ReadsTheFirstWordAfterWhitespaceAndComments) {
   struct {
     const char* statement;
     const char* kind;
@@ -23,13 +23,15 @@ TEST(StatementKind, ReadsTheFirstWordAfterWhitespace) {
       {"EXPLAIN SELECT 1", "ddl"},
       {"SHOW TABLES", "ddl"},
       {"(SELECT 1)", "ddl"},
-      {"-- note\nSELECT 1", "ddl"},
+      {"-- note\nSELECT 1", "select"},
+      {"/* a */ delete from t", "dml"},
       {"selected", "ddl"},
       {"select1", "select"},
       {"", "ddl"},
       {"CREATE TABLE t (a int)", "ddl"},
   };
-  for (const auto& c : cases) EXPECT_EQ(statement_kind(c.statement), c.kind) << c.statement;
+  for (const auto& c : cases)
+    EXPECT_EQ(statement_kind(c.statement, sql::Dialect::Postgres), c.kind) << c.statement;
 }
 
 TEST(AffectedFromTag, ReadsTheLastWordAsASigned64BitDecimal) {

@@ -62,8 +62,9 @@ TEST(DiffSnapshots, IdenticalSnapshotsHaveNoItems) {
   EXPECT_TRUE(r.items.empty());
   EXPECT_TRUE(r.truncated);
   EXPECT_EQ(r.source_label, "s (postgresql)");
-  EXPECT_EQ(to_json(r).dump(),
-            R"json({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true})json");
+  EXPECT_EQ(
+      to_json(r).dump(),
+      R"json({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true})json");
 }
 
 TEST(DiffSnapshots, KindsInOrderAndNamesByByteOrder) {
@@ -235,16 +236,16 @@ TEST(DiffTable, ColumnChangesByDialect) {
     Strings expected;
   };
   const Case cases[] = {
-      {Dialect::postgresql,
+      {Dialect::Postgres,
        {"column t.c changed ! | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" TYPE bigint USING "
         "\"c\"::bigint;",
         "column t.c changed | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" SET NOT NULL;",
         "column t.c changed | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" SET DEFAULT 5;"}},
-      {Dialect::mysql,
+      {Dialect::MySql,
        {"column t.c changed ! | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
         "column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
         "column t.c changed | ALTER TABLE `s`.`t` ALTER COLUMN `c` SET DEFAULT 5;"}},
-      {Dialect::sqlite, {"column t.c changed !"}},
+      {Dialect::Sqlite, {"column t.c changed !"}},
   };
   for (const auto& c : cases) {
     DiffReport r;
@@ -252,7 +253,7 @@ TEST(DiffTable, ColumnChangesByDialect) {
     EXPECT_EQ(summary(r), c.expected);
   }
   DiffReport back;
-  back.items = table_items(Dialect::postgresql, target, source).items;
+  back.items = table_items(Dialect::Postgres, target, source).items;
   EXPECT_EQ(
       summary(back),
       (Strings{"column t.c changed ! | ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" TYPE int "
@@ -271,12 +272,12 @@ TEST(DiffTable, MySqlRestatesTheWholeColumn) {
   auto target = source;
   target.columns[0].nullable = true;
   DiffReport r;
-  r.items = table_items(Dialect::mysql, source, target).items;
+  r.items = table_items(Dialect::MySql, source, target).items;
   EXPECT_EQ(summary(r), (Strings{"column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` "
                                  "timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE "
                                  "current_timestamp() COMMENT 'it''s \\\\ here';"}));
   source.columns[0].extra = "STORED GENERATED";
-  r.items = table_items(Dialect::mysql, source, target).items;
+  r.items = table_items(Dialect::MySql, source, target).items;
   EXPECT_EQ(summary(r), (Strings{"column t.c changed !"}));
 }
 
@@ -284,7 +285,7 @@ TEST(DiffTable, AddedAndRemovedColumns) {
   const auto target = table("t", {col("old", "text")});
   const auto source = table("t", {col("a", "int", false, "0"), col("b", "int", false)});
   DiffReport sqlite;
-  sqlite.items = table_items(Dialect::sqlite, source, target).items;
+  sqlite.items = table_items(Dialect::Sqlite, source, target).items;
   EXPECT_EQ(
       summary(sqlite),
       (Strings{"column t.a added | ALTER TABLE \"t\" ADD COLUMN \"a\" int NOT NULL DEFAULT 0;",
@@ -297,7 +298,7 @@ TEST(DiffTable, AddedAndRemovedColumns) {
   EXPECT_EQ(sqlite.items[1].detail[0].new_,
             "true (SQLite cannot ADD COLUMN NOT NULL without DEFAULT)");
   DiffReport pg;
-  pg.items = table_items(Dialect::postgresql, source, target).items;
+  pg.items = table_items(Dialect::Postgres, source, target).items;
   EXPECT_EQ(pg.items[1].sync_sql[0], "ALTER TABLE \"s\".\"t\" ADD COLUMN \"b\" int NOT NULL;");
 }
 
@@ -318,7 +319,7 @@ TEST(DiffTable, PrimaryKeyConstraintsKeysAndIndexes) {
                          {"f4", {"a"}, "s", "p", {"id"}, "NO ACTION", "NO ACTION"}};
   source.indexes = {{"i1", {"a"}, true}, {"i2", {"a"}, false}};
   target.indexes = {{"i1", {"a"}, false}, {"i3", {"b"}, false}};
-  auto out = table_items(Dialect::postgresql, source, target);
+  auto out = table_items(Dialect::Postgres, source, target);
   DiffReport r;
   r.items = out.items;
   EXPECT_EQ(
@@ -352,12 +353,12 @@ TEST(DiffTable, PrimaryKeyConstraintsKeysAndIndexes) {
   EXPECT_EQ(keys.items[0].detail[0].old, keys.items[0].detail[0].new_);
 
   // MySQL: bare check expressions, index drops name their table.
-  auto my = table_items(Dialect::mysql, source, target);
+  auto my = table_items(Dialect::MySql, source, target);
   EXPECT_EQ(my.items[4].sync_sql[0],
             "ALTER TABLE `s`.`t` ADD CONSTRAINT `c2` CHECK (CHECK ((b > 0)));");
   EXPECT_EQ(my.items.back().sync_sql[0], "DROP INDEX `i3` ON `s`.`t`;");
   // SQLite: added constraints and keys are notes without statements.
-  auto lite = table_items(Dialect::sqlite, source, target);
+  auto lite = table_items(Dialect::Sqlite, source, target);
   DiffReport notes;
   for (const auto& i : lite.items)
     if (i.kind == "added" && i.object_type == "constraint") notes.items.push_back(i);

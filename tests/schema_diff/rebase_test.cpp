@@ -35,16 +35,16 @@ TEST(RebaseSchema, PostgresQualifiersOutsideLiterals) {
       {"p34a", "p34b", "E'\\'p34a.x' || p34a.t", "E'\\'p34a.x' || p34b.t"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(rebase_schema(Dialect::postgresql, c.text, c.from, c.to), c.expected) << c.text;
+    EXPECT_EQ(rebase_schema(Dialect::Postgres, c.text, c.from, c.to), c.expected) << c.text;
 }
 
 TEST(RebaseSchema, MySqlBacktickQualifiers) {
-  EXPECT_EQ(rebase_schema(Dialect::mysql,
+  EXPECT_EQ(rebase_schema(Dialect::MySql,
                           "select `p34s`.`p`.`id` AS `id`,'`p34s`.x' AS `s` from `p34s`.`p` "
                           "join `p34s`.`p34s`",
                           "`p34s`", "`t34`"),
             "select `t34`.`p`.`id` AS `id`,'`p34s`.x' AS `s` from `t34`.`p` join `t34`.`p34s`");
-  EXPECT_EQ(rebase_schema(Dialect::mysql, "\"`p34s`.x\", 'a\\'`p34s`.y'", "`p34s`", "`t`"),
+  EXPECT_EQ(rebase_schema(Dialect::MySql, "\"`p34s`.x\", 'a\\'`p34s`.y'", "`p34s`", "`t`"),
             "\"`p34s`.x\", 'a\\'`p34s`.y'");
 }
 

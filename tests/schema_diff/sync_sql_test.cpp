@@ -11,42 +11,41 @@ TEST(SyncSql, QuotingByDialect) {
     std::string schema, name, quoted, qualified;
   };
   const Case cases[] = {
-      {Dialect::mysql, "db", "a`b", "`a``b`", "`db`.`a``b`"},
-      {Dialect::mysql, "", "t", "`t`", "``.`t`"},
-      {Dialect::postgresql, "Pub", "a\"b", "\"a\"\"b\"", "\"Pub\".\"a\"\"b\""},
-      {Dialect::sqlite, "main", "a\"b", "\"a\"\"b\"", "\"a\"\"b\""},
+      {Dialect::MySql, "db", "a`b", "`a``b`", "`db`.`a``b`"},
+      {Dialect::MySql, "", "t", "`t`", "``.`t`"},
+      {Dialect::Postgres, "Pub", "a\"b", "\"a\"\"b\"", "\"Pub\".\"a\"\"b\""},
+      {Dialect::Sqlite, "main", "a\"b", "\"a\"\"b\"", "\"a\"\"b\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quote(c.dialect, c.name), c.quoted);
     EXPECT_EQ(qualified(c.dialect, c.schema, c.name), c.qualified);
   }
-  EXPECT_EQ(dialect_of("mariadb"), Dialect::mysql);
-  EXPECT_EQ(dialect_of("mysql"), Dialect::mysql);
-  EXPECT_EQ(dialect_of("sqlite"), Dialect::sqlite);
-  EXPECT_EQ(dialect_of("SQLite"), Dialect::postgresql);
-  EXPECT_EQ(dialect_of("redis"), Dialect::postgresql);
+  EXPECT_EQ(dialect_of("mariadb"), Dialect::MySql);
+  EXPECT_EQ(dialect_of("mysql"), Dialect::MySql);
+  EXPECT_EQ(dialect_of("sqlite"), Dialect::Sqlite);
+  EXPECT_EQ(dialect_of("SQLite"), Dialect::Postgres);
+  EXPECT_EQ(dialect_of("redis"), Dialect::Postgres);
   EXPECT_EQ(string_literal("it's"), "'it''s'");
   EXPECT_EQ(without_trailing_semicolons("SELECT 1;;"), "SELECT 1");
 }
 
 TEST(SyncSql, ForeignKeyReferencesByDialect) {
   const SnapshotFk fk{"fk", {"a", "b"}, "other", "p", {"x", "y"}, "CASCADE", "SET NULL"};
-  EXPECT_EQ(constraint_fk_sql(Dialect::postgresql, "\"s\".\"t\"", fk),
+  EXPECT_EQ(constraint_fk_sql(Dialect::Postgres, "\"s\".\"t\"", fk),
             "ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"fk\" FOREIGN KEY (\"a\", \"b\") REFERENCES "
             "\"other\".\"p\" (\"x\", \"y\") ON DELETE CASCADE ON UPDATE SET NULL;");
-  EXPECT_EQ(constraint_fk_sql(Dialect::mysql, "`d`.`t`", fk),
+  EXPECT_EQ(constraint_fk_sql(Dialect::MySql, "`d`.`t`", fk),
             "ALTER TABLE `d`.`t` ADD CONSTRAINT `fk` FOREIGN KEY (`a`, `b`) REFERENCES `p` (`x`, "
             "`y`) ON DELETE CASCADE ON UPDATE SET NULL;");
-  EXPECT_EQ(constraint_fk_sql(Dialect::sqlite, "\"t\"", fk),
+  EXPECT_EQ(constraint_fk_sql(Dialect::Sqlite, "\"t\"", fk),
             "ALTER TABLE \"t\" ADD CONSTRAINT \"fk\" FOREIGN KEY (\"a\", \"b\") REFERENCES \"p\" "
             "(\"x\", \"y\") ON DELETE CASCADE ON UPDATE SET NULL;");
 }
 
 TEST(SyncSql, IndexDropsNameWhereTheIndexLives) {
-  EXPECT_EQ(drop_index_sql(Dialect::postgresql, "s", "\"s\".\"t\"", "i"),
-            "DROP INDEX \"s\".\"i\";");
-  EXPECT_EQ(drop_index_sql(Dialect::mysql, "d", "`d`.`t`", "uq"), "DROP INDEX `uq` ON `d`.`t`;");
-  EXPECT_EQ(drop_index_sql(Dialect::sqlite, "main", "\"t\"", "i"), "DROP INDEX \"i\";");
+  EXPECT_EQ(drop_index_sql(Dialect::Postgres, "s", "\"s\".\"t\"", "i"), "DROP INDEX \"s\".\"i\";");
+  EXPECT_EQ(drop_index_sql(Dialect::MySql, "d", "`d`.`t`", "uq"), "DROP INDEX `uq` ON `d`.`t`;");
+  EXPECT_EQ(drop_index_sql(Dialect::Sqlite, "main", "\"t\"", "i"), "DROP INDEX \"i\";");
 }
 
 TEST(SyncSql, EveryTemplateHasItsPlaces) {

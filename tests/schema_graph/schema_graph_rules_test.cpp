@@ -47,7 +47,7 @@ TEST(Cardinality, JunctionThenKeyThenNullability) {
       {false, false, false, false, "1:N"},     {false, false, true, false, "0..N"},
   };
   for (const auto& c : cases)
-    EXPECT_STREQ(infer_cardinality(c.pk, c.unique, c.nullable, c.junction), c.label)
+    EXPECT_STREQ(db::infer_cardinality(c.pk, c.unique, c.nullable, c.junction), c.label)
         << c.pk << c.unique << c.nullable << c.junction;
 }
 

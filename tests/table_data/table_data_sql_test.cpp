@@ -1,4 +1,4 @@
-#include "commands/table_data/table_data_sql.hpp"
+#include "db/table_data/page_sql.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "db/mysql/select_data.hpp"
+#include "db/table_data/mysql_page_sql.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 FilterRule filter(std::string column, std::string op, std::string value = "") {
@@ -143,4 +143,4 @@ TEST(TableDataSql, PageOffsets) {
 }
 
 }  // namespace
-}  // namespace marovent::commands
+}  // namespace marovent::db

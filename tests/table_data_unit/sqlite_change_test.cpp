@@ -116,8 +116,9 @@ TEST_F(SqliteChange, ScriptsAndOneStatementTexts) {
              {"table", "d1"},
              {"sql", "ALTER TABLE d1 ADD y; ALTER TABLE d1 ADD z;"},
              {"rollback_sql", ""}};
-  EXPECT_TRUE(apply(alter));
-  EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('d1')"), "x,y");
+  // A one-statement text that holds two is refused whole, not cut after the first.
+  EXPECT_FALSE(apply(alter));
+  EXPECT_EQ(scalar("SELECT group_concat(name) FROM pragma_table_info('d1')"), "x");
   EXPECT_TRUE(
       apply({{"type", "empty_table"}, {"id", "e"}, {"schema", "main"}, {"table", "loose"}}));
   EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "0");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "lib/app_state.hpp"
@@ -16,7 +17,12 @@ inline constexpr const char* kNoActiveQuery = "No active query on this connectio
 // The stopped command reports the cancellation itself. PostgreSQL: a cancel request, null
 // also when nothing runs. MySQL/MariaDB: "KILL QUERY" for every session running a command of
 // the connection, on a session of its own; nothing is dialled when none runs. SQLite: the
-// connection's interrupt, harmless when idle.
-Result<Json> cancel_query(AppState& state, const std::string& connection_id);
+// connection's interrupt, harmless when idle. A run still going on a connection that was
+// replaced since it began is reached as well.
+// With `run_id`, only the run the page started under that identifier is stopped (its MySQL
+// session alone, or the PostgreSQL or SQLite session while that run holds it); a run of that
+// name that is not running answers as a connection without a cancel handle does.
+Result<Json> cancel_query(AppState& state, const std::string& connection_id,
+                          const std::optional<std::string>& run_id);
 
 }  // namespace marovent::commands

@@ -13,11 +13,14 @@ void register_query_commands(Registry& registry) {
   // Running and cancelling.
   const auto page = arg<std::optional<std::int64_t>>("page");
   const auto page_size = arg<std::optional<std::int64_t>>("pageSize");
+  const auto run_id = arg<std::optional<std::string>>("runId");
   registry.add(make_command<Inject::State>("execute_query_multi", Mode::Async, execute_query_multi,
-                                           connection, arg<std::string>("query"), page, page_size));
+                                           connection, arg<std::string>("query"), page, page_size,
+                                           run_id));
   registry.add(make_command<Inject::State>("execute_query", Mode::Async, execute_query, connection,
-                                           arg<std::string>("query"), page, page_size));
-  registry.add(make_command<Inject::State>("cancel_query", Mode::Async, cancel_query, connection));
+                                           arg<std::string>("query"), page, page_size, run_id));
+  registry.add(
+      make_command<Inject::State>("cancel_query", Mode::Async, cancel_query, connection, run_id));
   // The history.
   registry.add(make_command<Inject::State>(
       "get_query_history", Mode::Async, get_query_history, maybe_connection,

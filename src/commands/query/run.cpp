@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "cancel/running_mysql_session.hpp"
+#include "cancel/running_query.hpp"
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/live/live_frame.hpp"
-#include "commands/table_data/table_data_sql.hpp"
 #include "db/error_text.hpp"
 #include "db/run/mysql_runner.hpp"
 #include "db/run/pg_runner.hpp"
 #include "db/run/sqlite_runner.hpp"
 #include "db/sql_split.hpp"
+#include "db/table_data/page_sql.hpp"
 #include "models/multi_query_result.hpp"
 #include "store/history.hpp"
 #include "util/utf8.hpp"
@@ -39,6 +40,16 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
+// How the connection's engine reads SQL; PostgreSQL's when there is none (the run then fails
+// finding it, after the checks that read the text).
+sql::Dialect live_dialect(AppState& state, const std::string& connection_id) {
+  auto handle = find_live(state, connection_id);
+  if (!handle) return sql::Dialect::Postgres;
+  if (std::holds_alternative<std::shared_ptr<db::SqliteLive>>(*handle)) return sql::Dialect::Sqlite;
+  if (std::holds_alternative<std::shared_ptr<db::MySqlLive>>(*handle)) return sql::Dialect::MySql;
+  return sql::Dialect::Postgres;
+}
+
 std::int64_t elapsed_ms(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -61,22 +72,26 @@ Result<db::PageWindow> window_of(std::optional<std::int64_t> page,
   std::int64_t p = page.value_or(kFirstPage);
   std::int64_t s = page_size.value_or(kDefaultPageSize);
   // Refused rather than left to overflow, which C++ does not define.
-  auto offset = page_offset(p, s);
+  auto offset = db::page_offset(p, s);
   if (!offset) return fail(std::move(offset.error()));
   return db::PageWindow{p, s, *offset};
 }
 
 // Tells the user's own cancel from the server's interruptions (a time-out, an administrator's
-// cancel or kill): only a cancel request made since the run began is the user's.
+// cancel or kill): only a cancel request made since the run began, for the whole connection or
+// for this run, is the user's.
 class CancelWatch {
  public:
-  CancelWatch(const CancelRegistry& registry, const std::string& connection_id)
+  CancelWatch(const CancelRegistry& registry, const std::string& connection_id,
+              const RunningQuery& run)
       : registry_(registry),
         connection_id_(connection_id),
+        run_(run),
         before_(registry.cancel_requests(connection_id)) {}
 
   bool by_user(const db::StatementFailure& failure) const {
-    return failure.interrupted && registry_.cancel_requests(connection_id_) != before_;
+    return failure.interrupted &&
+           (run_.cancelled() || registry_.cancel_requests(connection_id_) != before_);
   }
   // The failure's text as the user sees it: "Query cancelled" for the user's cancel, the
   // server's text for everything else.
@@ -87,6 +102,7 @@ class CancelWatch {
  private:
   const CancelRegistry& registry_;
   const std::string& connection_id_;
+  const RunningQuery& run_;
   std::uint64_t before_;
 };
 
@@ -100,7 +116,8 @@ struct ScriptRun {
   const std::vector<std::string>& statements;
   const db::PageWindow& window;
   Clock::time_point start;
-  CancelWatch cancels{state.cancel, connection_id};
+  RunningQuery& running;
+  CancelWatch cancels{state.cancel, connection_id, running};
 
   template <class RunOne>
   Result<MultiQueryResult> operator()(RunOne&& run_one) const {
@@ -143,22 +160,26 @@ Result<QueryResult> as_page(db::StatementOutcome outcome, const db::PageWindow& 
 
 Result<Json> execute_query_multi(AppState& state, const std::string& connection_id,
                                  const std::string& query, std::optional<std::int64_t> page,
-                                 std::optional<std::int64_t> page_size) {
+                                 std::optional<std::int64_t> page_size,
+                                 const std::optional<std::string>& run_id) {
   const auto start = Clock::now();
   auto window = window_of(page, page_size);
-  auto statements = db::sql_split::split_statements(query);
+  auto statements = db::sql_split::split_statements(query, live_dialect(state, connection_id));
   if (statements.empty()) return fail(kQueryEmpty);
   if (statements.size() > kMaxStatements)
     return fail(fmt::format("Too many statements: {} (max {})", statements.size(), kMaxStatements));
   if (!window) return fail(std::move(window.error()));
 
-  ScriptRun run{state, connection_id, query, statements, *window, start};
+  RunningQuery in_flight(state.cancel, connection_id, run_id);
+  ScriptRun run{state, connection_id, query, statements, *window, start, in_flight};
   auto result = with_live(
       state, connection_id,
       [&](db::SqliteConnection& db) {
+        in_flight.hold(db);
         return run([&](const std::string& s) { return db::run_sqlite_statement(db, s, *window); });
       },
       [&](db::PgLive::Session& session) {
+        in_flight.hold(session);
         return run([&](const std::string& s) { return db::run_pg_statement(session, s, *window); });
       },
       [&](db::MySqlLive& live) -> Result<MultiQueryResult> {
@@ -166,6 +187,7 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
         auto lease = live.acquire();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         RunningMySqlSession running(state.cancel, connection_id, lease->get());
+        in_flight.hold(live, running);
         return run([&](const std::string& s) {
           return db::run_mysql_statement(lease->get(), s, *window);
         });
@@ -176,13 +198,15 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
 
 Result<Json> execute_query(AppState& state, const std::string& connection_id,
                            const std::string& query, std::optional<std::int64_t> page,
-                           std::optional<std::int64_t> page_size) {
+                           std::optional<std::int64_t> page_size,
+                           const std::optional<std::string>& run_id) {
   auto window = window_of(page, page_size);
   if (!window) return fail(std::move(window.error()));
   const auto start = Clock::now();
   const std::string statement = trimmed(query);
   bool reached = false;  // the connection was found and, for MySQL, a session leased
-  CancelWatch cancels(state.cancel, connection_id);
+  RunningQuery in_flight(state.cancel, connection_id, run_id);
+  CancelWatch cancels(state.cancel, connection_id, in_flight);
   auto run_one = [&](auto&& runner) -> Result<QueryResult> {
     reached = true;
     if (statement.empty()) return fail(kQueryEmpty);
@@ -191,10 +215,12 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
   auto result = with_live(
       state, connection_id,
       [&](db::SqliteConnection& db) {
+        in_flight.hold(db);
         return run_one(
             [&](std::string_view s) { return db::run_sqlite_statement(db, s, *window); });
       },
       [&](db::PgLive::Session& session) {
+        in_flight.hold(session);
         return run_one(
             [&](std::string_view s) { return db::run_pg_statement(session, s, *window); });
       },
@@ -202,6 +228,7 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
         auto lease = live.acquire();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         RunningMySqlSession running(state.cancel, connection_id, lease->get());
+        in_flight.hold(live, running);
         return run_one(
             [&](std::string_view s) { return db::run_mysql_statement(lease->get(), s, *window); });
       });

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "util/json.hpp"
@@ -25,9 +26,10 @@ using ProgressCallback = std::function<void(std::uint64_t rows)>;
 using ExportClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The payload of one "export-progress" event: job_id, status, rows, error (null unless
-// status is "error").
+// status is "error"), and run_id when the page named the export.
 Json export_progress_event(const std::string& job_id, const char* status, std::uint64_t rows,
-                           const Json& error);
+                           const Json& error,
+                           const std::optional<std::string>& run_id = std::nullopt);
 
 // The events of one export job, all carrying its identifier: "running" ones no more often than
 // the throttle allows, counted from the job's start, then one "done" or "error".
@@ -35,7 +37,8 @@ class ExportProgress {
  public:
   ExportProgress(
       AppHandle& app, std::string job_id,
-      ExportClock clock = [] { return std::chrono::steady_clock::now(); });
+      ExportClock clock = [] { return std::chrono::steady_clock::now(); },
+      std::optional<std::string> run_id = std::nullopt);
 
   const std::string& job_id() const { return job_id_; }
   // A "running" event with `rows`, unless one went out (or the job began) under 250 ms ago.
@@ -50,6 +53,7 @@ class ExportProgress {
   AppHandle& app_;
   std::string job_id_;
   ExportClock clock_;
+  std::optional<std::string> run_id_;
   std::chrono::steady_clock::time_point last_event_;
 };
 

@@ -1,6 +1,7 @@
 #include "commands/query_export/export_query.hpp"
 
 #include "cancel/running_mysql_session.hpp"
+#include "cancel/running_query.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/query_export/export_format.hpp"
 #include "commands/query_export/export_runners.hpp"
@@ -12,10 +13,12 @@ namespace marovent::commands {
 
 Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::string& connection_id,
                                   const std::string& sql, const std::string& format,
-                                  const std::string& path) {
+                                  const std::string& path,
+                                  const std::optional<std::string>& run_id) {
   auto parsed = export_format_from_str(format);
   if (!parsed) return fail(std::move(parsed.error()));
-  ExportProgress progress(app, new_uuid_v4());
+  ExportProgress progress(
+      app, new_uuid_v4(), [] { return std::chrono::steady_clock::now(); }, run_id);
   const ExportRequest request{sql, *parsed, path, progress.callback()};
 
   auto finished = [&](const Result<std::uint64_t>& outcome) -> Result<Json> {
@@ -26,12 +29,15 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
     reply["rows_written"] = *outcome;
     return reply;
   };
+  RunningQuery in_flight(state.cancel, connection_id, run_id);
   return with_live(
       state, connection_id,
       [&](db::SqliteConnection& connection) {
+        in_flight.hold(connection);
         return finished(run_sqlite_export(connection, request));
       },
       [&](db::PgLive::Session& session) {
+        in_flight.hold(session);
         return finished(run_pg_export(session.conn(), request));
       },
       [&](db::MySqlLive& live) -> Result<Json> {
@@ -40,6 +46,7 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
         auto outcome = [&] {
           // Recorded for cancel_query while the export runs on this session.
           RunningMySqlSession running(state.cancel, connection_id, lease->get());
+          in_flight.hold(live, running);
           return run_mysql_export(lease->get(), request);
         }();
         // Before the lease goes back to the pool.

@@ -83,7 +83,7 @@ Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_t
 }  // namespace
 
 Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& request) {
-  auto statement = validate_export_inputs(request.sql, request.path);
+  auto statement = validate_export_inputs(request.sql, request.path, sql::Dialect::MySql);
   if (!statement) return fail(std::move(statement.error()));
   auto output = ExportOutput::create(request);
   if (!output) return fail(std::move(output.error()));

@@ -130,7 +130,7 @@ Result<void> stream_cursor(PGconn* conn, ExportOutput& output) {
 }  // namespace
 
 Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) {
-  auto statement = validate_export_inputs(request.sql, request.path);
+  auto statement = validate_export_inputs(request.sql, request.path, sql::Dialect::Postgres);
   if (!statement) return fail(std::move(statement.error()));
   auto output = ExportOutput::create(request);
   if (!output) return fail(std::move(output.error()));

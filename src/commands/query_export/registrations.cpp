@@ -8,7 +8,8 @@ void register_query_export_commands(Registry& registry) {
   // The application handle carries the progress events.
   registry.add(make_command<Inject::StateHandle>(
       "export_query_to_file", Mode::Async, export_query_to_file, arg<std::string>("connectionId"),
-      arg<std::string>("sql"), arg<std::string>("format"), arg<std::string>("path")));
+      arg<std::string>("sql"), arg<std::string>("format"), arg<std::string>("path"),
+      arg<std::optional<std::string>>("runId")));
 }
 
 }  // namespace marovent::commands

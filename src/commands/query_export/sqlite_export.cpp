@@ -100,7 +100,7 @@ std::vector<std::string> column_names(sqlite3_stmt* stmt) {
 
 Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
                                         const ExportRequest& request) {
-  auto statement = validate_export_inputs(request.sql, request.path);
+  auto statement = validate_export_inputs(request.sql, request.path, sql::Dialect::Sqlite);
   if (!statement) return fail(std::move(statement.error()));
   auto output = ExportOutput::create(request);
   if (!output) return fail(std::move(output.error()));

@@ -5,10 +5,11 @@
 
 namespace marovent::commands {
 
-Result<std::string> validate_export_inputs(std::string_view sql, std::string_view path) {
+Result<std::string> validate_export_inputs(std::string_view sql, std::string_view path,
+                                           sql::Dialect dialect) {
   if (path.empty() || path.front() != '/') return fail(kExportPathNotAbsolute);
-  if (!exports::is_read_only_sql(sql)) return fail(kExportReadOnlyOnly);
-  auto statements = db::sql_split::split_statements(sql);
+  if (!exports::is_read_only_sql(sql, dialect)) return fail(kExportReadOnlyOnly);
+  auto statements = db::sql_split::split_statements(sql, dialect);
   if (statements.size() != 1) return fail(kExportSingleQuery);
   return std::move(statements.front());
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "util/result.hpp"
+#include "util/sql/dialect.hpp"
 
 namespace marovent::commands {
 
@@ -17,6 +18,8 @@ inline constexpr const char* kExportSingleQuery = "Export accepts a single query
 // an absolute path, a first word that does not write, exactly one statement. Gives that one
 // statement as the splitter cuts it (trimmed, without its semicolon), which is what the runners
 // send: a trailing ";" would break PostgreSQL's DECLARE.
-Result<std::string> validate_export_inputs(std::string_view sql, std::string_view path);
+// The dialect is the connection's: a statement hidden from one engine's reading is never sent.
+Result<std::string> validate_export_inputs(std::string_view sql, std::string_view path,
+                                           sql::Dialect dialect);
 
 }  // namespace marovent::commands

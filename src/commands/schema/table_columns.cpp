@@ -5,7 +5,6 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/schema_commands.hpp"
-#include "commands/table_data/page_columns.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
 #include "db/introspection/pg_columns_query.hpp"
@@ -14,6 +13,7 @@
 #include "db/mysql/each_row.hpp"
 #include "db/mysql/generated.hpp"
 #include "db/mysql/row_string.hpp"
+#include "db/table_data/page_columns.hpp"
 #include "models/json_fields.hpp"
 
 namespace marovent::commands {
@@ -108,7 +108,7 @@ Result<Json> get_table_columns(AppState& state, const std::string& connection_id
       state, connection_id,
       // The grid's own PRAGMA reader; whether the table is a view only changes `editable`.
       [&](db::SqliteConnection& connection) -> Result<Json> {
-        auto columns = sqlite_page_columns(connection, table, false);
+        auto columns = db::sqlite_page_columns(connection, table, false);
         if (!columns) return fail(std::move(columns.error()));
         return to_json_array(*columns);
       },

@@ -143,7 +143,7 @@ SchemaGraph parse_pg_schema_rows(const Json& rows) {
 
   std::vector<bool> junctions;
   junctions.reserve(graph.tables.size());
-  for (const auto& node : graph.tables) junctions.push_back(is_junction(node));
+  for (const auto& node : graph.tables) junctions.push_back(db::is_junction(node));
 
   for (auto& relationship : graph.relationships) {
     bool pk_or_unique = false;
@@ -161,7 +161,7 @@ SchemaGraph parse_pg_schema_rows(const Json& rows) {
         nullable = column->is_nullable;
       }
     }
-    relationship.cardinality = infer_cardinality(pk_or_unique, pk_or_unique, nullable, junction);
+    relationship.cardinality = db::infer_cardinality(pk_or_unique, pk_or_unique, nullable, junction);
   }
 
   std::stable_sort(graph.tables.begin(), graph.tables.end(),

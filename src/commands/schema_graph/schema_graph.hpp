@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/drivers/sqlite_connection.hpp"
+#include "db/schema_graph/sqlite_graph.hpp"
 #include "models/schema_graph.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
@@ -25,15 +25,6 @@ Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
 // like an attempt at injection away from the server altogether.
 Result<void> validate_schema_name(std::string_view name);
 
-// The label of a foreign key, seen from the column that holds it: "N:M" from a junction table
-// (one whose primary key is made only of foreign-key columns), else "1:1" or "0..1:0..1" from a
-// key or unique column, else "1:N" or "0..N", the second of each pair for a nullable column.
-const char* infer_cardinality(bool is_pk, bool is_unique, bool is_nullable, bool is_junction);
-
-// A table whose primary key is made only of foreign-key columns; every key starting in it is
-// "N:M", also one from a column outside the primary key.
-bool is_junction(const TableNode& node);
-
 // The PostgreSQL catalog query: one row per column of every table, view and partitioned table
 // of the schema ($1), by table name and column number.
 std::string_view pg_schema_graph_query();
@@ -41,10 +32,6 @@ std::string_view pg_schema_graph_query();
 // The graph from the catalog query's rows, as arrays of cells. Never fails: a cell of another
 // kind than expected reads as the empty text or false.
 SchemaGraph parse_pg_schema_rows(const Json& rows);
-
-// The graph of an SQLite database, whose one schema is "main".
-Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
-                                              std::string_view schema);
 
 }  // namespace commands
 }  // namespace marovent

@@ -7,16 +7,16 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/table_columns.hpp"
-#include "commands/table_data/page_columns.hpp"
-#include "commands/table_data/table_data_sql.hpp"
 #include "db/cells/mysql_cells.hpp"
 #include "db/cells/pg_cells.hpp"
 #include "db/cells/sqlite_cells.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
 #include "db/mysql/qualified.hpp"
-#include "db/mysql/select_data.hpp"
 #include "db/sql_quote.hpp"
+#include "db/table_data/mysql_page_sql.hpp"
+#include "db/table_data/page_columns.hpp"
+#include "db/table_data/page_sql.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -88,8 +88,8 @@ class SeqscansOff {
 
 Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req) {
   int placeholders = 0;
-  auto filter = build_pg_filter_clause(req.filters, placeholders);
-  auto order = build_table_order_clause(req.sorts, req.table);
+  auto filter = db::build_pg_filter_clause(req.filters, placeholders);
+  auto order = db::build_table_order_clause(req.sorts, req.table);
   std::vector<db::PgParam> params(filter.values.begin(), filter.values.end());
 
   auto total = pg_count(session,
@@ -98,12 +98,12 @@ Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req
                         params);
   if (!total) return fail(std::move(total.error()));
   bool is_view = pg_is_view(session, req.schema, req.table);
-  auto columns = pg_page_columns(session, req.schema, req.table, is_view);
+  auto columns = db::pg_page_columns(session, req.schema, req.table, is_view);
   if (!columns) return fail(std::move(columns.error()));
 
   std::vector<std::string> items;
   items.reserve(columns->size());
-  for (const auto& c : *columns) items.push_back(pg_select_item(c.name, c.data_type));
+  for (const auto& c : *columns) items.push_back(db::pg_select_item(c.name, c.data_type));
   bool with_locator = !is_view && !has_primary_key(*columns);
   // Without a sort, pages of a table with a primary key follow the key, so they neither overlap
   // nor skip rows.
@@ -111,10 +111,10 @@ Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req
     std::vector<SortRule> by_key;
     for (const auto& c : *columns)
       if (c.is_pk) by_key.push_back(SortRule{"", c.name, "asc"});
-    order = build_table_order_clause(by_key, req.table);
+    order = db::build_table_order_clause(by_key, req.table);
   }
-  std::string sql = build_pg_select_from_items(req.schema, req.table, items, with_locator) +
-                    page_tail(filter.text, order, req.page_size, req.offset);
+  std::string sql = db::build_pg_select_from_items(req.schema, req.table, items, with_locator) +
+                    db::page_tail(filter.text, order, req.page_size, req.offset);
   // Otherwise the page's scan starts at the table's first block rather than where another scan
   // of the table is: synchronized scans start mid-table, one call at one row, the next at
   // another.
@@ -127,7 +127,7 @@ Result<std::string> pg_page(db::PgLive::Session& session, const PageRequest& req
   auto page = db::pg_exec(session.conn(), sql, params);
   if (!page) return fail(std::move(page.error()));
 
-  db::PgCellDecoders decoders(page->get(), pg_session_type_names(session));
+  db::PgCellDecoders decoders(page->get(), db::pg_session_type_names(session));
   QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
   return write_query_result(head, db::pg_rows_text_bytes(page->get(), decoders),
                             [&](JsonWriter& w) -> Result<void> {
@@ -159,8 +159,8 @@ Result<db::SqliteStatement> sqlite_prepare_bound(db::SqliteConnection& connectio
 
 Result<std::string> sqlite_page(db::SqliteConnection& connection, const PageRequest& req) {
   bool is_view = sqlite_is_view(connection, req.table);
-  auto filter = build_sqlite_filter_clause(req.filters, req.table);
-  auto order = build_sqlite_order_clause(req.sorts, req.table);
+  auto filter = db::build_sqlite_filter_clause(req.filters, req.table);
+  auto order = db::build_sqlite_order_clause(req.sorts, req.table);
 
   auto count = sqlite_prepare_bound(connection,
                                     "SELECT COUNT(*) FROM " + db::quote_ident(req.schema) + "." +
@@ -171,20 +171,20 @@ Result<std::string> sqlite_page(db::SqliteConnection& connection, const PageRequ
   if (!counted) return fail(std::move(counted.error()));
   std::int64_t total = *counted ? count->column_int64(0) : 0;
 
-  auto columns = sqlite_page_columns(connection, req.table, is_view);
+  auto columns = db::sqlite_page_columns(connection, req.table, is_view);
   if (!columns) return fail(std::move(columns.error()));
   std::vector<std::string> names;
   names.reserve(columns->size());
   for (const auto& c : *columns) names.push_back(c.name);
   bool with_locator = !is_view && !has_primary_key(*columns);
   auto page = sqlite_prepare_bound(connection,
-                                   build_sqlite_data_select(req.table, names, with_locator) +
-                                       page_tail(filter.text, order, req.page_size, req.offset),
+                                   db::build_sqlite_data_select(req.table, names, with_locator) +
+                                       db::page_tail(filter.text, order, req.page_size, req.offset),
                                    filter.values);
   if (!page) return fail(std::move(page.error()));
 
   QueryResultHead head{*columns, total, req.page, req.page_size, std::nullopt};
-  return write_query_result(head, guess_rows_bytes(req.page_size, names.size()),
+  return write_query_result(head, db::guess_rows_bytes(req.page_size, names.size()),
                             [&](JsonWriter& w) { return db::write_sqlite_rows(w, *page); });
 }
 
@@ -235,7 +235,7 @@ Result<std::string> mysql_page(db::MySqlLive& live, const PageRequest& req) {
                             params);
   if (!page) return fail(db::sanitize_error(page.error()));
   QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
-  auto written = write_query_result(head, guess_rows_bytes(req.page_size, columns->size()),
+  auto written = write_query_result(head, db::guess_rows_bytes(req.page_size, columns->size()),
                                     [&](JsonWriter& w) { return db::write_mysql_rows(w, *page); });
   if (!written) return fail(db::sanitize_error(written.error()));
   return written;
@@ -251,7 +251,7 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
                                 const std::optional<std::vector<SortRule>>& sorts) {
   std::int64_t p = page.value_or(kFirstPage);
   std::int64_t s = page_size.value_or(kDefaultPageSize);
-  auto offset = page_offset(p, s);
+  auto offset = db::page_offset(p, s);
   if (!offset) return fail(std::move(offset.error()));
   static const std::vector<FilterRule> kNoFilters;
   static const std::vector<SortRule> kNoSorts;

@@ -230,7 +230,9 @@ Result<void> apply_change_mysql(MySqlLive& live, const Change& change) {
   if (!lease) return fail(sanitize_error(lease.error()));
   unsigned status = 0;
   mariadb_get_infov(lease->get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
-  if (auto checked = check_change(change, (status & SERVER_STATUS_IN_TRANS) != 0); !checked)
+  if (auto checked =
+          check_change(change, (status & SERVER_STATUS_IN_TRANS) != 0, sql::Dialect::MySql);
+      !checked)
     return checked;
   return std::visit(MySqlApply{lease->get()}, change.value);
 }

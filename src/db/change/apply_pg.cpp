@@ -80,7 +80,9 @@ struct PgApply {
 
 Result<void> apply_change_pg(PGconn* conn, const Change& change) {
   // Also a failed transaction of the user's: nothing but its end would run there.
-  if (auto checked = check_change(change, PQtransactionStatus(conn) != PQTRANS_IDLE); !checked)
+  if (auto checked =
+          check_change(change, PQtransactionStatus(conn) != PQTRANS_IDLE, sql::Dialect::Postgres);
+      !checked)
     return checked;
   return std::visit(PgApply{conn}, change.value);
 }

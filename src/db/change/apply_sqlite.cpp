@@ -154,7 +154,9 @@ Result<void> refuse_sqlite_nul(std::string_view sql) {
 }
 
 Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change) {
-  if (auto checked = check_change(change, sqlite3_get_autocommit(db.raw()) == 0); !checked)
+  if (auto checked =
+          check_change(change, sqlite3_get_autocommit(db.raw()) == 0, sql::Dialect::Sqlite);
+      !checked)
     return checked;
   return std::visit(SqliteApply{db}, change.value);
 }

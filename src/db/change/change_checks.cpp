@@ -31,20 +31,20 @@ bool ends_transaction(std::string_view statement) {
   return first == "COMMIT" || first == "END" || first == "ABORT";
 }
 
-Result<void> check_text(const std::string& sql) {
-  if (sql_split::split_statements(sql).empty()) return fail(kChangeSqlEmpty);
+Result<void> check_text(const std::string& sql, sql::Dialect dialect) {
+  if (sql_split::split_statements(sql, dialect).empty()) return fail(kChangeSqlEmpty);
   return {};
 }
 
 }  // namespace
 
-Result<void> check_change(const Change& change, bool in_user_transaction) {
+Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect) {
   if (in_user_transaction) return fail(kUserTransactionOpen);
-  if (const auto* ddl = std::get_if<DdlChange>(&change.value)) return check_text(ddl->sql);
+  if (const auto* ddl = std::get_if<DdlChange>(&change.value)) return check_text(ddl->sql, dialect);
   if (const auto* alter = std::get_if<AlterTableChange>(&change.value))
-    return check_text(alter->sql);
+    return check_text(alter->sql, dialect);
   if (const auto* rebuild = std::get_if<RebuildTableChange>(&change.value)) {
-    auto statements = sql_split::split_statements(rebuild->sql);
+    auto statements = sql_split::split_statements(rebuild->sql, dialect);
     if (std::ranges::any_of(statements, ends_transaction)) return fail(kRebuildEndsTransaction);
   }
   return {};

@@ -2,6 +2,7 @@
 
 #include "models/change.hpp"
 #include "util/result.hpp"
+#include "util/sql/dialect.hpp"
 
 namespace marovent::db {
 
@@ -14,7 +15,8 @@ inline constexpr const char* kRebuildEndsTransaction =
 // What every engine refuses before a statement of the change runs: a change while the session
 // is inside a transaction the user opened (its statements would join it and be undone by the
 // user's ROLLBACK, or stay unseen until the user's COMMIT), a "ddl" or "alter_table" text with
-// no statement, a rebuild script that would end its own transaction part-way.
-Result<void> check_change(const Change& change, bool in_user_transaction);
+// no statement, a rebuild script that would end its own transaction part-way. Texts are read
+// by the rules of the engine's own client.
+Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect);
 
 }  // namespace marovent::db

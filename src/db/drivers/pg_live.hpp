@@ -45,6 +45,8 @@ class PgLive {
     Result<std::vector<std::string>> type_names(std::span<const Oid> oids);
     // The connection's notices since the last call (PgLive::take_notices).
     std::vector<std::string> take_notices() { return owner_->take_notices(); }
+    // What cancels the statement running on this session.
+    PgCancelData cancel_data() const { return owner_->cancel_; }
     ~Session();
     Session(Session&&) = delete;
 

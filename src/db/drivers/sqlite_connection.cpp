@@ -6,11 +6,14 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "util/sql/split.hpp"
+
 namespace marovent::db {
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
-}
+constexpr const char* kOneStatement = "The text holds more than one statement; run it as a script";
+}  // namespace
 
 int sqlite_read_write_create_flags() {
   return sqlite_read_write_flags() | SQLITE_OPEN_CREATE;
@@ -89,10 +92,19 @@ Result<void> SqliteConnection::execute(std::string_view sql) {
 
 Result<SqliteStatement> SqliteConnection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return fail(sqlite3_errmsg(db_));
+  }
+  // The library prepares the first statement and leaves the rest, which would be lost without a
+  // word: a second statement is refused. The rest is read, never prepared: preparing a PRAGMA
+  // already applies it.
+  std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+  if (!sql::split_statements(rest, sql::Dialect::Sqlite).empty()) {
+    sqlite3_finalize(stmt);
+    return fail(kOneStatement);
   }
   return SqliteStatement(db_, stmt);
 }

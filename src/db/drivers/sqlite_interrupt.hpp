@@ -22,6 +22,8 @@ class SqliteInterrupt {
   void interrupt() const;
   // False once the connection has closed.
   bool is_live() const;
+  // True when both interrupt the same connection.
+  bool same_connection(const SqliteInterrupt& other) const { return state_ == other.state_; }
 
  private:
   std::shared_ptr<State> state_;

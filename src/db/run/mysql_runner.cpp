@@ -1,7 +1,7 @@
 #include "db/run/mysql_runner.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <string>
 
 #include "db/cells/mysql_cells.hpp"
@@ -103,10 +103,13 @@ std::string mysql_type_name(const MySqlField& field) {
 }
 
 bool is_mysql_cancel_error(std::string_view error_text) {
-  if (error_text.starts_with("ERROR 1317 ")) return true;
-  std::string lower(error_text);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.find("interrupted") != std::string::npos;
+  constexpr std::string_view kPrefix = "ERROR ";
+  if (!error_text.starts_with(kPrefix)) return false;
+  auto digits = error_text.substr(kPrefix.size());
+  unsigned code = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+  if (error != std::errc() || end == digits.data() + digits.size() || *end != ' ') return false;
+  return code == 1317 || code == 1969 || code == 3024;
 }
 
 StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
@@ -115,7 +118,8 @@ StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
   if (!run) return failure(run.error());
   const auto& fields = run->fields();
   // No result at all (DDL, DML, SELECT … INTO).
-  if (fields.empty()) return StatementNotice{0, std::string(notice_kind(statement)), "OK", {}};
+  if (fields.empty())
+    return StatementNotice{0, std::string(notice_kind(statement, sql::Dialect::MySql)), "OK", {}};
 
   const auto decoders = mysql_cell_decoders(fields);
   QueryResult page = window.empty_page();
@@ -135,8 +139,8 @@ StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
     }
     ++rows;
   }
-  if (rows == 0 && !opens_as_query(statement))
-    return StatementNotice{0, std::string(notice_kind(statement)), "OK", {}};
+  if (rows == 0 && !opens_as_query(statement, sql::Dialect::MySql))
+    return StatementNotice{0, std::string(notice_kind(statement, sql::Dialect::MySql)), "OK", {}};
   // Columns come from the result's metadata: a result without rows still has its header.
   for (const auto& f : fields) page.columns.push_back(result_column(f.name, mysql_type_name(f)));
   page.total_rows = rows;

@@ -22,7 +22,10 @@ StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
 // The type of a result column as MySQL names it: "INT", "BIGINT UNSIGNED", "VARCHAR", "JSON".
 std::string mysql_type_name(const MySqlField& field);
 
-// A server error 1317 (the query was interrupted), or a text that says so.
+// Whether the driver's error ("ERROR {code} (...): ...") carries one of the server's codes for
+// an interrupted statement: 1317 (KILL QUERY), 1969 (MariaDB's max_statement_time) or 3024
+// (MySQL's max_execution_time). The message itself is never read: a table may be named
+// "interrupted" too.
 bool is_mysql_cancel_error(std::string_view error_text);
 
 }  // namespace marovent::db

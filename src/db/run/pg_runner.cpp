@@ -160,6 +160,7 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   if (!ok(opened))
     return in_block ? std::nullopt : std::optional<StatementOutcome>(failure(opened.get()));
 
+  // The line feed ends a trailing line comment of the statement before the parenthesis.
   auto declared =
       exec(conn, declare_sql(fmt::format("SELECT * FROM ({}\n) AS _marovent_data", statement)));
   if (!ok(declared)) {
@@ -248,7 +249,7 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
     page.total_rows = rows;
     return page;
   }
-  std::string kind(notice_kind(statement));
+  std::string kind(notice_kind(statement, sql::Dialect::Postgres));
   if (!count) return StatementNotice{0, std::move(kind), "OK", std::nullopt};
   return StatementNotice{0, std::move(kind), std::to_string(*count), *count};
 }
@@ -261,7 +262,8 @@ StatementOutcome run_pg_statement(PgLive::Session& session, std::string_view sta
   if (statement.find('\0') != std::string_view::npos)
     return StatementFailure{std::string(kPgNulRefused)};
   std::optional<StatementOutcome> outcome;
-  if (opens_as_query(statement)) outcome = run_through_cursor(session, statement, window);
+  if (opens_as_query(statement, sql::Dialect::Postgres))
+    outcome = run_through_cursor(session, statement, window);
   if (!outcome) outcome = run_unwrapped(session.conn(), statement, window);
   session.take_notices();
   return std::move(*outcome);

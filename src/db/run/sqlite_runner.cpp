@@ -52,7 +52,7 @@ StatementOutcome run_sqlite_statement(SqliteConnection& db, std::string_view sta
   }
   std::int64_t affected =
       sqlite3_total_changes64(db.raw()) == changes_before ? 0 : sqlite3_changes64(db.raw());
-  return StatementNotice{0, std::string(notice_kind(statement)),
+  return StatementNotice{0, std::string(notice_kind(statement, sql::Dialect::Sqlite)),
                          fmt::format("OK \u2014 {} rows affected", affected), affected};
 }
 

@@ -104,7 +104,7 @@ void diff_sequences(std::vector<DiffItem>& items, Dialect dialect, std::string_v
 void added_table(DiffItems& out, Dialect dialect, std::string_view schema, const SnapshotTable& t) {
   const std::string qt = qualified(dialect, schema, t.name);
   auto member = [&](std::string_view name) { return sql(Sql::item_name, t.name, name); };
-  if (dialect == Dialect::sqlite && !t.sql.empty()) {
+  if (dialect == Dialect::Sqlite && !t.sql.empty()) {
     out.items.push_back(item("table", t.name, "added", {},
                              {sql(Sql::table_added_as_stored, without_trailing_semicolons(t.sql))},
                              false));
@@ -157,7 +157,7 @@ void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
       const auto body = without_trailing_semicolons(s->definition);
       // SQLite keeps a view as its whole CREATE VIEW statement.
       std::string statement =
-          dialect == Dialect::sqlite
+          dialect == Dialect::Sqlite
               ? sql(Sql::view_added_as_stored, body)
               : sql(Sql::view_added, s->materialized ? "MATERIALIZED " : "", qv, body);
       items.push_back(item("view", std::string(name), "added", {}, {std::move(statement)}, false));
@@ -172,7 +172,7 @@ void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
     if (trim_blank(s->definition) == trim_blank(t->definition)) continue;
     std::vector<DiffDetailLine> detail{detail_line("definition", t->definition, s->definition)};
     const auto body = without_trailing_semicolons(s->definition);
-    if (dialect == Dialect::sqlite)
+    if (dialect == Dialect::Sqlite)
       items.push_back(item("view", std::string(name), "changed", std::move(detail), {}, true));
     else if (s->materialized || t->materialized)
       items.push_back(item("view", std::string(name), "changed", std::move(detail),
@@ -185,11 +185,11 @@ void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
 
 // A text that holds more than one statement where one was meant (a captured value that ends
 // a statement early) is never run as a safe item.
-void mark_split_statements(std::vector<DiffItem>& items) {
+void mark_split_statements(std::vector<DiffItem>& items, Dialect dialect) {
   for (auto& i : items) {
     if (i.destructive) continue;
     for (const auto& statement : i.sync_sql)
-      if (sql_split::split_statements(statement).size() > 1) i.destructive = true;
+      if (sql_split::split_statements(statement, dialect).size() > 1) i.destructive = true;
   }
 }
 
@@ -204,7 +204,7 @@ DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& ta
   diff_tables(out, dialect, schema, source, target);
   for (auto& fk : out.foreign_keys) out.items.push_back(std::move(fk));
   diff_views(out.items, dialect, schema, source, target);
-  mark_split_statements(out.items);
+  mark_split_statements(out.items, dialect);
 
   DiffReport report;
   report.items = std::move(out.items);

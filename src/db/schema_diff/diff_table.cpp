@@ -28,14 +28,14 @@ std::vector<std::string> column_change_sql(Dialect dialect, std::string_view qt,
                                            const SnapshotColumn& source, bool type_change) {
   const std::string name = quote(dialect, source.name);
   switch (dialect) {
-    case Dialect::mysql:
+    case Dialect::MySql:
       if (mysql_generated(source)) return {};
       return {sql(Sql::column_modify_mysql, qt, name, mysql_column_sql(source))};
-    case Dialect::postgresql:
+    case Dialect::Postgres:
       if (type_change) return {sql(Sql::column_type_pg, qt, name, source.data_type)};
       return {sql(Sql::column_nullability_pg, qt, name,
                   source.nullable ? "DROP NOT NULL" : "SET NOT NULL")};
-    case Dialect::sqlite:
+    case Dialect::Sqlite:
       break;
   }
   return {};
@@ -50,7 +50,7 @@ void diff_columns(std::vector<DiffItem>& items, Dialect dialect, std::string_vie
       std::vector<DiffDetailLine> detail;
       SnapshotColumn added = *s;
       // SQLite refuses a NOT NULL column without a default on a table that may hold rows.
-      if (dialect == Dialect::sqlite && !added.nullable && !added.default_value) {
+      if (dialect == Dialect::Sqlite && !added.nullable && !added.default_value) {
         added.nullable = true;
         detail.push_back(detail_line("nullable", "false", std::string(kSqliteNotNullNote)));
       }
@@ -67,7 +67,7 @@ void diff_columns(std::vector<DiffItem>& items, Dialect dialect, std::string_vie
       items.push_back(item("column", item_name, "changed",
                            {detail_line("type", t->data_type, s->data_type)},
                            column_change_sql(dialect, qt, *s, true), true));
-    if (dialect == Dialect::sqlite) continue;
+    if (dialect == Dialect::Sqlite) continue;
     if (s->nullable != t->nullable) {
       auto statements = column_change_sql(dialect, qt, *s, false);
       const bool destructive = statements.empty();
@@ -103,7 +103,7 @@ void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,
                     referenced_table(dialect, *s), quoted_list(dialect, s->ref_columns),
                     s->on_delete, s->on_update)},
                true));
-    } else if (s && dialect == Dialect::sqlite) {
+    } else if (s && dialect == Dialect::Sqlite) {
       out.items.push_back(item("constraint", item_name, "added",
                                {detail_line("note", "", std::string(kSqliteForeignKeyNote))}, {},
                                false));
@@ -146,7 +146,7 @@ void diff_indexes(std::vector<DiffItem>& items, Dialect dialect, std::string_vie
 }  // namespace
 
 std::string column_definition(Dialect dialect, const SnapshotColumn& c) {
-  if (dialect == Dialect::mysql) return quote(dialect, c.name) + " " + mysql_column_sql(c);
+  if (dialect == Dialect::MySql) return quote(dialect, c.name) + " " + mysql_column_sql(c);
   std::string out = sql(Sql::column_definition, quote(dialect, c.name), c.data_type);
   if (!c.nullable) out += " NOT NULL";
   if (c.default_value) out += " DEFAULT " + *c.default_value;
@@ -168,7 +168,7 @@ std::string unique_columns(Dialect dialect, std::string_view definition) {
 // NO INHERIT after it), MySQL the bare expression.
 std::string check_added_sql(Dialect dialect, std::string_view qt, const SnapshotConstraint& c) {
   const auto definition = trim_blank(c.definition);
-  return sql(dialect == Dialect::postgresql ? Sql::check_added_whole : Sql::check_added, qt,
+  return sql(dialect == Dialect::Postgres ? Sql::check_added_whole : Sql::check_added, qt,
              quote(dialect, c.name), definition);
 }
 
@@ -189,12 +189,12 @@ void push_constraint_delta(std::vector<DiffItem>& items, Dialect dialect, std::s
     if (definition == trim_blank(target->definition)) return;
     std::string statement =
         unique ? sql(Sql::unique_changed, qt, quoted, unique_columns(dialect, definition))
-               : sql(dialect == Dialect::postgresql ? Sql::check_changed_whole : Sql::check_changed,
+               : sql(dialect == Dialect::Postgres ? Sql::check_changed_whole : Sql::check_changed,
                      qt, quoted, definition);
     items.push_back(item("constraint", item_name, "changed",
                          {detail_line("definition", target->definition, source->definition)},
                          {std::move(statement)}, true));
-  } else if (source && dialect == Dialect::sqlite) {
+  } else if (source && dialect == Dialect::Sqlite) {
     items.push_back(item("constraint", item_name, "added",
                          {detail_line("note", "", std::string(kSqliteConstraintNote))}, {}, false));
   } else if (source) {

@@ -139,11 +139,11 @@ std::string rebase_schema(Dialect dialect, std::string_view text, std::string_vi
                           std::string_view to) {
   if (from.empty() || from == to) return std::string(text);
   switch (dialect) {
-    case Dialect::postgresql:
+    case Dialect::Postgres:
       return rebase_pg(text, from, to);
-    case Dialect::mysql:
+    case Dialect::MySql:
       return rebase_mysql(text, from, to);
-    case Dialect::sqlite:
+    case Dialect::Sqlite:
       break;
   }
   return std::string(text);

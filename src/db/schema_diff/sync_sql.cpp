@@ -78,17 +78,17 @@ std::string_view sql_template(Sql which) {
 }
 
 Dialect dialect_of(std::string_view db_type) {
-  if (db_type == "mysql" || db_type == "mariadb") return Dialect::mysql;
-  if (db_type == "sqlite") return Dialect::sqlite;
-  return Dialect::postgresql;
+  if (db_type == "mysql" || db_type == "mariadb") return Dialect::MySql;
+  if (db_type == "sqlite") return Dialect::Sqlite;
+  return Dialect::Postgres;
 }
 
 std::string quote(Dialect dialect, std::string_view name) {
-  return dialect == Dialect::mysql ? quote_backtick(name) : quote_ident(name);
+  return dialect == Dialect::MySql ? quote_backtick(name) : quote_ident(name);
 }
 
 std::string qualified(Dialect dialect, std::string_view schema, std::string_view name) {
-  if (dialect == Dialect::sqlite) return quote(dialect, name);
+  if (dialect == Dialect::Sqlite) return quote(dialect, name);
   return quote(dialect, schema) + "." + quote(dialect, name);
 }
 
@@ -124,7 +124,7 @@ std::string_view without_trailing_semicolons(std::string_view text) {
 }
 
 std::string referenced_table(Dialect dialect, const SnapshotFk& fk) {
-  if (dialect == Dialect::postgresql) return qualified(dialect, fk.ref_schema, fk.ref_table);
+  if (dialect == Dialect::Postgres) return qualified(dialect, fk.ref_schema, fk.ref_table);
   return quote(dialect, fk.ref_table);
 }
 
@@ -136,7 +136,7 @@ std::string constraint_fk_sql(Dialect dialect, std::string_view table, const Sna
 
 std::string drop_index_sql(Dialect dialect, std::string_view schema, std::string_view qt,
                            std::string_view index) {
-  if (dialect == Dialect::mysql) return sql(Sql::index_removed_mysql, quote(dialect, index), qt);
+  if (dialect == Dialect::MySql) return sql(Sql::index_removed_mysql, quote(dialect, index), qt);
   return sql(Sql::index_removed, qualified(dialect, schema, index));
 }
 

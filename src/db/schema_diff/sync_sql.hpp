@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "db/schema_diff/snapshot.hpp"
+#include "util/sql/dialect.hpp"
 
 namespace marovent::db::schema_diff {
 
 // The statement forms of the target's engine family.
-enum class Dialect { postgresql, mysql, sqlite };
+using sql::Dialect;
 
-// "mysql" and "mariadb" → mysql, "sqlite" → sqlite, any other engine type → postgresql.
+// "mysql" and "mariadb" → MySql, "sqlite" → Sqlite, any other engine type → Postgres.
 Dialect dialect_of(std::string_view db_type);
 
 // One name as an identifier of the dialect: backticks for mysql, double quotes otherwise, the

@@ -11,6 +11,7 @@ import { pickDefaultSchema } from "./connectSettings";
 import { DbViewer } from "./DbViewer";
 import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
 import { workspaceStore } from "../stores/workspaceStore";
+import { viewStore } from "../stores/viewStore";
 import { openWorkspace } from "../test/queueRecords";
 
 const saved = (fields: Partial<Connection> = {}): Connection => ({
@@ -67,6 +68,7 @@ beforeEach(() => {
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
   catalogStore.setState({ connections: [saved()] });
+  viewStore.setState({ activeView: "db-viewer" });
 });
 
 describe("pickDefaultSchema", () => {
@@ -271,6 +273,34 @@ describe("workspace rail", () => {
     view();
     expect(railLabels()).toEqual(labels);
     await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
+  });
+
+  it.each([
+    ["postgresql", "db-viewer", true],
+    ["postgresql", "settings", false],
+    ["mariadb", "db-viewer", false],
+  ] as const)("on %s with %s showing, the palette shortcut opens the search: %s", async (dbType, shown, opens) => {
+    catalogStore.setState({ connections: [saved({ db_type: dbType })] });
+    viewStore.setState({ activeView: shown });
+    server({ get_functions: () => [], get_hypertables: () => ({ available: false, reason: null, items: [] }) });
+    view();
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
+    fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    expect(tabStore.getState().objectSearchOpen).toBe(opens);
+    if (opens) expect(await screen.findByRole("dialog", { name: "Search objects" })).toBeInTheDocument();
+    act(() => tabStore.getState().setObjectSearchOpen(false));
+  });
+
+  it("follows a view asked for elsewhere, and shows the objects view beside the tab area", async () => {
+    server({ get_functions: () => [], get_hypertables: () => ({ available: false, reason: null, items: [] }) });
+    view();
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
+    act(() => tabStore.getState().setRequestedView("objects"));
+    // The view's code is fetched first, which a busy machine may take a while for.
+    expect(await screen.findByRole("combobox", { name: "Object type" }, { timeout: 15_000 })).toBeInTheDocument();
+    expect(screen.getByText("Open an object from the list, or open a new query tab")).toBeInTheDocument();
+    expect(tabStore.getState().requestedView).toBeNull();
+    expect(screen.getByRole("button", { name: "Objects" })).toHaveAttribute("aria-current", "page");
   });
 
   it("Home and Settings call the frame's handlers", async () => {

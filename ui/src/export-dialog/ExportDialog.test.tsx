@@ -5,7 +5,7 @@ import { deliverEvent } from "../shell/events";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
 import { deferred } from "../test/queryRecords";
 import { ExportDialog } from "./ExportDialog";
-import { ExportJobTracker } from "./exportProgress";
+import { progressRows } from "./exportProgress";
 import { defaultExportFileName, exportFileFilter, selectAllFrom } from "./exportTarget";
 
 // These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
@@ -32,19 +32,15 @@ it.each([
   expect(exportFileFilter(format as ExportFormat)).toEqual(filter);
 });
 
-describe("ExportJobTracker", () => {
-  const event = (job_id: string, rows: number) => ({ job_id, status: "running" as const, rows, error: null });
-  it("follows the first job seen while running, and nothing else", () => {
-    const tracker = new ExportJobTracker();
-    expect(tracker.accept(event("a", 1))).toBeNull();
-    tracker.start();
-    expect(tracker.accept(event("a", 5000))).toBe(5000);
-    expect(tracker.accept(event("b", 9))).toBeNull();
-    tracker.stop();
-    expect(tracker.accept(event("a", 6000))).toBeNull();
-    tracker.start();
-    expect(tracker.accept(event("a", 7000))).toBeNull();
-    expect(tracker.accept(event("c", 1))).toBe(1);
+describe("progressRows", () => {
+  const event = (run_id: string | undefined, rows: number) => ({ job_id: "j", run_id, status: "running" as const, rows, error: null });
+  it.each([
+    ["its own run's event", "export-a", event("export-a", 5000), 5000],
+    ["another run's event", "export-a", event("export-b", 9), null],
+    ["an event without a run", "export-a", event(undefined, 9), null],
+    ["any event while no export runs", null, event("export-a", 9), null],
+  ] as const)("%s", (_case, runId, seen, rows) => {
+    expect(progressRows(seen, runId)).toBe(rows);
   });
 });
 
@@ -67,7 +63,7 @@ describe("ExportDialog", () => {
     await act(async () => fireEvent.click(exportButton()));
     expect(sent).toEqual([
       { cmd: "plugin:dialog|save", args: { defaultPath: "export.jsonl", filters: [{ name: "JSONL", extensions: ["jsonl"] }] } },
-      { cmd: "export_query_to_file", args: { connectionId: "c1", sql: "SELECT 1", format: "jsonl", path: "/tmp/out.jsonl" } },
+      { cmd: "export_query_to_file", args: { connectionId: "c1", sql: "SELECT 1", format: "jsonl", path: "/tmp/out.jsonl", runId: expect.stringMatching(/^export-/) } },
     ]);
     expect(screen.getByText("1200 rows written")).toBeInTheDocument();
     expect(screen.getByText("/tmp/out.jsonl")).toBeInTheDocument();
@@ -81,13 +77,15 @@ describe("ExportDialog", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
-  it("shows the rows of an unknown job's events, ignores a second job's, and the backend's failure text", async () => {
+  it("shows the rows of its own run's events, ignores another run's, and the backend's failure text", async () => {
     const reply = deferred<unknown>();
-    renderDialog({ "plugin:dialog|save": () => "/tmp/x.csv", export_query_to_file: () => reply.promise });
+    const { sent } = renderDialog({ "plugin:dialog|save": () => "/tmp/x.csv", export_query_to_file: () => reply.promise });
     await act(async () => fireEvent.click(exportButton()));
-    act(() => deliverEvent("export-progress", { job_id: "5c1e0f0a-1", status: "running", rows: 5000, error: null }));
+    const runId = sent.find((s) => s.cmd === "export_query_to_file")!.args.runId as string;
+    expect(runId).toMatch(/^export-/);
+    act(() => deliverEvent("export-progress", { job_id: "5c1e0f0a-1", run_id: runId, status: "running", rows: 5000, error: null }));
     expect(screen.getByText("5000 rows")).toBeInTheDocument();
-    act(() => deliverEvent("export-progress", { job_id: "other-job", status: "running", rows: 1, error: null }));
+    act(() => deliverEvent("export-progress", { job_id: "other-job", run_id: "run-else", status: "running", rows: 1, error: null }));
     expect(screen.getByText("5000 rows")).toBeInTheDocument();
     expect(exportButton()).toBeDisabled();
     await act(async () => reply.reject("Export accepts a single query"));
@@ -105,7 +103,9 @@ describe("ExportDialog", () => {
     });
     await act(async () => fireEvent.click(exportButton()));
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Cancel" })));
-    expect(sent.at(-1)).toEqual({ cmd: "cancel_query", args: { connectionId: "c1" } });
+    // The dialog's own run only: the editor's run on the same connection goes on.
+    const runId = sent.find((s) => s.cmd === "export_query_to_file")!.args.runId;
+    expect(sent.at(-1)).toEqual({ cmd: "cancel_query", args: { connectionId: "c1", runId } });
     expect(exportButton()).toBeDisabled();
     await act(async () => cancelled.reject("no running query"));
     expect(exportButton()).toBeEnabled();

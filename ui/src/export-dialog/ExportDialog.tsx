@@ -5,7 +5,9 @@ import { saveDialog } from "../shell/dialog";
 import { errorText } from "../shell/errorText";
 import { listen } from "../shell/events";
 import { Modal } from "../widgets/Modal";
-import { ExportJobTracker, type ExportProgressEvent } from "./exportProgress";
+import { progressRows, type ExportProgressEvent } from "./exportProgress";
+import { ruleId } from "../data-grid/ruleId";
+import { currentGeneration, NewestReply, whenCurrent, type ReplyOwner } from "../stores/workspaceStore";
 import { defaultExportFileName, EXPORT_FORMATS, exportFileFilter } from "./exportTarget";
 import "./exportDialog.css";
 
@@ -30,20 +32,22 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
   const [running, setRunning] = useState(false);
   const [rows, setRows] = useState<number | null>(null);
   const [outcome, setOutcome] = useState<Outcome>(NO_OUTCOME);
-  const tracker = useRef(new ExportJobTracker());
-  // Each export's number: a reply is shown only for the newest one, and never after closing.
-  const run = useRef(0);
+  // A reply is shown only for the newest export, and never after closing.
+  const exports = useRef(new NewestReply());
   const open = useRef(true);
+  // The run identifier of the export under way: its events are the dialog's progress, and
+  // Cancel stops that export only.
+  const runId = useRef<string | null>(null);
 
   useEffect(() => {
     open.current = true;
     const stop = listen<ExportProgressEvent>("export-progress", (event) => {
-      const seen = tracker.current.accept(event);
+      const seen = progressRows(event, runId.current);
       if (seen !== null) setRows(seen);
     });
     return () => {
       open.current = false;
-      tracker.current.stop();
+      runId.current = null;
       void stop.then((unlisten) => unlisten());
     };
   }, []);
@@ -60,8 +64,10 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
   };
 
   const startExport = async () => {
-    const mine = ++run.current;
-    const current = () => open.current && run.current === mine;
+    const newest = exports.current.ask();
+    const owner: ReplyOwner = { wants: () => open.current && newest.wants() };
+    const generation = currentGeneration();
+    const current = () => whenCurrent(owner, generation);
     setRunning(true);
     setOutcome(NO_OUTCOME);
     setRows(null);
@@ -83,23 +89,23 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
       }
       setPath(target);
     }
-    tracker.current.start();
+    const mineId = `export-${ruleId()}`;
+    runId.current = mineId;
     try {
-      const reply = await api.exportQueryToFile(connectionId, query, format, target);
+      const reply = await api.exportQueryToFile(connectionId, query, format, target, mineId);
       if (current()) setOutcome({ rowsWritten: reply.rows_written, error: null });
     } catch (reason) {
       if (current()) setOutcome({ rowsWritten: null, error: errorText(reason) });
     } finally {
-      if (current()) {
-        tracker.current.stop();
-        setRunning(false);
-      }
+      if (runId.current === mineId) runId.current = null;
+      if (current()) setRunning(false);
     }
   };
 
   const cancel = async () => {
     try {
-      await api.cancelQuery(connectionId);
+      // Without a run under way there is nothing of this dialog's to stop.
+      if (runId.current !== null) await api.cancelQuery(connectionId, runId.current);
     } catch {
       // Not shown: the export's own reply says how it ended.
     }

@@ -26,8 +26,8 @@ export async function runMaintenanceReported(
 ): Promise<MaintenanceOutcome> {
   const { notify } = toastStore.getState();
   try {
-    const result = (await api.runMaintenance(connectionId, schema, table, action)) as Record<string, unknown>;
-    const text = `${typeof result?.message === "string" ? result.message : ""} · ${Number(result?.duration_ms ?? 0)}ms`;
+    const result = await api.runMaintenance(connectionId, schema, table, action);
+    const text = `${result.message} · ${result.duration_ms}ms`;
     notify(text, "success");
     return { ok: true, text };
   } catch (reason) {

@@ -135,7 +135,7 @@ describe("the objects list", () => {
     expect(sentOf("get_roles")).toHaveLength(1);
   });
 
-  it("reloads once per newly committed ddl change", async () => {
+  it("reloads once per newly committed ddl change, and not for other changes", async () => {
     server({ get_tables: () => [], get_schemas: () => ["audit"], get_databases: () => ["shop"] });
     show();
     await waitFor(() => expect(sentOf("get_functions")).toHaveLength(1));
@@ -148,7 +148,8 @@ describe("the objects list", () => {
     const other = changesStore.getState().changesQueue[1]!.id;
     act(() => markChangeCommitted(other));
     expect(sentOf("get_functions")).toHaveLength(2);
-    expect(sentOf("get_tables").length).toBeGreaterThanOrEqual(1);
+    // The commit refreshes the tree itself; the view does not ask again.
+    expect(sentOf("get_tables")).toHaveLength(0);
   });
 
   it.each([

@@ -75,7 +75,8 @@ interface OpenMenu {
   y: number;
 }
 
-function Rows(props: {
+/** The visible rows, windowed: only those in view and a few on each side exist. */
+export function ObjectRows(props: {
   type: ObjectType;
   items: ObjectItem[];
   menuKey: string | null;
@@ -187,7 +188,7 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
     } else if (reloadOnSchema(typeKey, loadedSchema, schema)) load();
   }, [connectionId, typeKey, schema, loadedSchema, load]);
 
-  // A newly committed "ddl" change reloads the list and the explorer's tree, once.
+  // A newly committed "ddl" change reloads the list once (the commit itself refreshes the tree).
   const seenDdl = useRef<string | null>(lastCommittedDdl(changesStore.getState().changesQueue));
   useEffect(
     () =>
@@ -196,7 +197,6 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
         if (last === null || last === seenDdl.current) return;
         seenDdl.current = last;
         load();
-        void workspaceStore.getState().refreshTree(workspaceStore.getState().currentSchema);
       }),
     [load],
   );
@@ -298,7 +298,7 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
         ) : visible.length === 0 ? (
           <p className="objects-pane__state">{emptyListText(type.key, filter)}</p>
         ) : (
-          <Rows
+          <ObjectRows
             type={type}
             items={visible}
             menuKey={menu?.key ?? null}

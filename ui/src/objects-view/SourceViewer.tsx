@@ -7,7 +7,7 @@ export const LINE_HEIGHT = 18;
 // Beyond this many lines only those in view are drawn.
 const WINDOWED_FROM = 200;
 
-function Line({ number, text }: { number: string; text: string }) {
+export function SourceLine({ number, text }: { number: string; text: string }) {
   const tokens = useMemo(() => tokenizeLine(text), [text]);
   return (
     <div className="source-viewer__line">
@@ -50,7 +50,7 @@ function WindowedLines({ lines }: { lines: readonly string[] }) {
             className="source-viewer__window-row"
             style={{ transform: `translateY(${row.start}px)`, height: LINE_HEIGHT }}
           >
-            <Line number={lineNumber(row.index + 1, lines.length)} text={lines[row.index]!} />
+            <SourceLine number={lineNumber(row.index + 1, lines.length)} text={lines[row.index]!} />
           </div>
         ))}
       </div>
@@ -69,7 +69,7 @@ export function SourceViewer({ source }: { source: string }) {
       ) : (
         <div className="source-viewer__scroller">
           {lines.map((line, i) => (
-            <Line key={i} number={lineNumber(i + 1, lines.length)} text={line} />
+            <SourceLine key={i} number={lineNumber(i + 1, lines.length)} text={line} />
           ))}
         </div>
       )}

@@ -84,7 +84,7 @@ describe("Run", () => {
     confirmRun();
     await settle();
     expect(runs(sent)).toEqual([
-      { cmd: "execute_query_multi", args: { connectionId: "c1", query: "/* note */ delete from t", page: 1, pageSize: 50 } },
+      { cmd: "execute_query_multi", args: { connectionId: "c1", query: "/* note */ delete from t", page: 1, pageSize: 50, runId: expect.stringMatching(/^run-/) } },
     ]);
     expect(tab(id).multi).toEqual(noticeReply);
   });
@@ -173,7 +173,7 @@ describe("page changes", () => {
     setQueryText(id, "SELECT edited");
     tabStore.getState().setPage(id, 3);
     await settle();
-    expect(runs(sent).at(-1)!.args).toEqual({ connectionId: "c1", query: "SELECT * FROM big", page: 3, pageSize: 50 });
+    expect(runs(sent).at(-1)!.args).toEqual({ connectionId: "c1", query: "SELECT * FROM big", page: 3, pageSize: 50, runId: expect.stringMatching(/^run-/) });
     expect(tab(id).loading).toBe(false);
   });
 
@@ -231,8 +231,10 @@ describe("Cancel and Format", () => {
     const answer = deferred<MultiQueryResult>();
     const { id, sent } = queryTab("SELECT pg_sleep(10)", { execute_query_multi: () => answer.promise, cancel_query: reply });
     const running = runInTab(id, "SELECT pg_sleep(10)");
+    const runId = runs(sent)[0]!.args.runId;
+    expect(runId).toMatch(/^run-/);
     await cancelRun(id);
-    expect(sent.filter((s) => s.cmd === "cancel_query")).toEqual([{ cmd: "cancel_query", args: { connectionId: "c1" } }]);
+    expect(sent.filter((s) => s.cmd === "cancel_query")).toEqual([{ cmd: "cancel_query", args: { connectionId: "c1", runId } }]);
     expect(toastStore.getState().notifications).toMatchObject([toast]);
     answer.resolve(rowsReply(1));
     await running;

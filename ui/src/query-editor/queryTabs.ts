@@ -60,7 +60,7 @@ export const isRunning = (tabId: string) => {
   return tab?.tabType === "query" && tab.runId !== null;
 };
 
-/** A run's identifier: the tab takes only this run's reply. */
+/** A run's identifier: sent with it, so that a cancel stops this run and no other. */
 const newRunId = () => `run-${ruleId()}`;
 
 /** The reply of a run lands only in its own tab, still open on its target and still waiting for that run. */
@@ -86,7 +86,7 @@ export async function runInTab(tabId: string, text: string): Promise<void> {
   lastTexts.set(tabId, text);
   tabStore.getState().startRun(tabId, runId);
   try {
-    const reply = await api.executeQueryMulti(target.connectionId, text, page, pageSize);
+    const reply = await api.executeQueryMulti(target.connectionId, text, page, pageSize, runId);
     if (whenCurrent(owner, open.generation)) {
       tabStore.getState().setQueryResult(tabId, shownResult(reply, page, pageSize), reply);
     }
@@ -157,13 +157,13 @@ export function runFromHistory(text: string): void {
   });
 }
 
-/** Cancel: asks the backend to stop the connection's statement while the tab runs; the run ends with its own reply. */
+/** Cancel: asks the backend to stop the tab's own run; the run ends with its own reply. */
 export async function cancelRun(tabId: string): Promise<void> {
   const tab = findTab(tabId);
   if (tab?.tabType !== "query" || tab.runId === null) return;
   const notify = toastStore.getState().notify;
   try {
-    await api.cancelQuery(tab.target.connectionId);
+    await api.cancelQuery(tab.target.connectionId, tab.runId);
     notify("Query cancelled", "info");
   } catch (reason) {
     notify(errorText(reason), "error");

@@ -128,7 +128,8 @@ describe("SqlEditor", () => {
     render(<SqlEditor initialText="SELECT 1" engine="sqlite" onReady={(c) => (ready = c)} />);
     expect(screen.getByText("Loading editor...")).toBeInTheDocument();
     await waitFor(() => expect(ready).not.toBeNull(), { timeout: 5000 });
-    expect(screen.queryByText("Loading editor...")).toBeNull();
+    // The editor is handed out as it mounts; the notice goes with the render that follows.
+    await waitFor(() => expect(screen.queryByText("Loading editor...")).toBeNull());
     const view = EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
     settingsStore.setState({ settings: { editor_tab_size: 8 } as Settings });
     expect(view.state.tabSize).toBe(8);

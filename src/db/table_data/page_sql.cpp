@@ -1,4 +1,4 @@
-#include "commands/table_data/table_data_sql.hpp"
+#include "db/table_data/page_sql.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -11,7 +11,7 @@
 
 #include "db/sql_quote.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 // The condition of one operator for column `q`, and whether it binds the rule's value.
@@ -232,4 +232,4 @@ std::string page_tail(const std::string& filter, const std::string& order, std::
   return fmt::format(" WHERE 1=1{} {} LIMIT {} OFFSET {}", filter, order, page_size, offset);
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

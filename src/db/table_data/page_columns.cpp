@@ -1,4 +1,4 @@
-#include "commands/table_data/page_columns.hpp"
+#include "db/table_data/page_columns.hpp"
 
 #include <sqlite3.h>
 
@@ -13,7 +13,7 @@
 #include "db/introspection/pg_row_reader.hpp"
 #include "db/sql_quote.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 using ForeignKeys = std::map<std::string, std::pair<std::string, std::string>>;
@@ -112,4 +112,4 @@ std::size_t guess_rows_bytes(std::int64_t rows, std::size_t columns) {
   return counted * (columns + 1) * kBytesPerCell;
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -1,6 +1,6 @@
-#include "commands/schema_graph/schema_graph.hpp"
+#include "db/schema_graph/sqlite_graph.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 const char* infer_cardinality(bool is_pk, bool is_unique, bool is_nullable, bool is_junction) {
   if (is_junction) return "N:M";
@@ -18,4 +18,4 @@ bool is_junction(const TableNode& node) {
   return has_pk;
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -1,4 +1,4 @@
-#include "db/mysql/select_data.hpp"
+#include "db/table_data/mysql_page_sql.hpp"
 
 #include <array>
 #include <utility>

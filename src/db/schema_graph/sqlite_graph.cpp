@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "commands/schema_graph/schema_graph.hpp"
+#include "db/schema_graph/sqlite_graph.hpp"
 #include "db/sqlite_names.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 std::string tables_query() {
@@ -138,4 +138,4 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
   return graph;
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -9,7 +9,7 @@
 #include "models/db_viewer.hpp"
 #include "util/result.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 // The columns of a table as the grid and the foreign-key preview describe them. Both readers
 // give one record per column in the table's order; `editable` and `is_generated` are the
@@ -34,4 +34,4 @@ db::PgTypeName pg_session_type_names(db::PgLive::Session& session);
 // allocated once.
 std::size_t guess_rows_bytes(std::int64_t rows, std::size_t columns);
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

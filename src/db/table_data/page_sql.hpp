@@ -8,7 +8,7 @@
 #include "models/query_result.hpp"
 #include "util/result.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 // Statement texts of the table page. Values are always bound; names are quoted, and the
 // grid's filter and sort columns must also pass is_safe_identifier on PostgreSQL and SQLite.
@@ -61,4 +61,4 @@ Result<std::int64_t> page_offset(std::int64_t page, std::int64_t page_size);
 std::string page_tail(const std::string& filter, const std::string& order, std::int64_t page_size,
                       std::int64_t offset);
 
-}  // namespace marovent::commands
+}  // namespace marovent::db
