@@ -141,6 +141,9 @@ TEST(RebuildScript, ColumnSettingsComeBeforeTheCopyAndGrantsAsTheirGrantor) {
             "SET LOCAL ROLE \"Reader\";\n"
             "GRANT INSERT ON \"s\".\"t\" TO \"Fourth\";\n"
             "GRANT UPDATE (\"n\") ON \"s\".\"t\" TO \"Third\";");
+  input.unlogged = true;
+  auto unlogged = script(input, {column("n", "integer"), column("body", "text")});
+  EXPECT_EQ(unlogged.rfind("CREATE UNLOGGED TABLE \"s\".\"_marovent_rb_t\" (", 0), 0u) << unlogged;
   RebuildInput bad_grantor = input_for("t");
   bad_grantor.grants = {{"Reader", {"SELECT"}, false, std::nullopt, "x;y"}};
   EXPECT_EQ(script(bad_grantor, {column("a", "int")}),

@@ -239,13 +239,14 @@ ALTER TABLE {s}.rich FORCE ROW LEVEL SECURITY;
   }
 }
 
-TEST_F(PgRebuild, ColumnSettingsAndGrantorsSurvive) {
+TEST_F(PgRebuild, ColumnSettingsGrantorsAndUnloggedSurvive) {
   std::string owner = role_name("owner");
   std::string reader = role_name("reader");
   std::string third = role_name("third");
   ASSERT_EQ(run(fmt::format(R"(
 CREATE ROLE "{owner}"; CREATE ROLE "{reader}"; CREATE ROLE "{third}";
-CREATE TABLE {s}.kept (id int PRIMARY KEY, body text COMPRESSION lz4, n int, code varchar(5));
+CREATE UNLOGGED TABLE {s}.kept (id int PRIMARY KEY, body text COMPRESSION lz4, n int,
+  code varchar(5));
 INSERT INTO {s}.kept SELECT i, repeat('body ' || i, 2000), i % 7, 'c' || i FROM generate_series(1, 20) i;
 ALTER TABLE {s}.kept ALTER COLUMN body SET STORAGE EXTERNAL, ALTER COLUMN n SET STATISTICS 500,
   ALTER COLUMN code SET (n_distinct = 100), ALTER COLUMN id SET STORAGE PLAIN;
@@ -295,6 +296,7 @@ RESET ROLE;
                    "attrelid = 'kept'::regclass AND attnum > 0"),
             "code,n,body,id");
   EXPECT_EQ(scalar(columns), columns_before);
+  EXPECT_EQ(scalar("SELECT relpersistence FROM pg_class WHERE oid = 'kept'::regclass"), "u");
   EXPECT_EQ(scalar(grants), grants_before);
   EXPECT_EQ(scalar(rows), rows_before);
   EXPECT_EQ(scalar(stored), stored_before);

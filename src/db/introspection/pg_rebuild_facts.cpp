@@ -76,7 +76,8 @@ constexpr const char* kTable =
     "SELECT pg_get_userbyid(c.relowner)::text, c.relacl IS NOT NULL, "
     "quote_literal(obj_description(c.oid, 'pg_class')), c.relrowsecurity, "
     "c.relforcerowsecurity, coalesce(c.reloptions, '{}')::text[], coalesce(tc.reloptions, "
-    "'{}')::text[], ts.spcname::text FROM pg_class c JOIN pg_namespace n ON n.oid = "
+    "'{}')::text[], ts.spcname::text, c.relpersistence = 'u' FROM pg_class c JOIN pg_namespace n "
+    "ON n.oid = "
     "c.relnamespace LEFT JOIN pg_class tc ON tc.oid = c.reltoastrelid LEFT JOIN pg_tablespace ts "
     "ON ts.oid = c.reltablespace WHERE n.nspname = $1 AND c.relname = $2";
 
@@ -143,7 +144,7 @@ Result<void> read_table_row(PGconn* conn, RebuildInput& input) {
   std::optional<std::string> tablespace;
   auto ok =
       read_row(*result, 0, input.owner, input.has_acl, input.comment_literal, input.rls_enabled,
-               input.rls_forced, input.options, input.toast_options, tablespace);
+               input.rls_forced, input.options, input.toast_options, tablespace, input.unlogged);
   input.tablespace = std::move(tablespace);
   return ok;
 }

@@ -133,8 +133,8 @@ Result<std::string> rebuild_script(const RebuildInput& input,
     defs.push_back(std::move(*def));
     names.push_back(column.name);
   }
-  add(fmt::format("CREATE TABLE {} (\n  {}\n){}", *temporary, fmt::join(defs, ",\n  "),
-                  storage_clause(input)));
+  add(fmt::format("CREATE {}TABLE {} (\n  {}\n){}", input.unlogged ? "UNLOGGED " : "", *temporary,
+                  fmt::join(defs, ",\n  "), storage_clause(input)));
   for (const auto& setting : column_settings(*temporary, input.columns)) add(setting);
   std::string list = quoted_cols(names);
   add(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {}", *temporary, list, list, *old_name));

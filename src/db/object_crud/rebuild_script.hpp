@@ -72,6 +72,7 @@ struct RebuildInput {
   std::vector<std::string> options;        // storage parameters, "name=value"
   std::vector<std::string> toast_options;  // the same of its TOAST table
   std::optional<std::string> tablespace;
+  bool unlogged = false;  // the table skips the write-ahead log
 };
 
 // The script that rebuilds the table with its columns in the order of `columns`: a new table
