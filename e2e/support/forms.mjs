@@ -8,6 +8,15 @@ export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${te
 
 /** The steps, bound to a driver read at each call (the app starts after the module loads). */
 export function formSteps(driver) {
+  /** Runs a wait; when it gives up, its error also tells what the page shows (`shown`, an expression). */
+  async function shownOnFailure(wait, shown) {
+    try {
+      await wait();
+    } catch (error) {
+      const text = await driver().executeScript(`return ${shown};`);
+      throw new Error(`${error.message} (the page shows: ${JSON.stringify(text)})`);
+    }
+  }
   const find = (locator) => driver().wait(until.elementLocated(locator), WAIT_MS);
   const form = () => find(By.css(".object-form"));
 
@@ -23,7 +32,12 @@ export function formSteps(driver) {
 
   /** The select that follows a label of that text (the foreign-key panel's fields). */
   async function chooseLabelled(label, value) {
-    const select = await find(By.xpath(`//label[normalize-space(.)="${label}"]/following-sibling::select`));
+    const locator = By.xpath(`//label[normalize-space(.)="${label}"]/following-sibling::select`);
+    await shownOnFailure(
+      () => waitFor(async () => (await driver().findElements(locator)).length > 0, `the field ${label}`),
+      `document.querySelector('[role="dialog"]')?.textContent`,
+    );
+    const select = await find(locator);
     await waitFor(async () => (await select.findElements(By.xpath(`.//option[@value="${value}"]`))).length > 0, `${label} offers ${value}`);
     await driver().executeScript(
       `arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
@@ -68,7 +82,10 @@ export function formSteps(driver) {
   }
 
   async function enabled(button) {
-    await waitFor(async () => (await button.getAttribute("disabled")) === null, "the button to be enabled");
+    await shownOnFailure(
+      () => waitFor(async () => (await button.getAttribute("disabled")) === null, "the button to be enabled"),
+      `[...document.querySelectorAll(".object-form__error, .object-form__notice")].map((e) => e.textContent).join(" | ")`,
+    );
   }
 
   /** The descriptions of the queued changes, once `count` of them are there. */

@@ -97,9 +97,10 @@ test("A role edit that unticks a membership and SUPERUSER drops both", async () 
   assert.match(preview, new RegExp(`REVOKE "?${group}"? FROM "?${member}"?`));
   // The role form's own Stage, which leaves the tab open.
   await stage("Stage", `//*[contains(@class,"object-form__subheader")]`);
-  assert.deepEqual(await queued(1), [`Edit role ${member}`]);
+  // The attributes' ALTER ROLE and the membership's REVOKE.
+  assert.deepEqual(await queued(2), [`Edit role ${member} (1/2)`, `Edit role ${member} (2/2)`]);
   assert.equal((await driver().findElements(By.css(".object-form"))).length, 1);
-  await commitAll(1);
+  await commitAll(2);
   assert.equal(psql(db, `SELECT rolsuper::text FROM pg_roles WHERE rolname = '${member}';`), "false\n");
   assert.equal(
     psql(db, `SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member WHERE r.rolname = '${member}';`),

@@ -81,7 +81,7 @@ test("Create Table with a foreign key, then a type change staged as one rebuild:
   await form();
   await waitFor(async () => (await find(By.css('input[aria-label="Column 3 name"]')).getAttribute("value")) === "title", "the found columns");
   await choose(driver(), "Column 3 type", "blob");
-  await waitForPreview("BLOB");
+  await waitForPreview('"title" blob');
   await stage();
   await closed();
   assert.deepEqual(await queued(1), ["Rebuild table main.books"]);
@@ -116,8 +116,11 @@ test("An edit stages nothing when sqlite3 added a column meanwhile", async () =>
   await open("drifting");
   await tableMenu("drifting", "Edit Table…");
   await form();
+  await waitFor(async () => (await find(By.css('input[aria-label="Column 2 name"]')).getAttribute("value")) === "body", "the found columns");
   sqlite(`ALTER TABLE drifting ADD COLUMN sneaked text;`);
-  await type(By.css('input[aria-label="Column 2 name"]'), "words");
+  // A type change rebuilds the table from the form's columns, which would lose the new one.
+  await choose(driver(), "Column 2 type", "blob");
+  await waitForPreview('"body" blob');
   await stage();
   await find(byText("p", "Table changed since you opened it — re-open to see current state"));
   assert.deepEqual(await queued(0), []);

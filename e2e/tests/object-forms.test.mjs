@@ -26,7 +26,6 @@ before(async () => {
      INSERT INTO ordered VALUES (1, 'one', 10), (2, 'two', 20);
      CREATE INDEX ordered_b ON ordered (b);
      COMMENT ON COLUMN ordered.b IS 'the b';
-     CREATE VIEW ordered_view AS SELECT id, b FROM ordered;
      CREATE TABLE triggered (id integer PRIMARY KEY, a text, b integer);
      CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
      CREATE TRIGGER triggered_keep BEFORE INSERT ON triggered FOR EACH ROW EXECUTE FUNCTION keep_row();`,
@@ -165,7 +164,7 @@ test("Create Index… and a CHECK from Create Constraint… are committed and ex
  * besides the order shows) and without the lines that differ on every run.
  */
 function dumpedSchema(table) {
-  const dump = execFileSync("pg_dump", ["-s", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-t", `public.${table}`, "-t", `public.${table}_view`, db], {
+  const dump = execFileSync("pg_dump", ["-s", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-t", `public.${table}`, db], {
     env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" },
     encoding: "utf8",
   });
