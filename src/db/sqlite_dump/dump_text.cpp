@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "db/sqlite_dump/huge_pages.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
@@ -24,6 +25,7 @@ Result<std::string> read_dump_text(const std::string& path) {
   // meantime keeps what was read; one that grew is read as far as its size said.
   text.resize_and_overwrite(static_cast<std::size_t>(info.st_size),
                             [&](char* data, std::size_t size) {
+                              advise_huge_pages(data, size);
                               std::size_t filled = 0;
                               while (filled < size) {
                                 ssize_t got = ::read(fd.get(), data + filled, size - filled);

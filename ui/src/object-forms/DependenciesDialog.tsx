@@ -11,10 +11,14 @@ export interface DependenciesDialogProps {
   dependents: readonly Dependent[];
   onCancel: () => void;
   onProceed: () => void;
+  /** Why the last Proceed failed; the dialog stays open to show it. */
+  error?: string | null;
+  /** Proceed's work is running: a second press would stage twice. */
+  busy?: boolean;
 }
 
 /** What depends on an object about to be dropped; with dependents, Proceed waits for a tick. */
-export function DependenciesDialog({ dependents, onCancel, onProceed }: DependenciesDialogProps) {
+export function DependenciesDialog({ dependents, onCancel, onProceed, error = null, busy = false }: DependenciesDialogProps) {
   const [understood, setUnderstood] = useState(false);
   const blocked = dependents.length > 0 && !understood;
   return (
@@ -27,7 +31,7 @@ export function DependenciesDialog({ dependents, onCancel, onProceed }: Dependen
           <button type="button" className="btn" onClick={onCancel}>
             Cancel
           </button>
-          <button type="button" className="btn btn--danger" disabled={blocked} onClick={onProceed}>
+          <button type="button" className="btn btn--danger" disabled={blocked || busy} onClick={onProceed}>
             Proceed
           </button>
         </>
@@ -50,6 +54,11 @@ export function DependenciesDialog({ dependents, onCancel, onProceed }: Dependen
             <span>I understand these will be dropped.</span>
           </label>
         </>
+      )}
+      {error !== null && (
+        <p className="object-form__error" role="alert">
+          {error}
+        </p>
       )}
     </Modal>
   );

@@ -64,4 +64,28 @@ describe("drop flow", () => {
     expect(onClose).toHaveBeenCalled();
     expect(changesStore.getState().changesQueue).toEqual([]);
   });
+
+  it("keeps the dialog open with the builder's refusal, stages nothing, and closes once a retry succeeds", async () => {
+    let refuse = true;
+    installFakeBridge({
+      get_object_dependencies: () => [],
+      build_object_ddl: () => {
+        if (refuse) throw "Name contains forbidden character(s): ;";
+        return ['DROP TYPE "app"."mood"'];
+      },
+    });
+    const { onClose, onDropped } = show();
+    fireEvent.click(await screen.findByRole("button", { name: "Proceed" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Name contains forbidden character(s): ;");
+    expect(screen.getByRole("dialog", { name: "Dependencies" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Proceed" })).toBeEnabled();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(onDropped).not.toHaveBeenCalled();
+    expect(changesStore.getState().changesQueue).toEqual([]);
+    refuse = false;
+    fireEvent.click(screen.getByRole("button", { name: "Proceed" }));
+    await waitFor(() => expect(onDropped).toHaveBeenCalled());
+    expect(onClose).toHaveBeenCalled();
+    expect(changesStore.getState().changesQueue).toHaveLength(1);
+  });
 });

@@ -1,4 +1,4 @@
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { changesTree, dialectOf, firstDestructive, splitStatements, type Dialect, type StatementKind } from "./sqlStatements";
@@ -15,25 +15,14 @@ const load = (path: string): SplitCase[] => (JSON.parse(readFileSync(path, "utf8
 // The table the backend's lexer is tested with, so that both read a script alike; and a few of
 // this module's own in the same shape.
 const shared = resolve(process.cwd(), "../tests/fixtures/sql_split_cases.json");
-const tables: [string, SplitCase[]][] = [["own cases", load(resolve(__dirname, "sqlStatements.cases.json"))]];
-if (existsSync(shared)) tables.push(["the shared case table", load(shared)]);
-
-// Cases of the backend's table that this lexer does not read the backend's way yet: versioned
-// and non-nesting MySQL comments, case-sensitive and unclosed dollar bodies, semicolons inside
-// parentheses, a trigger after EXPLAIN. Each is taken off once the lexer agrees.
-const NOT_YET_AGREED = new Set([
-  "mysql: block comments do not nest",
-  "mysql: versioned comment is code",
-  "postgresql: tags are case sensitive",
-  "postgresql: body never closed",
-  "postgresql: parentheses hold semicolons",
-  "sqlite: trigger after explain",
-]);
+const tables: [string, SplitCase[]][] = [
+  ["own cases", load(resolve(__dirname, "sqlStatements.cases.json"))],
+  ["the shared case table", load(shared)],
+];
 
 describe.each(tables)("splitting: %s", (_table, cases) => {
   const named = cases.map((c) => [`${c.dialect}: ${c.name}`, c] as const);
-  it.skip.each(named.filter(([name]) => NOT_YET_AGREED.has(name)))("%s", () => undefined);
-  it.each(named.filter(([name]) => !NOT_YET_AGREED.has(name)))("%s", (_name, c) => {
+  it.each(named)("%s", (_name, c) => {
     expect(splitStatements(c.text, c.dialect).map(({ text, kind }) => ({ text, kind }))).toEqual(
       c.statements.map(({ text, kind }) => ({ text, kind })),
     );
@@ -54,6 +43,19 @@ describe("the destructive-run check", () => {
     ["SELECT [drop]; SELECT 2", "sqlite", null],
     ["   ", "postgresql", null],
     ["-- only a comment", "mysql", null],
+    ["EXPLAIN ANALYZE DELETE FROM t", "postgresql", "EXPLAIN ANALYZE DELETE FROM t"],
+    ["explain (analyze, buffers) with d as (delete from t returning *) select * from d", "postgresql", "explain (analyze, buffers) with d as (delete from t returning *) select * from d"],
+    ["EXPLAIN DELETE FROM t", "postgresql", null],
+    ["EXPLAIN ANALYZE SELECT replace(a, 'x', 'y') FROM t", "postgresql", null],
+    ["ANALYZE DELETE FROM t", "mysql", "ANALYZE DELETE FROM t"],
+    ["ANALYZE t", "postgresql", null],
+    ["EXPLAIN QUERY PLAN DELETE FROM t", "sqlite", null],
+    ["MERGE INTO t USING u ON t.id = u.id WHEN MATCHED THEN DELETE", "postgresql", "MERGE INTO t USING u ON t.id = u.id WHEN MATCHED THEN DELETE"],
+    ["/*!40101 SET x = 1 */; /*!50003 DROP TABLE t */", "mysql", "/*!50003 DROP TABLE t */"],
+    ["SELECT 1 /* ; DROP TABLE t */", "mysql", null],
+    ["SELECT $$; DROP TABLE t; $$", "postgresql", null],
+    ["SELECT (1; DROP TABLE t)", "sqlite", "DROP TABLE t)"],
+    ["CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END; SELECT 2", "sqlite", "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END"],
   ])("%j (%s)", (text, dialect, statement) => {
     expect(firstDestructive(text, dialect)).toBe(statement);
   });

@@ -1,7 +1,9 @@
-// Reads a script the way the backend's lexer does, one dialect each, so that what the editor
-// asks about before a run is what the backend will run.
+// Cuts a script into statements the way the backend's splitter does, one dialect each, so that
+// what the editor asks about before a run is what the backend will run.
 
-export type Dialect = "postgresql" | "mysql" | "sqlite";
+import { asciiLower, firstWord, isBlank, lex, type Dialect, type Token } from "./sqlLexer";
+
+export type { Dialect } from "./sqlLexer";
 export type StatementKind = "select" | "dml" | "ddl";
 
 export interface Statement {
@@ -11,7 +13,7 @@ export interface Statement {
 }
 
 interface Word {
-  /** Lower-cased. */
+  /** Lower-cased (A to Z only). */
   word: string;
   /** What came right before it: "(" or ")" when a parenthesis did, else "". */
   after: string;
@@ -21,113 +23,95 @@ interface Word {
 export const dialectOf = (engine: string): Dialect =>
   engine === "mysql" || engine === "mariadb" ? "mysql" : engine === "sqlite" ? "sqlite" : "postgresql";
 
-const isWordChar = (c: string) => /[\p{L}\p{N}_$]/u.test(c);
-const isSpace = (c: string) => /\s/u.test(c);
-
-/** The end of a quoted run opening at `at`: a doubled quote stays inside, and so does an escaped one where `backslash`. */
-function quotedEnd(text: string, at: number, quote: string, backslash: boolean): number {
-  let pos = at + 1;
-  while (pos < text.length) {
-    const c = text[pos]!;
-    if (backslash && c === "\\") pos += 2;
-    else if (c === quote) {
-      if (text[pos + 1] === quote) pos += 2;
-      else return pos + 1;
-    } else pos += 1;
-  }
-  return text.length;
-}
-
-/** The end of a block comment opening at `at`; PostgreSQL nests them. */
-function blockEnd(text: string, at: number, nested: boolean): number {
-  let depth = 0;
-  let pos = at;
-  while (pos < text.length) {
-    if (text.startsWith("/*", pos)) {
-      depth = nested ? depth + 1 : 1;
-      pos += 2;
-    } else if (text.startsWith("*/", pos)) {
-      depth -= 1;
-      pos += 2;
-      if (depth === 0) return pos;
-    } else pos += 1;
-  }
-  return text.length;
-}
-
-const DOLLAR_TAG = /\$([A-Za-z_\u0080-\uffff][A-Za-z0-9_\u0080-\uffff]*)?\$/y;
-
-interface Token {
-  /** A word as written, "(" or ")", ";", or "" for any other code (a quoted run, a sign). */
-  text: string;
-  at: number;
-}
-
-/** The code tokens of a text in order: comments and blanks are left out; quoted runs come as "". */
-function* tokens(text: string, dialect: Dialect): Generator<Token> {
-  let pos = 0;
-  while (pos < text.length) {
-    const at = pos;
-    const c = text[pos]!;
-    const next = text[pos + 1];
-    if (isSpace(c)) pos += 1;
-    else if (c === "-" && next === "-" && (dialect !== "mysql" || pos + 2 >= text.length || isSpace(text[pos + 2]!))) {
-      const lf = text.indexOf("\n", pos);
-      pos = lf < 0 ? text.length : lf + 1;
-    } else if (c === "#" && dialect === "mysql") {
-      const lf = text.indexOf("\n", pos);
-      pos = lf < 0 ? text.length : lf + 1;
-    } else if (c === "/" && next === "*") {
-      if (dialect === "mysql" && text[pos + 2] === "!") {
-        // Read by the server as code: what follows counts, and its closing mark is passed over.
-        pos += 3;
-        while (/[0-9]/.test(text[pos] ?? "")) pos += 1;
-        yield { text: "", at };
-      } else pos = blockEnd(text, pos, dialect === "postgresql");
-    } else if (c === "*" && next === "/" && dialect === "mysql") pos += 2;
-    else if (c === ";" || c === "(" || c === ")") {
-      pos += 1;
-      yield { text: c, at };
-    } else if (isWordChar(c) && !(c === "$" && dialect === "postgresql")) {
-      let end = pos + 1;
-      while (end < text.length && isWordChar(text[end]!)) end += 1;
-      // An E right before a quote opens a string with backslash escapes (PostgreSQL).
-      if (dialect === "postgresql" && end === pos + 1 && /[eE]/.test(c) && text[end] === "'") {
-        pos = quotedEnd(text, end, "'", true);
-        yield { text: "", at };
-        continue;
-      }
-      pos = end;
-      yield { text: text.slice(at, end), at };
-    } else {
-      if (c === "'") pos = quotedEnd(text, pos, "'", dialect === "mysql");
-      else if (c === '"') pos = quotedEnd(text, pos, '"', dialect === "mysql");
-      else if (c === "`" && dialect !== "postgresql") pos = quotedEnd(text, pos, "`", false);
-      else if (c === "[" && dialect === "sqlite") {
-        const close = text.indexOf("]", pos);
-        pos = close < 0 ? text.length : close + 1;
-      } else if (c === "$" && dialect === "postgresql") {
-        DOLLAR_TAG.lastIndex = pos;
-        const tag = DOLLAR_TAG.exec(text);
-        const close = tag ? text.indexOf(tag[0], pos + tag[0].length) : -1;
-        // A $ that opens no closed body is a plain sign ($1, a$b).
-        pos = tag && close >= 0 ? close + tag[0].length : pos + 1;
-      } else pos += 1;
-      yield { text: "", at };
-    }
-  }
-}
-
-const isRoutine = (words: readonly Word[]) => {
-  if (words[0]?.word !== "create") return false;
-  const kind = words.slice(1).find((w) => w.word !== "or" && w.word !== "replace")?.word;
-  return kind === "function" || kind === "procedure";
+const isIdentifierWord = (word: string) => {
+  const c = word.charCodeAt(0);
+  return c === 0x5f || c >= 0x80 || /^[A-Za-z]/.test(word);
 };
 
-const isTrigger = (words: readonly Word[]) => {
-  const [, second, third] = words.map((w) => w.word);
-  return words[0]?.word === "create" && (second === "trigger" || ((second === "temp" || second === "temporary") && third === "trigger"));
-};
+const ROUTINE_WORDS = new Set(["create", "function", "procedure", "or", "replace"]);
+
+// psql's rule: a semicolon ends a statement only outside parentheses and outside the
+// BEGIN … END of a statement that opens CREATE [OR REPLACE] FUNCTION or PROCEDURE.
+class PgState {
+  private parens = 0;
+  private begins = 0;
+  private count = 0;
+  // The initials of the first four words where they are one of ROUTINE_WORDS.
+  private readonly initials = ["", "", "", ""];
+
+  mayEnd() {
+    return this.parens === 0 && this.begins === 0;
+  }
+
+  symbol(c: string) {
+    if (c === "(") this.parens += 1;
+    if (c === ")" && this.parens > 0) this.parens -= 1;
+  }
+
+  word(word: string) {
+    if (!isIdentifierWord(word)) return;
+    if (ROUTINE_WORDS.has(word) && this.count < this.initials.length) this.initials[this.count] = word[0]!;
+    this.count += 1;
+    const [first, second, third, fourth] = this.initials;
+    const routine =
+      first === "c" &&
+      (second === "f" || second === "p" || (second === "o" && third === "r" && (fourth === "f" || fourth === "p")));
+    if (!routine || this.parens !== 0) return;
+    if (word === "begin") this.begins += 1;
+    else if (word === "case" && this.begins >= 1) this.begins += 1; // CASE also closes with END
+    else if (word === "end" && this.begins > 0) this.begins -= 1;
+  }
+}
+
+// sqlite3_complete's inputs: a semicolon, a blank, any other token, and its five keywords.
+const SEMI = 0;
+const BLANK = 1;
+const OTHER = 2;
+const SQLITE_WORDS = new Map([
+  ["explain", 3],
+  ["create", 4],
+  ["temp", 5],
+  ["temporary", 5],
+  ["trigger", 6],
+  ["end", 7],
+]);
+
+// sqlite3_complete's state machine: a trigger's body ends only at ";END;".
+class SqliteState {
+  private static readonly START = 1;
+  // States: 0 nothing yet, 1 start, 2 normal, 3 after EXPLAIN, 4 after CREATE [TEMP],
+  // 5 in a trigger, 6 after a semicolon in a trigger, 7 after its ";END".
+  private static readonly TRANSITIONS = [
+    [1, 0, 2, 3, 4, 2, 2, 2],
+    [1, 1, 2, 3, 4, 2, 2, 2],
+    [1, 2, 2, 2, 2, 2, 2, 2],
+    [1, 3, 3, 2, 4, 2, 2, 2],
+    [1, 4, 2, 2, 2, 4, 5, 2],
+    [6, 5, 5, 5, 5, 5, 5, 5],
+    [6, 6, 5, 5, 5, 5, 5, 7],
+    [1, 7, 5, 5, 5, 5, 5, 5],
+  ];
+  private state = SqliteState.START;
+
+  private move(input: number) {
+    this.state = SqliteState.TRANSITIONS[this.state]![input]!;
+  }
+
+  /** Whether this semicolon completes the statement. */
+  semicolon() {
+    this.move(SEMI);
+    return this.state === SqliteState.START;
+  }
+  blank() {
+    this.move(BLANK);
+  }
+  other() {
+    this.move(OTHER);
+  }
+  word(word: string) {
+    this.move(SQLITE_WORDS.get(word) ?? OTHER);
+  }
+}
 
 interface Read {
   text: string;
@@ -137,69 +121,91 @@ interface Read {
 /** The script's statements with their words, cut at the semicolons that end one. */
 function read(script: string, dialect: Dialect): Read[] {
   const out: Read[] = [];
-  let start = 0;
+  let first = -1; // the statement's first token that is not white space
+  let last = 0; // the end of its last one
+  let code = false; // whether it holds more than white space and comments
   let words: Word[] = [];
-  let code = false;
   let after = "";
-  // Bodies that hold semicolons: a PostgreSQL BEGIN ATOMIC … END (CASE … END nests inside), a
-  // SQLite trigger's BEGIN … END, which ends, as sqlite3_complete decides, at END and the semicolon.
-  let depth = 0;
-  const finish = (end: number) => {
-    if (code) out.push({ text: script.slice(start, end).trim(), words });
-    words = [];
+  let pg = new PgState();
+  let sqlite = new SqliteState();
+
+  const endsHere = () => (dialect === "postgresql" ? pg.mayEnd() : dialect === "sqlite" ? sqlite.semicolon() : true);
+  const flush = () => {
+    if (code) out.push({ text: script.slice(first, last), words });
+    first = -1;
+    last = 0;
     code = false;
-    depth = 0;
+    words = [];
+    after = "";
+    pg = new PgState();
+    sqlite = new SqliteState();
   };
-  for (const token of tokens(script, dialect)) {
-    if (token.text === ";") {
-      const inBody =
-        dialect === "sqlite" ? depth > 0 && words.at(-1)?.word !== "end" : dialect === "postgresql" && depth > 0;
-      if (!inBody) {
-        finish(token.at);
-        start = token.at + 1;
-      }
-      continue;
+  const take = (token: Token) => {
+    if (token.kind !== "space") {
+      if (first < 0) first = token.begin;
+      last = token.end;
+    }
+    if (isBlank(token.kind)) {
+      if (dialect === "sqlite") sqlite.blank();
+      return;
     }
     code = true;
-    if (token.text === "(" || token.text === ")" || token.text === "") {
-      after = token.text;
-      continue;
+    if (token.kind === "word") {
+      const word = asciiLower(script.slice(token.begin, token.end));
+      words.push({ word, after });
+      if (dialect === "postgresql") pg.word(word);
+      if (dialect === "sqlite") sqlite.word(word);
+    } else if (dialect === "postgresql" && token.kind === "symbol") {
+      pg.symbol(script[token.begin]!);
+    } else if (dialect === "sqlite" && token.kind !== "semicolon") {
+      // (a semicolon that did not end the statement has moved the state already)
+      sqlite.other();
     }
-    const word = token.text.toLowerCase();
-    words.push({ word, after });
-    after = "";
-    if (dialect === "postgresql" && isRoutine(words)) {
-      if (word === "begin" || word === "case") depth += 1;
-      else if (word === "end" && depth > 0) depth -= 1;
-    } else if (dialect === "sqlite" && word === "begin" && isTrigger(words)) depth = 1;
+    const c = script[token.begin];
+    after = token.kind === "symbol" && (c === "(" || c === ")") ? c : "";
+  };
+
+  for (const token of lex(script, dialect)) {
+    if (token.kind === "semicolon" && endsHere()) flush();
+    else take(token);
   }
-  finish(script.length);
+  flush();
   return out;
 }
 
 const QUERY_WORDS = new Set(["select", "with", "table", "values"]);
 const DML_WORDS = new Set(["insert", "update", "delete"]);
 
-function kindOf(words: readonly Word[]): StatementKind {
-  const first = words[0]?.word ?? "";
-  if (QUERY_WORDS.has(first)) return "select";
-  return DML_WORDS.has(first) ? "dml" : "ddl";
+/** The backend's kind of a statement: by its first word after white space and comments; "ddl" when it opens otherwise. */
+function kindOf(statement: string, dialect: Dialect): StatementKind {
+  const word = firstWord(statement, dialect, false);
+  if (QUERY_WORDS.has(word)) return "select";
+  return DML_WORDS.has(word) ? "dml" : "ddl";
 }
 
 /** The statements of a script, trimmed, none empty, in script order, with their kinds. */
 export function splitStatements(script: string, dialect: Dialect): Statement[] {
-  return read(script, dialect).map(({ text, words }) => ({ text, kind: kindOf(words) }));
+  return read(script, dialect).map(({ text }) => ({ text, kind: kindOf(text, dialect) }));
 }
 
 // Words that change the database when they open a statement, or a part of a WITH.
-const DESTRUCTIVE = new Set(["insert", "update", "delete", "drop", "alter", "truncate", "create", "replace"]);
+const DESTRUCTIVE = new Set(["insert", "update", "delete", "merge", "drop", "alter", "truncate", "create", "replace"]);
 const TREE_CHANGING = new Set(["create", "drop", "alter", "truncate"]);
+// Words that open the statement an EXPLAIN ANALYZE (or MariaDB's ANALYZE) runs.
+const STATEMENT_WORDS = new Set([...DESTRUCTIVE, ...QUERY_WORDS]);
 
 /** Whether a statement changes the database: by its first word, or, after WITH, by a part that opens with such a word. */
 function changesData(words: readonly Word[]): boolean {
   const first = words[0]?.word ?? "";
   if (DESTRUCTIVE.has(first)) return true;
-  return first === "with" && words.some((w) => w.after !== "" && DESTRUCTIVE.has(w.word));
+  if (first === "with") return words.some((w) => w.after !== "" && DESTRUCTIVE.has(w.word));
+  // EXPLAIN ANALYZE runs the statement it explains, and so does MariaDB's ANALYZE.
+  if (first === "explain" || first === "analyze" || first === "analyse") {
+    const inner = words.findIndex((w, i) => i > 0 && STATEMENT_WORDS.has(w.word));
+    const runs = first !== "explain" || words.slice(1, inner).some((w) => w.word === "analyze" || w.word === "analyse");
+    return inner > 0 && runs && changesData(words.slice(inner));
+  }
+  return false;
 }
 
 /** The first statement of the script that changes the database, or null when none does. */

@@ -1,6 +1,7 @@
-import { useEffect, useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
+import { ChevronDownIcon } from "../widgets/icons";
 import { changesStore } from "../stores/changesStore";
 import {
   groupPrivileges,
@@ -30,6 +31,12 @@ function Group({ group, expanded, onToggle }: { group: PrivilegeGroup; expanded:
       >
         <span>{group.label}</span>
         <span className="count-badge">{group.entries.length}</span>
+        {hidden > 0 && (
+          <ChevronDownIcon
+            size="0.8rem"
+            className={`role-privileges__chevron${expanded ? " role-privileges__chevron--open" : ""}`}
+          />
+        )}
       </button>
       <ul className={`role-privileges__entries${!expanded && hidden > 0 ? " role-privileges__entries--faded" : ""}`}>
         {shown.map((entry, i) => (
@@ -50,6 +57,9 @@ function Group({ group, expanded, onToggle }: { group: PrivilegeGroup; expanded:
 
 /** The privileges a role holds, and one GRANT or REVOKE to stage for it. */
 export function RolePrivilegesPanel({ connectionId, role }: { connectionId: string; role: string }) {
+  // Stages answered after the role changed belong to the old role's fields: dropped.
+  const shownRole = useRef(role);
+  shownRole.current = role;
   const [entries, setEntries] = useState<HeldPrivilege[]>([]);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
@@ -95,12 +105,14 @@ export function RolePrivilegesPanel({ connectionId, role }: { connectionId: stri
     setError(null);
     try {
       const request = privilegeRequest(op, objectClass, schema, name, chosen, role, grantOption);
-      const statements = await api.buildObjectDdl(connectionId, "role", request);
+      const reply: string[] | string = await api.buildObjectDdl(connectionId, "role", request);
+      if (shownRole.current !== role) return;
+      const statements = typeof reply === "string" ? [reply] : reply;
       const description = privilegeDescription(op, chosen, objectClass, schema, name, role);
       for (const sql of statements) changesStore.getState().addChange({ type: "ddl", sql, description });
       setChosen([]);
     } catch (reason) {
-      setError(errorText(reason));
+      if (shownRole.current === role) setError(errorText(reason));
     }
   };
 
@@ -133,9 +145,21 @@ export function RolePrivilegesPanel({ connectionId, role }: { connectionId: stri
           ))}
         </select>
         <label htmlFor={ids.schema}>Schema</label>
-        <input id={ids.schema} className="field field--input" value={schema} onChange={(event) => setSchema(event.target.value)} />
+        <input
+          id={ids.schema}
+          className="field field--input"
+          placeholder="Schema"
+          value={schema}
+          onChange={(event) => setSchema(event.target.value)}
+        />
         <label htmlFor={ids.name}>Object name</label>
-        <input id={ids.name} className="field field--input" value={name} onChange={(event) => setName(event.target.value)} />
+        <input
+          id={ids.name}
+          className="field field--input"
+          placeholder="Object name"
+          value={name}
+          onChange={(event) => setName(event.target.value)}
+        />
         <span>Privileges</span>
         <div className="role-privileges__checks" role="group" aria-label="Privileges">
           {offered.map((privilege) => (
