@@ -136,9 +136,13 @@ export function formSteps(driver) {
     await handle.sendKeys(Key.SPACE);
     await waitFor(dragging, "the row to be picked up");
     await driver().actions().sendKeys(Key.ARROW_UP).perform();
+    // The row above makes way once the drag is over it; a drop before then lands on the row itself.
     await waitFor(
-      async () => (await driver().executeScript(`return document.querySelector(".table-form__row--dragging")?.style.transform ?? "";`)).includes("translate"),
-      "the row to move",
+      async () =>
+        driver().executeScript(
+          `return [...document.querySelectorAll(".table-form__row:not(.table-form__row--dragging)")].some((r) => /translate3?d?\\((?!0px, 0px)/.test(r.style.transform));`,
+        ),
+      "the row above to make way",
     );
     await driver().actions().sendKeys(Key.SPACE).perform();
     await waitFor(async () => !(await dragging()), "the row to be dropped");
