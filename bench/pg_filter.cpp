@@ -34,7 +34,7 @@ using namespace marovent::bench;
 constexpr const char* kTable = "marovent_bench_keyed";
 constexpr const char* kKey = "5000000";
 constexpr int kPageSize = 50;
-constexpr int kPsqlRepeats = 1000;  // statements per psql session
+constexpr int kPsqlRepeats = 5000;  // statements per psql session
 
 // The statement texts as the commands send them ($1 bound to the key) and, for psql, with the
 // key written into them.
