@@ -2,38 +2,60 @@ import { useEffect, useState } from "react";
 import * as api from "../api";
 import type { QueryResult } from "../api/types";
 import { errorText } from "../shell/errorText";
+import { workspaceStore } from "../stores/workspaceStore";
 import { valueText } from "./cellValue";
 import { KeyIcon } from "./gridIcons";
 import { Popover } from "./Popover";
 import type { Box } from "./popoverPlace";
+import { referencedSchema, type KeyPlace } from "./referencedSchema";
 
 export interface FkPreviewProps {
-  connectionId: string;
-  schema: string;
+  /** The grid's table, whose column holds the key. */
+  place: KeyPlace;
+  keyColumn: string;
   reference: [string, string];
   value: string;
   anchor: Box;
-  onOpen: (table: string, column: string, value: string) => void;
+  onOpen: (schema: string, table: string, column: string, value: string) => void;
   onClose: () => void;
 }
 
 type Reply = { result: QueryResult } | { error: string } | null;
 
+/**
+ * Where the referenced table lives: its own schema where the open target's lookups tell it,
+ * else the grid's (the title shows which was read).
+ */
+async function previewSchema(place: KeyPlace, keyColumn: string, reference: [string, string]): Promise<string> {
+  const lookups = workspaceStore.getState().lookups;
+  if (!lookups || lookups.target.connectionId !== place.connectionId) return place.schema;
+  const found = await referencedSchema(lookups, place, keyColumn, reference).catch(() => null);
+  return found ?? place.schema;
+}
+
 /** The referenced row behind a foreign-key value. */
-export function FkPreview({ connectionId, schema, reference, value, anchor, onOpen, onClose }: FkPreviewProps) {
+export function FkPreview({ place, keyColumn, reference, value, anchor, onOpen, onClose }: FkPreviewProps) {
   const [table, column] = reference;
+  const { connectionId } = place;
+  const [schema, setSchema] = useState(place.schema);
   const [reply, setReply] = useState<Reply>(null);
   useEffect(() => {
     let current = true;
     setReply(null);
-    api.getFkPreview(connectionId, schema, table, column, value).then(
-      (result) => current && setReply({ result }),
-      (reason: unknown) => current && setReply({ error: errorText(reason) }),
-    );
+    previewSchema(place, keyColumn, [table, column])
+      .then((where) => {
+        if (current) setSchema(where);
+        return api.getFkPreview(connectionId, where, table, column, value);
+      })
+      .then(
+        (result) => current && setReply({ result }),
+        (reason: unknown) => current && setReply({ error: errorText(reason) }),
+      );
     return () => {
       current = false;
     };
-  }, [connectionId, schema, table, column, value]);
+    // The place is a new object on every render: its members stand for it.
+  }, [connectionId, place.schema, place.table, place.engine, keyColumn, table, column, value]);
 
   let body;
   if (reply === null) body = <p className="grid-popover__note">Loading...</p>;
@@ -69,7 +91,7 @@ export function FkPreview({ connectionId, schema, reference, value, anchor, onOp
           className="btn btn--ghost btn--small"
           title="Open table in new tab"
           onClick={() => {
-            onOpen(table, column, value);
+            onOpen(schema, table, column, value);
             onClose();
           }}
         >

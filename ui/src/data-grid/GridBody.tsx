@@ -53,7 +53,7 @@ export interface GridBodyProps {
   enumLabels: Record<string, string[]>;
   fkChoices: Record<string, FkChoices>;
   onViewRow: (loadedIndex: number) => void;
-  onOpenReferenced: (table: string, column: string, value: string) => void;
+  onOpenReferenced: (schema: string, table: string, column: string, value: string) => void;
   /** The tab's sorts, shown in the header. */
   sortRules?: readonly SortRule[];
 }
@@ -379,8 +379,8 @@ export function GridBody(props: GridBodyProps) {
       )}
       {popup?.kind === "fk" && visible[popup.col]?.fk_ref && (
         <FkPreview
-          connectionId={props.connectionId}
-          schema={schema}
+          place={{ connectionId: props.connectionId, schema, table, engine: dbType }}
+          keyColumn={visible[popup.col]!.name}
           reference={visible[popup.col]!.fk_ref!}
           value={valueText(valueAt(popup.row, visible[popup.col]!))}
           anchor={popup.anchor}

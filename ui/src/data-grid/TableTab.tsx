@@ -35,7 +35,11 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
   const target = tab.target;
   const columns = tab.data?.columns ?? [];
   const rows = tab.data?.rows ?? NO_ROWS;
-  const lookups = useEditorLookups(target.connectionId, tab.id, tab.schema, tab.data ? columns : null, !readOnly);
+  const lookups = useEditorLookups(
+    { connectionId: target.connectionId, tabId: tab.id, schema: tab.schema, table: tab.table, engine: dbType },
+    tab.data ? columns : null,
+    !readOnly,
+  );
 
   const locators = useMemo(() => rows.map((row) => rowLocator(columns, row, dbType)), [rows, columns, dbType]);
   const rowKeys = useMemo(() => locators.map((locator, i) => selectionKey(locator, i)), [locators]);
@@ -73,9 +77,9 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
     }
     selectionStore.getState().clear();
   };
-  const openReferenced = (table: string, column: string, value: string) => {
+  const openReferenced = (schema: string, table: string, column: string, value: string) => {
     const store = tabStore.getState();
-    const id = store.openTab(tab.schema, table);
+    const id = store.openTab(schema, table);
     store.setColumnFilter(id, column, value);
   };
 

@@ -483,15 +483,40 @@ describe("foreign keys and JSON", () => {
   ];
   const CUSTOMERS = [pk("id"), column("email")];
 
-  function serveOrders() {
+  // The graph of a schema holding orders, whose customer_id references `target`.
+  const ordersGraph = (target: [string, string, string] | null) => ({
+    tables: [
+      {
+        name: "orders",
+        schema: "public",
+        table_type: "BASE TABLE",
+        columns: ORDERS.map((c) => ({ ...c, is_unique: c.is_pk, fk_ref: c.is_fk ? target : null })),
+      },
+    ],
+    relationships: [],
+  });
+
+  function serveOrders(overrides: Record<string, FakeHandler> = {}) {
     serve({
       get_table_data: (args) =>
         args.table === "customers"
           ? page(CUSTOMERS, [[7, "ann@x.org"], [8, "bob@y.org"]], args)
           : page(ORDERS, [[1, 7, { a: 1, b: 2 }]], args),
       get_fk_preview: (args) => (args.value === "7" ? page(CUSTOMERS, [[7, "ann@x.org"]], {}) : page(CUSTOMERS, [], {})),
+      get_schema_graph: () => ordersGraph(["public", "customers", "id"]),
+      ...overrides,
     });
   }
+  const optionRequests = () => sent.filter((c) => c.cmd === "get_table_data" && c.args.table === "customers");
+  // Renders the orders tab and opens the preview of its first row's key: the popover titled `title`.
+  async function previewFirstKey(title: string) {
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("7"));
+    fireEvent.click(within(cell(0, 1)).getByRole("button", { name: "Open FK reference" }));
+    return screen.findByRole("dialog", { name: title });
+  }
+  const optionTexts = () => within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent);
 
   it("previews the referenced row and opens its table filtered by the value", async () => {
     serveOrders();
@@ -527,9 +552,78 @@ describe("foreign keys and JSON", () => {
     const search = screen.getByRole("textbox", { name: "Search foreign key options" });
     expect(search).toHaveAttribute("placeholder", "Search customers…");
     fireEvent.change(search, { target: { value: "bob" } });
-    expect(within(screen.getByRole("listbox")).getAllByRole("option").map((o) => o.textContent)).toEqual(["NULL", "8bob@y.org"]);
+    expect(optionTexts()).toEqual(["NULL", "8bob@y.org"]);
     fireEvent.keyDown(search, { key: "Enter" });
     expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ customer_id: "8" });
+  });
+
+  it("reads the options from the referenced table's own schema, not from a same-named table of the tab's", async () => {
+    serveOrders({
+      get_schema_graph: () => ordersGraph(["crm", "customers", "id"]),
+      get_table_data: (args) =>
+        args.table !== "customers"
+          ? page(ORDERS, [[1, 7, null]], args)
+          : args.schema === "crm"
+            ? page(CUSTOMERS, [[7, "ann@crm.org"]], args)
+            : page(CUSTOMERS, [[7, "someone@public.org"]], args),
+    });
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(optionRequests()).toHaveLength(1));
+    expect(optionRequests()[0]!.args).toMatchObject({ schema: "crm", table: "customers" });
+    expect(sent.find((c) => c.cmd === "get_schema_graph")!.args).toMatchObject({ schema: "public" });
+    await act(async () => {});
+    fireEvent.doubleClick(cell(0, 1));
+    await waitFor(() => expect(optionTexts()).toEqual(["NULL", "7ann@crm.org"]));
+  });
+
+  it("previews the referenced row in its own schema and opens that schema's table", async () => {
+    serveOrders({
+      get_schema_graph: () => ordersGraph(["crm", "customers", "id"]),
+      get_fk_preview: (args) => page(CUSTOMERS, args.schema === "crm" ? [[7, "ann@crm.org"]] : [[7, "someone@public.org"]], {}),
+    });
+    const popover = await previewFirstKey("crm.customers");
+    await waitFor(() => expect(popover).toHaveTextContent("ann@crm.org"));
+    expect(sent.filter((c) => c.cmd === "get_fk_preview").map((c) => c.args.schema)).toEqual(["crm"]);
+    fireEvent.click(within(popover).getByRole("button", { name: "Open" }));
+    await waitFor(() => expect(tabStore.getState().tabs).toHaveLength(2));
+    expect(tabStore.getState().tabs[1]).toMatchObject({ schema: "crm", table: "customers" });
+  });
+
+  it("previews in the grid's schema when the graph cannot tell, and says which table it read", async () => {
+    serveOrders({
+      get_schema_graph: () => {
+        throw "permission denied";
+      },
+    });
+    const popover = await previewFirstKey("public.customers");
+    await waitFor(() => expect(popover).toHaveTextContent("ann@x.org"));
+  });
+
+  it.each<[string, FakeHandler]>([
+    ["the graph does not confirm the key", () => ordersGraph(["crm", "clients", "id"])],
+    ["the graph fails", () => {
+      throw "permission denied for schema crm";
+    }],
+  ])("offers typed input when %s", async (_case, graph) => {
+    serveOrders({ get_schema_graph: graph });
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(sent.some((c) => c.cmd === "get_schema_graph")).toBe(true));
+    await act(async () => {});
+    fireEvent.doubleClick(cell(0, 1));
+    expect(screen.queryByRole("textbox", { name: "Search foreign key options" })).toBeNull();
+    expect(optionRequests()).toEqual([]);
+  });
+
+  it("reads MariaDB's options in the tab's database without asking for a graph", async () => {
+    resetWorkspace({ connectionId: "my", database: "shop" });
+    serveOrders();
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(optionRequests()).toHaveLength(1));
+    expect(optionRequests()[0]!.args).toMatchObject({ connectionId: "my", schema: "public", table: "customers" });
+    expect(sent.some((c) => c.cmd === "get_schema_graph")).toBe(false);
   });
 
   it("summarises a jsonb object and opens it formatted", async () => {

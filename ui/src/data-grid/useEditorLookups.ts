@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import type { ColumnInfo } from "../api/types";
 import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
 import { buildFkOptions, type FkChoices } from "./fkOptions";
+import { referencedSchema, type KeyPlace } from "./referencedSchema";
 
 export interface EditorLookups {
   enumLabels: Record<string, string[]>;
@@ -21,14 +22,13 @@ const NONE: EditorLookups = { enumLabels: {}, fkChoices: {} };
  * silent: the editor falls back to typed input.
  */
 export function useEditorLookups(
-  connectionId: string,
-  tabId: string,
-  schema: string,
+  place: KeyPlace & { tabId: string },
   columns: readonly ColumnInfo[] | null,
   enabled: boolean,
 ): EditorLookups {
   const [lookups, setLookups] = useState<EditorLookups & { key: string }>({ ...NONE, key: "" });
-  const key = JSON.stringify([connectionId, tabId, schema]);
+  const { connectionId, schema } = place;
+  const key = JSON.stringify([connectionId, place.tabId, schema, place.table]);
   const ready = enabled && columns !== null;
   useEffect(() => {
     if (!ready) return;
@@ -59,13 +59,15 @@ export function useEditorLookups(
     for (const column of columns!) {
       if (!column.is_fk || !column.fk_ref) continue;
       const [table, keyColumn] = column.fk_ref;
-      lookupsOfTarget.referencedRows(schema, table, FK_OPTION_ROWS).then(
-        (result) => {
-          const choices = buildFkOptions(result, table, keyColumn);
-          if (choices) merge({ fkChoices: { [column.name]: choices } });
-        },
-        () => {},
-      );
+      referencedSchema(lookupsOfTarget, place, column.name, column.fk_ref)
+        .then((where) => (where === null ? null : lookupsOfTarget.referencedRows(where, table, FK_OPTION_ROWS)))
+        .then(
+          (result) => {
+            const choices = result && buildFkOptions(result, table, keyColumn);
+            if (choices) merge({ fkChoices: { [column.name]: choices } });
+          },
+          () => {},
+        );
     }
     return () => {
       shown = false;

@@ -87,4 +87,27 @@ describe("workspace store", () => {
     expect(await loading).toBeNull();
     expect(store().columns).toEqual({});
   });
+
+  it("tells where a foreign key points from its schema's graph, read once per schema and target", async () => {
+    const key = (fk_ref: unknown) => ({ name: "customer_id", fk_ref });
+    const sent = installFakeBridge({
+      get_schema_graph: ({ schema }) => ({
+        tables: [
+          { name: "orders", schema, table_type: "BASE TABLE", columns: [key(["crm", "customers", "id"]), key(null)] },
+          { name: "notes", schema, table_type: "BASE TABLE", columns: [key(null)] },
+        ],
+        relationships: [],
+      }),
+    });
+    store().open("pg", "shop");
+    const lookups = store().lookups!;
+    expect(await lookups.foreignKey("public", "orders", "customer_id")).toEqual(["crm", "customers", "id"]);
+    expect(await lookups.foreignKey("public", "notes", "customer_id")).toBeNull();
+    expect(await lookups.foreignKey("public", "missing", "customer_id")).toBeNull();
+    expect(await lookups.foreignKey("sales", "orders", "nothing")).toBeNull();
+    expect(sent.map((c) => c.args.schema)).toEqual(["public", "sales"]);
+    store().open("pg", "archive");
+    await store().lookups!.foreignKey("public", "orders", "customer_id");
+    expect(sent).toHaveLength(3);
+  });
 });

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import * as api from "../api";
-import type { ColumnInfo, EnumInfo, QueryResult, TableInfo } from "../api/types";
+import type { ColumnInfo, EnumInfo, QueryResult, SchemaGraph, TableInfo } from "../api/types";
 
 /**
  * A live connection and database. A database switch reconnects under the same
@@ -56,6 +56,19 @@ export class TargetLookups {
 
   enums(schema: string): Promise<EnumInfo[]> {
     return this.once(`enums\u0000${schema}`, () => api.getEnums(this.target.connectionId, schema));
+  }
+
+  /**
+   * Where a column's foreign key points, as the graph of the column's schema tells it:
+   * [schema, table, column], or null when the graph names no key there. The graph carries the
+   * referenced schema, which a table's column list leaves out; it is read once per schema.
+   */
+  async foreignKey(schema: string, table: string, column: string): Promise<[string, string, string] | null> {
+    const graph = await this.once<SchemaGraph>(`graph\u0000${schema}`, () =>
+      api.getSchemaGraph(this.target.connectionId, schema),
+    );
+    const node = graph.tables.find((t) => t.name === table && t.schema === schema);
+    return node?.columns.find((c) => c.name === column)?.fk_ref ?? null;
   }
 
   /** The first rows of a referenced table, for a foreign key's options, read once per table. */
