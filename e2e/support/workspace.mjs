@@ -68,16 +68,24 @@ export async function openWorkspace(driver, name) {
 
 export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]`);
 
-/** Opens a table row's menu and chooses an entry, as the pointer does. */
+/**
+ * Opens a table row's menu and chooses an entry, as the pointer does. The row's button shows
+ * under the pointer only; while the list is still being laid out it may not take the click yet,
+ * so the pointer goes back over the row until it does.
+ */
 export async function menuEntry(driver, table, entry) {
-  const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
-  await driver.actions().move({ origin: row }).perform();
-  await row.findElement(By.css('button[aria-label="Table options"]')).click();
-  const item = await driver.wait(
-    until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
-    WAIT_MS,
-  );
-  await item.click();
+  await waitFor(async () => {
+    const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
+    try {
+      await driver.actions().move({ origin: row }).perform();
+      await row.findElement(By.css('button[aria-label="Table options"]')).click();
+      return true;
+    } catch (error) {
+      if (error.name === "ElementNotInteractableError" || error.name === "StaleElementReferenceError") return false;
+      throw error;
+    }
+  }, `the options of ${table} to take the click`);
+  await clickSettled(driver, By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`));
 }
 
 /** The names the explorer lists now. */

@@ -31,12 +31,12 @@ const hyperDb = `e2e_hyper_${process.pid}`;
 const group = `Group A ${process.pid}`;
 const alice = `Alice ${process.pid}`;
 const sqlName = (name) => `"${name.replaceAll('"', '""')}"`;
-// f(text)'s body: 61 lines between the dollar quotes.
+// f(text)'s definition as the server prints it (the source the view shows): 61 lines.
 const longBody = [
   "DECLARE",
   "  x text := $1;",
   "BEGIN",
-  ...Array.from({ length: 56 }, (_, i) => `  x := x || '${i}';`),
+  ...Array.from({ length: 52 }, (_, i) => `  x := x || '${i}';`),
   "  RETURN x;",
   "END;",
 ].join("\n");
@@ -61,6 +61,7 @@ before(async () => {
      CREATE ROLE ${sqlName(group)};
      CREATE ROLE ${sqlName(alice)} LOGIN IN ROLE ${sqlName(group)};`,
   );
+  assert.equal(psql(db, `SELECT cardinality(string_to_array(pg_get_functiondef('audit.f(text)'::regprocedure), E'\\n'));`), "61\n");
   psql(hyperDb, fs.readFileSync(new URL("../../tests/fixtures/pg/hypertables.sql", import.meta.url), "utf8"));
   app = await startApp();
   const input = { db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user };
@@ -114,8 +115,17 @@ async function rowMenu(name, entry) {
   await clickSettled(driver(), By.xpath(`//*[@role="menu"]//*[@role="menuitem"][normalize-space(.)="${entry}"]`));
 }
 
+// A tab shows the object's name; its title tells overloads apart.
 const tabLabels = () =>
-  driver().executeScript(`return [...document.querySelectorAll('[role="tab"]')].map((t) => t.textContent.trim());`);
+  driver().executeScript(`return [...document.querySelectorAll('[role="tab"]')].map((t) => t.title || t.textContent.trim());`);
+
+async function waitForTab(label) {
+  try {
+    await waitFor(async () => (await tabLabels()).includes(label), `the tab ${label}`);
+  } catch (error) {
+    throw new Error(`${error.message} (tabs: ${JSON.stringify(await tabLabels())})`);
+  }
+}
 
 const dialogCount = () => driver().executeScript(`return document.querySelectorAll('[role="dialog"]').length;`);
 
@@ -149,9 +159,9 @@ test("the two f rows carry their signatures and open tabs of their own; the long
   await waitForObjects(["audit_touch", "f(integer)", "f(text)"], "the functions of audit");
   await find(byText("p", "Open an object from the list, or open a new query tab"));
   await (await find(rowOf("f(integer)"))).findElement(By.css(".objects-row__open")).click();
-  await waitFor(async () => (await tabLabels()).includes("audit.f(integer)"), "the f(integer) tab");
+  await waitForTab("audit.f(integer)");
   await (await find(rowOf("f(text)"))).findElement(By.css(".objects-row__open")).click();
-  await waitFor(async () => (await tabLabels()).includes("audit.f(text)"), "the f(text) tab");
+  await waitForTab("audit.f(text)");
   assert.deepEqual((await tabLabels()).filter((l) => l.startsWith("audit.f(")), ["audit.f(integer)", "audit.f(text)"]);
 
   const lines = () => driver().executeScript(`return document.querySelectorAll(".source-viewer__line").length;`);
@@ -247,7 +257,15 @@ test("the palette from the keyboard: aud groups its hits, Enter on a TRIGGER hit
   await clickSettled(driver(), railButton("Explorer"));
   await find(By.css(".viewer-explorer"));
   await pressCtrl(driver(), "k");
-  await (await find(By.css('input[aria-label="Search objects"]'))).sendKeys("audit_t");
+  await (await find(By.css('input[aria-label="Search objects"]'))).sendKeys("audit");
+  try {
+    await waitFor(async () => (await groups()).includes("VIEW"), "the view's hit");
+  } catch (error) {
+    const shown = await driver().executeScript(
+      `const p = document.querySelector('[aria-label="Search objects"][role="dialog"]'); return [p?.textContent, p?.querySelector("input")?.value];`,
+    );
+    throw new Error(`${error.message} (palette: ${JSON.stringify(shown)})`);
+  }
   await clickSettled(driver(), By.xpath(`//*[contains(@class,"object-search__group")][@aria-label="VIEW"]//*[@role="option"]`));
   await waitFor(async () => (await tabLabels()).some((l) => l.includes("audit_t")), "the view's tab");
   assert.equal(await (await find(By.css('select[aria-label="Select schema"]'))).getAttribute("value"), "audit");
