@@ -67,6 +67,8 @@ class BenchApp {
   }
 
   const std::filesystem::path& scratch() const { return dir_.path(); }
+  // The window's stand-in: the events the jobs sent.
+  HeadlessApp& app() { return app_; }
 
  private:
   struct NoTunnels : TunnelBackend {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,20 @@ struct Measured {
   double seconds;
   long peak_rss_kb;
 };
+
+// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
+inline long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  return 0;
+}
+
+// Peak memory of this process from here on: the kernel's high-water mark starts again at the
+// current size.
+inline void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // Runs the program with standard output into `out` and standard input from `in` (when given).
 inline Measured measure(const std::vector<std::string>& argv,

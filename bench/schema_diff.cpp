@@ -96,6 +96,9 @@ struct World {
                                   schema, big_schema_script(BigSchemaDialect::postgresql, shape)));
 
     my = mysql_init(nullptr);
+    // "localhost" would mean the server's socket; the test server listens on TCP only.
+    const unsigned tcp = MYSQL_PROTOCOL_TCP;
+    mysql_options(my, MYSQL_OPT_PROTOCOL, &tcp);
     if (!mysql_real_connect(my, my_host.c_str(), my_user.c_str(), my_password.c_str(), nullptr,
                             static_cast<unsigned>(std::stoi(my_port)), nullptr,
                             CLIENT_MULTI_STATEMENTS))
@@ -152,8 +155,8 @@ void MariaDbCapture(benchmark::State& state) {
 void MariaDbDump(benchmark::State& state) {
   auto& w = world();
   timed(state, [&] {
-    must({{"mariadb-dump", "--no-data", "-h", w.my_host, "-P", w.my_port, "-u", w.my_user,
-           "--result-file=/dev/null", "big"},
+    must({{"mariadb-dump", "--no-data", "--protocol=TCP", "-h", w.my_host, "-P", w.my_port, "-u",
+           w.my_user, "--result-file=/dev/null", "big"},
           {{"MYSQL_PWD", w.my_password}}});
   });
 }

@@ -179,6 +179,45 @@ test("PostgreSQL: page, filter, sort, edit, insert with defaults, foreign-key pr
   await expectReadOnly();
 });
 
+test("PostgreSQL: a key into another schema previews and offers that schema's rows, not a same-named table's", async () => {
+  psql(`
+    CREATE SCHEMA crm;
+    CREATE TABLE crm.clients (id integer PRIMARY KEY, email text NOT NULL);
+    INSERT INTO crm.clients VALUES (1, 'crm-one@example.org'), (2, 'crm-two@example.org');
+    CREATE TABLE clients (id integer PRIMARY KEY, email text NOT NULL);
+    INSERT INTO clients VALUES (1, 'public-one@example.org'), (2, 'public-two@example.org');
+    CREATE TABLE invoices (id integer PRIMARY KEY, client_id integer REFERENCES crm.clients(id));
+    INSERT INTO invoices VALUES (1, 2);
+  `);
+  const created = await ok("create_connection", {
+    input: { name: "Grid PG keys", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: DATABASE, tag_ids: [] },
+  });
+  await ok("save_connection_password", { connectionId: created.id, password: pg.password });
+  await openConnection("Grid PG keys");
+  await openTable("invoices");
+  await range("1-1 of 1");
+
+  const fkCell = await cell(0, 1);
+  await fkCell.findElement(By.css('button[aria-label="Open FK reference"]')).click();
+  const preview = await find(By.css('[role="dialog"][aria-label="crm.clients"]'));
+  await waitFor(async () => /crm-two@example\.org/.test(await preview.getAttribute("textContent")), "the referenced row of crm");
+  await driver().findElement(By.css("body")).sendKeys(Key.ESCAPE);
+
+  await driver().actions().pause(CLICK_SERIES_GAP_MS).doubleClick(await cell(0, 1)).perform();
+  const search = await find(By.css('input[aria-label="Search foreign key options"]'));
+  assert.equal(await search.getAttribute("placeholder"), "Search clients…");
+  const options = async () =>
+    driver().executeScript(`return [...document.querySelectorAll('[role="listbox"] [role="option"]')].map((o) => o.textContent);`);
+  // The field opens on the cell's key, 2, and lists the rows that match it.
+  await waitFor(async () => (await options()).some((o) => o.includes("crm-two@example.org")), "the options of crm.clients");
+  assert.ok(!(await options()).some((o) => o.includes("public-")), "no option of public.clients");
+  await driver().actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys("crm-one").perform();
+  await waitFor(async () => (await options()).some((o) => o.includes("crm-one@example.org")), "the typed search");
+  await search.sendKeys(Key.ENTER);
+  await commitAll("1 change(s) committed");
+  assert.equal(psql("SELECT client_id FROM invoices WHERE id = 1"), "1");
+});
+
 test("SQLite demo: delete two rows by rowid, insert with defaults, read-only view, 500 rows scroll", async () => {
   await openConnection("Marovent Demo (SQLite)");
   const before = Number(sqlite("SELECT count(*) FROM page_views"));

@@ -74,6 +74,8 @@ listen_addresses = '127.0.0.1,127.0.0.2'
 port = $port
 unix_socket_directories = '$data_root'
 fsync = off
+# The schema benchmarks build and drop 5,000 tables in one transaction.
+max_locks_per_transaction = 512
 ssl = on
 ssl_cert_file = '$data_root/server.crt'
 ssl_key_file = '$data_root/server.key'
@@ -85,6 +87,7 @@ listen_addresses = '127.0.0.1,127.0.0.2'
 port = $plain_port
 unix_socket_directories = '$data_root'
 fsync = off
+max_locks_per_transaction = 512
 ssl = off
 CONF
     install_timescaledb_stand_in

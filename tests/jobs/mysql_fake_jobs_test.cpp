@@ -1,4 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "db/tools/mysql_option_file.hpp"
 #include "fake_tools.hpp"
@@ -139,6 +145,100 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   EXPECT_EQ(sync(bare, target)["command_error"], "Source connection has no database selected");
   EXPECT_EQ(sync(source, bare)["command_error"], "Target connection has no database selected");
   EXPECT_EQ(sync(source, source)["command_error"], "Source and target must be different");
+}
+
+// A loopback server that greets every client as a MariaDB without TLS would, then hangs up.
+class ServerWithoutTls {
+ public:
+  ServerWithoutTls() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen on loopback");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ServerWithoutTls() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void serve() {
+    // Protocol 10, a version, thread id, scramble, filler, then capabilities without TLS (0x0800).
+    std::string body = std::string("\x0a") + "10.11.99-MariaDB" + '\0' + std::string(4, '\1') +
+                       std::string(8, 'a') + '\0' + "\xff\xf7" + '\x21' + std::string(2, '\0') +
+                       std::string(2, '\xff') + '\x15' + std::string(10, '\0') +
+                       std::string(12, 'b') + '\0' + "mysql_native_password" + '\0';
+    std::string packet =
+        std::string(1, static_cast<char>(body.size())) + std::string(3, '\0') + body;
+    for (;;) {
+      int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      (void)::send(client, packet.data(), packet.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  }
+
+  int fd_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// The tools' --ssl and --ssl-ca talk in clear to a server that offers no TLS: such an endpoint is
+// refused before any tool runs, and nothing is written.
+TEST_F(MySqlFakeJobs, ModesThatNeedTlsRefuseAnEndpointWithoutIt) {
+  ServerWithoutTls server;
+  std::string ca = (dir.path() / "ca.pem").string();
+  std::ofstream(ca) << "not read: the greeting already fails";
+  std::string output = (dir.path() / "out.sql").string();
+  struct Case {
+    const char* mode;
+    const char* error;  // null: the tool runs
+  };
+  const Case cases[] = {
+      {"require", "TLS check: the server does not support TLS"},
+      {"verify-ca", "TLS check: the server does not support TLS"},
+      {"verify-full", nullptr},  // the tool itself insists on TLS and checks the name
+      {"disable", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(log / "mariadb-dump");
+    std::filesystem::remove_all(log / "mariadb");
+    Json settings = {{"name", c.mode},     {"host", "127.0.0.1"}, {"port", server.port()},
+                     {"ssl_mode", c.mode}, {"ssl_ca_path", ca},   {"database", "shop"}};
+    std::string id = connection(settings);
+    std::string copy = connection(
+        {{"name", std::string(c.mode) + " copy"}, {"host", "db9"}, {"database", "copy"}});
+    auto dumped =
+        job("mysql_dump", {{"connectionId", id}, {"options", dump_options(output, false)}});
+    auto restored = job("mysql_restore",
+                        {{"connectionId", id},
+                         {"options", {{"database", "shop"}, {"filePath", ca}, {"clean", false}}}});
+    auto from = job("mysql_sync",
+                    {{"options", {{"sourceConnectionId", id}, {"targetConnectionId", copy}}}});
+    auto into = job("mysql_sync",
+                    {{"options", {{"sourceConnectionId", copy}, {"targetConnectionId", id}}}});
+    if (!c.error) {
+      for (const auto& event : {dumped, restored, from, into})
+        EXPECT_EQ(event["status"], "completed") << c.mode << event.dump();
+      EXPECT_TRUE(ran("mariadb-dump")) << c.mode;
+      std::filesystem::remove(output);
+      continue;
+    }
+    EXPECT_EQ(dumped["error"], c.error) << c.mode;
+    EXPECT_EQ(restored["error"], c.error) << c.mode;
+    EXPECT_EQ(from["error"], std::string("dump: ") + c.error) << c.mode;
+    EXPECT_EQ(into["error"], std::string("restore: ") + c.error) << c.mode;
+    EXPECT_FALSE(ran("mariadb-dump")) << c.mode;
+    EXPECT_FALSE(ran("mariadb")) << c.mode;
+    EXPECT_FALSE(std::filesystem::exists(output)) << c.mode;
+  }
 }
 
 TEST(MySqlOptionFileText, EscapesWhatTheParserReads) {

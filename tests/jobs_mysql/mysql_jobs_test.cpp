@@ -120,6 +120,68 @@ TEST_F(MySqlJobs, AMissingDatabaseFailsAndKeepsTheOldFile) {
   EXPECT_EQ(bytes(file), "old backup");
 }
 
+// One value of 12 MiB, a statement far beyond the client's network buffer, through the file and
+// through the pipe, compared by the server's own digest.
+TEST_F(MySqlJobs, ATwelveMebibyteValueRoundTrips) {
+  admin("CREATE TABLE `" + source_db + "`.big (id int PRIMARY KEY, body longtext)");
+  admin("INSERT INTO `" + source_db +
+        "`.big VALUES (1, REPEAT('0123456789abcdef', 786432)), (2, 'small')");
+  auto digest = [&](const std::string& db) {
+    auto m = open();
+    return env::mysql_scalar(
+        m.get(),
+        "SELECT CONCAT(SUM(LENGTH(body)), '/', MD5(GROUP_CONCAT(MD5(body) ORDER BY id)))"
+        " FROM `" +
+            db + "`.big");
+  };
+  std::string expected = digest(source_db);
+  ASSERT_TRUE(expected.starts_with("12582917/")) << expected;
+
+  std::string file = (dir.path() / "big.sql").string();
+  auto dumped = dump(source, source_db, file);
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  EXPECT_GT(std::filesystem::file_size(file), 12u << 20);
+  auto restored = restore(target, target_db, file);
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(digest(target_db), expected);
+
+  admin("DROP TABLE `" + target_db + "`.big");
+  auto copied =
+      job("mysql_sync",
+          {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  EXPECT_EQ(digest(target_db), expected);
+}
+
+// A script cut in the middle of a statement fails the restore with the server's reason; a dump
+// that fails leaves no part of its output behind.
+TEST_F(MySqlJobs, HalfWrittenFilesFailClearly) {
+  std::string file = (dir.path() / "whole.sql").string();
+  ASSERT_EQ(dump(source, source_db, file)["status"], "completed");
+  std::string whole = bytes(file);
+  // Cut between two rows of the insert, outside any quoted text.
+  auto second_row = whole.find("),\n(", whole.find("INSERT INTO `items`"));
+  ASSERT_NE(second_row, std::string::npos);
+  std::string cut = (dir.path() / "cut.sql").string();
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, second_row + 4);
+  auto event = restore(target, target_db, cut);
+  EXPECT_EQ(event["status"], "failed");
+  EXPECT_NE(event["error"].get<std::string>().find("ERROR"), std::string::npos) << event["error"];
+
+  std::filesystem::create_directories(dir.path() / "cutbin");
+  write_script(
+      dir.path() / "cutbin" / "mariadb-dump",
+      "PATH=" + original_path +
+          " mariadb-dump \"$@\" || exit 9\necho 'mariadb-dump: Got error: 2013' >&2\nexit 2");
+  setenv("PATH", ((dir.path() / "cutbin").string() + ":" + original_path).c_str(), 1);
+  std::filesystem::create_directories(dir.path() / "out");
+  auto failed = dump(source, source_db, (dir.path() / "out" / "cut.sql").string());
+  setenv("PATH", original_path.c_str(), 1);
+  EXPECT_EQ(failed["status"], "failed");
+  EXPECT_EQ(failed["error"], "mariadb-dump: Got error: 2013\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+}
+
 TEST_F(MySqlJobs, TheUsersOptionFilesChangeNothing) {
   std::filesystem::create_directories(dir.path() / "home");
   std::ofstream(dir.path() / "home" / ".my.cnf")

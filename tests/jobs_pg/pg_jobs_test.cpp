@@ -79,6 +79,11 @@ class PgJobs : public FakeToolsTest {
                {{"connectionId", id},
                 {"options", {{"format", format}, {"filePath", file}, {"clean", true}}}});
   }
+  static std::string shell_word(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
   std::string bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -177,6 +182,122 @@ TEST_F(PgJobs, TlsIsCheckedAsSaved) {
                              {"ssl_ca_path", (dir.path() / "missing.pem").string()}});
   auto missing = dump(bad_ca, "custom", (dir.path() / "y.dump").string());
   EXPECT_EQ(missing["status"], "failed");
+}
+
+TEST_F(PgJobs, ATlsModeIsRefusedByAServerWithoutTls) {
+  // The same roles on a copy of the cluster with TLS off.
+  auto on_plain = [&](const char* mode) {
+    return save({{"name", mode},
+                 {"db_type", "postgresql"},
+                 {"host", pg.host},
+                 {"port", pg.plain_port},
+                 {"username", pg.user},
+                 {"database", pg.database},
+                 {"ssl_mode", mode},
+                 {"ssl_ca_path", pg.ca_file}});
+  };
+  for (const char* mode : {"require", "verify-ca", "verify-full"}) {
+    std::string file = (dir.path() / "plain.dump").string();
+    auto event = dump(on_plain(mode), "custom", file);
+    EXPECT_EQ(event["status"], "failed") << mode;
+    EXPECT_NE(event["error"].get<std::string>().find("SSL"), std::string::npos) << event["error"];
+    EXPECT_FALSE(std::filesystem::exists(file)) << mode;
+  }
+  std::string id = on_plain("disable");
+  ASSERT_TRUE(call("save_connection_password", {{"connectionId", id}, {"password", pg.password}}));
+  auto clear = dump(id, "custom", (dir.path() / "clear.dump").string());
+  EXPECT_EQ(clear["status"], "completed") << clear.dump();
+}
+
+// A role that logs in with its certificate only and owns both databases, without being a
+// superuser: dump, restore and copy with its rights alone.
+TEST_F(PgJobs, TheCertificateRoleCopiesItsOwnDatabases) {
+  const std::string first = "marovent_jobs_cert_first", second = "marovent_jobs_cert_second";
+  for (const auto& name : {first, second}) {
+    admin_sql(fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", name));
+    admin_sql(fmt::format("CREATE DATABASE \"{}\" OWNER {}", name, pg.cert_user));
+  }
+  sql(first, fmt::format("SET ROLE {}; CREATE TABLE owned (id int PRIMARY KEY, note text);"
+                         "INSERT INTO owned SELECT g, 'n' || g FROM generate_series(1, 300) g;",
+                         pg.cert_user));
+  auto by_certificate = [&](const std::string& name, const std::string& db, bool with_cert) {
+    Json input = {{"name", name},
+                  {"db_type", "postgresql"},
+                  {"host", pg.host},
+                  {"port", pg.port},
+                  {"username", pg.cert_user},
+                  {"database", db},
+                  {"ssl_mode", "verify-full"},
+                  {"ssl_ca_path", pg.ca_file}};
+    if (with_cert) {
+      input["ssl_cert_path"] = pg.client_cert;
+      input["ssl_key_path"] = pg.client_key;
+    }
+    return save(input);
+  };
+  std::string from = by_certificate("first", first, true);
+  std::string into = by_certificate("second", second, true);
+  auto owned = [&](const std::string& db) {
+    return scalar(db,
+                  "SELECT count(*) || '/' || sum(id) || '/' || pg_get_userbyid(relowner) "
+                  "FROM owned, pg_class WHERE relname = 'owned' GROUP BY relowner");
+  };
+  std::string expected = "300/45150/" + pg.cert_user;
+  ASSERT_EQ(owned(first), expected);
+
+  std::string file = (dir.path() / "cert.dump").string();
+  auto dumped = dump(from, "custom", file);
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  auto restored = restore(into, "custom", file);
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(owned(second), expected);
+
+  sql(first, fmt::format("SET ROLE {}; INSERT INTO owned VALUES (1000, 'late')", pg.cert_user));
+  auto copied =
+      job("db_sync", {{"options", {{"sourceConnectionId", from}, {"targetConnectionId", into}}}});
+  ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  EXPECT_EQ(owned(second), "301/46150/" + pg.cert_user);
+
+  // Without the certificate the server refuses the role.
+  auto refused = dump(by_certificate("bare", first, false), "custom", file);
+  EXPECT_EQ(refused["status"], "failed");
+  for (const auto& name : {first, second})
+    admin_sql(fmt::format("DROP DATABASE IF EXISTS \"{}\" WITH (FORCE)", name));
+}
+
+// A dump tool that writes part of its output and fails: nothing reports success, no part of
+// the output is left behind, and a copy fed half an archive leaves its target as it was.
+TEST_F(PgJobs, AHalfWrittenDumpLeavesNothingBehind) {
+  std::string real_dump = fmt::format("PATH={} pg_dump", shell_word(original_path));
+  std::filesystem::create_directories(dir.path() / "cut");
+  setenv("PATH", ((dir.path() / "cut").string() + ":" + original_path).c_str(), 1);
+  write_script(dir.path() / "cut" / "pg_dump",
+               real_dump + " \"$@\" || exit 9\necho 'pg_dump: error: connection lost' >&2\nexit 1");
+  std::filesystem::create_directories(dir.path() / "out");
+  for (const char* format : {"plain", "custom", "directory"}) {
+    std::string file = (dir.path() / "out" / (std::string("cut.") + format)).string();
+    auto event = dump(source, format, file);
+    EXPECT_EQ(event["status"], "failed") << format;
+    EXPECT_EQ(event["error"], "pg_dump: error: connection lost\n") << format;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out")) << format;
+  }
+
+  std::string archive = (dir.path() / "whole.dump").string();
+  setenv("PATH", original_path.c_str(), 1);
+  ASSERT_EQ(dump(source, "custom", archive)["status"], "completed");
+  ASSERT_EQ(restore(target, "custom", archive)["status"], "completed");
+  sql(target_db, "INSERT INTO items VALUES (5000, 'target only')");
+  std::string before = picture(target_db);
+  setenv("PATH", ((dir.path() / "cut").string() + ":" + original_path).c_str(), 1);
+  write_script(dir.path() / "cut" / "pg_dump",
+               fmt::format("head -c {} {}\necho 'pg_dump: error: connection lost' >&2\nexit 1",
+                           bytes(archive).size() / 2, shell_word(archive)));
+  auto copied = job(
+      "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  EXPECT_EQ(copied["status"], "failed");
+  EXPECT_EQ(copied["error"], "pg_dump failed: pg_dump: error: connection lost\n");
+  EXPECT_EQ(picture(target_db), before);
+  EXPECT_EQ(scalar(target_db, "SELECT label FROM items WHERE id = 5000"), "target only");
 }
 
 TEST_F(PgJobs, ADatabaseNameThatLooksLikeOptions) {

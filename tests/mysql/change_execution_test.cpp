@@ -6,6 +6,7 @@
 
 #include "../support/change_records.hpp"
 
+#include "db/change/change_checks.hpp"
 #include "schema_app.hpp"
 
 namespace marovent {
@@ -130,10 +131,7 @@ TEST_F(MySqlChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
   for (const auto& change : test_support::one_change_of_each_type(db_name)) {
     auto r = apply(change);
     ASSERT_FALSE(r) << change.dump();
-    EXPECT_EQ(r.error(),
-              "A transaction is open on this connection; commit or roll it back in the query "
-              "editor first")
-        << change.dump();
+    EXPECT_EQ(r.error(), db::kUserTransactionOpen) << change.dump();
   }
   ASSERT_TRUE(editor("ROLLBACK"));
   EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../support/query_run_app.hpp"
-#include "sqlite_cli.hpp"
+#include "../support/sqlite_cli.hpp"
 
 namespace {
 
@@ -26,10 +26,12 @@ class SqliteObjectDdl : public QueryRunTest {
     connect("db", {{"db_type", "sqlite"}, {"host", path.string()}});
   }
   void exec(const std::string& sql) {
-    auto out = sqlite3_cli(path, sql);
+    auto out = marovent::test_support::sqlite3_printed(path, sql);
     ASSERT_EQ(out, "") << sql;
   }
-  std::string cli(const std::string& sql) { return sqlite3_cli(path, sql); }
+  std::string cli(const std::string& sql) {
+    return marovent::test_support::sqlite3_printed(path, sql);
+  }
 
   marovent::Result<Json> build(const Json& params, const std::string& kind = "table",
                                const std::string& id = "db") {
@@ -229,7 +231,7 @@ class SqliteRebuild : public SqliteObjectDdl {
       path = dir.path() / (what + ".db");
       exec(schema);
       connect("db", {{"db_type", "sqlite"}, {"host", path.string()}});
-      auto schema_before = schema_objects(path);
+      auto schema_before = marovent::test_support::schema_objects(path);
       auto rows_before = cli(kRows);
       auto children_before = cli("SELECT count(*), sum(t_id) FROM child");
       auto statements = make();
@@ -244,7 +246,7 @@ class SqliteRebuild : public SqliteObjectDdl {
       EXPECT_EQ(cli(kRows), rows_before) << what;
       EXPECT_EQ(cli("SELECT count(*), sum(t_id) FROM child"), children_before) << what;
       EXPECT_EQ(cli("PRAGMA foreign_key_check"), "") << what;
-      auto schema_after = schema_objects(path);
+      auto schema_after = marovent::test_support::schema_objects(path);
       std::vector<std::string> gone, added;
       std::ranges::set_difference(schema_before, schema_after, std::back_inserter(gone));
       std::ranges::set_difference(schema_after, schema_before, std::back_inserter(added));
@@ -273,7 +275,9 @@ TEST_F(SqliteRebuild, ReorderKeepsTriggers) {
   // The view's trigger writes through to the table, whose own trigger logs.
   exec("INSERT INTO t_names VALUES (100, 'new')");
   EXPECT_EQ(cli("SELECT what FROM log"), "t 100\n");
-  exec("INSERT INTO t(id, name, other_id) VALUES (101, 'gone', 2); UPDATE t SET other_id = 99 WHERE id = 101");
+  exec(
+      "INSERT INTO t(id, name, other_id) VALUES (101, 'gone', 2); UPDATE t SET other_id = 99 WHERE "
+      "id = 101");
   exec("DELETE FROM other WHERE id = 1");
   EXPECT_EQ(cli("SELECT count(*) FROM t WHERE id = 101"), "0\n");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "change_fixture.hpp"
+#include "db/change/change_checks.hpp"
 
 namespace marovent {
 namespace {
@@ -90,9 +91,7 @@ TEST_F(PgBulkInsert, IsRefusedWhileTheUsersTransactionIsOpen) {
   ASSERT_TRUE(editor(fmt::format("BEGIN; INSERT INTO {}.t VALUES (0, 0)", schema)));
   auto refused = apply(bulk("t", {"id", "v"}, test_support::keyed_rows()));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
-            "A transaction is open on this connection; commit or roll it back in the query editor "
-            "first");
+  EXPECT_EQ(refused.error(), db::kUserTransactionOpen);
   ASSERT_TRUE(editor("COMMIT"));
   EXPECT_EQ(scalar("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM t"), "1 0 0");
   expect_no_prepared_statement_left();

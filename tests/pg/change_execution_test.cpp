@@ -5,6 +5,7 @@
 #include <string>
 
 #include "change_fixture.hpp"
+#include "db/change/change_checks.hpp"
 
 namespace marovent {
 namespace {
@@ -114,8 +115,7 @@ TEST_F(PgChange, BulkInsertNamesTheFirstFailingRowAmongMany) {
 // user's ROLLBACK would discard it: every type is refused and nothing runs, also while that
 // transaction has failed.
 TEST_F(PgChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
-  const std::string open =
-      "A transaction is open on this connection; commit or roll it back in the query editor first";
+  const std::string open = db::kUserTransactionOpen;
   auto editor = [&](const std::string& sql) {
     return call("execute_query_multi", {{"connectionId", "pg"}, {"query", sql}});
   };

@@ -93,15 +93,7 @@ class MySqlCompare : public LiveAppTest {
     MySqlServer my;
     Json config{{"db_type", db_type},  {"host", my.host},         {"port", my.port},
                 {"username", my.user}, {"password", my.password}, {"database", my.database}};
-    Json input = config;
-    input.erase("password");
-    input["name"] = name;
-    input["tag_ids"] = Json::array();
-    auto r = call("create_connection", {{"input", input}});
-    EXPECT_TRUE(r) << r.error();
-    std::string id = r ? (*r)["id"].get<std::string>() : "";
-    connect(id, config);
-    return id;
+    return save_and_connect(name, config);
   }
   Result<Json> compare(const std::string& source, const std::string& target) {
     return call("compare_schemas", {{"sourceConnectionId", source},

@@ -53,15 +53,7 @@ class PgCompare : public LiveAppTest {
     PgServer pg;
     Json config{{"db_type", "postgresql"}, {"host", pg.host},         {"port", pg.port},
                 {"username", pg.user},     {"password", pg.password}, {"database", db}};
-    Json input = config;
-    input.erase("password");
-    input["name"] = name;
-    input["tag_ids"] = Json::array();
-    auto r = call("create_connection", {{"input", input}});
-    EXPECT_TRUE(r) << r.error();
-    std::string id = r ? (*r)["id"].get<std::string>() : "";
-    connect(id, config);
-    return id;
+    return save_and_connect(name, config);
   }
   Result<Json> compare(const std::string& source, const std::string& source_schema,
                        const std::string& target, const std::string& target_schema) {

@@ -28,6 +28,7 @@
 
 #include "../support/scratch_dir.hpp"
 #include "ssh/forwarding_tunnel.hpp"
+#include "util/json.hpp"
 
 namespace marovent::testing {
 
@@ -52,6 +53,16 @@ inline std::string need_env(const char* name) {
 
 inline std::uint16_t need_port(const char* name) {
   return static_cast<std::uint16_t>(std::stoi(need_env(name)));
+}
+
+// A connection config that goes through the test sshd, logging in with its RSA key.
+inline Json via_test_sshd(Json config) {
+  config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
+  config["ssh_port"] = std::stoi(need_env("MAROVENT_SSH_PORT"));
+  config["ssh_user"] = need_env("MAROVENT_SSH_USER");
+  config["ssh_auth_method"] = "key";
+  config["ssh_private_key_path"] = need_env("MAROVENT_SSH_KEY_RSA_OPENSSH");
+  return config;
 }
 
 inline std::string read_file(const std::filesystem::path& p) {

@@ -25,14 +25,7 @@ class TunnelConnectTest : public ::testing::Test {
   AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
                  std::make_shared<Ssh2Backend>()};
 
-  static Json via_ssh(Json config) {
-    config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
-    config["ssh_port"] = std::stoi(need_env("MAROVENT_SSH_PORT"));
-    config["ssh_user"] = need_env("MAROVENT_SSH_USER");
-    config["ssh_auth_method"] = "key";
-    config["ssh_private_key_path"] = need_env("MAROVENT_SSH_KEY_RSA_OPENSSH");
-    return config;
-  }
+  static Json via_ssh(Json config) { return testing::via_test_sshd(std::move(config)); }
   static Json pg(const std::string& host, const char* ssl_mode) {
     return via_ssh({{"db_type", "postgresql"},
                     {"host", host},

@@ -14,6 +14,19 @@ class LiveAppTest : public AppTest {
     auto r = call("db_connect", {{"connectionId", id}, {"config", config}});
     ASSERT_TRUE(r) << r.error();
   }
+  // Saves a connection of `config` under `name`, its password left to the session as the form
+  // does, and opens it; the saved id.
+  std::string save_and_connect(const std::string& name, const marovent::Json& config) {
+    marovent::Json input = config;
+    input.erase("password");
+    input["name"] = name;
+    input["tag_ids"] = marovent::Json::array();
+    auto r = call("create_connection", {{"input", input}});
+    EXPECT_TRUE(r) << r.error();
+    std::string id = r ? (*r)["id"].get<std::string>() : "";
+    connect(id, config);
+    return id;
+  }
   // The reply of a command that must succeed.
   marovent::Json ok(const std::string& name, const marovent::Json& args) {
     auto r = call(name, args);

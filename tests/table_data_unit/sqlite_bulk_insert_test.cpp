@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/change/change_checks.hpp"
 #include "sqlite_change_fixture.hpp"
 
 namespace marovent {
@@ -74,9 +75,7 @@ TEST_F(SqliteBulkInsert, IsRefusedWhileTheUsersTransactionIsOpen) {
   ASSERT_TRUE(editor("BEGIN; INSERT INTO t VALUES (0, 0);"));
   auto refused = apply(bulk("t", {"id", "v"}, test_support::keyed_rows()));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
-            "A transaction is open on this connection; commit or roll it back in the query editor "
-            "first");
+  EXPECT_EQ(refused.error(), db::kUserTransactionOpen);
   ASSERT_TRUE(editor("COMMIT"));
   EXPECT_EQ(scalar("SELECT count(*) || ' ' || min(id) || ' ' || max(id) FROM t"), "1 0 0");
 }

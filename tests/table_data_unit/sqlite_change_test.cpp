@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "db/change/change_checks.hpp"
 #include "sqlite_change_fixture.hpp"
 
 namespace marovent {
@@ -157,9 +158,7 @@ TEST_F(SqliteChange, FailedRebuildLeavesEverythingAsBefore) {
   ASSERT_TRUE(call("execute_query_multi", {{"connectionId", "lite"}, {"query", "BEGIN"}}));
   auto inside = apply(script("rebuild_table", kRebuildParent));
   ASSERT_FALSE(inside);
-  EXPECT_EQ(inside.error(),
-            "A transaction is open on this connection; commit or roll it back in the query editor "
-            "first");
+  EXPECT_EQ(inside.error(), db::kUserTransactionOpen);
 }
 
 TEST_F(SqliteChange, UnknownConnectionForEveryVariant) {

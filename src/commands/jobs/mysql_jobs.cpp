@@ -72,13 +72,10 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
   if (auto checked = check_endpoint(side); !checked) return checked;
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));
-  auto output = db::ToolOutput::create(options.file_path, false);
-  if (!output) return fail(std::move(output.error()));
-  auto run = run_child(db::mysql_dump_command(tools.dump, defaults->argument(), side,
-                                              dump_flags(options), output->path()),
-                       db::job_streams());
-  if (auto outcome = db::tool_outcome(run); !outcome) return outcome;
-  return output->commit();
+  return db::run_into_output(options.file_path, false, [&](const std::string& output) {
+    return db::mysql_dump_command(tools.dump, defaults->argument(), side, dump_flags(options),
+                                  output);
+  });
 }
 
 JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
@@ -103,48 +100,37 @@ JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConn
   if (!source_defaults) return fail(std::move(source_defaults.error()));
   auto target_defaults = db::MySqlOptionFile::create(target.password);
   if (!target_defaults) return fail(std::move(target_defaults.error()));
-  auto run = run_pipeline(
-      db::mysql_dump_command(tools.dump, source_defaults->argument(), source,
-                             {"--single-transaction", "--add-drop-table"}, std::nullopt),
-      db::mysql_client_command(tools.client, target_defaults->argument(), target),
-      db::job_streams());
-  if (!run.first) return fail(fmt::format("dump: {}", run.first.error()));
-  const ChildOutput& dump = *run.first;
-  bool dump_failed = !dump.succeeded();
-  // A dump ended by SIGPIPE only lost its reader: what the client says is the cause.
-  if (dump_failed && !db::ended_by_sigpipe(dump))
-    return fail(fmt::format("dump: {}", db::tool_error_text(dump)));
-  const auto& restore = *run.second;
-  if (!restore) return fail(fmt::format("restore: {}", restore.error()));
-  if (!restore->succeeded()) return fail(fmt::format("restore: {}", db::tool_error_text(*restore)));
-  if (dump_failed) return fail(fmt::format("dump: {}", db::tool_error_text(dump)));
-  return {};
+  return db::pipeline_outcome(
+      run_pipeline(
+          db::mysql_dump_command(tools.dump, source_defaults->argument(), source,
+                                 {"--single-transaction", "--add-drop-table"}, std::nullopt),
+          db::mysql_client_command(tools.client, target_defaults->argument(), target),
+          db::job_streams()),
+      {"dump: ", "dump: ", "restore: "});
 }
 
 }  // namespace
 
 Result<Json> mysql_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,
                             const MySqlBackupOptions& options) {
-  auto saved = find_job_connection(state, connection_id);
-  if (!saved) return fail(std::move(saved.error()));
-  auto side = mysql_side(state, app, *saved, options.database);
-  if (!side) return fail(std::move(side.error()));
-  auto tools = db::resolve_mysql_tool_paths(app.resource_dir());
-  return start_job(app, [side = std::move(*side), options, tools] {
-    return run_mysql_dump(side, options, tools);
-  });
+  return start_side_job(
+      state, app, connection_id,
+      [&](const Connection& saved) { return mysql_side(state, app, saved, options.database); },
+      db::resolve_mysql_tool_paths,
+      [options](const db::MySqlConnParams& side, const db::MySqlToolPaths& tools) {
+        return run_mysql_dump(side, options, tools);
+      });
 }
 
 Result<Json> mysql_restore_job(AppState& state, AppHandle& app, const std::string& connection_id,
                                const MySqlRestoreOptions& options) {
-  auto saved = find_job_connection(state, connection_id);
-  if (!saved) return fail(std::move(saved.error()));
-  auto side = mysql_side(state, app, *saved, options.database);
-  if (!side) return fail(std::move(side.error()));
-  auto tools = db::resolve_mysql_tool_paths(app.resource_dir());
-  return start_job(app, [side = std::move(*side), options, tools] {
-    return run_mysql_restore(side, options, tools);
-  });
+  return start_side_job(
+      state, app, connection_id,
+      [&](const Connection& saved) { return mysql_side(state, app, saved, options.database); },
+      db::resolve_mysql_tool_paths,
+      [options](const db::MySqlConnParams& side, const db::MySqlToolPaths& tools) {
+        return run_mysql_restore(side, options, tools);
+      });
 }
 
 Result<Json> mysql_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {

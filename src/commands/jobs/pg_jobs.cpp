@@ -3,11 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "commands/jobs/job_frame.hpp"
 #include "commands/jobs/job_sides.hpp"
-#include "db/drivers/pg_connect.hpp"
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
 #include "db/tools/pg_tool_args.hpp"
@@ -20,7 +17,6 @@ namespace {
 
 constexpr std::int64_t kDefaultPort = 5432;
 constexpr const char* kDefaultName = "postgres";
-constexpr const char* kLoopback = "127.0.0.1";
 
 // One side as the task gets it: the tools' parameters and the saved TLS settings, which the
 // task turns into files of its own (a job has no live session to borrow them from).
@@ -39,16 +35,7 @@ Result<PgSide> pg_side(AppState& state, AppHandle& app, const Connection& saved)
   auto tunnel = job_tunnel_port(state, saved);
   if (!tunnel) return fail(std::move(tunnel.error()));
   PgSide side;
-  side.params.host = saved.host;
-  side.params.port = saved.port.value_or(kDefaultPort);
-  side.params.user = saved.username.value_or(kDefaultName);
-  side.params.database = saved.database.value_or(kDefaultName);
-  side.params.password = job_password(app, saved.id);
-  if (*tunnel) {
-    // The saved name stays the one TLS checks; the address dialled is the tunnel's.
-    side.params.dial = kLoopback;
-    side.params.port = **tunnel;
-  }
+  side.params = db::pg_dump_target(saved, job_password(app, saved.id), *tunnel);
   side.ssl_mode = saved.ssl_mode;
   side.ssl_ca_path = saved.ssl_ca_path;
   side.ssl_cert_path = saved.ssl_cert_path;
@@ -60,22 +47,19 @@ Result<PgSideEnvironment> side_environment(const PgSide& side) {
   auto tls = db::build_tls_config(db::pg_tls_decision(side.ssl_mode), side.ssl_ca_path,
                                   side.ssl_cert_path, side.ssl_key_path);
   if (!tls) return fail(db::sanitize_error(tls.error()));
-  auto security = db::pg_environment_of(db::pg_security_options(tls->get()));
-  return PgSideEnvironment{*tls, db::pg_tool_environment(side.params, std::move(security))};
+  return PgSideEnvironment{*tls, db::dump_environment(side.params, tls->get())};
 }
 
 JobOutcome run_pg_dump(const PgSide& side, const BackupOptions& options,
                        const db::PgToolPaths& tools) {
   auto env = side_environment(side);
   if (!env) return fail(std::move(env.error()));
-  auto output = db::ToolOutput::create(options.file_path, options.format == "directory");
-  if (!output) return fail(std::move(output.error()));
-  db::PgDumpRequest request{options.format, output->path(), options.schema, options.tables,
-                            options.no_owner};
-  auto run = run_child(db::pg_dump_command(tools.pg_dump, side.params, request, env->env),
-                       db::job_streams());
-  if (auto outcome = db::tool_outcome(run); !outcome) return outcome;
-  return output->commit();
+  return db::run_into_output(
+      options.file_path, options.format == "directory", [&](const std::string& output) {
+        db::PgDumpRequest request{options.format, output, options.schema, options.tables,
+                                  options.no_owner};
+        return db::pg_dump_command(tools.pg_dump, side.params, request, env->env);
+      });
 }
 
 JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
@@ -96,47 +80,34 @@ JobOutcome run_db_sync(const PgSide& source, const PgSide& target,
   if (!source_env) return fail(std::move(source_env.error()));
   auto target_env = side_environment(target);
   if (!target_env) return fail(std::move(target_env.error()));
-  auto run = run_pipeline(
-      db::pg_sync_dump_command(tools.pg_dump, source.params, schema, tables, source_env->env),
-      db::pg_sync_restore_command(tools.pg_restore, target.params, target_env->env),
-      db::job_streams());
-  if (!run.first) return fail(fmt::format("Failed to start pg_dump: {}", run.first.error()));
-  const ChildOutput& dump = *run.first;
-  // A dump ended by SIGPIPE only lost its reader: what the restore says is the cause.
-  bool dump_failed = !dump.succeeded();
-  if (dump_failed && !db::ended_by_sigpipe(dump))
-    return fail(fmt::format("pg_dump failed: {}", db::tool_error_text(dump)));
-  const auto& restore = *run.second;
-  if (!restore) return fail(fmt::format("pg_restore failed: {}", restore.error()));
-  if (!restore->succeeded())
-    return fail(fmt::format("pg_restore failed: {}", db::tool_error_text(*restore)));
-  if (dump_failed) return fail(fmt::format("pg_dump failed: {}", db::tool_error_text(dump)));
-  return {};
+  return db::pipeline_outcome(
+      run_pipeline(
+          db::pg_sync_dump_command(tools.pg_dump, source.params, schema, tables, source_env->env),
+          db::pg_sync_restore_command(tools.pg_restore, target.params, target_env->env),
+          db::job_streams()),
+      {"Failed to start pg_dump: ", "pg_dump failed: ", "pg_restore failed: "});
 }
 
 }  // namespace
 
 Result<Json> pg_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,
                          const BackupOptions& options) {
-  auto saved = find_job_connection(state, connection_id);
-  if (!saved) return fail(std::move(saved.error()));
-  auto side = pg_side(state, app, *saved);
-  if (!side) return fail(std::move(side.error()));
-  auto tools = db::resolve_tool_paths(app.resource_dir());
-  return start_job(
-      app, [side = std::move(*side), options, tools] { return run_pg_dump(side, options, tools); });
+  return start_side_job(
+      state, app, connection_id,
+      [&](const Connection& saved) { return pg_side(state, app, saved); }, db::resolve_tool_paths,
+      [options](const PgSide& side, const db::PgToolPaths& tools) {
+        return run_pg_dump(side, options, tools);
+      });
 }
 
 Result<Json> pg_restore_job(AppState& state, AppHandle& app, const std::string& connection_id,
                             const RestoreOptions& options) {
-  auto saved = find_job_connection(state, connection_id);
-  if (!saved) return fail(std::move(saved.error()));
-  auto side = pg_side(state, app, *saved);
-  if (!side) return fail(std::move(side.error()));
-  auto tools = db::resolve_tool_paths(app.resource_dir());
-  return start_job(app, [side = std::move(*side), options, tools] {
-    return run_pg_restore(side, options, tools);
-  });
+  return start_side_job(
+      state, app, connection_id,
+      [&](const Connection& saved) { return pg_side(state, app, saved); }, db::resolve_tool_paths,
+      [options](const PgSide& side, const db::PgToolPaths& tools) {
+        return run_pg_restore(side, options, tools);
+      });
 }
 
 Result<Json> db_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {

@@ -11,6 +11,7 @@
 #include "db/error_text.hpp"
 #include "db/mysql/qualified.hpp"
 #include "db/mysql/row_string.hpp"
+#include "db/tools/pg_tool_args.hpp"
 #include "db/tools/resolve_tool.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/app_state.hpp"
@@ -24,9 +25,6 @@ namespace {
 constexpr const char* kPgDumpNotFound =
     "pg_dump not found. Install PostgreSQL client tools or use the bundled tools to copy table "
     "schema.";
-constexpr std::uint16_t kDefaultPort = 5432;
-constexpr const char* kDefaultName = "postgres";
-constexpr const char* kLoopback = "127.0.0.1";
 
 Result<Json> sqlite_ddl(db::SqliteConnection& connection, const std::string& table) {
   auto ddl = get_sqlite_ddl(connection, table);
@@ -52,50 +50,34 @@ Result<Json> mysql_ddl(db::MySqlLive& live, const std::string& schema, const std
 
 // Steps 1 to 4 of the dump's settings: the saved connection under the store lock, the password
 // with no lock, the tunnel's port under the ssh lock. The two locks are never held together.
-Result<PgDumpTarget> pg_dump_target(AppState& state, AppHandle& app,
-                                    const std::string& connection_id) {
-  PgDumpTarget target;
+Result<db::PgConnParams> pg_dump_target(AppState& state, AppHandle& app,
+                                        const std::string& connection_id) {
+  Connection saved;
   {
     auto store = state.store.lock();
     if (!store) return fail(std::move(store.error()));
     auto connections = catalog::get_connections(**store);
     if (!connections) return fail(std::move(connections.error()));
-    auto saved = std::ranges::find(*connections, connection_id, &Connection::id);
-    if (saved == connections->end())
+    auto found = std::ranges::find(*connections, connection_id, &Connection::id);
+    if (found == connections->end())
       return fail(fmt::format("connection {} not found", connection_id));
-    target.host = saved->host;
-    target.port = saved->port ? static_cast<std::uint16_t>(*saved->port) : kDefaultPort;
-    target.user = saved->username.value_or(kDefaultName);
-    target.database = saved->database.value_or(kDefaultName);
+    saved = std::move(*found);
   }
   auto password = get_connection_password_internal(app, connection_id);
   if (!password) return fail(std::move(password.error()));
-  target.password = password->value_or("");
+  std::optional<std::uint16_t> tunnel;
   {
     auto ssh = state.ssh.lock();
     if (!ssh) return fail(std::move(ssh.error()));
-    if (auto port = (*ssh)->get_local_port(connection_id)) {
-      target.dial = kLoopback;
-      target.port = *port;
-    }
+    tunnel = (*ssh)->get_local_port(connection_id);
   }
-  return target;
-}
-
-std::vector<std::pair<std::string, std::string>> dump_environment(
-    const PgDumpTarget& target, const std::shared_ptr<const db::TlsConfig>& tls) {
-  // The dump connects with the live connection's TLS decision and files, and reads none of the
-  // user's own (~/.pgpass, ~/.postgresql). Secrets go in the environment, never in argv.
-  auto env = db::pg_environment_of(db::pg_security_options(tls.get()));
-  env.emplace_back("PGPASSWORD", target.password);
-  if (target.dial) env.emplace_back("PGHOSTADDR", *target.dial);
-  return env;
+  return db::pg_dump_target(saved, password->value_or(""), tunnel);
 }
 
 // Runs on the executor's blocking side: the probe, then the dump.
-Result<std::string> run_pg_dump(const std::string& tool, const PgDumpTarget& target,
-                                const std::vector<std::pair<std::string, std::string>>& env,
-                                const std::string& schema, const std::string& table) {
+Result<std::string> run_pg_dump(const std::string& tool, const db::PgConnParams& target,
+                                const db::ToolEnvironment& env, const std::string& schema,
+                                const std::string& table) {
   if (!run_child({{tool, "--version"}, {}})) return fail(kPgDumpNotFound);
   auto dump =
       run_child({{tool, "--host=" + target.host, fmt::format("--port={}", target.port),
@@ -112,7 +94,7 @@ Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connecti
                     const std::string& table) {
   auto target = pg_dump_target(state, app, connection_id);
   if (!target) return fail(std::move(target.error()));
-  auto env = dump_environment(*target, tls);
+  auto env = db::dump_environment(*target, tls.get());
   std::filesystem::path resources = app.resource_dir();
 
   // The worker waits for the blocking side without holding any lock of the connection.

@@ -23,16 +23,6 @@ Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& c
 // SQLite keeps the text as the table was created or last altered; a view has none.
 Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::string& table);
 
-// What the dump tool is started with: everything but the tool's own path.
-struct PgDumpTarget {
-  std::string host;                 // the saved connection's, which TLS checks
-  std::optional<std::string> dial;  // 127.0.0.1 when the connection goes through a tunnel
-  std::uint16_t port = 5432;
-  std::string user;
-  std::string database;
-  std::string password;
-};
-
 // The dump without the "\restrict {key}" and "\unrestrict {key}" lines that wrap it: they are
 // meta-commands of the dump tool's own client, which no server and no editor here runs.
 std::string without_restrict_lines(std::string_view dump);

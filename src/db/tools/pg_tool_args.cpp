@@ -2,8 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "db/drivers/pg_connect.hpp"
+
 namespace marovent::db {
 namespace {
+
+constexpr std::int64_t kDefaultPort = 5432;
+constexpr const char* kDefaultName = "postgres";
+constexpr const char* kLoopback = "127.0.0.1";
 
 void add_filters(std::vector<std::string>& args, const std::optional<std::string>& schema,
                  const std::optional<std::vector<std::string>>& tables) {
@@ -20,8 +26,23 @@ ChildCommand command(const std::string& program, std::vector<std::string> args,
 
 }  // namespace
 
-ToolEnvironment pg_tool_environment(const PgConnParams& side, ToolEnvironment security) {
-  ToolEnvironment env = std::move(security);
+PgConnParams pg_dump_target(const Connection& saved, std::string password,
+                            std::optional<std::uint16_t> tunnel_port) {
+  PgConnParams side;
+  side.host = saved.host;
+  side.port = saved.port.value_or(kDefaultPort);
+  side.user = saved.username.value_or(kDefaultName);
+  side.database = saved.database.value_or(kDefaultName);
+  side.password = std::move(password);
+  if (tunnel_port) {
+    side.dial = kLoopback;
+    side.port = *tunnel_port;
+  }
+  return side;
+}
+
+ToolEnvironment dump_environment(const PgConnParams& side, const TlsConfig* tls) {
+  ToolEnvironment env = pg_environment_of(pg_security_options(tls));
   env.emplace_back("PGPASSWORD", side.password);
   if (side.dial) env.emplace_back("PGHOSTADDR", *side.dial);
   return env;

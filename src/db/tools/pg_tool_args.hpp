@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/tls.hpp"
+#include "models/connection.hpp"
 #include "util/child_process.hpp"
 
 namespace marovent::db {
@@ -20,10 +22,17 @@ struct PgConnParams {
   std::int64_t port = 5432;
 };
 
-// Environment added to every tool of one side: the TLS and file options (the output of
-// pg_environment_of), PGPASSWORD, and PGHOSTADDR through a tunnel.
+// What a tool is pointed at for a saved connection: its host as saved (the name TLS checks),
+// user and database ("postgres" when absent) and port (5432); with a tunnel open, the address
+// dialled is 127.0.0.1 and the port the tunnel's.
+PgConnParams pg_dump_target(const Connection& saved, std::string password,
+                            std::optional<std::uint16_t> tunnel_port);
+
+// Environment added to every tool of one side: the TLS decision and files of `tls` and none of
+// the user's own (~/.pgpass, ~/.postgresql), PGPASSWORD, and PGHOSTADDR through a tunnel.
+// Secrets go in the environment, never in argv.
 using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
-ToolEnvironment pg_tool_environment(const PgConnParams& side, ToolEnvironment security);
+ToolEnvironment dump_environment(const PgConnParams& side, const TlsConfig* tls);
 
 // "--dbname=dbname='…'" with ' and \ escaped: a database name holding "=" would otherwise be
 // read as a connection string.

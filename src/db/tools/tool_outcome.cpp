@@ -20,6 +20,19 @@ bool ended_by_sigpipe(const ChildOutput& run) {
   return run.term_signal == SIGPIPE;
 }
 
+Result<void> pipeline_outcome(const PipelineOutput& run, const PipelinePrefixes& prefixes) {
+  if (!run.first) return fail(prefixes.dump_start + run.first.error());
+  const ChildOutput& dump = *run.first;
+  bool dump_failed = !dump.succeeded();
+  if (dump_failed && !ended_by_sigpipe(dump))
+    return fail(prefixes.dump_failed + tool_error_text(dump));
+  const auto& restore = *run.second;
+  if (!restore) return fail(prefixes.restore + restore.error());
+  if (!restore->succeeded()) return fail(prefixes.restore + tool_error_text(*restore));
+  if (dump_failed) return fail(prefixes.dump_failed + tool_error_text(dump));
+  return {};
+}
+
 ChildStreams job_streams(int stdin_fd) {
   ChildStreams streams;
   streams.stdin_fd = stdin_fd;

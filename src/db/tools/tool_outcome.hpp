@@ -22,6 +22,19 @@ Result<void> tool_outcome(const Result<ChildOutput>& run);
 // Whether a run ended because its reader went away.
 bool ended_by_sigpipe(const ChildOutput& run);
 
+// How a copy names its two ends in its messages: "Failed to start pg_dump: ", "pg_dump failed: "
+// and "pg_restore failed: ", or "dump: ", "dump: " and "restore: ".
+struct PipelinePrefixes {
+  const char* dump_start;
+  const char* dump_failed;
+  const char* restore;
+};
+
+// A copy's outcome, first match wins: the dump did not start; the dump failed on its own; the
+// restore did not start or failed; the dump failed after all. A dump ended by SIGPIPE only lost
+// its reader, so what the restore says is the cause.
+Result<void> pipeline_outcome(const PipelineOutput& run, const PipelinePrefixes& prefixes);
+
 // The streams of a job's tool: no standard output kept, standard error capped.
 ChildStreams job_streams(int stdin_fd = -1);
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "db/tools/tool_outcome.hpp"
 #include "util/os_error.hpp"
 #include "util/uuid.hpp"
 
@@ -70,6 +71,15 @@ Result<void> ToolOutput::commit() {
   }
   temp_.clear();
   return {};
+}
+
+Result<void> run_into_output(const std::string& target, bool directory,
+                             const std::function<ChildCommand(const std::string&)>& command) {
+  auto output = ToolOutput::create(target, directory);
+  if (!output) return fail(std::move(output.error()));
+  if (auto outcome = tool_outcome(run_child(command(output->path()), job_streams())); !outcome)
+    return outcome;
+  return output->commit();
 }
 
 }  // namespace marovent::db

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "util/child_process.hpp"
 #include "util/result.hpp"
 
 namespace marovent::db {
@@ -35,5 +37,10 @@ class ToolOutput {
   std::string target_;
   bool directory_ = false;
 };
+
+// Runs the job tool that `command` builds for a fresh output beside `target` (see ToolOutput),
+// which takes the target's place only when the tool succeeded.
+Result<void> run_into_output(const std::string& target, bool directory,
+                             const std::function<ChildCommand(const std::string&)>& command);
 
 }  // namespace marovent::db

@@ -44,12 +44,15 @@ const isUnicodeSpace = (c: number) =>
   c === 0x205f ||
   c === 0x3000;
 
-const isSpace = (c: number) => isAsciiSpace(c) || isUnicodeSpace(c);
+const isSpace = (c: number) => isAsciiSpace(c) || (c >= 0x80 && isUnicodeSpace(c));
 const isLetter = (c: number) => (c >= 0x61 && c <= 0x7a) || (c >= 0x41 && c <= 0x5a);
 const isDigit = (c: number) => c >= 0x30 && c <= 0x39;
 
-// What may continue a word: letters, digits, "_", "$" and every character beyond ASCII but white space.
-const isWordUnit = (c: number) => isLetter(c) || isDigit(c) || c === 0x5f || c === 0x24 || (c >= 0x80 && !isUnicodeSpace(c));
+// The ASCII characters that may continue a word: letters, digits, "_" and "$".
+const ASCII_WORD = Uint8Array.from({ length: 128 }, (_, c) => (isLetter(c) || isDigit(c) || c === 0x5f || c === 0x24 ? 1 : 0));
+
+// What may continue a word: those, and every character beyond ASCII but white space.
+const isWordUnit = (c: number) => (c < 0x80 ? ASCII_WORD[c] === 1 : !isUnicodeSpace(c));
 
 // A dollar-quote tag's character: a letter, "_", any character beyond ASCII or (after the first) a digit.
 const isTagUnit = (c: number, first: boolean) => isLetter(c) || c === 0x5f || c >= 0x80 || (!first && isDigit(c));

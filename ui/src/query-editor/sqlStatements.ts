@@ -150,19 +150,19 @@ function read(script: string, dialect: Dialect): Read[] {
       return;
     }
     code = true;
-    const text = script.slice(token.begin, token.end);
     if (token.kind === "word") {
-      const word = asciiLower(text);
+      const word = asciiLower(script.slice(token.begin, token.end));
       words.push({ word, after });
       if (dialect === "postgresql") pg.word(word);
       if (dialect === "sqlite") sqlite.word(word);
     } else if (dialect === "postgresql" && token.kind === "symbol") {
-      pg.symbol(text);
+      pg.symbol(script[token.begin]!);
     } else if (dialect === "sqlite" && token.kind !== "semicolon") {
       // (a semicolon that did not end the statement has moved the state already)
       sqlite.other();
     }
-    after = token.kind === "symbol" && (text === "(" || text === ")") ? text : "";
+    const c = script[token.begin];
+    after = token.kind === "symbol" && (c === "(" || c === ")") ? c : "";
   };
 
   for (const token of lex(script, dialect)) {
