@@ -1,14 +1,18 @@
 // The column-reorder rebuild through execute_change beside each engine's own client running the
-// same script: sqlite3 with the two foreign-key checks the executor makes around it, and
-// `psql -1 -f`. The table has 1,000,000 rows, one index, one trigger (SQLite; PostgreSQL refuses
-// to rebuild a table with one) and 100,000 child rows; the rows never pass through this process,
-// so its peak memory may grow by less than 16 MiB. Then build_rebuild_script in a schema of
-// 2,000 tables with 3 indexes each, beside psql running the same catalog queries in one session.
+// same script: sqlite3 with a foreign-key check before and after it, the way it is done by hand
+// (the executor reads the earlier violations only when the result has any), and `psql -1 -f`.
+// The table has 1,000,000 rows, one index, one trigger (SQLite; PostgreSQL refuses to rebuild a
+// table with one) and 100,000 child rows; the rows never pass through this process, so its peak
+// memory may grow by less than 16 MiB. Then build_rebuild_script in a schema of 2,000 tables
+// with 3 indexes each, beside psql running the same catalog queries in one session. Figure and
+// reference are taken in turn, run by run.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_app.hpp"
 #include "db/introspection/pg_columns_query.hpp"
@@ -161,62 +165,111 @@ World& world() {
   return w;
 }
 
-void SqliteRebuildExecuteChange(benchmark::State& state) {
+// A figure and its reference taken in turn, run by run, so that on a busy machine both meet
+// the same load; the two benchmarks of the pair then report the times so taken.
+struct Alternated {
+  std::vector<double> figure, reference;
+};
+
+template <class Figure, class Reference>
+Alternated alternate(int runs, Figure&& figure, Reference&& reference) {
   auto& w = world();
-  long before = status_kb("VmRSS");
-  reset_peak();
-  for (auto _ : state)
-    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", w.sqlite_args); }));
-  w.growth_kb = std::max(w.growth_kb, status_kb("VmHWM") - before);
+  Alternated out;
+  for (int i = 0; i < runs; ++i) {
+    out.reference.push_back(seconds_of(reference));
+    long before = status_kb("VmRSS");
+    reset_peak();
+    out.figure.push_back(seconds_of(figure));
+    w.growth_kb = std::max(w.growth_kb, status_kb("VmHWM") - before);
+  }
+  return out;
+}
+
+void report(benchmark::State& state, const std::vector<double>& times) {
+  std::size_t run = 0;
+  for (auto _ : state) state.SetIterationTime(times.at(run++));
+}
+
+constexpr int kSqliteRuns = 5;
+constexpr int kPgRuns = 3;
+constexpr int kManyRuns = 10;
+
+const Alternated& sqlite_runs() {
+  static const Alternated runs = [] {
+    auto& w = world();
+    const std::string cli =
+        fmt::format("sqlite3 {} < {} > /dev/null", shell_quoted(w.theirs.string()),
+                    shell_quoted(w.sqlite_reference.string()));
+    return alternate(
+        kSqliteRuns, [&] { w.app.call("execute_change", w.sqlite_args); }, [&] { shell(cli); });
+  }();
+  return runs;
+}
+
+const Alternated& pg_runs() {
+  static const Alternated runs = [] {
+    auto& w = world();
+    const std::string psql =
+        w.pg.psql("-v ON_ERROR_STOP=1 -1 -f " + shell_quoted(w.pg_script.string())) +
+        " > /dev/null";
+    return alternate(
+        kPgRuns, [&] { w.app.call("execute_change", w.pg_args); }, [&] { shell(psql); });
+  }();
+  return runs;
+}
+
+const Alternated& many_runs() {
+  static const Alternated runs = [] {
+    auto& w = world();
+    const std::string psql =
+        w.pg.psql("-v ON_ERROR_STOP=1 -f " + shell_quoted(w.many_queries.string())) +
+        " > /dev/null";
+    return alternate(
+        kManyRuns, [&] { w.app.call("build_rebuild_script", w.many_args); }, [&] { shell(psql); });
+  }();
+  return runs;
 }
 
 void SqliteRebuildCli(benchmark::State& state) {
-  auto& w = world();
-  const std::string command =
-      fmt::format("sqlite3 {} < {} > /dev/null", shell_quoted(w.theirs.string()),
-                  shell_quoted(w.sqlite_reference.string()));
-  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }));
+  report(state, sqlite_runs().reference);
 }
-
-void PgRebuildExecuteChange(benchmark::State& state) {
-  auto& w = world();
-  long before = status_kb("VmRSS");
-  reset_peak();
-  for (auto _ : state)
-    state.SetIterationTime(seconds_of([&] { w.app.call("execute_change", w.pg_args); }));
-  w.growth_kb = std::max(w.growth_kb, status_kb("VmHWM") - before);
+void SqliteRebuildExecuteChange(benchmark::State& state) {
+  report(state, sqlite_runs().figure);
 }
-
 void PgRebuildPsql(benchmark::State& state) {
-  auto& w = world();
-  const std::string command =
-      w.pg.psql("-v ON_ERROR_STOP=1 -1 -f " + shell_quoted(w.pg_script.string())) + " > /dev/null";
-  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }));
+  report(state, pg_runs().reference);
 }
-
-void ManyTablesBuildScript(benchmark::State& state) {
-  auto& w = world();
-  for (auto _ : state)
-    state.SetIterationTime(seconds_of([&] { w.app.call("build_rebuild_script", w.many_args); }));
+void PgRebuildExecuteChange(benchmark::State& state) {
+  report(state, pg_runs().figure);
 }
-
 void ManyTablesPsqlQueries(benchmark::State& state) {
-  auto& w = world();
-  const std::string command =
-      w.pg.psql("-v ON_ERROR_STOP=1 -f " + shell_quoted(w.many_queries.string())) + " > /dev/null";
-  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }));
+  report(state, many_runs().reference);
+}
+void ManyTablesBuildScript(benchmark::State& state) {
+  report(state, many_runs().figure);
 }
 
-// Each reference just before its figure, so both run under much the same load.
-BENCHMARK(SqliteRebuildCli)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteRebuildCli)
+    ->UseManualTime()
+    ->Iterations(kSqliteRuns)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteRebuildExecuteChange)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(kSqliteRuns)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(PgRebuildPsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PgRebuildExecuteChange)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(ManyTablesPsqlQueries)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(ManyTablesBuildScript)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgRebuildPsql)->UseManualTime()->Iterations(kPgRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgRebuildExecuteChange)
+    ->UseManualTime()
+    ->Iterations(kPgRuns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyTablesPsqlQueries)
+    ->UseManualTime()
+    ->Iterations(kManyRuns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyTablesBuildScript)
+    ->UseManualTime()
+    ->Iterations(kManyRuns)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

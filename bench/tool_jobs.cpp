@@ -109,8 +109,8 @@ std::pair<Run, double> best_of(long rounds, Reset reset, Ours ours, Theirs their
 void pg_sync(BenchApp& bench, HeadlessApp& app, long rounds) {
   PgAddress pg;
   long megabytes = env_number("MAROVENT_BENCH_PG_MB", 530);
-  // About 160 bytes a row on disk with its index.
-  long rows = megabytes * 1'000'000 / 160;
+  // About 174 bytes a row on disk with its index.
+  long rows = megabytes * 1'000'000 / 174;
   std::string stamp = fmt::format("bench rows {}", rows);
   auto admin = [&](const std::string& sql) {
     return shell_output(pg.psql("-tA -c " + shell_quoted(sql)));

@@ -185,6 +185,8 @@ test("changes staged on PostgreSQL wait while the SQLite demo is open, then comm
   await leaveConnection();
 
   await openCard("Queue PG");
+  // A commit finds the connection open only once it is connected: its explorer lists the table.
+  await find(By.css('.viewer-tables__item[title="notes"]'));
   await commitAll();
   await toast("1 change(s) committed");
   assert.equal(psql("SELECT id || ' ' || body FROM notes"), "1 from the default");

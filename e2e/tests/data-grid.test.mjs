@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { startApp, waitFor, waitForAppRoot } from "../harness.mjs";
-import { WAIT_MS, pg, ok as okOn, psql as psqlIn } from "../support/workspace.mjs";
+import { WAIT_MS, clickSettled, pg, ok as okOn, psql as psqlIn } from "../support/workspace.mjs";
 
 const DATABASE = "grid_e2e";
 // The toolkit counts a press within its double-click time (400 ms) of the last one at the same
@@ -42,6 +42,8 @@ INSERT INTO orders (id, customer_id, note, mood, meta, placed_at)
 CREATE TABLE scribbles (body text);
 INSERT INTO scribbles VALUES ('one'), ('two'), ('three');
 CREATE VIEW order_view AS SELECT id, note FROM orders;
+CREATE TABLE validity (id integer PRIMARY KEY, valid_until timestamptz, valid_from timestamp, born date, dies date);
+INSERT INTO validity VALUES (1, 'infinity', '-infinity', '-infinity', 'infinity');
 `;
 
 before(async () => {
@@ -258,4 +260,49 @@ test("SQLite demo: delete two rows by rowid, insert with defaults, read-only vie
     last,
   );
   assert.ok(seen, "the last row is in view");
+});
+
+async function gridConnection(name) {
+  await ok("create_connection", {
+    input: { name, db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: DATABASE, tag_ids: [] },
+  }).then((created) => ok("save_connection_password", { connectionId: created.id, password: pg.password }));
+  await openConnection(name);
+}
+
+test("PostgreSQL: infinite timestamps and dates show as infinity and -infinity, as psql prints them", async () => {
+  await gridConnection("Grid PG infinity");
+  await openTable("validity");
+  await range("1-1 of 1");
+  const shown = [];
+  for (let col = 1; col <= 4; col += 1) shown.push(await cellText(0, col));
+  assert.deepEqual(shown, ["infinity", "-infinity", "-infinity", "infinity"]);
+  assert.deepEqual(shown, psql("SELECT valid_until, valid_from, born, dies FROM validity").split("|"));
+});
+
+// Runs one line in a new query tab of the open connection.
+async function runInNewQueryTab(text) {
+  await clickSettled(driver(), By.css('button[aria-label="New query tab"]'));
+  const content = await find(By.css(".cm-content"));
+  await content.click();
+  await content.sendKeys(text, Key.ESCAPE);
+  await content.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
+}
+
+const sessionsInTransaction = () =>
+  Number(psql(`SELECT count(*) FROM pg_stat_activity WHERE datname = '${DATABASE}' AND state = 'idle in transaction'`));
+
+test("PostgreSQL: a change committed while the editor keeps a transaction open shows the commit's error", async () => {
+  await gridConnection("Grid PG transaction");
+  await runInNewQueryTab("BEGIN");
+  await waitFor(async () => sessionsInTransaction() === 1, "the editor's transaction");
+  await openTable("customers");
+  await range("1-5 of 5");
+  const email = await cellText(0, 1);
+  await editCell(0, 1, "changed@example.org");
+  await commitAll("Change failed: A transaction is open on this connection; commit or roll it back in the query editor first");
+  // Nothing ran, inside the transaction or beside it.
+  assert.equal(psql("SELECT count(*) FROM customers WHERE email = 'changed@example.org'"), "0");
+  await runInNewQueryTab("ROLLBACK");
+  await waitFor(async () => sessionsInTransaction() === 0, "the transaction to end");
+  assert.equal(psql(`SELECT count(*) FROM customers WHERE email = '${email}'`), "1");
 });

@@ -52,6 +52,7 @@ before(async () => {
   const source = new URL("../support/answer-file-dialog.c", import.meta.url).pathname;
   execFileSync("cc", ["-o", answerer, source, "-lX11", "-lXtst"]);
   psql(`DROP TABLE IF EXISTS ${table}; CREATE TABLE ${table} (id integer)`);
+  psql(`DROP TYPE IF EXISTS ${table}_mood; CREATE TYPE ${table}_mood AS ENUM ('sad', 'happy')`);
   const created = await ok("create_connection", {
     input: { name: "Query PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: "postgres", tag_ids: [] },
   });
@@ -66,7 +67,7 @@ before(async () => {
 });
 after(async () => {
   try {
-    psql(`DROP TABLE IF EXISTS ${table}; DROP TABLE IF EXISTS ${table}_made`);
+    psql(`DROP TABLE IF EXISTS ${table}; DROP TABLE IF EXISTS ${table}_made; DROP TYPE IF EXISTS ${table}_mood`);
   } finally {
     await app?.stop();
   }
@@ -111,6 +112,39 @@ test("a script shows every result set and the statement's notice", async (t) => 
   assert.match(headers[1], /^Result 2 — \d+ rows?$/);
   const notices = await textOf(".result-list__notice");
   assert.ok(notices.some((line) => /^Statement 2 .*\(1 rows affected\)$/.test(line)), notices.join("\n"));
+});
+
+// The first row of the open query tab's result, cell by cell, once it is drawn.
+async function firstResultRow(columns) {
+  const cells = `.query-tab .grid-body [data-row="0"][data-col]`;
+  await waitFor(async () => (await textOf(cells)).length === columns, `${columns} cells of the result`);
+  return textOf(cells);
+}
+
+test("values without a binary reading (numeric, money, interval, enum, bytea, arrays …) show as psql prints them", async (t) => {
+  const reason = await missing("execute_query_multi");
+  if (reason) return t.skip(reason);
+  const values =
+    `SELECT 12.50::numeric AS n, 3.99::money AS m, interval '1 day 02:03:04' AS i, inet '192.168.0.1/24' AS a, ` +
+    `'happy'::${table}_mood AS e, '\\x89504e47'::bytea AS b, ARRAY[1.5, 2]::numeric[] AS arr, '0/16B6C50'::pg_lsn AS l, ` +
+    `'12:30:00+02'::timetz AS tz, 26::oid AS o, NULL::numeric AS nothing`;
+  await run(await typeQuery(values));
+  const shown = await firstResultRow(11);
+  // psql prints NULL as nothing; the grid names it.
+  const printed = psql(values).replace(/\n$/, "").split("|");
+  assert.deepEqual(shown, [...printed.slice(0, 10), "NULL"]);
+  assert.equal(shown[0], "12.50");
+});
+
+test("infinite timestamps and dates show as infinity and -infinity", async (t) => {
+  const reason = await missing("execute_query_multi");
+  if (reason) return t.skip(reason);
+  const values =
+    "SELECT 'infinity'::timestamptz AS a, '-infinity'::timestamp AS b, 'infinity'::date AS c, '-infinity'::date AS d";
+  await run(await typeQuery(values));
+  const shown = await firstResultRow(4);
+  assert.deepEqual(shown, ["infinity", "-infinity", "infinity", "-infinity"]);
+  assert.deepEqual(shown, psql(values).replace(/\n$/, "").split("|"));
 });
 
 test("Cancel stops a long statement and its history entry reads Error", async (t) => {

@@ -165,6 +165,21 @@ struct Stream {
   std::size_t cap;
 };
 
+// Appends what fits under `cap`. The text grows as a string grows, but its last growth takes it
+// to the cap exactly (a string's own reserve would round up to twice its size), so that the cap
+// bounds the memory too.
+void keep_within_cap(std::string& sink, std::size_t cap, std::string_view bytes) {
+  std::size_t keep = std::min(cap - std::min(cap, sink.size()), bytes.size());
+  std::size_t size = sink.size();
+  if (size + keep > sink.capacity() && std::max(2 * sink.capacity(), size + keep) > cap) {
+    std::string grown;
+    grown.reserve(cap);
+    grown.append(sink);
+    sink.swap(grown);
+  }
+  sink.append(bytes.substr(0, keep));
+}
+
 // Reads every stream until each reports its end; false when the deadline passed first.
 bool drain(std::vector<Stream>& streams,
            const std::optional<std::chrono::steady_clock::time_point>& deadline) {
@@ -195,8 +210,7 @@ bool drain(std::vector<Stream>& streams,
       Stream& s = *open[i];
       ssize_t n = ::read(s.fd, buffer, sizeof buffer);
       if (n > 0) {
-        std::size_t room = s.cap - std::min(s.cap, s.sink->size());
-        s.sink->append(buffer, std::min(room, static_cast<std::size_t>(n)));
+        keep_within_cap(*s.sink, s.cap, std::string_view(buffer, static_cast<std::size_t>(n)));
       } else if (n == 0 || errno != EINTR) {
         close_fd(s.fd);
       }

@@ -119,9 +119,9 @@ TEST_F(MySqlChange, DefaultsAndBulkRows) {
   EXPECT_EQ(scalar("SELECT count(*) FROM " + table("parent")), "0");
 }
 
-// The pool hands out the session that holds the transaction the user opened in the query
-// editor: a change there would stay unseen by other sessions until the user's COMMIT, and be
-// discarded by a ROLLBACK. Every type is refused and nothing runs.
+// While the user's transaction is open on the query editor's session a change would run beside
+// it and wait on its locks, or, were it to join it, stay unseen by other sessions until the
+// user's COMMIT and be discarded by a ROLLBACK. Every type is refused and nothing runs.
 TEST_F(MySqlChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
   auto editor = [&](const std::string& sql) {
     return call("execute_query_multi", {{"connectionId", "my"}, {"query", sql}});

@@ -195,5 +195,81 @@ TEST(MySqlPool, ARunRecordsItsSessionsServerIdOrMinusOneWhenUnreadable) {
   EXPECT_TRUE(recorded().empty());
 }
 
+// The editor's session serves the editor alone, also when it is the only idle one and long
+// idle; a second editor run waits for it. Other commands get other sessions.
+TEST(MySqlPool, TheEditorsSessionServesTheEditorAlone) {
+  MySqlPoolSettings s;
+  s.max_sessions = 2;
+  s.idle_timeout = std::chrono::milliseconds(50);
+  s.acquire_timeout = std::chrono::milliseconds(300);
+  auto pool = open_pool(s);
+  ASSERT_TRUE(pool);
+  std::int64_t editor_id;
+  {
+    auto editor = pool->acquire_editor();
+    ASSERT_TRUE(editor) << editor.error();
+    editor_id = editor->server_id();
+    ASSERT_EQ(mysql_query(editor->get(), "SET @kept = 'yes'"), 0);
+    auto other = pool->acquire();
+    ASSERT_TRUE(other) << other.error();
+  }
+  EXPECT_EQ(pool->open_sessions(), 2u);
+  // Past the idle time the other session is closed, the editor's is kept.
+  EXPECT_TRUE(eventually([&] { return pool->open_sessions() == 1; }));
+  {
+    auto other = pool->acquire();
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_NE(other->server_id(), editor_id);
+    auto editor = pool->acquire_editor();
+    ASSERT_TRUE(editor) << editor.error();
+    EXPECT_EQ(editor->server_id(), editor_id);
+    EXPECT_EQ(mysql_scalar(editor->get(), "SELECT @kept"), "yes");
+    // With both out, a second editor run and another command wait, here past their time-out.
+    auto late = pool->acquire_editor();
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), "timed out waiting for a free connection of the pool");
+    EXPECT_FALSE(pool->acquire());
+  }
+  EXPECT_EQ(pool->acquire_editor()->server_id(), editor_id);
+}
+
+// Only the editor's session keeps a transaction between commands: another command's session
+// handed back inside one is closed, which rolls it back, and the editor's state is reported.
+TEST(MySqlPool, OnlyTheEditorsSessionKeepsATransaction) {
+  auto pool = open_pool();
+  ASSERT_TRUE(pool);
+  MySqlServer my;
+  auto admin = open_mysql_session(my.options(), std::chrono::seconds(10));
+  ASSERT_TRUE(admin);
+  ASSERT_EQ(mysql_query(admin->get(),
+                        "CREATE TABLE IF NOT EXISTS pool_kept_transaction (a INT) ENGINE=InnoDB"),
+            0);
+  ASSERT_EQ(mysql_query(admin->get(), "DELETE FROM pool_kept_transaction"), 0);
+  {
+    auto other = pool->acquire();
+    ASSERT_TRUE(other);
+    ASSERT_EQ(mysql_query(other->get(), "BEGIN"), 0);
+    ASSERT_EQ(mysql_query(other->get(), "INSERT INTO pool_kept_transaction VALUES (1)"), 0);
+  }
+  EXPECT_EQ(pool->open_sessions(), 0u);
+  EXPECT_FALSE(pool->editor_in_transaction());
+  {
+    auto editor = pool->acquire_editor();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(mysql_query(editor->get(), "BEGIN"), 0);
+    ASSERT_EQ(mysql_query(editor->get(), "INSERT INTO pool_kept_transaction VALUES (2)"), 0);
+  }
+  EXPECT_TRUE(pool->editor_in_transaction());
+  EXPECT_EQ(pool->open_sessions(), 1u);
+  {
+    auto editor = pool->acquire_editor();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(mysql_query(editor->get(), "COMMIT"), 0);
+  }
+  EXPECT_FALSE(pool->editor_in_transaction());
+  EXPECT_EQ(mysql_scalar(admin->get(), "SELECT GROUP_CONCAT(a) FROM pool_kept_transaction"), "2");
+  ASSERT_EQ(mysql_query(admin->get(), "DROP TABLE pool_kept_transaction"), 0);
+}
+
 }  // namespace
 }  // namespace marovent::db

@@ -13,6 +13,15 @@ TableColumn column(std::string name, std::string type, bool nullable = true,
   return {std::move(name), std::move(type), nullable, std::move(def), false, std::nullopt};
 }
 
+RebuildColumn live(std::string name, std::string type,
+                   std::optional<std::string> comment = std::nullopt) {
+  RebuildColumn out;
+  out.name = std::move(name);
+  out.type = std::move(type);
+  out.comment_literal = std::move(comment);
+  return out;
+}
+
 RebuildInput input_for(const std::string& table) {
   RebuildInput input;
   input.schema = "s";
@@ -44,14 +53,13 @@ TEST(RebuildScript, WhatTheTableCarriesComesBackInOrder) {
                    {"t_lower", "CREATE INDEX t_lower ON s.t USING btree (lower(n))"}};
   input.fks_out = {{"t_self", "FOREIGN KEY (up) REFERENCES s.t(id)"}};
   input.fks_in = {{"c_t", "s", "c", "FOREIGN KEY (t_id) REFERENCES s.t(id)"}};
-  input.grants = {{std::nullopt, {"SELECT"}, false, std::nullopt},
-                  {"Reader", {"INSERT", "SELECT"}, true, std::nullopt},
-                  {"Reader", {"UPDATE"}, false, "n"}};
+  input.grants = {{std::nullopt, {"SELECT"}, false, std::nullopt, std::nullopt},
+                  {"Reader", {"INSERT", "SELECT"}, true, std::nullopt, "Owner"},
+                  {"Reader", {"UPDATE"}, false, "n", "Owner"}};
   input.owned_sequences = {{"s", "t_id_seq", "id"}};
-  input.columns = {{"id", "integer", std::nullopt},
-                   {"n", "character varying(50) COLLATE pg_catalog.\"C\"", "'the name'"},
-                   {"up", "integer", std::nullopt},
-                   {"p", "int4range", std::nullopt}};
+  input.columns = {live("id", "integer"),
+                   live("n", "character varying(50) COLLATE pg_catalog.\"C\"", "'the name'"),
+                   live("up", "integer"), live("p", "int4range")};
   input.owner = "Owner";
   input.has_acl = true;
   input.comment_literal = "'it''s t'";
@@ -92,6 +100,56 @@ TEST(RebuildScript, WhatTheTableCarriesComesBackInOrder) {
       "ALTER TABLE \"s\".\"t\" FORCE ROW LEVEL SECURITY;");
 }
 
+TEST(RebuildScript, ColumnSettingsComeBeforeTheCopyAndGrantsAsTheirGrantor) {
+  RebuildInput input = input_for("t");
+  input.owner = "Owner";
+  input.has_acl = true;
+  RebuildColumn body = live("body", "text");
+  body.storage = "EXTERNAL";
+  body.compression = "lz4";
+  RebuildColumn n = live("n", "integer");
+  n.statistics = "500";
+  n.options = {"n_distinct=100", "n_distinct_inherited=-1"};
+  input.columns = {body, n};
+  input.grants = {{"Owner", {"SELECT"}, false, std::nullopt, "Owner"},
+                  {"Reader", {"SELECT"}, true, std::nullopt, "Owner"},
+                  {"Third", {"SELECT"}, true, std::nullopt, "Reader"},
+                  {std::nullopt, {"SELECT"}, false, std::nullopt, "Third"},
+                  {"Fourth", {"INSERT"}, false, std::nullopt, "Reader"},
+                  {"Reader", {"UPDATE"}, true, "n", std::nullopt},
+                  {"Third", {"UPDATE"}, false, "n", "Reader"}};
+  EXPECT_EQ(script(input, {column("n", "integer"), column("body", "text")}),
+            "CREATE TABLE \"s\".\"_marovent_rb_t\" (\n  \"n\" integer,\n  \"body\" text\n);\n"
+            "ALTER TABLE \"s\".\"_marovent_rb_t\" ALTER COLUMN \"body\" SET STORAGE EXTERNAL;\n"
+            "ALTER TABLE \"s\".\"_marovent_rb_t\" ALTER COLUMN \"body\" SET COMPRESSION lz4;\n"
+            "ALTER TABLE \"s\".\"_marovent_rb_t\" ALTER COLUMN \"n\" SET STATISTICS 500;\n"
+            "ALTER TABLE \"s\".\"_marovent_rb_t\" ALTER COLUMN \"n\" SET (n_distinct=100, "
+            "n_distinct_inherited=-1);\n"
+            "INSERT INTO \"s\".\"_marovent_rb_t\" (\"n\", \"body\") SELECT \"n\", \"body\" FROM "
+            "\"s\".\"t\";\n"
+            "DROP TABLE \"s\".\"t\";\n"
+            "ALTER TABLE \"s\".\"_marovent_rb_t\" RENAME TO \"t\";\n"
+            "ALTER TABLE \"s\".\"t\" OWNER TO \"Owner\";\n"
+            "REVOKE ALL ON \"s\".\"t\" FROM \"Owner\";\n"
+            "GRANT SELECT ON \"s\".\"t\" TO \"Owner\";\n"
+            "GRANT SELECT ON \"s\".\"t\" TO \"Reader\" WITH GRANT OPTION;\n"
+            "GRANT UPDATE (\"n\") ON \"s\".\"t\" TO \"Reader\" WITH GRANT OPTION;\n"
+            "SET LOCAL ROLE \"Reader\";\n"
+            "GRANT SELECT ON \"s\".\"t\" TO \"Third\" WITH GRANT OPTION;\n"
+            "SET LOCAL ROLE \"Third\";\n"
+            "GRANT SELECT ON \"s\".\"t\" TO PUBLIC;\n"
+            "SET LOCAL ROLE \"Reader\";\n"
+            "GRANT INSERT ON \"s\".\"t\" TO \"Fourth\";\n"
+            "GRANT UPDATE (\"n\") ON \"s\".\"t\" TO \"Third\";");
+  input.unlogged = true;
+  auto unlogged = script(input, {column("n", "integer"), column("body", "text")});
+  EXPECT_EQ(unlogged.rfind("CREATE UNLOGGED TABLE \"s\".\"_marovent_rb_t\" (", 0), 0u) << unlogged;
+  RebuildInput bad_grantor = input_for("t");
+  bad_grantor.grants = {{"Reader", {"SELECT"}, false, std::nullopt, "x;y"}};
+  EXPECT_EQ(script(bad_grantor, {column("a", "int")}),
+            "error: " + validate_object_name("x;y").error());
+}
+
 TEST(RebuildScript, NamesFromTheCatalogAreChecked) {
   auto refused = [](const std::string& name) {
     return "error: " + validate_object_name(name).error();
@@ -100,7 +158,7 @@ TEST(RebuildScript, NamesFromTheCatalogAreChecked) {
   bad_constraint.constraints = {{"a;b", "CHECK (true)"}};
   EXPECT_EQ(script(bad_constraint, {column("a", "int")}), refused("a;b"));
   RebuildInput bad_grantee = input_for("t");
-  bad_grantee.grants = {{"x\"y", {"SELECT"}, false, std::nullopt}};
+  bad_grantee.grants = {{"x\"y", {"SELECT"}, false, std::nullopt, std::nullopt}};
   EXPECT_EQ(script(bad_grantee, {column("a", "int")}), refused("x\"y"));
   RebuildInput bad_sequence = input_for("t");
   bad_sequence.owned_sequences = {{"s", "q--", "a"}};

@@ -67,8 +67,7 @@ class PgRebuild : public PgChange {
       std::size_t end = out.find('\n', start);
       if (end == std::string::npos) end = out.size();
       std::string line = out.substr(start, end - start);
-      if (!line.starts_with("\\restrict") && !line.starts_with("\\unrestrict"))
-        kept += line + "\n";
+      if (!line.starts_with("\\restrict") && !line.starts_with("\\unrestrict")) kept += line + "\n";
       start = end + 1;
     }
     return kept;
@@ -235,8 +234,77 @@ ALTER TABLE {s}.rich FORCE ROW LEVEL SECURITY;
     std::ofstream(dir.path() / "before.sql") << dump_before;
     std::ofstream(dir.path() / "after.sql") << dump_after;
     ADD_FAILURE() << "diff " << (dir.path() / "before.sql") << " " << (dir.path() / "after.sql")
-                  << "\n" << rebuilt->get<std::string>();
+                  << "\n"
+                  << rebuilt->get<std::string>();
   }
+}
+
+TEST_F(PgRebuild, ColumnSettingsGrantorsAndUnloggedSurvive) {
+  std::string owner = role_name("owner");
+  std::string reader = role_name("reader");
+  std::string third = role_name("third");
+  ASSERT_EQ(run(fmt::format(R"(
+CREATE ROLE "{owner}"; CREATE ROLE "{reader}"; CREATE ROLE "{third}";
+CREATE UNLOGGED TABLE {s}.kept (id int PRIMARY KEY, body text COMPRESSION lz4, n int,
+  code varchar(5));
+INSERT INTO {s}.kept SELECT i, repeat('body ' || i, 2000), i % 7, 'c' || i FROM generate_series(1, 20) i;
+ALTER TABLE {s}.kept ALTER COLUMN body SET STORAGE EXTERNAL, ALTER COLUMN n SET STATISTICS 500,
+  ALTER COLUMN code SET (n_distinct = 100), ALTER COLUMN id SET STORAGE PLAIN;
+ALTER TABLE {s}.kept OWNER TO "{owner}";
+GRANT USAGE ON SCHEMA {s} TO "{reader}";
+GRANT SELECT, INSERT ON {s}.kept TO "{reader}" WITH GRANT OPTION;
+GRANT UPDATE (n) ON {s}.kept TO "{reader}" WITH GRANT OPTION;
+SET ROLE "{reader}";
+GRANT SELECT ON {s}.kept TO "{third}" WITH GRANT OPTION;
+GRANT INSERT ON {s}.kept TO "{third}";
+GRANT UPDATE (n) ON {s}.kept TO "{third}";
+RESET ROLE;
+)",
+                            fmt::arg("s", schema), fmt::arg("owner", owner),
+                            fmt::arg("reader", reader), fmt::arg("third", third))),
+            "");
+  // What the catalog says of the columns and of every privilege, grantor included.
+  const std::string columns =
+      "SELECT string_agg(format('%s:%s:%s:%s:%s', attname, attstorage, attstattarget, "
+      "attoptions, attcompression), ' ' ORDER BY attname) FROM pg_attribute WHERE attrelid = "
+      "'kept'::regclass AND attnum > 0";
+  const std::string grants =
+      "SELECT string_agg(g, ' ' ORDER BY g) FROM (SELECT format('%s>%s:%s:%s', "
+      "a.grantor::regrole, a.grantee::regrole, a.privilege_type, a.is_grantable) AS g FROM "
+      "pg_class c, aclexplode(c.relacl) a WHERE c.oid = 'kept'::regclass UNION ALL SELECT "
+      "format('%s(%s)>%s:%s:%s', a.grantor::regrole, att.attname, a.grantee::regrole, "
+      "a.privilege_type, a.is_grantable) FROM pg_attribute att, aclexplode(att.attacl) a WHERE "
+      "att.attrelid = 'kept'::regclass) x";
+  const std::string rows =
+      "SELECT string_agg(format('%s|%s|%s|%s', id, md5(body), n, code), ';' ORDER BY id) FROM kept";
+  // External storage keeps the values as written, uncompressed.
+  const std::string stored = "SELECT sum(pg_column_size(body)) FROM kept";
+  std::string columns_before = scalar(columns);
+  std::string grants_before = scalar(grants);
+  std::string rows_before = scalar(rows);
+  std::string stored_before = scalar(stored);
+  ASSERT_NE(columns_before.find("body:e:-1::l"), std::string::npos) << columns_before;
+  ASSERT_NE(grants_before.find(reader + ">" + third + ":SELECT:t"), std::string::npos)
+      << grants_before;
+
+  auto rebuilt = script_for("kept", reversed(form_columns("kept")));
+  ASSERT_TRUE(rebuilt) << rebuilt.error();
+  auto ran = apply(script("rebuild_table", rebuilt->get<std::string>()));
+  ASSERT_TRUE(ran) << ran.error() << "\n" << rebuilt->get<std::string>();
+
+  EXPECT_EQ(scalar("SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE "
+                   "attrelid = 'kept'::regclass AND attnum > 0"),
+            "code,n,body,id");
+  EXPECT_EQ(scalar(columns), columns_before);
+  EXPECT_EQ(scalar("SELECT relpersistence FROM pg_class WHERE oid = 'kept'::regclass"), "u");
+  EXPECT_EQ(scalar(grants), grants_before);
+  EXPECT_EQ(scalar(rows), rows_before);
+  EXPECT_EQ(scalar(stored), stored_before);
+  // The program's session acts as itself again once the rebuild is committed.
+  EXPECT_EQ(ok("execute_query",
+               {{"connectionId", "pg"},
+                {"query", "SELECT current_user::text = session_user::text"}})["rows"][0][0],
+            Json(true));
 }
 
 TEST_F(PgRebuild, ReadinessReasonsOnRealTables) {

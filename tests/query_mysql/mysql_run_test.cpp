@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../mysql/mysql_server.hpp"
+#include "../support/file_probe.hpp"
 #include "../support/query_run_app.hpp"
 #include "cancel/running_mysql_session.hpp"
 #include "db/drivers/mysql_conn.hpp"
@@ -132,12 +133,11 @@ TEST_F(MySqlRunTest, ASideEffectingQueryRunsOnce) {
 TEST_F(MySqlRunTest, ATransactionLeftOpenIsCommittedByALaterRun) {
   multi("CREATE TABLE " + t + " (a INT) ENGINE=InnoDB");
   multi("BEGIN; INSERT INTO " + t + " VALUES (1)");
-  // Other commands meanwhile get the same session and see the uncommitted row.
+  // Later runs of the editor are on the same session and see the uncommitted row.
   EXPECT_EQ(single("SELECT COUNT(*) FROM " + t)["rows"], Json::parse("[[1]]"));
   EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "0");
   multi("COMMIT");
   EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "1");
-  // Ended, the session is free again: a run that errs outside a transaction binds nothing.
   multi("SELECT 1");
 }
 
@@ -148,12 +148,61 @@ TEST_F(MySqlRunTest, AnExportInsideAnOpenTransactionNeitherCommitsNorDiscardsIt)
   auto reply = ok(
       "export_query_to_file",
       {{"connectionId", "db"}, {"sql", "SELECT a FROM " + t}, {"format", "csv"}, {"path", path}});
-  // It ran on the bound session, so it saw the uncommitted row ...
-  EXPECT_EQ(reply["rows_written"], 1);
-  // ... without committing it, and without rolling it back either.
+  // It ran on a session of its own, so it read only what is committed ...
+  EXPECT_EQ(reply["rows_written"], 0);
+  // ... and the editor's transaction was neither committed nor rolled back.
   EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "0");
+  EXPECT_EQ(single("SELECT COUNT(*) FROM " + t)["rows"], Json::parse("[[1]]"));
   multi("COMMIT");
   EXPECT_EQ(other_client("SELECT COUNT(*) FROM " + t), "1");
+}
+
+// The editor's runs share one session, as in the server's own client: the database chosen
+// with USE, session variables and temporary tables carry from run to run. A grid page and an
+// export beside them run on other sessions and read the saved database.
+TEST_F(MySqlRunTest, EditorRunsKeepTheirSessionStateFromRunToRun) {
+  MySqlServer my;
+  const std::string other = t + "_db";
+  multi("DROP DATABASE IF EXISTS " + other + "; CREATE DATABASE " + other);
+  multi("CREATE TABLE " + t + " (a INT); INSERT INTO " + t + " VALUES (1)");
+  multi("CREATE TABLE " + other + "." + t + " (a INT); INSERT INTO " + other + "." + t +
+        " VALUES (2), (3)");
+  multi("USE " + other);
+  EXPECT_EQ(multi("SELECT DATABASE()")["result_sets"][0]["rows"],
+            Json::array({Json::array({other})}));
+  multi("SET @carried = 42; CREATE TEMPORARY TABLE tmp_" + t + " (b INT)");
+  multi("INSERT INTO tmp_" + t + " VALUES (5)");
+  EXPECT_EQ(single("SELECT @carried, DATABASE()")["rows"], Json::array({Json::array({42, other})}));
+  EXPECT_EQ(multi("SELECT b FROM tmp_" + t)["result_sets"][0]["rows"], Json::parse("[[5]]"));
+  EXPECT_EQ(single("SELECT COUNT(*) FROM " + t)["rows"], Json::parse("[[2]]"));
+
+  auto page = ok("get_table_data", {{"connectionId", "db"}, {"schema", my.database}, {"table", t}});
+  EXPECT_EQ(page["rows"], Json::parse("[[1]]"));
+  auto path = dir.path() / "saved.csv";
+  auto exported = ok("export_query_to_file", {{"connectionId", "db"},
+                                              {"sql", "SELECT DATABASE() AS d, a FROM " + t},
+                                              {"format", "csv"},
+                                              {"path", path.string()}});
+  EXPECT_EQ(exported["rows_written"], 1);
+  EXPECT_NE(marovent::test_support::read_file(path).find(my.database + ",1"), std::string::npos)
+      << marovent::test_support::read_file(path);
+  // Neither of them took the editor's session or changed it.
+  EXPECT_EQ(single("SELECT DATABASE(), (SELECT COUNT(*) FROM tmp_" + t + ")")["rows"],
+            Json::array({Json::array({other, 1})}));
+  multi("USE " + my.database + "; DROP DATABASE " + other);
+}
+
+// A session the server ended is replaced on the next run, which starts from the saved
+// database again.
+TEST_F(MySqlRunTest, AnEditorSessionEndedByTheServerIsReplaced) {
+  MySqlServer my;
+  auto first = multi("USE information_schema; SELECT CONNECTION_ID()");
+  auto id = first["result_sets"][0]["rows"][0][0].get<std::int64_t>();
+  other_client("KILL " + std::to_string(id));
+  auto next = single("SELECT CONNECTION_ID(), DATABASE()")["rows"][0];
+  EXPECT_NE(next[0], id);
+  EXPECT_EQ(next[1], my.database);
+  EXPECT_EQ(single("SELECT CONNECTION_ID()")["rows"][0][0], next[0]);
 }
 
 TEST_F(MySqlRunTest, AFailureStopsTheScript) {
@@ -174,8 +223,10 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
   std::int64_t id = running().front();
   EXPECT_GT(id, 0);
   // A second command meanwhile holds a session of its own, which is registered beside it.
-  auto second = multi("SELECT CONNECTION_ID()");
-  EXPECT_NE(second["result_sets"][0]["rows"][0][0], id);
+  auto second = export_sql("SELECT CONNECTION_ID() AS id");
+  ASSERT_TRUE(second) << second.error();
+  std::string written = marovent::test_support::read_file(dir.path() / "sleep.csv");
+  EXPECT_NE(std::stoll(written.substr(written.find('\n') + 1)), id) << written;
   EXPECT_EQ(running(), std::vector<std::int64_t>{id});
   sleeping.wait_for(std::chrono::milliseconds(300));  // let SLEEP start
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());

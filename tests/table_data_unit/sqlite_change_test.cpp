@@ -161,6 +161,62 @@ TEST_F(SqliteChange, FailedRebuildLeavesEverythingAsBefore) {
   EXPECT_EQ(inside.error(), db::kUserTransactionOpen);
 }
 
+// A rebuild is kept unless it leaves a row whose key matches nothing that did not already: a
+// file may hold such rows from before, written with foreign keys off.
+TEST_F(SqliteChange, RebuildIsRefusedOnlyForTheViolationsItMakes) {
+  // The copy keeps the parent rows named, and the script writes one row elsewhere, which
+  // shows it took effect once.
+  auto keeping = [](const std::string& ids) {
+    return "INSERT INTO loose VALUES ('rebuilt', 0);"
+           "CREATE TABLE _mv_parent_tmp (id INTEGER PRIMARY KEY, v INTEGER);"
+           "INSERT INTO _mv_parent_tmp (id, v) SELECT id, v FROM parent WHERE id IN (" +
+           ids + ");DROP TABLE parent;ALTER TABLE _mv_parent_tmp RENAME TO parent;";
+  };
+  const std::string refused =
+      "the rebuild would leave rows of child whose foreign key matches no row of parent";
+  struct Case {
+    const char* label;
+    bool older_dangling;  // child 12 names parent 99, which never existed
+    std::string ids;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"clean before and after", false, "1, 2", true},
+      {"an older dangling row stays as it was", true, "1, 2", true},
+      {"a row left dangling by the copy", false, "1", false},
+      {"a new dangling row beside an older one", true, "1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(probe->execute(
+        "PRAGMA foreign_keys=OFF; DELETE FROM child; DELETE FROM parent; DELETE FROM loose;"
+        "INSERT INTO parent VALUES (1, 1), (2, 2); INSERT INTO child VALUES (10, 1), (11, 2);"
+        "PRAGMA foreign_keys=ON;"));
+    if (c.older_dangling) {
+      ASSERT_TRUE(probe->execute(
+          "PRAGMA foreign_keys=OFF; INSERT INTO child VALUES (12, 99); PRAGMA foreign_keys=ON;"));
+    }
+    auto r = apply(script("rebuild_table", keeping(c.ids)));
+    if (c.kept) {
+      EXPECT_TRUE(r) << r.error();
+      EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "1");
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), refused);
+      EXPECT_EQ(scalar("SELECT count(*) FROM loose"), "0");
+    }
+    // Either kept whole or refused whole: the parent rows are both there in every case.
+    EXPECT_EQ(scalar("SELECT group_concat(id) FROM parent"), "1,2");
+    EXPECT_EQ(scalar("SELECT group_concat(id) FROM child"),
+              c.older_dangling ? "10,11,12" : "10,11");
+    EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = '_mv_parent_tmp'"), "0");
+  }
+  // Foreign keys are on again for the session after every path.
+  auto dangling = apply(row_change("insert", {}, {{"id", 13}, {"parent_id", 98}}, "child"));
+  ASSERT_FALSE(dangling);
+  EXPECT_EQ(dangling.error(), "FOREIGN KEY constraint failed");
+}
+
 TEST_F(SqliteChange, UnknownConnectionForEveryVariant) {
   for (const auto& c : {row_change("update", {{"id", 1}}, {}), row_change("insert", {}, {}),
                         row_change("delete", {{"id", 1}}, {}), script("ddl", "x"),

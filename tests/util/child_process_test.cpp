@@ -104,6 +104,16 @@ TEST(ChildProcess, CapsKeepTheStartAndDrainTheRest) {
   EXPECT_EQ(r->err, "abcde");
 }
 
+// What is kept of a stream never takes more memory than its cap, whatever the tool writes.
+TEST(ChildProcess, ACapBoundsTheMemoryKept) {
+  ChildStreams streams;
+  streams.err_cap = 3'000'001;
+  auto r = run_child({{"sh", "-c", "head -c 8000000 /dev/zero >&2"}, {}}, streams);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->err.size(), streams.err_cap);
+  EXPECT_LE(r->err.capacity(), streams.err_cap);
+}
+
 TEST(ChildProcess, TheEndingSignalAndTheDeadline) {
   auto killed = run_sh("kill -TERM $$");
   EXPECT_EQ(killed.term_signal, SIGTERM);

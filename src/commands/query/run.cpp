@@ -183,8 +183,9 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
         return run([&](const std::string& s) { return db::run_pg_statement(session, s, *window); });
       },
       [&](db::MySqlLive& live) -> Result<MultiQueryResult> {
-        // One session for the whole script, so its statements share the session's state.
-        auto lease = live.acquire();
+        // The editor's own session, so that its state carries from statement to statement and
+        // from run to run.
+        auto lease = live.acquire_editor();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         RunningMySqlSession running(state.cancel, connection_id, lease->get());
         in_flight.hold(live, running);
@@ -225,7 +226,7 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
             [&](std::string_view s) { return db::run_pg_statement(session, s, *window); });
       },
       [&](db::MySqlLive& live) -> Result<QueryResult> {
-        auto lease = live.acquire();
+        auto lease = live.acquire_editor();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         RunningMySqlSession running(state.cancel, connection_id, lease->get());
         in_flight.hold(live, running);

@@ -87,21 +87,13 @@ Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& requ
   if (!statement) return fail(std::move(statement.error()));
   auto output = ExportOutput::create(request);
   if (!output) return fail(std::move(output.error()));
-  // A session still inside the user's transaction is bound to the connection; starting another
-  // would commit that one implicitly, and a ROLLBACK would discard it. There a savepoint undoes
-  // whatever the statement wrote and leaves the user's work as it was.
-  const bool in_user_transaction = (session->server_status & SERVER_STATUS_IN_TRANS) != 0;
-  const char* begin =
-      in_user_transaction ? "SAVEPOINT _marovent_export" : "START TRANSACTION READ ONLY";
-  if (auto begun = query(session, begin); !begun) return fail(db::sanitize_error(begun.error()));
+  // The pool never hands out the editor's session, the only one kept inside a transaction, so
+  // the export's own read-only transaction begins and ends here.
+  if (auto begun = query(session, "START TRANSACTION READ ONLY"); !begun)
+    return fail(db::sanitize_error(begun.error()));
   auto streamed = stream_rows(session, *statement, *output);
   // Always undone, before the session goes back to the pool; the statement is closed by now.
-  if (in_user_transaction) {
-    (void)query(session, "ROLLBACK TO SAVEPOINT _marovent_export");
-    (void)query(session, "RELEASE SAVEPOINT _marovent_export");
-  } else {
-    (void)query(session, "ROLLBACK");
-  }
+  (void)query(session, "ROLLBACK");
   if (!streamed) return fail(std::move(streamed.error()));
   return output->finish();
 }

@@ -83,35 +83,28 @@ Result<void> run_one(MYSQL* session, const std::string& sql) {
   return sanitized(query(session, sql));
 }
 
-// A unit of work on one session: a transaction, or a savepoint when the session already has one
-// open, undone unless committed.
+// A unit of work on one session: a transaction, undone unless committed. The pool hands out
+// no session inside a transaction, and changes are refused while the editor's is in one.
 class MySqlScope {
  public:
   static Result<MySqlScope> begin(MYSQL* session) {
-    unsigned status = 0;
-    mariadb_get_infov(session, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    bool savepoint = (status & SERVER_STATUS_IN_TRANS) != 0;
-    auto begun = query(session, savepoint ? "SAVEPOINT marovent_scope" : "START TRANSACTION");
-    if (!begun) return fail(std::move(begun.error()));
-    return MySqlScope(session, savepoint);
+    if (auto begun = query(session, "START TRANSACTION"); !begun)
+      return fail(std::move(begun.error()));
+    return MySqlScope(session);
   }
-  MySqlScope(MySqlScope&& other) noexcept
-      : session_(std::exchange(other.session_, nullptr)), savepoint_(other.savepoint_) {}
+  MySqlScope(MySqlScope&& other) noexcept : session_(std::exchange(other.session_, nullptr)) {}
   ~MySqlScope() {
-    if (!session_) return;
-    (void)query(session_, savepoint_ ? "ROLLBACK TO SAVEPOINT marovent_scope" : "ROLLBACK");
-    if (savepoint_) (void)query(session_, "RELEASE SAVEPOINT marovent_scope");
+    if (session_) (void)query(session_, "ROLLBACK");
   }
   Result<void> commit() {
-    auto done = query(session_, savepoint_ ? "RELEASE SAVEPOINT marovent_scope" : "COMMIT");
+    auto done = query(session_, "COMMIT");
     if (done) session_ = nullptr;
     return done;
   }
 
  private:
-  MySqlScope(MYSQL* session, bool savepoint) : session_(session), savepoint_(savepoint) {}
+  explicit MySqlScope(MYSQL* session) : session_(session) {}
   MYSQL* session_;
-  bool savepoint_;
 };
 
 Result<std::size_t> max_allowed_packet(MYSQL* session) {
@@ -224,16 +217,14 @@ struct MySqlApply {
 }  // namespace
 
 Result<void> apply_change_mysql(MySqlLive& live, const Change& change) {
-  // One session for the whole change. While the user's transaction is open the pool hands out
-  // the session that holds it, so its status tells.
-  auto lease = live.acquire();
-  if (!lease) return fail(sanitize_error(lease.error()));
-  unsigned status = 0;
-  mariadb_get_infov(lease->get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
-  if (auto checked =
-          check_change(change, (status & SERVER_STATUS_IN_TRANS) != 0, sql::Dialect::MySql);
+  // Refused before a session is taken while the editor's session holds the user's open
+  // transaction: the change would run beside it, not inside it, and wait on its locks.
+  if (auto checked = check_change(change, live.editor_in_transaction(), sql::Dialect::MySql);
       !checked)
     return checked;
+  // One session for the whole change.
+  auto lease = live.acquire();
+  if (!lease) return fail(sanitize_error(lease.error()));
   return std::visit(MySqlApply{lease->get()}, change.value);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -90,9 +91,23 @@ Result<std::set<Violation>> foreign_key_violations(SqliteConnection& db) {
   return out;
 }
 
+// The first violation in `after` that `before` lacks, as the text a refused rebuild gives.
+std::optional<std::string> new_violation(const std::set<Violation>& after,
+                                         const std::set<Violation>& before) {
+  for (const auto& violation : after)
+    if (!before.contains(violation))
+      return fmt::format(
+          "the rebuild would leave rows of {} whose foreign key matches no row of {}",
+          std::get<0>(violation), std::get<2>(violation));
+  return std::nullopt;
+}
+
 // The rebuild script copies the table, drops it and renames the copy. With foreign keys on,
 // the DROP would cascade into the children, and the pragma cannot change inside a transaction,
 // so it is turned off around one transaction that is kept only when it broke no reference.
+// The file's own older violations matter only when the script leaves some, so the script first
+// runs under a savepoint: a clean result is kept after one check of the whole file; otherwise
+// it is undone, the older violations are read, and it runs again to be checked against them.
 Result<void> rebuild(SqliteConnection& db, const RebuildTableChange& c) {
   if (auto refused = refuse_sqlite_nul(c.sql); !refused) return refused;
   if (sqlite3_get_autocommit(db.raw()) == 0) return fail(kRebuildInTransaction);
@@ -102,19 +117,25 @@ Result<void> rebuild(SqliteConnection& db, const RebuildTableChange& c) {
     ~KeysBackOn() { (void)db.execute("PRAGMA foreign_keys=ON"); }
   } keys_back_on{db};
 
-  auto before = foreign_key_violations(db);
-  if (!before) return fail(std::move(before.error()));
   auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Immediate);
   if (!scope) return fail(std::move(scope.error()));
+  {
+    auto trial = SqliteTransaction::begin(db, SqliteTransaction::Kind::Savepoint);
+    if (!trial) return fail(std::move(trial.error()));
+    if (auto ran = db.execute(c.sql); !ran) return ran;
+    auto after = foreign_key_violations(db);
+    if (!after) return fail(std::move(after.error()));
+    if (after->empty()) {
+      if (auto kept = trial->commit(); !kept) return kept;
+      return scope->commit();
+    }
+  }
+  auto before = foreign_key_violations(db);
+  if (!before) return fail(std::move(before.error()));
   if (auto ran = db.execute(c.sql); !ran) return ran;
   auto after = foreign_key_violations(db);
   if (!after) return fail(std::move(after.error()));
-  for (const auto& violation : *after) {
-    if (!before->contains(violation))
-      return fail(
-          fmt::format("the rebuild would leave rows of {} whose foreign key matches no row of {}",
-                      std::get<0>(violation), std::get<2>(violation)));
-  }
+  if (auto broken = new_violation(*after, *before)) return fail(std::move(*broken));
   return scope->commit();
 }
 

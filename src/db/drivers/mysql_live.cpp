@@ -76,7 +76,10 @@ void MySqlLive::reap() {
 }
 
 Result<MySqlLive::Lease> MySqlLive::acquire() {
-  auto deadline = Clock::now() + settings_.acquire_timeout;
+  return acquire_until(Clock::now() + settings_.acquire_timeout);
+}
+
+Result<MySqlLive::Lease> MySqlLive::acquire_until(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   auto ticket = next_ticket_++;
   auto me = waiters_.insert(waiters_.end(), ticket);
@@ -87,24 +90,7 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
   for (;;) {
     close_expired(lock);
     bool first = waiters_.front() == ticket;
-    if (bound_session_) {
-      // Only the bound session serves, once its holder hands it back.
-      if (first && bound_) {
-        Idle got = std::move(*bound_);
-        bound_.reset();
-        leave_queue();
-        lock.unlock();
-        if (mysql_ping(got.session.get()) == 0)
-          return Lease(shared_from_this(), std::move(got.session), got.born);
-        // The session is gone and its transaction with it: serve as usual again.
-        got.session.reset();
-        lock.lock();
-        --open_;
-        bound_session_ = nullptr;
-        me = waiters_.insert(waiters_.begin(), ticket);
-        continue;
-      }
-    } else if (first && !idle_.empty()) {
+    if (first && !idle_.empty()) {
       Idle got = std::move(idle_.back());
       idle_.pop_back();
       leave_queue();
@@ -118,7 +104,7 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
       me = waiters_.insert(waiters_.begin(), ticket);
       continue;
     }
-    if (first && !bound_session_ && open_ < settings_.max_sessions) {
+    if (first && open_ < settings_.max_sessions) {
       ++open_;
       leave_queue();
       lock.unlock();
@@ -140,16 +126,69 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
   }
 }
 
-void MySqlLive::give_back(MySqlPtr session, Clock::time_point born) {
+Result<MySqlLive::Lease> MySqlLive::acquire_editor() {
+  auto deadline = Clock::now() + settings_.acquire_timeout;
+  std::unique_lock lock(mutex_);
+  auto ticket = next_ticket_++;
+  auto me = editor_waiters_.insert(editor_waiters_.end(), ticket);
+  auto leave_queue = [&] {
+    editor_waiters_.erase(me);
+    changed_.notify_all();
+  };
+  for (;;) {
+    bool first = editor_waiters_.front() == ticket;
+    if (first && editor_) {
+      Idle got = std::move(*editor_);
+      editor_.reset();
+      leave_queue();
+      lock.unlock();
+      if (mysql_ping(got.session.get()) == 0)
+        return Lease(shared_from_this(), std::move(got.session), got.born);
+      // The session is gone, and its state with it: the pool gives the editor a new one.
+      got.session.reset();
+      lock.lock();
+      --open_;
+      editor_session_ = nullptr;
+      editor_in_transaction_ = false;
+      me = editor_waiters_.insert(editor_waiters_.begin(), ticket);
+      continue;
+    }
+    if (first && !editor_session_ && !editor_opening_) {
+      editor_opening_ = true;
+      leave_queue();
+      lock.unlock();
+      auto lease = acquire_until(deadline);
+      lock.lock();
+      editor_opening_ = false;
+      if (lease) editor_session_ = lease->get();
+      changed_.notify_all();
+      return lease;
+    }
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
+        Clock::now() >= deadline) {
+      leave_queue();
+      return fail("timed out waiting for a free connection of the pool");
+    }
+  }
+}
+
+bool MySqlLive::editor_in_transaction() const {
   std::lock_guard lock(mutex_);
+  return editor_in_transaction_;
+}
+
+void MySqlLive::give_back(MySqlPtr session, Clock::time_point born) {
   bool in_transaction = (session->server_status & SERVER_STATUS_IN_TRANS) != 0;
-  // A second session left in a transaction while one is bound already (both were handed out
-  // before the first came back) cannot be bound too; it goes back as before.
-  if (in_transaction && (!bound_session_ || bound_session_ == session.get())) {
-    bound_session_ = session.get();
-    bound_ = Idle{std::move(session), born, Clock::now()};
+  std::unique_lock lock(mutex_);
+  if (session.get() == editor_session_) {
+    editor_in_transaction_ = in_transaction;
+    editor_ = Idle{std::move(session), born, Clock::now()};
+  } else if (in_transaction) {
+    // Nobody can end this transaction any more: closing the session rolls it back.
+    --open_;
+    lock.unlock();
+    session.reset();
   } else {
-    if (bound_session_ == session.get()) bound_session_ = nullptr;
     idle_.push_back(Idle{std::move(session), born, Clock::now()});
   }
   changed_.notify_all();

@@ -40,11 +40,15 @@ struct MySqlPoolSettings {
 // connection can run at once. Sessions are pinged before they are handed out, closed after
 // being idle or alive too long, and waiters are served in arrival order.
 //
-// A session handed back inside a transaction (a script that ran BEGIN and no COMMIT yet)
-// stays bound to the connection: until it reports the transaction ended, every lease is that
-// session, waiting for it while another command holds it, and it is never retired for being
-// idle. Otherwise the next command could get another session, a later COMMIT would commit
-// nothing, and the work would be rolled back when the idle session was closed.
+// The query editor's runs all go to one session of the pool, the editor's session, as they
+// would in the server's own client: a database chosen with USE, session variables, temporary
+// tables and an open transaction carry from one run to the next. It is made from the pool on
+// the first editor run, is never handed to other commands and never retired for being idle or
+// old; only when it is found dead is another one made. Other commands lease any other session
+// and name their database themselves.
+//
+// Another session handed back inside a transaction is closed, which rolls it back: only the
+// editor keeps a transaction open between commands, and no later command could end it.
 class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
   struct Idle;
 
@@ -74,8 +78,13 @@ class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
                                                  MySqlPoolSettings settings = {});
   ~MySqlLive();
 
-  // A session within the acquire time-out, or the error of opening one.
+  // A session within the acquire time-out, or the error of opening one; never the editor's.
   Result<Lease> acquire();
+  // The editor's session within the acquire time-out, waiting for it while another run holds
+  // it; the first call makes it from the pool.
+  Result<Lease> acquire_editor();
+  // Whether the editor's session was inside a transaction when its last run handed it back.
+  bool editor_in_transaction() const;
 
   const MySqlConnectOptions& options() const { return options_; }
   // Sessions open now, idle or handed out.
@@ -91,6 +100,7 @@ class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
   };
 
   MySqlLive(MySqlConnectOptions options, MySqlPoolSettings settings);
+  Result<Lease> acquire_until(std::chrono::steady_clock::time_point deadline);
   void give_back(MySqlPtr session, std::chrono::steady_clock::time_point born);
   // Closes the idle sessions past their time; called with mutex_ held.
   void close_expired(std::unique_lock<std::mutex>& lock);
@@ -103,10 +113,14 @@ class MySqlLive : public std::enable_shared_from_this<MySqlLive> {
   std::list<std::uint64_t> waiters_;  // tickets in arrival order
   std::uint64_t next_ticket_ = 0;
   std::vector<Idle> idle_;
-  // The session bound by an open transaction: `bound_` holds it while nobody leases it;
-  // `bound_session_` names it, also while leased.
-  std::optional<Idle> bound_;
-  MYSQL* bound_session_ = nullptr;
+  // The editor's session: `editor_` holds it while no run leases it; `editor_session_` names
+  // it, also while leased. `editor_opening_` is set while the first editor run takes it from
+  // the pool, so that a second one waits for it instead of taking another.
+  std::list<std::uint64_t> editor_waiters_;
+  std::optional<Idle> editor_;
+  MYSQL* editor_session_ = nullptr;
+  bool editor_opening_ = false;
+  bool editor_in_transaction_ = false;
   std::size_t open_ = 0;  // idle, bound, handed out or being opened
   bool stopping_ = false;
   std::thread reaper_;

@@ -18,20 +18,24 @@ constexpr const char* kFksIn =
     "c.confrelid = r.oid JOIN pg_namespace rn ON r.relnamespace = rn.oid WHERE rn.nspname = $1 "
     "AND r.relname = $2 AND c.contype = 'f' AND c.conrelid <> c.confrelid ORDER BY c.conname";
 
-// One row per grantee and grant option, from the table's own privilege list (PUBLIC as NULL).
+// One row per grantee, grantor and grant option, from the table's own privilege list (PUBLIC as
+// NULL), in the list's order: a grant option comes before the grants made with it.
 constexpr const char* kGrants =
     "SELECT CASE WHEN a.grantee = 0 THEN NULL ELSE pg_get_userbyid(a.grantee)::text END, "
-    "array_agg(a.privilege_type ORDER BY a.privilege_type), a.is_grantable FROM pg_class c "
-    "JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN LATERAL aclexplode(c.relacl) a "
-    "WHERE n.nspname = $1 AND c.relname = $2 GROUP BY 1, 3 ORDER BY 1 NULLS FIRST, 3";
+    "array_agg(a.privilege_type ORDER BY a.privilege_type), a.is_grantable, "
+    "pg_get_userbyid(a.grantor)::text FROM pg_class c JOIN pg_namespace n ON n.oid = "
+    "c.relnamespace CROSS JOIN LATERAL aclexplode(c.relacl) WITH ORDINALITY a WHERE n.nspname = "
+    "$1 AND c.relname = $2 GROUP BY a.grantee, a.grantor, a.is_grantable ORDER BY "
+    "min(a.ordinality), a.is_grantable";
 
 constexpr const char* kColumnGrants =
     "SELECT att.attname::text, CASE WHEN a.grantee = 0 THEN NULL ELSE "
     "pg_get_userbyid(a.grantee)::text END, array_agg(a.privilege_type ORDER BY "
-    "a.privilege_type), a.is_grantable FROM pg_attribute att JOIN pg_class c ON c.oid = "
-    "att.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN LATERAL "
-    "aclexplode(att.attacl) a WHERE n.nspname = $1 AND c.relname = $2 AND att.attnum > 0 AND NOT "
-    "att.attisdropped GROUP BY att.attnum, 1, 2, 4 ORDER BY att.attnum, 2 NULLS FIRST, 4";
+    "a.privilege_type), a.is_grantable, pg_get_userbyid(a.grantor)::text FROM pg_attribute att "
+    "JOIN pg_class c ON c.oid = att.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace CROSS "
+    "JOIN LATERAL aclexplode(att.attacl) WITH ORDINALITY a WHERE n.nspname = $1 AND c.relname = "
+    "$2 AND att.attnum > 0 AND NOT att.attisdropped GROUP BY att.attnum, att.attname, a.grantee, "
+    "a.grantor, a.is_grantable ORDER BY att.attnum, min(a.ordinality), a.is_grantable";
 
 constexpr const char* kOwnedSequences =
     "SELECT sn.nspname AS seq_schema, s.relname AS seq_name, a.attname AS column FROM pg_depend "
@@ -53,22 +57,27 @@ constexpr const char* kConstraints =
     "WHERE ns.nspname = $1 AND cl.relname = $2 AND c.contype IN ('p','u','c','x') ORDER BY "
     "c.conname";
 
-// Types as the catalog writes them, with a collation other than the type's own.
+// Types as the catalog writes them, with a collation other than the type's own; the storage when
+// not the type's own, a statistics target, attribute options and a compression method when set.
 constexpr const char* kColumns =
     "SELECT a.attname::text, format_type(a.atttypid, a.atttypmod) || CASE WHEN a.attcollation "
     "<> 0 AND a.attcollation <> t.typcollation THEN ' COLLATE ' || quote_ident(con.nspname) || "
     "'.' || quote_ident(co.collname) ELSE '' END, quote_literal(col_description(c.oid, "
-    "a.attnum)) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n "
-    "ON n.oid = c.relnamespace JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON "
-    "co.oid = a.attcollation LEFT JOIN pg_namespace con ON con.oid = co.collnamespace WHERE "
-    "n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
-    "a.attnum";
+    "a.attnum)), CASE WHEN a.attstorage <> t.typstorage THEN CASE a.attstorage WHEN 'p' THEN "
+    "'PLAIN' WHEN 'e' THEN 'EXTERNAL' WHEN 'm' THEN 'MAIN' WHEN 'x' THEN 'EXTENDED' END END, "
+    "CASE WHEN a.attstattarget >= 0 THEN a.attstattarget::text END, coalesce(a.attoptions, "
+    "'{}')::text[], CASE a.attcompression WHEN 'p' THEN 'pglz' WHEN 'l' THEN 'lz4' END FROM "
+    "pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = "
+    "c.relnamespace JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_collation co ON co.oid = "
+    "a.attcollation LEFT JOIN pg_namespace con ON con.oid = co.collnamespace WHERE n.nspname = "
+    "$1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
 
 constexpr const char* kTable =
     "SELECT pg_get_userbyid(c.relowner)::text, c.relacl IS NOT NULL, "
     "quote_literal(obj_description(c.oid, 'pg_class')), c.relrowsecurity, "
     "c.relforcerowsecurity, coalesce(c.reloptions, '{}')::text[], coalesce(tc.reloptions, "
-    "'{}')::text[], ts.spcname::text FROM pg_class c JOIN pg_namespace n ON n.oid = "
+    "'{}')::text[], ts.spcname::text, c.relpersistence = 'u' FROM pg_class c JOIN pg_namespace n "
+    "ON n.oid = "
     "c.relnamespace LEFT JOIN pg_class tc ON tc.oid = c.reltoastrelid LEFT JOIN pg_tablespace ts "
     "ON ts.oid = c.reltablespace WHERE n.nspname = $1 AND c.relname = $2";
 
@@ -135,7 +144,7 @@ Result<void> read_table_row(PGconn* conn, RebuildInput& input) {
   std::optional<std::string> tablespace;
   auto ok =
       read_row(*result, 0, input.owner, input.has_acl, input.comment_literal, input.rls_enabled,
-               input.rls_forced, input.options, input.toast_options, tablespace);
+               input.rls_forced, input.options, input.toast_options, tablespace, input.unlogged);
   input.tablespace = std::move(tablespace);
   return ok;
 }
@@ -161,14 +170,14 @@ Result<RebuildInput> pg_rebuild_facts(PGconn* conn, const std::string& schema,
   input.fks_in = std::move(*fks_in);
   auto grants = table_rows<RebuildGrant>(
       conn, kGrants, schema, table, [](const PgResult& r, int row, RebuildGrant& g) {
-        return read_row(r, row, g.grantee, g.privileges, g.grantable);
+        return read_row(r, row, g.grantee, g.privileges, g.grantable, g.grantor);
       });
   if (!grants) return fail(std::move(grants.error()));
   input.grants = std::move(*grants);
   auto column_grants = table_rows<RebuildGrant>(
       conn, kColumnGrants, schema, table, [](const PgResult& r, int row, RebuildGrant& g) {
         g.column.emplace();
-        return read_row(r, row, *g.column, g.grantee, g.privileges, g.grantable);
+        return read_row(r, row, *g.column, g.grantee, g.privileges, g.grantable, g.grantor);
       });
   if (!column_grants) return fail(std::move(column_grants.error()));
   input.grants.insert(input.grants.end(), column_grants->begin(), column_grants->end());
@@ -193,7 +202,8 @@ Result<RebuildInput> pg_rebuild_facts(PGconn* conn, const std::string& schema,
   input.constraints = std::move(*constraints);
   auto columns = table_rows<RebuildColumn>(
       conn, kColumns, schema, table, [](const PgResult& r, int row, RebuildColumn& c) {
-        return read_row(r, row, c.name, c.type, c.comment_literal);
+        return read_row(r, row, c.name, c.type, c.comment_literal, c.storage, c.statistics,
+                        c.options, c.compression);
       });
   if (!columns) return fail(std::move(columns.error()));
   input.columns = std::move(*columns);

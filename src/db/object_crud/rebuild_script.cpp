@@ -39,6 +39,56 @@ std::string privilege_list(const RebuildGrant& grant) {
   return fmt::format("{}", fmt::join(out, ", "));
 }
 
+// What a column was given beyond its type, set before the copy so the copied values are stored
+// the way the old table stored them.
+std::vector<std::string> column_settings(const std::string& table,
+                                         const std::vector<RebuildColumn>& columns) {
+  std::vector<std::string> out;
+  for (const auto& column : columns) {
+    auto alter = fmt::format("ALTER TABLE {} ALTER COLUMN {} ", table, quote_ident(column.name));
+    if (column.storage) out.push_back(alter + "SET STORAGE " + *column.storage);
+    if (column.compression) out.push_back(alter + "SET COMPRESSION " + *column.compression);
+    if (column.statistics) out.push_back(alter + "SET STATISTICS " + *column.statistics);
+    if (!column.options.empty())
+      out.push_back(alter + fmt::format("SET ({})", fmt::join(column.options, ", ")));
+  }
+  return out;
+}
+
+bool by_another(const RebuildGrant& grant, const RebuildInput& input) {
+  return grant.grantor && *grant.grantor != input.owner;
+}
+
+// One grant, made as it was: the grants in their catalog order put a grant option before what
+// was granted with it.
+Result<std::string> grant_statement(const RebuildGrant& grant, const std::string& table) {
+  if (grant.grantee)
+    if (auto ok = validate_object_name(*grant.grantee); !ok) return fail(std::move(ok.error()));
+  return fmt::format("GRANT {} ON {} TO {}{}", privilege_list(grant), table, grantee_text(grant),
+                     grant.grantable ? " WITH GRANT OPTION" : "");
+}
+
+// A grant that another role than the owner made is made as that role again, so the grantor,
+// and with it who may revoke the grant, stays the same. These come last: the role holds until
+// the transaction the script runs in ends, which gives the session back its own role exactly.
+Result<std::vector<std::string>> grants_by_others(const RebuildInput& input,
+                                                  const std::string& table) {
+  std::vector<std::string> out;
+  std::optional<std::string> acting;
+  for (const auto& grant : input.grants) {
+    if (!by_another(grant, input)) continue;
+    if (grant.grantor != acting) {
+      if (auto ok = validate_object_name(*grant.grantor); !ok) return fail(std::move(ok.error()));
+      out.push_back("SET LOCAL ROLE " + quote_ident(*grant.grantor));
+      acting = grant.grantor;
+    }
+    auto statement = grant_statement(grant, table);
+    if (!statement) return fail(std::move(statement.error()));
+    out.push_back(std::move(*statement));
+  }
+  return out;
+}
+
 std::string storage_clause(const RebuildInput& input) {
   std::vector<std::string> options = input.options;
   for (const auto& option : input.toast_options) options.push_back("toast." + option);
@@ -83,8 +133,9 @@ Result<std::string> rebuild_script(const RebuildInput& input,
     defs.push_back(std::move(*def));
     names.push_back(column.name);
   }
-  add(fmt::format("CREATE TABLE {} (\n  {}\n){}", *temporary, fmt::join(defs, ",\n  "),
-                  storage_clause(input)));
+  add(fmt::format("CREATE {}TABLE {} (\n  {}\n){}", input.unlogged ? "UNLOGGED " : "", *temporary,
+                  fmt::join(defs, ",\n  "), storage_clause(input)));
+  for (const auto& setting : column_settings(*temporary, input.columns)) add(setting);
   std::string list = quoted_cols(names);
   add(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {}", *temporary, list, list, *old_name));
   add(fmt::format("DROP TABLE {}", *old_name));
@@ -112,10 +163,10 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   if (input.has_acl && !input.owner.empty())
     add(fmt::format("REVOKE ALL ON {} FROM {}", *old_name, quote_ident(input.owner)));
   for (const auto& grant : input.grants) {
-    if (grant.grantee)
-      if (auto ok = validate_object_name(*grant.grantee); !ok) return fail(std::move(ok.error()));
-    add(fmt::format("GRANT {} ON {} TO {}{}", privilege_list(grant), *old_name, grantee_text(grant),
-                    grant.grantable ? " WITH GRANT OPTION" : ""));
+    if (by_another(grant, input)) continue;
+    auto statement = grant_statement(grant, *old_name);
+    if (!statement) return fail(std::move(statement.error()));
+    add(*statement);
   }
   for (const auto& s : input.owned_sequences) {
     if (auto ok = validate_object_name(s.column); !ok) return fail(std::move(ok.error()));
@@ -130,6 +181,9 @@ Result<std::string> rebuild_script(const RebuildInput& input,
                       *column.comment_literal));
   if (input.rls_enabled) add(fmt::format("ALTER TABLE {} ENABLE ROW LEVEL SECURITY", *old_name));
   if (input.rls_forced) add(fmt::format("ALTER TABLE {} FORCE ROW LEVEL SECURITY", *old_name));
+  auto others = grants_by_others(input, *old_name);
+  if (!others) return fail(std::move(others.error()));
+  for (const auto& grant : *others) add(grant);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }

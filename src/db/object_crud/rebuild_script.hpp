@@ -28,13 +28,14 @@ struct RebuildFkIn {  // a key of another table that references this one
   std::string own_table;
   std::string definition;
 };
-// The privileges one grantee holds with or without the grant option: on the table, or on one
-// column of it.
+// The privileges one grantee holds from one grantor with or without the grant option: on the
+// table, or on one column of it.
 struct RebuildGrant {
   std::optional<std::string> grantee;  // nothing for PUBLIC
   std::vector<std::string> privileges;
   bool grantable = false;
   std::optional<std::string> column;
+  std::optional<std::string> grantor;  // nothing, or the owner: granted as the table's owner
 };
 struct RebuildOwnedSequence {
   std::string seq_schema;
@@ -42,11 +43,15 @@ struct RebuildOwnedSequence {
   std::string column;
 };
 // A live column's type as the catalog writes it (with its collation when not the type's own),
-// and its comment as a quoted literal.
+// its comment as a quoted literal, and the settings a new column would not have by default.
 struct RebuildColumn {
   std::string name;
   std::string type;
   std::optional<std::string> comment_literal;
+  std::optional<std::string> storage;      // PLAIN, EXTERNAL, MAIN or EXTENDED, not the type's own
+  std::optional<std::string> statistics;   // a statistics target set on the column
+  std::vector<std::string> options;        // attribute options, "name=value"
+  std::optional<std::string> compression;  // a compression method set on the column
 };
 
 struct RebuildInput {
@@ -67,11 +72,14 @@ struct RebuildInput {
   std::vector<std::string> options;        // storage parameters, "name=value"
   std::vector<std::string> toast_options;  // the same of its TOAST table
   std::optional<std::string> tablespace;
+  bool unlogged = false;  // the table skips the write-ahead log
 };
 
 // The script that rebuilds the table with its columns in the order of `columns`: a new table
-// made and filled by column name replaces the old one, then its owner, constraints, indexes,
-// keys in both directions, privileges, sequence ownership, comments and row security come back.
+// made (with each column's storage, statistics, options and compression) and filled by column
+// name replaces the old one, then its owner, constraints, indexes, keys in both directions,
+// privileges (each from its own grantor), sequence ownership, comments and row security come
+// back.
 // Statements end with ";" and are separated by line breaks; nothing runs here.
 Result<std::string> rebuild_script(const RebuildInput& input,
                                    const std::vector<TableColumn>& columns);

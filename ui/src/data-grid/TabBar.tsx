@@ -19,7 +19,7 @@ function tabTitle(tab: Tab): string {
   return `${tab.schema}.${tab.table}`;
 }
 
-function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
+function TabItem({ tab, active, onClose }: { tab: Tab; active: boolean; onClose: (id: string) => void }) {
   const sortable = useSortable({ id: tab.id });
   const style = { transform: CSS.Translate.toString(sortable.transform), transition: sortable.transition };
   const store = tabStore.getState();
@@ -48,7 +48,7 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
         onPointerDown={(event) => event.stopPropagation()}
         onClick={(event) => {
           event.stopPropagation();
-          store.closeTab(tab.id);
+          onClose(tab.id);
         }}
       >
         <XIcon size="0.75rem" />
@@ -58,7 +58,15 @@ function TabItem({ tab, active }: { tab: Tab; active: boolean }) {
 }
 
 /** The open tabs of this connection and database; dragged (after 4 px) to reorder. */
-export function TabBar({ tabs, activeId, end }: { tabs: Tab[]; activeId: string | null; end?: ReactNode }) {
+export interface TabBarProps {
+  tabs: Tab[];
+  activeId: string | null;
+  end?: ReactNode;
+  /** A tab's close button. */
+  onClose: (id: string) => void;
+}
+
+export function TabBar({ tabs, activeId, end, onClose }: TabBarProps) {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }));
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     if (!over || active.id === over.id) return;
@@ -74,7 +82,7 @@ export function TabBar({ tabs, activeId, end }: { tabs: Tab[]; activeId: string 
         <SortableContext items={tabs.map((t) => t.id)} strategy={horizontalListSortingStrategy}>
           <div className="tab-bar__tabs" role="tablist" aria-label="Open tabs">
             {tabs.map((tab) => (
-              <TabItem key={tab.id} tab={tab} active={tab.id === activeId} />
+              <TabItem key={tab.id} tab={tab} active={tab.id === activeId} onClose={onClose} />
             ))}
           </div>
         </SortableContext>

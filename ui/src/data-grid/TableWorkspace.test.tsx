@@ -177,6 +177,36 @@ describe("table tab loading", () => {
     expect(dataRequests()[2]!.args.filters).toMatchObject([{ column: "code", operator: "contains", value: "c119" }]);
   });
 
+  it("a page answered after its connection was left lands nowhere; the kept tab asks again when it is back", async () => {
+    const waiting: ((value: QueryResult) => void)[] = [];
+    serve({
+      get_table_data: (args) =>
+        args.connectionId === "pg" && waiting.length === 0
+          ? new Promise<QueryResult>((resolve) => waiting.push(resolve))
+          : page(ITEMS, args.connectionId === "pg" ? itemRows : itemRows.slice(0, 3), args),
+    });
+    const first = render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(waiting).toHaveLength(1));
+    const kept = tabStore.getState().tabs[0]!.id;
+    first.unmount();
+    act(() => openWorkspace(null));
+    act(() => openWorkspace(SQLITE_DEMO));
+    const second = render(<TableWorkspace />);
+    open("page_views");
+    await waitFor(() => expect(range()).toBe("1-3 of 3"));
+    await act(async () => waiting[0]!(page(ITEMS, itemRows, { page: 1, pageSize: 50 })));
+    expect(range()).toBe("1-3 of 3");
+    expect(tabStore.getState().tabs.find((t) => t.id === kept)).toMatchObject({ data: null, loading: true });
+    second.unmount();
+    act(() => openWorkspace(null));
+    act(() => openWorkspace(PG_SHOP));
+    render(<TableWorkspace />);
+    expect(tabStore.getState().activeTabId).toBe(kept);
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    expect(sent.filter((c) => c.cmd === "get_table_data").map((c) => c.args.connectionId)).toEqual(["pg", "demo", "pg"]);
+  });
+
   it("neither shows nor loads tabs of another connection or database", async () => {
     serve();
     render(<TableWorkspace />);

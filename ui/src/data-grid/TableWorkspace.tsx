@@ -15,16 +15,20 @@ const FormTabView = lazy(() => import("../object-forms/FormTabView"));
 // So does the objects view's detail panel.
 const ObjectPanel = lazy(() => import("../objects-view/panels/ObjectPanel"));
 
+const closeTab = (id: string) => tabStore.getState().closeTab(id);
+
 const READ_ONLY_TYPES = new Set(["VIEW", "MATERIALIZED VIEW"]);
 
 export interface TableWorkspaceProps {
   /** Drawn at the right end of the tab bar (the changes queue). */
   tabBarEnd?: React.ReactNode;
   exports?: GridExports;
+  /** A tab's close button: closes it unless told otherwise. */
+  onCloseTab?: (id: string) => void;
 }
 
 /** The main area: the tabs of the open connection and database, and the active one. */
-export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
+export function TableWorkspace({ tabBarEnd, exports, onCloseTab = closeTab }: TableWorkspaceProps) {
   const allTabs = tabStore((state) => state.tabs);
   const activeTabId = tabStore((state) => state.activeTabId);
   const tables = workspaceStore((state) => state.tables);
@@ -35,20 +39,18 @@ export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
   // Enum labels and foreign-key options belong to the open target and go with it.
   useEffect(() => startPageLoader(), []);
 
-  // Tabs of another connection or database wait, unseen and unloaded, for theirs to open again.
+  // Tabs of another connection or database wait, unseen and unloaded, for theirs to open again;
+  // the store keeps the active one on the open connection and database.
   const tabs = useMemo(() => allTabs.filter((tab) => tabIsOn(tab, target)), [allTabs, target]);
-  const active = tabs.find((tab) => tab.id === activeTabId) ?? tabs.at(-1) ?? null;
-  useEffect(() => {
-    if (active && active.id !== activeTabId) tabStore.getState().setActiveTab(active.id);
-  }, [active, activeTabId]);
+  const active = tabs.find((tab) => tab.id === activeTabId) ?? null;
 
   const refresh = useCallback((id: string) => tabStore.getState().refreshTab(id), []);
   useAutoRefresh(interval, active?.tabType === "table" ? active.id : null, active?.loading ?? true, refresh);
 
-  if (!target || tabs.length === 0) {
+  if (!target || !active) {
     return (
       <div className="table-workspace">
-        {tabBarEnd && <TabBar tabs={[]} activeId={null} end={tabBarEnd} />}
+        {tabBarEnd && <TabBar tabs={[]} activeId={null} end={tabBarEnd} onClose={onCloseTab} />}
         <div className="viewer-empty">
           <p className="viewer-empty__text">Select a table from the tree to browse its data, or open a new query tab</p>
         </div>
@@ -56,15 +58,15 @@ export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
     );
   }
   const readOnly = tables.some(
-    (t) => t.schema === active!.schema && t.name === active!.table && READ_ONLY_TYPES.has(t.table_type),
+    (t) => t.schema === active.schema && t.name === active.table && READ_ONLY_TYPES.has(t.table_type),
   );
   return (
     <div className="table-workspace">
-      <TabBar tabs={tabs} activeId={active!.id} end={tabBarEnd} />
-      {active!.tabType === "table" && (
+      <TabBar tabs={tabs} activeId={active.id} end={tabBarEnd} onClose={onCloseTab} />
+      {active.tabType === "table" && (
         <TableTab
-          key={active!.id}
-          tab={active!}
+          key={active.id}
+          tab={active}
           dbType={dbTypeOf(target.connectionId)}
           readOnly={readOnly}
           refreshInterval={interval}
@@ -72,14 +74,14 @@ export function TableWorkspace({ tabBarEnd, exports }: TableWorkspaceProps) {
           exports={exports}
         />
       )}
-      {active!.tabType === "objectForm" && (
+      {active.tabType === "objectForm" && (
         <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
-          <FormTabView key={active!.id} tab={active!} />
+          <FormTabView key={active.id} tab={active} />
         </Suspense>
       )}
-      {active!.tabType === "object" && (
+      {active.tabType === "object" && (
         <Suspense fallback={<div className="viewer-loading">Loading…</div>}>
-          <ObjectPanel key={active!.id} tab={active!} />
+          <ObjectPanel key={active.id} tab={active} />
         </Suspense>
       )}
     </div>

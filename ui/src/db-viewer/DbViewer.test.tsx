@@ -229,22 +229,25 @@ describe("database viewer connect flow", () => {
     expect(onHome).toHaveBeenCalledTimes(1);
   });
 
-  it("keeps the tabs on leaving only while a change is pending", async () => {
+  it("keeps the tabs and their texts on leaving, and the queue only while a change is pending", async () => {
     server();
     const first = view();
     await waitFor(() => expect(workspaceStore.getState().tables).toHaveLength(1));
-    tabStore.getState().openTab("public", "orders");
+    const orders = tabStore.getState().openTab("public", "orders");
+    const query = tabStore.getState().openQueryTab();
+    tabStore.getState().setTabQuery(query, "SELECT 1 -- not saved");
+    act(() => tabStore.getState().setActiveTab(orders));
     changesStore.getState().addChange({ type: "delete", schema: "public", table: "orders", primaryKey: { id: 1 } });
     first.unmount();
-    expect(tabStore.getState().tabs).toHaveLength(1);
     expect(changesStore.getState().changesQueue).toHaveLength(1);
+    expect(workspaceStore.getState()).toMatchObject({ target: null, tables: [], databases: [], currentDatabase: null });
     changesStore.setState({ changesQueue: [] });
     const second = view();
-    await waitFor(() => expect(workspaceStore.getState().tables).toHaveLength(1));
+    await waitFor(() => expect(tabStore.getState().activeTabId).toBe(orders));
     second.unmount();
-    expect(tabStore.getState()).toMatchObject({ tabs: [] });
-    expect(workspaceStore.getState()).toMatchObject({ tables: [], databases: [], currentDatabase: null });
-    expect(workspaceStore.getState().target).toBeNull();
+    expect(changesStore.getState().changesQueue).toEqual([]);
+    expect(tabStore.getState().tabs.map((t) => t.id)).toEqual([orders, query]);
+    expect(tabStore.getState().tabs[1]).toMatchObject({ query: "SELECT 1 -- not saved" });
   });
 
   it("records the open connection and database on connect and on a switch", async () => {

@@ -3,11 +3,10 @@ import { catalogStore } from "../stores/catalogStore";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
 import { changesStore } from "../stores/changesStore";
-import { QueryWorkspace, loadIntoEditor } from "../query-editor";
+import { QueryWorkspace, loadIntoEditor, requestCloseTab } from "../query-editor";
 import { NO_TAB_TEXT, QueriesSidebar, useHistoryScope } from "../queries";
 import { gridExports } from "../client-export";
 import { PendingChangesButton } from "../pending-changes/PendingChangesButton";
-import type { CommitEffects } from "../pending-changes/commit";
 import { ConnectionErrorBanner } from "./ConnectionErrorBanner";
 import { Explorer } from "./Explorer";
 import { SessionPasswordPrompt } from "./SessionPasswordPrompt";
@@ -15,7 +14,6 @@ import { useLiveConnection } from "./useLiveConnection";
 import { capabilitiesOf, railViewsFor, type WorkspaceView } from "./capabilities";
 import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
-import { workspaceStore } from "../stores/workspaceStore";
 import { viewStore } from "../stores/viewStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
@@ -34,19 +32,6 @@ export interface DbViewerProps {
   onHome: () => void;
   onSettings: () => void;
 }
-
-// What a commit does to the tabs and the explorer.
-const commitEffects: CommitEffects = {
-  closeTabsForTable: (schema, table) => tabStore.getState().closeTabsForTable(schema, table),
-  reloadActiveTable: () => {
-    const { tabs, activeTabId, refreshTab } = tabStore.getState();
-    if (tabs.find((tab) => tab.id === activeTabId)?.tabType === "table") refreshTab(activeTabId!);
-  },
-  refreshTree: () => {
-    const open = workspaceStore.getState().target;
-    return open ? workspaceStore.getState().refreshTree() : undefined;
-  },
-};
 
 /** The viewer of one saved connection: its live connection, explorer and tool tabs. */
 export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
@@ -68,9 +53,9 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   const view = railEntries.some((entry) => entry.view === chosenView) ? chosenView : "db-viewer";
   // Bound for as long as the viewer is mounted, also while settings hide it.
   const closeTab = useCallback(() => {
-    const { activeTabId, closeTab: close } = tabStore.getState();
+    const { activeTabId } = tabStore.getState();
     // Going home leaves the connection, which waits while a commit holds it.
-    if (activeTabId !== null) close(activeTabId);
+    if (activeTabId !== null) requestCloseTab(activeTabId);
     else if (!changesStore.getState().committing) onHome();
   }, [onHome]);
   useShortcut("close_tab", closeTab);
@@ -130,7 +115,7 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
           )}
           <main className="viewer-workspace">
             <QueryWorkspace
-              tabBarEnd={<PendingChangesButton effects={commitEffects} />}
+              tabBarEnd={<PendingChangesButton />}
               exports={gridExports}
               emptyText={view === "queries" ? NO_TAB_TEXT : view === "objects" ? NO_OBJECT_TAB_TEXT : undefined}
             />

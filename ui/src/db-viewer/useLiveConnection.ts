@@ -4,7 +4,6 @@ import type { TableInfo } from "../api/types";
 import { catalogStore } from "../stores/catalogStore";
 import { errorText } from "../shell/errorText";
 import { changesStore, hasPendingChanges } from "../stores/changesStore";
-import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { readConnectSettings, type ConnectSettings } from "./liveSettings";
 import { connectedDatabaseOf, pickDefaultSchema } from "./connectSettings";
@@ -144,12 +143,10 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       lastSettings.current = null;
       connectedDatabase.current = null;
       void api.dbDisconnect(connectionId).catch(() => {});
+      // The tabs stay, kept for this connection and database until it is opened again; so does
+      // the queue while it holds edits not yet applied.
       workspaceStore.getState().leave();
-      // Staged edits not yet applied must survive leaving the viewer, and the tabs they were made in with them.
-      if (!hasPendingChanges()) {
-        tabStore.getState().reset();
-        changesStore.getState().reset();
-      }
+      if (!hasPendingChanges()) changesStore.getState().reset();
       setConnectionError(null);
       setPasswordPromptOpen(false);
     };

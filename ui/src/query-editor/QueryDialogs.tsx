@@ -1,8 +1,11 @@
 import { useState } from "react";
 import { errorText } from "../shell/errorText";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
+import { tabIsOn, tabStore } from "../stores/tabStore";
+import { workspaceStore } from "../stores/workspaceStore";
+import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Modal } from "../widgets/Modal";
-import { confirmRun, dismissRun, queryConfirmStore } from "./queryTabs";
+import { closeConfirmStore, confirmCloseTab, confirmRun, dismissRun, keepTabOpen, queryConfirmStore } from "./queryTabs";
 import { confirmationExcerpt } from "./queryText";
 
 /** Asks before a text that changes the database is run; the focus starts on Cancel, so Enter runs nothing. */
@@ -32,15 +35,36 @@ export function DestructiveQueryDialog() {
   );
 }
 
+/** Asks before a query tab whose text is not saved is closed; the focus starts on Cancel. */
+export function UnsavedQueryDialog() {
+  const tabId = closeConfirmStore((state) => state.tabId);
+  const target = workspaceStore((state) => state.target);
+  const tab = tabStore((state) => state.tabs.find((t) => t.id === tabId));
+  // Asked only while the tab is on show.
+  if (!tab || !tabIsOn(tab, target)) return null;
+  return (
+    <ConfirmDialog
+      title="Unsaved Query"
+      message={`"${tab.table}" holds text that is not saved. Closing the tab discards it.`}
+      confirmLabel="Close Tab"
+      confirmStyle="danger"
+      onConfirm={confirmCloseTab}
+      onCancel={keepTabOpen}
+    />
+  );
+}
+
 export interface SaveQueryDialogProps {
   connectionId: string;
   /** Reads the text at the moment of saving. */
   readText: () => string;
+  /** The text that was saved, once it is. */
+  onSaved: (text: string) => void;
   onClose: () => void;
 }
 
 /** Names the current text, and optionally files it in a folder, as a saved query. */
-export function SaveQueryDialog({ connectionId, readText, onClose }: SaveQueryDialogProps) {
+export function SaveQueryDialog({ connectionId, readText, onSaved, onClose }: SaveQueryDialogProps) {
   const [name, setName] = useState("");
   const [folder, setFolder] = useState("");
   const [message, setMessage] = useState<string | null>(null);
@@ -54,7 +78,9 @@ export function SaveQueryDialog({ connectionId, readText, onClose }: SaveQueryDi
     }
     setSaving(true);
     try {
-      await queryHistoryStore.getState().saveCurrentQuery(connectionId, trimmed, readText(), folder.trim());
+      const text = readText();
+      await queryHistoryStore.getState().saveCurrentQuery(connectionId, trimmed, text, folder.trim());
+      onSaved(text);
       onClose();
     } catch (reason) {
       setMessage(errorText(reason) || "Save failed");

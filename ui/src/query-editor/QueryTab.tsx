@@ -143,7 +143,12 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
         </div>
       </ResultsArea>
       {dialog === "save" && (
-        <SaveQueryDialog connectionId={connectionId} readText={() => currentText(tab.id)} onClose={() => setDialog(null)} />
+        <SaveQueryDialog
+          connectionId={connectionId}
+          readText={() => currentText(tab.id)}
+          onSaved={(text) => tabStore.getState().markQuerySaved(tab.id, text)}
+          onClose={() => setDialog(null)}
+        />
       )}
       {dialog === "export" && (
         <ExportDialog connectionId={connectionId} query={exportText} onClose={() => setDialog(null)} />

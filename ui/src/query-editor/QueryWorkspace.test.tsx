@@ -173,4 +173,37 @@ describe("a text set while the editor loads", () => {
     setQueryText(tabStore.getState().activeTabId!, "SELECT 'from history'");
     await waitFor(() => expect(document.querySelector(".cm-content")?.textContent).toBe("SELECT 'from history'"));
   });
+
+  it("asks before closing a tab whose text is not saved, with the focus on Cancel; a saved text closes at once", async () => {
+    const saved = { id: "q1", connection_id: "c1", name: "n", query_text: "SELECT 1", folder: "", created_at: "", updated_at: "" };
+    const { id } = await openTab({ save_query: () => saved, get_saved_queries: () => [saved] });
+    setQueryText(id, "SELECT 1");
+    const close = () => fireEvent.click(screen.getByRole("button", { name: "Close Query" }));
+    close();
+    const dialog = await screen.findByRole("dialog", { name: "Unsaved Query" });
+    expect(within(dialog).getByRole("button", { name: "Cancel" })).toHaveFocus();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(tabStore.getState().tabs.map((t) => t.id)).toEqual([id]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Save query" }));
+    const save = await screen.findByRole("dialog", { name: "Save Query" });
+    fireEvent.change(within(save).getByPlaceholderText("Query name"), { target: { value: "n" } });
+    await act(async () => fireEvent.click(within(save).getByRole("button", { name: "Save" })));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    close();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(tabStore.getState().tabs).toEqual([]);
+  });
+
+  it("closes a tab of unsaved text once the question is answered Close Tab", async () => {
+    const { id } = await openTab();
+    setQueryText(id, "SELECT 'draft'");
+    fireEvent.click(screen.getByRole("button", { name: "Close Query" }));
+    const dialog = await screen.findByRole("dialog", { name: "Unsaved Query" });
+    expect(dialog).toHaveTextContent('"Query" holds text that is not saved. Closing the tab discards it.');
+    fireEvent.click(within(dialog).getByRole("button", { name: "Close Tab" }));
+    expect(tabStore.getState().tabs).toEqual([]);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
 });

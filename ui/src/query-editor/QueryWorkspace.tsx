@@ -5,9 +5,9 @@ import { TableWorkspace } from "../data-grid/TableWorkspace";
 import { changesStore } from "../stores/changesStore";
 import { tabIsOn, tabStore } from "../stores/tabStore";
 import { CodeIcon } from "../widgets/icons";
-import { DestructiveQueryDialog } from "./QueryDialogs";
+import { DestructiveQueryDialog, UnsavedQueryDialog } from "./QueryDialogs";
 import { QueryTab } from "./QueryTab";
-import { forgetClosedTabs, openQueryTab, startQueryTabWatcher } from "./queryTabs";
+import { forgetClosedTabs, keepTabOpen, openQueryTab, requestCloseTab, startQueryTabWatcher } from "./queryTabs";
 import "./queryEditor.css";
 import { workspaceStore } from "../stores/workspaceStore";
 
@@ -36,6 +36,8 @@ export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspace
   const anyTab = tabStore((state) => state.tabs.some((tab) => tabIsOn(tab, target)));
   useEffect(() => startQueryTabWatcher(), []);
   useEffect(() => tabStore.subscribe(forgetClosedTabs), []);
+  // A question left open goes with the workspace; the tab stays.
+  useEffect(() => keepTabOpen, []);
   const query = active?.tabType === "query" && target && tabIsOn(active, target) ? active : null;
 
   return (
@@ -50,6 +52,7 @@ export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspace
           </>
         }
         exports={exports}
+        onCloseTab={requestCloseTab}
       />
       {emptyText && !anyTab && (
         <div className="viewer-empty query-workspace__empty">
@@ -58,6 +61,7 @@ export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspace
       )}
       {query && <QueryTab key={query.id} tab={query} dbType={dbTypeOf(query.target.connectionId)} exports={exports} />}
       <DestructiveQueryDialog />
+      <UnsavedQueryDialog />
     </div>
   );
 }

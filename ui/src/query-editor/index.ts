@@ -1,2 +1,2 @@
 export { QueryWorkspace, NewQueryTabButton } from "./QueryWorkspace";
-export { loadIntoEditor, runFromHistory } from "./queryTabs";
+export { loadIntoEditor, requestCloseTab, runFromHistory } from "./queryTabs";

@@ -8,10 +8,14 @@ import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
 import { deferred } from "../test/queryRecords";
 import {
   cancelRun,
+  closeConfirmStore,
+  confirmCloseTab,
   confirmRun,
   formatTab,
   loadIntoEditor,
+  keepTabOpen,
   queryConfirmStore,
+  requestCloseTab,
   requestRun,
   runFromHistory,
   runInTab,
@@ -38,6 +42,7 @@ beforeEach(() => {
   tabStore.getState().reset();
   queryHistoryStore.setState(initialHistory, true);
   queryConfirmStore.setState({ pending: null });
+  closeConfirmStore.setState({ tabId: null });
   openWorkspace({ connectionId: "c1", database: "db" });
 });
 afterEach(() => stopWatcher());
@@ -151,6 +156,21 @@ describe("Run", () => {
     expect(tab(newer)).toMatchObject({ data: null, loading: false, runId: null });
   });
 
+  it("a run of a kept tab answering while another connection is open lands in no tab there, and its own tab stops waiting", async () => {
+    const answer = deferred<MultiQueryResult>();
+    const { id } = queryTab("SELECT 1", { execute_query_multi: () => answer.promise });
+    const running = runInTab(id, "SELECT 1");
+    openWorkspace(null);
+    openWorkspace({ connectionId: "c2", database: "db" });
+    const there = tabStore.getState().openQueryTab();
+    answer.resolve(rowsReply(1));
+    await running;
+    expect(tab(there)).toMatchObject({ data: null, multi: null, loading: false, error: null });
+    openWorkspace({ connectionId: "c1", database: "db" });
+    expect(tabStore.getState().activeTabId).toBe(id);
+    expect(tab(id)).toMatchObject({ query: "SELECT 1", data: null, loading: false, runId: null });
+  });
+
   it("shows the second run's reply even when the first answers last", async () => {
     const replies = [deferred<MultiQueryResult>(), deferred<MultiQueryResult>()];
     let call = 0;
@@ -162,6 +182,35 @@ describe("Run", () => {
     replies[0]!.resolve(rowsReply(1));
     await first;
     expect(tab(id)).toMatchObject({ loading: false, data: { rows: [[2]] } });
+  });
+});
+
+describe("closing a query tab", () => {
+  it.each<[string, string, string | null, boolean]>([
+    ["blank text", " ", null, true],
+    ["text never saved", "SELECT 1", null, false],
+    ["the text it was saved with", "SELECT 1", "SELECT 1", true],
+    ["text changed after the save", "SELECT 2", "SELECT 1", false],
+  ])("with %s closes at once: %s", (_, text, saved, atOnce) => {
+    const { id } = queryTab(text);
+    if (saved !== null) tabStore.getState().markQuerySaved(id, saved);
+    requestCloseTab(id);
+    expect(tabStore.getState().tabs.some((t) => t.id === id)).toBe(!atOnce);
+    expect(closeConfirmStore.getState().tabId).toBe(atOnce ? null : id);
+  });
+
+  it("asks first; No keeps the tab and its text, Yes closes it; a table tab closes at once", () => {
+    const table = tabStore.getState().openTab("public", "orders");
+    const { id } = queryTab("SELECT 1");
+    requestCloseTab(id);
+    keepTabOpen();
+    expect(tab(id)).toMatchObject({ query: "SELECT 1" });
+    expect(closeConfirmStore.getState().tabId).toBeNull();
+    requestCloseTab(id);
+    confirmCloseTab();
+    expect(tabStore.getState().tabs.map((t) => t.id)).toEqual([table]);
+    requestCloseTab(table);
+    expect(tabStore.getState().tabs).toEqual([]);
   });
 });
 

@@ -5,7 +5,7 @@ import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
 import { ruleId } from "../data-grid/ruleId";
-import { tabIsOn, tabOn, tabStore, type Tab } from "../stores/tabStore";
+import { hasUnsavedText, tabIsOn, tabOn, tabStore, type Tab } from "../stores/tabStore";
 import { ALWAYS, whenCurrent, workspaceStore, type ChangeTarget, type ReplyOwner } from "../stores/workspaceStore";
 import { toastStore } from "../stores/toastStore";
 import type { SqlEditorController } from "../sql-editor/types";
@@ -196,6 +196,25 @@ export function settlePageChange(tab: Tab): void {
     tabStore.getState().endTabLoading(tab.id);
   }
 }
+
+/** The query tab whose closing waits for the user's yes, since its editor holds text not saved. */
+export const closeConfirmStore = create<{ tabId: string | null }>()(() => ({ tabId: null }));
+
+/** Closes a tab; a query tab whose editor holds text not saved asks first. */
+export function requestCloseTab(tabId: string): void {
+  const tab = findTab(tabId);
+  if (tab?.tabType === "query" && hasUnsavedText(tab, currentText(tabId))) closeConfirmStore.setState({ tabId });
+  else tabStore.getState().closeTab(tabId);
+}
+
+/** The question's yes: the tab goes, and its text with it. */
+export function confirmCloseTab(): void {
+  const { tabId } = closeConfirmStore.getState();
+  closeConfirmStore.setState({ tabId: null });
+  if (tabId) tabStore.getState().closeTab(tabId);
+}
+
+export const keepTabOpen = () => closeConfirmStore.setState({ tabId: null });
 
 /** Watches the query tabs for page changes while the workspace is shown; returns the stop. */
 export function startQueryTabWatcher(): () => void {

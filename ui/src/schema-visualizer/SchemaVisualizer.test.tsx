@@ -55,6 +55,19 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     expect(screen.queryByRole("status")).toBeNull();
   });
 
+  it("draws the canvas in the page's theme, and follows a change of it", async () => {
+    installFakeBridge({ get_schema_graph: () => shop });
+    const { container } = show();
+    await drawn("2 tables");
+    const canvas = () => container.querySelector(".react-flow")!;
+    expect(canvas()).toHaveClass("dark");
+    act(() => document.documentElement.classList.add("light"));
+    await waitFor(() => expect(canvas()).toHaveClass("light"));
+    expect(canvas()).not.toHaveClass("dark");
+    act(() => document.documentElement.classList.remove("light"));
+    await waitFor(() => expect(canvas()).toHaveClass("dark"));
+  });
+
   it("drops a reply for a schema that is no longer current", async () => {
     const replies: Record<string, (graph: SchemaGraph) => void> = {};
     installFakeBridge({

@@ -2,6 +2,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { installFakeCatalog } from "../test/fakeCatalog";
 import { connection, folder } from "../test/records";
 import { catalogStore, clearSessionPasswords } from "./catalogStore";
+import { tabStore } from "./tabStore";
+import { workspaceStore } from "./workspaceStore";
 
 const initial = catalogStore.getState();
 const store = () => catalogStore.getState();
@@ -95,6 +97,19 @@ describe("catalogStore", () => {
     expect(names()).toHaveLength(before);
     await store().deleteConnection("s");
     expect(await store().getConnectionPassword("s")).toBeNull();
+  });
+
+  it("closes the tabs of a deleted connection", async () => {
+    installFakeCatalog({ connections: [connection({ id: "s" }), connection({ id: "k" })] });
+    await store().loadAll();
+    for (const id of ["s", "k"]) {
+      workspaceStore.getState().open(id, "db");
+      tabStore.getState().openQueryTab();
+    }
+    await store().deleteConnection("s");
+    expect(tabStore.getState().tabs.map((tab) => tab.target.connectionId)).toEqual(["k"]);
+    workspaceStore.getState().leave();
+    tabStore.getState().reset();
   });
 
   it.each([

@@ -2,6 +2,7 @@ import { create } from "zustand";
 import * as api from "../api";
 import type { Connection, ConnectionInput, Folder, FolderInput, Tag, TagInput } from "../api/types";
 import { errorText } from "../shell/errorText";
+import { tabStore } from "./tabStore";
 import { connectionConfig } from "./catalog/connectionConfig";
 import { favouritesFirst, withoutSecrets, withoutTag } from "./catalog/records";
 import {
@@ -151,6 +152,7 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
     await api.deleteConnection(connectionId);
     await api.deleteConnectionPassword(connectionId).catch(ignore);
     forgetSessionPassword(connectionId);
+    tabStore.getState().forgetConnection(connectionId);
     set((state) => ({
       connections: state.connections.filter((connection) => connection.id !== connectionId),
     }));

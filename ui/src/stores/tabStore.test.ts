@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { QueryResult, Settings } from "../api/types";
 import { PG_SHOP, openWorkspace, resetQueue } from "../test/queueRecords";
 import { settingsStore } from "./settingsStore";
-import { DEFAULT_PAGE_SIZE, tabStore } from "./tabStore";
+import { DEFAULT_PAGE_SIZE, hasUnsavedText, tabIsOn, tabStore, type QueryTab } from "./tabStore";
+import { targetKey, workspaceStore } from "./workspaceStore";
 
 const store = () => tabStore.getState();
 const ids = () => store().tabs.map((t) => t.id);
@@ -173,5 +174,110 @@ describe("form tabs", () => {
     const tabs = store().tabs;
     expect(tabs.find((t) => t.id === form)).toMatchObject({ form: { params: { schema: "x", name: "n", action: { op: "alter" } } } });
     expect(tabs.find((t) => t.id === table)).not.toHaveProperty("form");
+  });
+});
+
+describe("tabs kept per connection and database", () => {
+  const SQLITE = { connectionId: "demo", database: "main" };
+  const PG_ARCHIVE = { connectionId: "pg", database: "archive" };
+  const shown = () => {
+    const open = workspaceStore.getState().target;
+    return store()
+      .tabs.filter((t) => tabIsOn(t, open))
+      .map((t) => t.table);
+  };
+
+  it("keeps each one's tabs, texts and active tab through leaving, opening another and coming back", () => {
+    const orders = store().openTab("public", "orders");
+    const query = store().openQueryTab();
+    store().setTabQuery(query, "SELECT * FROM orders -- draft");
+    store().openTab("public", "users");
+    store().setActiveTab(orders);
+
+    openWorkspace(null);
+    expect(store().activeTabId).toBeNull();
+    openWorkspace(SQLITE);
+    expect([shown(), store().activeTabId]).toEqual([[], null]);
+    const views = store().openTab("main", "page_views");
+    expect(store().openQueryTab()).not.toBe(query);
+    expect(shown()).toEqual(["page_views", "Query"]);
+
+    openWorkspace(null);
+    openWorkspace(PG_SHOP);
+    expect(shown()).toEqual(["orders", "Query", "users"]);
+    expect(store().activeTabId).toBe(orders);
+    expect(store().tabs.find((t) => t.id === query)).toMatchObject({ query: "SELECT * FROM orders -- draft" });
+    // Another database of the same connection has tabs of its own.
+    openWorkspace(PG_ARCHIVE);
+    expect(shown()).toEqual([]);
+    openWorkspace(SQLITE);
+    expect(store().tabs.find((t) => t.id === store().activeTabId)?.tabType).toBe("query");
+    store().setActiveTab(views);
+    openWorkspace(PG_SHOP);
+    expect(store().activeTabId).toBe(orders);
+  });
+
+  it("a new generation of the same connection and database keeps the active tab", () => {
+    store().openTab("public", "orders");
+    const users = store().openTab("public", "users");
+    store().setActiveTab(users);
+    openWorkspace(PG_SHOP);
+    expect(store().activeTabId).toBe(users);
+  });
+
+  it("comes back to the last tab when the one last active is gone", () => {
+    const orders = store().openTab("public", "orders");
+    const users = store().openTab("public", "users");
+    store().setActiveTab(orders);
+    openWorkspace(SQLITE);
+    expect(store().lastActive).toEqual({ [targetKey(PG_SHOP)]: orders });
+    // A stale remembered tab (closed meanwhile) gives way to the last one of the connection.
+    tabStore.setState((state) => ({ tabs: state.tabs.filter((t) => t.id !== orders) }));
+    openWorkspace(PG_SHOP);
+    expect(store().activeTabId).toBe(users);
+    expect(store().lastActive).toEqual({});
+  });
+
+  it("shows, closes and drops only tabs of the open one; titles count its own query tabs", () => {
+    const mine = store().openTab("public", "orders");
+    store().openQueryTab();
+    openWorkspace(PG_ARCHIVE);
+    const other = store().openTab("public", "orders");
+    const query = store().openQueryTab();
+    expect(store().tabs.find((t) => t.id === query)?.table).toBe("Query");
+    // A tab of a connection not open cannot be made active.
+    store().setActiveTab(mine);
+    expect(store().tabs.find((t) => t.id === store().activeTabId)?.target).toEqual(PG_ARCHIVE);
+    // A committed drop on this database closes its own tab of the table only.
+    store().closeTabsForTable("public", "orders");
+    expect(store().tabs.map((t) => t.id)).toContain(mine);
+    expect(store().tabs.map((t) => t.id)).not.toContain(other);
+    expect(shown()).toEqual(["Query"]);
+    // Closing the active tab hands over to the last one of this database, never to another's.
+    store().closeTab(store().activeTabId!);
+    expect(store().activeTabId).toBeNull();
+    openWorkspace(PG_SHOP);
+    expect(shown()).toEqual(["orders", "Query"]);
+  });
+
+  it("forgets every tab of a deleted connection, on each of its databases, and no other", () => {
+    store().openTab("public", "orders");
+    openWorkspace(PG_ARCHIVE);
+    store().openQueryTab();
+    openWorkspace(SQLITE);
+    const views = store().openTab("main", "page_views");
+    store().forgetConnection("pg");
+    expect([ids(), store().activeTabId, store().lastActive]).toEqual([[views], views, {}]);
+  });
+
+  it.each<[string, boolean, string, string]>([
+    ["blank text", false, "  \n", ""],
+    ["text never saved", true, "SELECT 1", ""],
+    ["the text last saved", false, "SELECT 1", "SELECT 1"],
+    ["text changed since it was saved", true, "SELECT 2", "SELECT 1"],
+  ])("%s: unsaved %s", (_, unsaved, text, saved) => {
+    const id = store().openQueryTab();
+    store().markQuerySaved(id, saved);
+    expect(hasUnsavedText(store().tabs.find((t) => t.id === id) as QueryTab, text)).toBe(unsaved);
   });
 });

@@ -1,7 +1,7 @@
 import { create } from "zustand";
 import type { FilterRule, MultiQueryResult, QueryResult, SortRule } from "../api/types";
 import { settingsStore } from "./settingsStore";
-import { NoOpenConnectionError, sameTarget, workspaceStore, type ChangeTarget } from "./workspaceStore";
+import { NoOpenConnectionError, sameTarget, targetKey, workspaceStore, type ChangeTarget } from "./workspaceStore";
 
 /** What every kind of tab holds; the kinds add their own below. */
 interface TabBase {
@@ -40,6 +40,8 @@ export interface QueryTab extends TabBase {
   multi: MultiQueryResult | null;
   /** The newest run's identifier while it waits for its reply; only its reply lands. */
   runId: string | null;
+  /** The text last saved as a saved query ("" before any save): other text is unsaved. */
+  savedText: string;
 }
 
 /** The kinds of object an object form edits. */
@@ -109,8 +111,12 @@ export type TabType = Tab["tabType"];
 export const DEFAULT_PAGE_SIZE = 50;
 
 export interface TabState {
+  /** The open tabs of every connection and database, each shown only while its own is open. */
   tabs: Tab[];
+  /** The active tab of the connection and database open now; null when none is open or it has no tab. */
   activeTabId: string | null;
+  /** By connection and database not open now: the tab that was active there, shown again on return. */
+  lastActive: Readonly<Record<string, string>>;
   /** Page size of new tabs: the table_page_size setting when it is set. */
   defaultPageSize: number;
   setDefaultPageSize: (size: number) => void;
@@ -118,9 +124,13 @@ export interface TabState {
   /** Opens on the connection and database open now (none open: NoOpenConnectionError). */
   openTab: (schema: string, table: string, forceNew?: boolean) => string;
   setActiveTab: (id: string) => void;
+  /** Removes the tab; when it was active, the last remaining tab of its connection and database takes over. */
   closeTab: (id: string) => void;
   reorderTab: (from: number, to: number) => void;
+  /** Closes every table tab of that table on the connection and database open now. */
   closeTabsForTable: (schema: string, table: string) => void;
+  /** A saved connection was deleted: its tabs go, on every database. */
+  forgetConnection: (connectionId: string) => void;
   setPage: (id: string, page: number) => void;
   setPageSize: (id: string, size: number) => void;
   setFilterRules: (id: string, rules: FilterRule[]) => void;
@@ -139,6 +149,8 @@ export interface TabState {
    */
   openQueryTab: () => string;
   setTabQuery: (id: string, query: string) => void;
+  /** The tab's text was saved as a saved query. */
+  markQuerySaved: (id: string, text: string) => void;
   /** A run starts: the tab waits for this run's reply. */
   startRun: (id: string, runId: string) => void;
   /** A run's reply: the shown page and the whole result; loading and error end. */
@@ -171,7 +183,7 @@ export interface TabState {
   endTabLoading: (id: string) => void;
   /** A run's reply came (landed or not): the tab stops waiting when that run was its newest. */
   endRun: (id: string, runId: string) => void;
-  /** No tab is left; ids go on counting, so a late reply can never land in a newer tab. */
+  /** No tab is left on any connection; ids go on counting, so a late reply can never land in a newer tab. */
   reset: () => void;
 }
 
@@ -181,6 +193,7 @@ let lastTabNumber = 0;
 const INITIAL = {
   tabs: [],
   activeTabId: null,
+  lastActive: {},
   requestedView: null,
   selectedObjectType: null,
   hypertablesAvailable: null,
@@ -218,12 +231,13 @@ export const tabStore = create<TabState>()((set, get) => {
     set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
     return tab.id;
   };
-  // The last remaining tab takes over when the active one goes.
+  // The last remaining tab of the open connection and database takes over when the active one goes.
   const without = (keep: (tab: Tab) => boolean) =>
     set((state) => {
       const tabs = state.tabs.filter(keep);
-      const activeStays = tabs.some((tab) => tab.id === state.activeTabId);
-      return { tabs, activeTabId: activeStays ? state.activeTabId : (tabs.at(-1)?.id ?? null) };
+      if (tabs.some((tab) => tab.id === state.activeTabId)) return { tabs };
+      const open = workspaceStore.getState().target;
+      return { tabs, activeTabId: tabs.filter((tab) => tabIsOn(tab, open)).at(-1)?.id ?? null };
     });
 
   return {
@@ -263,7 +277,12 @@ export const tabStore = create<TabState>()((set, get) => {
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
     },
-    setActiveTab: (id) => set({ activeTabId: id }),
+    // Only a tab of the connection and database open now can be shown.
+    setActiveTab: (id) =>
+      set((state) => {
+        const open = workspaceStore.getState().target;
+        return state.tabs.some((tab) => tab.id === id && tabIsOn(tab, open)) ? { activeTabId: id } : {};
+      }),
     closeTab: (id) => without((tab) => tab.id !== id),
     reorderTab: (from, to) =>
       set((state) => {
@@ -274,8 +293,18 @@ export const tabStore = create<TabState>()((set, get) => {
         tabs.splice(to, 0, moved!);
         return { tabs };
       }),
-    closeTabsForTable: (schema, table) =>
-      without((tab) => !(tab.tabType === "table" && tab.schema === schema && tab.table === table)),
+    closeTabsForTable: (schema, table) => {
+      const open = workspaceStore.getState().target;
+      without((tab) => !(tab.tabType === "table" && tab.schema === schema && tab.table === table && tabIsOn(tab, open)));
+    },
+    forgetConnection: (connectionId) => {
+      without((tab) => tab.target.connectionId !== connectionId);
+      set((state) => ({
+        lastActive: Object.fromEntries(
+          Object.entries(state.lastActive).filter(([, id]) => state.tabs.some((tab) => tab.id === id)),
+        ),
+      }));
+    },
     setPage: (id, page) => ask(id, { page }),
     setPageSize: (id, size) => ask(id, { pageSize: size, page: 1 }),
     setFilterRules: (id, rules) => ask(id, { filterRules: rules, page: 1 }),
@@ -298,7 +327,7 @@ export const tabStore = create<TabState>()((set, get) => {
       const tab: QueryTab = {
         id: `tab-${++lastTabNumber}`,
         schema: workspaceStore.getState().currentSchema ?? "public",
-        table: queryTabTitle(tabs.filter((t) => t.tabType === "query").length),
+        table: queryTabTitle(tabs.filter((t) => t.tabType === "query" && sameTarget(t.target, target)).length),
         tabType: "query",
         target,
         page: 1,
@@ -312,6 +341,7 @@ export const tabStore = create<TabState>()((set, get) => {
         query: "",
         multi: null,
         runId: null,
+        savedText: "",
       };
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
@@ -384,6 +414,7 @@ export const tabStore = create<TabState>()((set, get) => {
     setHypertablesAvailable: (available) => set({ hypertablesAvailable: available }),
     setObjectSearchOpen: (open) => set({ objectSearchOpen: open }),
     setTabQuery: (id, query) => patchQuery(id, { query }),
+    markQuerySaved: (id, text) => patchQuery(id, { savedText: text }),
     startRun: (id, runId) => patchQuery(id, { runId, loading: true }),
     setQueryResult: (id, data, multi) => patchQuery(id, { data, multi, loading: false, error: null, runId: null }),
     endTabLoading: (id) => patch(id, { loading: false }),
@@ -415,7 +446,7 @@ function newTabBase(target: ChangeTarget, schema: string, table: string, pageSiz
   };
 }
 
-/** "Query" for the first open query tab, then "Query {n}" with n one more than those open. */
+/** "Query" for the first open query tab of a connection and database, then "Query {n}" with n one more than those open. */
 export const queryTabTitle = (openQueryTabs: number) => (openQueryTabs === 0 ? "Query" : `Query ${openQueryTabs + 1}`);
 
 /** Whether a tab belongs to the connection and database open now. */
@@ -427,12 +458,43 @@ export const tabOn = (id: string, target: ChangeTarget): Tab | undefined => {
   return tab && sameTarget(tab.target, target) ? tab : undefined;
 };
 
+/** Whether closing the query tab would lose text: its editor holds text, and not the text last saved. */
+export const hasUnsavedText = (tab: QueryTab, text: string) => text.trim() !== "" && text !== tab.savedText;
+
+/**
+ * The active tab once the open connection and database change from `from` to `to`: the one
+ * left is remembered as active there, and `to` shows the tab it last showed, else its last tab.
+ */
+export function activeAfterSwitch(
+  state: Pick<TabState, "tabs" | "activeTabId" | "lastActive">,
+  from: ChangeTarget | null,
+  to: ChangeTarget | null,
+): Pick<TabState, "activeTabId" | "lastActive"> {
+  const lastActive = { ...state.lastActive };
+  if (from && state.activeTabId !== null) lastActive[targetKey(from)] = state.activeTabId;
+  if (!to) return { activeTabId: null, lastActive };
+  const key = targetKey(to);
+  const mine = state.tabs.filter((tab) => sameTarget(tab.target, to));
+  const shown = mine.find((tab) => tab.id === lastActive[key]) ?? mine.at(-1);
+  delete lastActive[key];
+  return { activeTabId: shown?.id ?? null, lastActive };
+}
+
 /** The open connection and database without their generation, as tabs keep them. */
 function openAddress(): ChangeTarget {
   const target = workspaceStore.getState().target;
   if (!target) throw new NoOpenConnectionError();
   return { connectionId: target.connectionId, database: target.database };
 }
+
+// The tabs follow the connection and database open now; a database switch on the same
+// connection is a change as well, a new generation of the same one is not.
+workspaceStore.subscribe((state, previous) => {
+  const from = previous.target;
+  const to = state.target;
+  if (from === to || (from && to && sameTarget(from, to))) return;
+  tabStore.setState((tabs) => activeAfterSwitch(tabs, from, to));
+});
 
 // Open tabs keep their size; only tabs opened afterwards take a new setting.
 settingsStore.subscribe((state) => {

@@ -26,6 +26,9 @@ export class NoOpenConnectionError extends Error {
 export const sameTarget = (a: ChangeTarget | null | undefined, b: ChangeTarget | null | undefined) =>
   !!a && !!b && a.connectionId === b.connectionId && a.database === b.database;
 
+/** One text per connection and database, for keeping things under. */
+export const targetKey = (target: ChangeTarget) => `${target.connectionId}\u0000${target.database}`;
+
 export const tableKey = (schema: string, table: string) => `${schema}.${table}`;
 
 /**
