@@ -85,7 +85,11 @@ export async function menuEntry(driver, table, entry) {
       throw error;
     }
   }, `the options of ${table} to take the click`);
-  await clickSettled(driver, By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`));
+  const item = await driver.wait(
+    until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
+    WAIT_MS,
+  );
+  await item.click();
 }
 
 /** The names the explorer lists now. */
