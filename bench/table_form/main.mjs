@@ -89,8 +89,13 @@ async function typeIn(title, samples) {
   }
   const after = await field.getAttribute("value");
   if (after !== before + keys) fail(`typing in ${title} left ${JSON.stringify(after)}`);
-  // Back to the name it had, for the next round.
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"), before);
+  // Back to the name it had, for the next round. The chord goes in a call of its own: keys sent
+  // after it in the same call arrive with Control still held, and Control+W closes the tab.
+  await field.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await field.sendKeys(Key.BACK_SPACE);
+  await field.sendKeys(before);
+  const restored = await field.getAttribute("value");
+  if (restored !== before) fail(`the name in ${title} came back as ${JSON.stringify(restored)}`);
 }
 
 async function main() {

@@ -170,6 +170,18 @@ for (const width of [1024, 1400]) {
     await (await find(By.css('input[aria-label="Select row 1"]'))).click();
     await driver().findElement(By.css('button[aria-label="Column filters"]')).click();
     await (await find(byText("button", "+ Add filter"))).click();
+    await find(By.css('button[aria-label="Remove filter"]'));
+    // The popover is as wide as its lines: the rule's remove button and "+ Add filter" lie inside it.
+    const fits = await driver().executeScript(
+      `const popover = document.querySelector(".grid-rules-panel");
+       const box = popover.getBoundingClientRect();
+       const inside = [...popover.querySelectorAll("button, select, input")].every((control) => {
+         const own = control.getBoundingClientRect();
+         return own.left >= box.left - 0.5 && own.right <= box.right + 0.5;
+       });
+       return inside && popover.scrollWidth <= popover.clientWidth;`,
+    );
+    assert.ok(fits, "the filter popover holds its lines");
     await keys(Key.ESCAPE);
     for (const label of ["Next page", "Previous page", "Page size", "Toggle columns", "Actions", "Clear selection"]) {
       const control = await find(By.xpath(`//*[@aria-label="${label}" or normalize-space(.)="${label}"][self::button or self::select]`));

@@ -1,11 +1,13 @@
 // The object forms in the real window against the real PostgreSQL: the table form's create and
-// edit, its stale check and row-level security, and the index and constraint forms of the
-// explorer's table menu, each staged, committed and then looked at with psql.
+// edit, its stale check and row-level security, a column reorder, and the index and constraint
+// forms of the explorer's table menu, each staged, committed and then looked at with psql.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { startApp, waitFor } from "../harness.mjs";
-import { WAIT_MS, choose, listedTables, menuEntry, openWorkspace, pg, psql, savedConnection, toastTexts } from "../support/workspace.mjs";
+import { byText, formSteps } from "../support/forms.mjs";
+import { WAIT_MS, choose, listedTables, openWorkspace, pg, psql, savedConnection } from "../support/workspace.mjs";
 
 const db = `e2e_forms_${process.pid}`;
 let app;
@@ -19,7 +21,14 @@ before(async () => {
      CREATE TABLE notes (id integer PRIMARY KEY, body text);
      INSERT INTO notes VALUES (1, 'one'), (2, 'two');
      CREATE TABLE drifting (id integer PRIMARY KEY, body text);
-     CREATE TABLE guarded (id integer PRIMARY KEY);`,
+     CREATE TABLE guarded (id integer PRIMARY KEY);
+     CREATE TABLE ordered (id integer PRIMARY KEY, a text NOT NULL DEFAULT 'x', b integer CHECK (b > 0));
+     INSERT INTO ordered VALUES (1, 'one', 10), (2, 'two', 20);
+     CREATE INDEX ordered_b ON ordered (b);
+     COMMENT ON COLUMN ordered.b IS 'the b';
+     CREATE TABLE triggered (id integer PRIMARY KEY, a text, b integer);
+     CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
+     CREATE TRIGGER triggered_keep BEFORE INSERT ON triggered FOR EACH ROW EXECUTE FUNCTION keep_row();`,
   );
   app = await startApp();
   await savedConnection(
@@ -34,103 +43,11 @@ after(async () => {
 });
 
 const driver = () => app.driver;
-const find = (locator) => driver().wait(until.elementLocated(locator), WAIT_MS);
-const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
-const form = () => find(By.css(".object-form"));
+const { find, form, type, chooseLabelled, previewText, waitForPreview, enabled, queued, closed, tableMenu, stage, commitAll, moveRowUp } = formSteps(driver);
 
 async function open() {
   await openWorkspace(driver(), "Forms PG");
   await waitFor(async () => (await listedTables(driver())).includes("notes"), "the tables");
-}
-
-async function type(locator, text) {
-  const field = await find(locator);
-  // One call per step: keys after a chord in the same call are lost.
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"));
-  await field.sendKeys(Key.BACK_SPACE);
-  await field.sendKeys(text);
-  await waitFor(async () => (await field.getAttribute("value")) === text, `${text} typed`);
-  return field;
-}
-
-/** The select that follows a label of that text (the foreign-key panel's fields). */
-async function chooseLabelled(label, value) {
-  const select = await find(By.xpath(`//label[normalize-space(.)="${label}"]/following-sibling::select`));
-  await waitFor(async () => (await select.findElements(By.xpath(`.//option[@value="${value}"]`))).length > 0, `${label} offers ${value}`);
-  await driver().executeScript(
-    `arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
-    select,
-    value,
-  );
-}
-
-async function previewText() {
-  await (await find(By.xpath(`//*[contains(@class,"object-form__switch")]//button[normalize-space(.)="SQL"]`))).click();
-  const content = await find(By.css(".object-form__preview .cm-content"));
-  const text = await content.getAttribute("textContent");
-  await (await find(By.xpath(`//*[contains(@class,"object-form__switch")]//button[normalize-space(.)="Visual"]`))).click();
-  return text;
-}
-
-const errorShown = () =>
-  driver().executeScript(`return [...document.querySelectorAll(".object-form__error")].map((e) => e.textContent).join(" | ");`);
-
-async function waitForPreview(part) {
-  const last = { text: "", error: "" };
-  try {
-    await waitFor(async () => {
-      last.text = await previewText();
-      last.error = await errorShown();
-      return last.text.includes(part);
-    }, `the preview to hold ${part}`);
-  } catch (error) {
-    throw new Error(`${error.message} (last: ${last.text}; shown error: ${last.error})`);
-  }
-}
-
-async function enabled(button) {
-  await waitFor(async () => (await button.getAttribute("disabled")) === null, "the button to be enabled");
-}
-
-/** The descriptions of the queued changes, once `count` of them are there. */
-async function queued(count) {
-  const toggle = By.css('button[aria-label="Changes queue"]');
-  const cards = () => driver().executeScript(`return [...document.querySelectorAll(".change-card")];`);
-  if ((await cards()).length === 0 && count > 0) {
-    // The queue opens once there is something in it.
-    await waitFor(async () => (await driver().findElements(toggle)).length > 0, "the queue button");
-    await waitFor(async () => {
-      if ((await cards()).length === 0) await (await find(toggle)).click();
-      return (await cards()).length >= count;
-    }, `${count} queued changes`);
-  }
-  return driver().executeScript(`return [...document.querySelectorAll(".change-card__subtitle")].map((e) => e.textContent);`);
-}
-
-/** Waits for the form to close after staging. */
-const closed = () =>
-  waitFor(async () => (await driver().executeScript(`return document.querySelectorAll(".object-form").length;`)) === 0, "the form to close");
-
-/** The table menu's entry, tried again while the row's menu button is still coming into view. */
-async function tableMenu(table, entry) {
-  let failure;
-  for (let attempt = 0; attempt < 3; attempt++) {
-    try {
-      await menuEntry(driver(), table, entry);
-      return;
-    } catch (error) {
-      failure = error;
-      await driver().actions().move({ x: 5, y: 5 }).perform();
-    }
-  }
-  throw failure;
-}
-
-async function commitAll(count) {
-  const commit = By.xpath(`//button[starts-with(normalize-space(.),"Commit All")]`);
-  if ((await driver().findElements(commit)).length === 0) await (await find(By.css('button[aria-label="Changes queue"]'))).click();
-  await (await find(commit)).click();
-  await waitFor(async () => (await toastTexts(driver())).includes(`${count} change(s) committed`), "the commit");
 }
 
 test("Create Table: a key first column as bigserial, a varchar(40), a foreign key from the panel; psql sees them", async () => {
@@ -240,4 +157,53 @@ test("Create Index… and a CHECK from Create Constraint… are committed and ex
   await commitAll(2);
   assert.equal(psql(db, `SELECT indexname FROM pg_indexes WHERE tablename = 'guarded' AND indexname = 'guarded_id_idx';`), "guarded_id_idx\n");
   assert.equal(psql(db, `SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'guarded_positive';`), "CHECK ((id > 0))\n");
+});
+
+/**
+ * The table's schema as pg_dump writes it, its column lines in name order (so that only a change
+ * besides the order shows) and without the lines that differ on every run.
+ */
+function dumpedSchema(table) {
+  const dump = execFileSync("pg_dump", ["-s", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-t", `public.${table}`, db], {
+    env: { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" },
+    encoding: "utf8",
+  });
+  const lines = dump.split("\n").filter((line) => !/^\\(un)?restrict /.test(line));
+  const start = lines.indexOf(`CREATE TABLE public.${table} (`);
+  const end = lines.indexOf(");", start);
+  assert.ok(start >= 0 && end > start, `pg_dump shows the table ${table}`);
+  const columns = lines.slice(start + 1, end).map((line) => line.replace(/,$/, "")).sort();
+  return [...lines.slice(0, start + 1), ...columns, ...lines.slice(end)].join("\n");
+}
+
+const columnOrder = (table) =>
+  psql(db, `SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE attrelid = '${table}'::regclass AND attnum > 0 AND NOT attisdropped;`);
+
+test("A keyboard drag stages one rebuild; psql shows the new order with the rows, pg_dump -s otherwise unchanged", async () => {
+  const schemaBefore = dumpedSchema("ordered");
+  await open();
+  await tableMenu("ordered", "Edit Table…");
+  await form();
+  await waitFor(async () => (await find(By.css('input[aria-label="Column 3 name"]')).getAttribute("value")) === "b", "the found columns");
+  await moveRowUp(3);
+  await waitFor(async () => (await find(By.css('input[aria-label="Column 2 name"]')).getAttribute("value")) === "b", "b moved up");
+  await find(By.xpath(`//h2[normalize-space(.)="EDIT TABLE (rebuild)"]`));
+  await stage();
+  await closed();
+  assert.deepEqual(await queued(1), ["Rebuild table public.ordered"]);
+  await commitAll(1);
+  assert.equal(columnOrder("ordered"), "id,b,a\n");
+  assert.equal(psql(db, `SELECT string_agg(id || ':' || b || ':' || a, ',' ORDER BY id) FROM ordered;`), "1:10:one,2:20:two\n");
+  assert.equal(dumpedSchema("ordered"), schemaBefore);
+});
+
+test("A table with a trigger refuses the reorder and cannot be staged", async () => {
+  await open();
+  await tableMenu("triggered", "Edit Table…");
+  await form();
+  await waitFor(async () => (await find(By.css('input[aria-label="Column 3 name"]')).getAttribute("value")) === "b", "the found columns");
+  await moveRowUp(3);
+  await find(byText("p", "Cannot reorder: table has triggers. Use the Query tab with pg_dump for these tables."));
+  assert.equal(await (await find(byText("button", "Stage"))).getAttribute("disabled"), "true");
+  assert.equal(columnOrder("triggered"), "id,a,b\n");
 });

@@ -101,7 +101,7 @@ test("tabs of one connection, an unsaved query text among them, survive opening 
   await openCard("Tabs PG");
   await waitForTabs(["parcels", "Query"], "Query", "the first connection's tabs");
   await waitFor(async () => (await editorText()) === DRAFT, `the query text ${DRAFT}`);
-  // The table tab loads again on the new live connection.
+  // The table tab shows the page it held when the connection was left.
   await click(By.xpath('//*[@role="tab"][.//*[normalize-space(.)="parcels"]]'));
   await waitForTabs(["parcels", "Query"], "parcels", "the table tab chosen");
   await shownCell("second");

@@ -76,7 +76,7 @@ Result<void> app_setup(AppHandle& app) {
     auto pools = state->pools.lock();
     AppHandle* handle = &app;
     pools->on_evict = [handle](const std::string& connection_id) {
-      on_connection_evicted(*handle, connection_id);
+      return on_connection_evicted(*handle, connection_id);
     };
   }
   return {};
@@ -101,8 +101,9 @@ void join_threads_before_exit(AppState& state) {
   runtime::Executor::shared().stop(kExitWait);
   {
     // Closing the live connections ends the clients of the tunnels, whose threads then end.
+    db::Released closing;
     auto pools = state.pools.lock();
-    for (const auto& id : pools->ids()) pools->remove(id);
+    for (const auto& id : pools->ids()) closing.merge(pools->remove(id));
   }
   ssh::wait_for_tunnel_threads(kExitWait);
 }

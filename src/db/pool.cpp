@@ -18,21 +18,32 @@ std::optional<DbHandle> ConnectionPoolManager::get(const std::string& connection
   return found->second->second.handle;
 }
 
-void ConnectionPoolManager::register_connection(const std::string& connection_id, DbHandle handle) {
-  // The replaced connection closes here (unless a command still holds a copy); no hook.
-  take(connection_id);
+void Released::merge(Released other) {
+  for (auto& c : other.connections_) connections_.push_back(std::move(c));
+  for (auto& o : other.owned_) owned_.push_back(std::move(o));
+  other.connections_.clear();
+  other.owned_.clear();
+}
+
+Released ConnectionPoolManager::register_connection(const std::string& connection_id,
+                                                    DbHandle handle) {
+  // The replaced connection goes back to the caller, who closes it; no hook.
+  Released released = remove(connection_id);
   order_.emplace_back(connection_id, DbPoolEntry{std::move(handle)});
   index_.emplace(connection_id, std::prev(order_.end()));
   while (order_.size() > max_) {
-    // The entry stays alive across the hook so that the hook runs before the close.
     Order evicted = take(order_.front().first);
-    if (on_evict) on_evict(evicted.front().first);
-    evicted.clear();
+    if (on_evict) released.add_owned(on_evict(evicted.front().first));
+    released.add(std::move(evicted.front().second.handle));
   }
+  return released;
 }
 
-void ConnectionPoolManager::remove(const std::string& connection_id) {
-  take(connection_id);
+Released ConnectionPoolManager::remove(const std::string& connection_id) {
+  Released released;
+  Order taken = take(connection_id);
+  if (!taken.empty()) released.add(std::move(taken.front().second.handle));
+  return released;
 }
 
 bool ConnectionPoolManager::contains(const std::string& connection_id) const {

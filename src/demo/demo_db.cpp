@@ -113,8 +113,9 @@ Result<void> disconnect_demo_pool(AppState& state) {
   auto id = find_demo_connection(state.store);
   if (!id) return fail(id.error());
   if (!*id) return {};
+  db::Released closing;  // closes after the lock is released
   auto pools = state.pools.lock();
-  pools->remove(**id);
+  closing = pools->remove(**id);
   // Still under the pool lock, so a reconnect cannot register a fresh handle in between.
   state.cancel.remove(**id);
   return {};

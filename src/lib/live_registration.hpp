@@ -13,7 +13,9 @@ class AppState;
 
 // A live connection is kept in three places: the pool, the cancel registry and, when it runs
 // through SSH, the tunnel manager. These change all three under the `pools` lock, so a command
-// that takes that lock sees a connection either with everything it needs or not at all.
+// that takes that lock sees a connection either with everything it needs or not at all. What they
+// let go of (a replaced or evicted connection, its tunnel) closes only after that lock is
+// released, since closing talks to servers and SSH peers.
 
 // Registers the connection with its cancel handle and the tunnel it was opened through,
 // replacing what was kept under `connection_id`.
@@ -24,7 +26,8 @@ void register_live(AppState& state, const std::string& connection_id, db::DbHand
 void forget_live(AppState& state, const std::string& connection_id);
 
 // Forgets the cancel handle and the tunnel of a connection the pool let go; the caller holds
-// the `pools` lock (the pool's eviction hook).
-void forget_cancel_and_tunnel(AppState& state, const std::string& connection_id);
+// the `pools` lock (the pool's eviction hook) and drops the tunnel given back, which stops it,
+// after releasing that lock.
+std::optional<Tunnel> forget_cancel_and_tunnel(AppState& state, const std::string& connection_id);
 
 }  // namespace marovent

@@ -19,7 +19,7 @@ void Tunnel::run_stop() {
   action();
 }
 
-void SshTunnelManager::insert_tunnel(const std::string& key, Tunnel tunnel) {
+std::optional<Tunnel> SshTunnelManager::insert_tunnel(const std::string& key, Tunnel tunnel) {
   std::optional<Tunnel> replaced;
   auto found = tunnels_.find(key);
   if (found == tunnels_.end()) {
@@ -27,11 +27,17 @@ void SshTunnelManager::insert_tunnel(const std::string& key, Tunnel tunnel) {
   } else {
     replaced.emplace(std::exchange(found->second, std::move(tunnel)));
   }
+  return replaced;
 }
 
 void SshTunnelManager::close_tunnel(const std::string& key) {
+  take_tunnel(key);  // stops as the taken tunnel is dropped
+}
+
+std::optional<Tunnel> SshTunnelManager::take_tunnel(const std::string& key) {
   auto node = tunnels_.extract(key);
-  // The tunnel stops as `node` goes out of scope.
+  if (node.empty()) return std::nullopt;
+  return std::move(node.mapped());
 }
 
 std::optional<std::uint16_t> SshTunnelManager::get_local_port(const std::string& key) const {

@@ -60,9 +60,12 @@ class SshTunnelManager {
   // Copy it under the lock, call `open` after releasing the lock.
   std::shared_ptr<TunnelBackend> backend() const { return backend_; }
 
-  // A tunnel already under the key is stopped after the new one is registered.
-  void insert_tunnel(const std::string& key, Tunnel tunnel);
+  // Gives back a tunnel already under the key, which stops when the caller drops it.
+  std::optional<Tunnel> insert_tunnel(const std::string& key, Tunnel tunnel);
   void close_tunnel(const std::string& key);
+  // Takes the tunnel out without stopping it: it stops when the caller drops it, which a caller
+  // holding the `pools` lock does after releasing it.
+  std::optional<Tunnel> take_tunnel(const std::string& key);
   std::optional<std::uint16_t> get_local_port(const std::string& key) const;
   // Empty afterwards, whatever happens while the tunnels stop.
   void close_all();

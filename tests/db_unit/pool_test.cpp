@@ -20,6 +20,7 @@ class Pool : public ::testing::Test {
     pool_.on_evict = [this](const std::string& id) {
       recorded_.evicted.push_back(id);
       recorded_.open_during_hook.push_back(!connections_[id].expired());
+      return std::shared_ptr<void>();
     };
   }
 
@@ -70,6 +71,44 @@ TEST_F(Pool, RemoveClosesWithoutTheHookAndUnknownIdsChangeNothing) {
   EXPECT_FALSE(pool_.get("nope"));
   EXPECT_EQ(pool_.ids(), (std::vector<std::string>{"A", "C"}));
   EXPECT_TRUE(recorded_.evicted.empty());
+}
+
+// Closing talks to the server, so the caller closes what the pool let go of after releasing the
+// `pools` lock: the connections stay open until the returned value is dropped, and what the
+// eviction hook gave back for a connection goes before it.
+TEST_F(Pool, WhatThePoolLetsGoOfClosesWhenTheCallerDropsIt) {
+  std::vector<bool> connection_open_when_owned_dropped;
+  pool_.on_evict = [&](const std::string& id) {
+    recorded_.evicted.push_back(id);
+    auto watched = connections_[id];
+    return std::shared_ptr<void>(new int(0),
+                                 [&connection_open_when_owned_dropped, watched](void* p) {
+                                   connection_open_when_owned_dropped.push_back(!watched.expired());
+                                   delete static_cast<int*>(p);
+                                 });
+  };
+  for (auto id : {"A", "B", "C", "D", "E"}) add(id);
+  auto old_a = connections_["A"];
+  {
+    auto replaced = pool_.register_connection("A", live_sqlite());
+    EXPECT_EQ(replaced.connection_count(), 1u);
+    EXPECT_FALSE(old_a.expired());
+  }
+  EXPECT_TRUE(old_a.expired());
+  {
+    auto evicted = pool_.register_connection("F", live_sqlite());
+    EXPECT_EQ(recorded_.evicted, std::vector<std::string>{"B"});
+    EXPECT_FALSE(closed("B"));
+    EXPECT_TRUE(connection_open_when_owned_dropped.empty());
+  }
+  EXPECT_TRUE(closed("B"));
+  EXPECT_EQ(connection_open_when_owned_dropped, std::vector<bool>{true});
+  {
+    auto removed = pool_.remove("C");
+    EXPECT_FALSE(closed("C"));
+  }
+  EXPECT_TRUE(closed("C"));
+  EXPECT_EQ(pool_.remove("nope").connection_count(), 0u);
 }
 
 // A command keeps its copy after releasing the pool: the connection closes when the copy goes.

@@ -5,6 +5,7 @@
 #include "commands/schema/table_columns.hpp"
 #include "db/mysql/catalog_queries.hpp"
 #include "db/mysql/row_string.hpp"
+#include "db/table_data/page_columns.hpp"
 #include "models/json_fields.hpp"
 #include "schema_app.hpp"
 
@@ -62,7 +63,7 @@ TEST_F(MySqlSchemaLists, TablesOfEveryUserDatabaseByDatabaseThenName) {
 }
 
 TEST_F(MySqlSchemaLists, LoadedColumns) {
-  auto items = commands::mysql_load_columns(*live(), kSchema, "items");
+  auto items = db::mysql_load_columns(*live(), kSchema, "items");
   ASSERT_TRUE(items) << items.error();
   // MariaDB's catalog writes defaults as SQL: '' for the empty text, NULL for a NULL default
   // (generated columns too), and nothing (SQL NULL) where the column can have no default.
@@ -74,16 +75,16 @@ TEST_F(MySqlSchemaLists, LoadedColumns) {
                   column_json("kept", "int", true, false, nullptr, "NULL", false, true)}));
 
   // An auto-increment column outside the primary key is editable.
-  auto counters = commands::mysql_load_columns(*live(), kSchema, "counters");
+  auto counters = db::mysql_load_columns(*live(), kSchema, "counters");
   ASSERT_TRUE(counters) << counters.error();
   EXPECT_EQ((*counters)[1].name, "n");
   EXPECT_TRUE((*counters)[1].editable);
   EXPECT_FALSE((*counters)[1].is_pk);
 
-  auto unknown = commands::mysql_load_columns(*live(), kSchema, "no_such_table");
+  auto unknown = db::mysql_load_columns(*live(), kSchema, "no_such_table");
   ASSERT_TRUE(unknown);
   EXPECT_TRUE(unknown->empty());
-  auto quoted = commands::mysql_load_columns(*live(), "q'b\\s", "it's\\x");
+  auto quoted = db::mysql_load_columns(*live(), "q'b\\s", "it's\\x");
   ASSERT_TRUE(quoted);
   ASSERT_EQ(quoted->size(), 1u);
   EXPECT_EQ((*quoted)[0].name, "id");
@@ -104,7 +105,7 @@ TEST_F(MySqlSchemaLists, AColumnInTwoForeignKeysTakesTheLastKeyUsageRow) {
     }
     ASSERT_EQ(rows, 2);
   }
-  auto refs = commands::mysql_load_columns(*live(), kSchema, "refs");
+  auto refs = db::mysql_load_columns(*live(), kSchema, "refs");
   ASSERT_TRUE(refs) << refs.error();
   ASSERT_EQ(refs->size(), 2u);
   EXPECT_TRUE((*refs)[1].is_fk);
@@ -114,7 +115,7 @@ TEST_F(MySqlSchemaLists, AColumnInTwoForeignKeysTakesTheLastKeyUsageRow) {
 
 TEST_F(MySqlSchemaLists, TableColumnsAreServedAndPostgreSqlOnlyCommandsAnswerWithTheirTexts) {
   // Served from the same reader as the grid's page.
-  auto items = commands::mysql_load_columns(*live(), kSchema, "items");
+  auto items = db::mysql_load_columns(*live(), kSchema, "items");
   ASSERT_TRUE(items) << items.error();
   EXPECT_EQ(
       ok("get_table_columns", {{"connectionId", "my"}, {"schema", kSchema}, {"table", "items"}}),

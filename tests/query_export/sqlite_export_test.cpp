@@ -157,6 +157,19 @@ TEST_F(SqliteExport, KeepsEmptyTextNumbersAndBytesApart) {
             "{\"b\":\"\\\\x00ff89\",\"e\":\"\",\"i\":-5,\"n\":null,\"r\":-0.5,\"t\":\"-5\"}\n");
 }
 
+// As PostgreSQL's int8: an integer that a JSON number would round keeps its digits, as a string
+// in JSON.
+TEST_F(SqliteExport, IntegersBeyondWhatADoubleHoldsKeepTheirDigits) {
+  const char* sql =
+      "SELECT 9007199254740993 AS big, -9007199254740993 AS neg, 9007199254740991 AS safe";
+  EXPECT_EQ(exported("db", sql, "csv", "b.csv", 1),
+            "\xEF\xBB\xBF"
+            "big,neg,safe\n9007199254740993,-9007199254740993,9007199254740991\n");
+  EXPECT_EQ(exported("db", sql, "jsonl", "b.jsonl", 1),
+            "{\"big\":\"9007199254740993\",\"neg\":\"-9007199254740993\","
+            "\"safe\":9007199254740991}\n");
+}
+
 // A JSON object keeps one member per name: such a result is refused before anything is
 // written; CSV has room for both.
 TEST_F(SqliteExport, RepeatedColumnNamesAreRefusedForJson) {

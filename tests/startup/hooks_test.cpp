@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "../store/catalog_files.hpp"
 #include "../support/headless_app.hpp"
 #include "../support/live_sqlite.hpp"
 #include "app/startup.hpp"
 #include "lib/app_state.hpp"
+#include "lib/live_registration.hpp"
 
 namespace marovent {
 namespace {
@@ -70,6 +73,39 @@ TEST_F(StartedApp, EvictionClosesTheTunnelBeforeTheConnectionAndForgetsTheCancel
     EXPECT_TRUE(state_->cancel.get(id)) << id;
     EXPECT_TRUE((*state_->ssh.lock())->get_local_port(id)) << id;
   }
+}
+
+// Stopping a tunnel and closing a connection talk to the peer: never while `pools` is held, so
+// that a slow peer stops no other command. Each tunnel records whether the lock was free.
+TEST_F(StartedApp, ConnectionsAndTunnelsCloseAfterThePoolLockIsReleased) {
+  std::vector<std::string> stopped;
+  std::vector<bool> pools_free;
+  auto tunnel = [&](const std::string& name) {
+    return Tunnel(
+        [&, name] {
+          stopped.push_back(name);
+          pools_free.push_back(state_->pools.try_lock_for(std::chrono::seconds(0)).has_value());
+        },
+        40000);
+  };
+  auto live = [] {
+    auto l = test_support::live_sqlite();
+    auto cancel = l->connection.interrupt_handle();
+    return std::pair(std::move(l), std::move(cancel));
+  };
+  auto [a, a_cancel] = live();
+  register_live(*state_, "A", a, std::move(a_cancel), tunnel("A1"));
+  auto [a2, a2_cancel] = live();
+  register_live(*state_, "A", a2, std::move(a2_cancel), tunnel("A2"));  // replaces A1
+  for (auto id : {"B", "C", "D", "E", "F"}) {                           // the sixth evicts A
+    auto [l, cancel] = live();
+    register_live(*state_, id, l, std::move(cancel), tunnel(id));
+  }
+  forget_live(*state_, "B");
+  EXPECT_EQ(stopped, (std::vector<std::string>{"A1", "A2", "B"}));
+  EXPECT_EQ(pools_free, (std::vector<bool>{true, true, true}));
+  for (auto id : {"C", "D", "E", "F"}) forget_live(*state_, id);  // before the records go
+  EXPECT_EQ(pools_free, std::vector<bool>(7, true));
 }
 
 TEST_F(StartedApp, ReplacingAConnectionCallsNoHook) {

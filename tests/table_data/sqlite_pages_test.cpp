@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "../support/change_records.hpp"
 #include "../support/live_app.hpp"
+#include "../support/pattern_filters.hpp"
 #include "../support/sqlite_probe.hpp"
 
 namespace {
@@ -47,9 +49,37 @@ TEST_F(SqlitePages, CellsFollowEachValuesStorageClass) {
            {{"sorts", Json::array({{{"id", "s"}, {"column", "id"}, {"order", "asc"}}})}})["rows"];
   Json cells = Json::array();
   for (const auto& row : rows) cells.push_back(row.at(1));
-  EXPECT_EQ(cells, Json::parse(R"([1, 2.5, "abc", null, "[16B blob]", null, 9007199254740993,
+  // An integer a double would round arrives as its digits, as PostgreSQL's int8 does.
+  EXPECT_EQ(cells, Json::parse(R"([1, 2.5, "abc", null, "[16B blob]", null, "9007199254740993",
                                    "\ufffdA", "{\"a\":1}", "[0B blob]", null])"));
-  EXPECT_EQ(rows.at(6).at(1).get<std::int64_t>(), 9007199254740993);
+}
+
+// The page holds numbers as doubles: beyond ±(2^53 − 1) a key shown as a number would name
+// another row when sent back. Past that bound SQLite's integers arrive as text everywhere.
+TEST_F(SqlitePages, IntegersBeyondWhatADoubleHoldsArriveAsTheirDigits) {
+  seed(R"(CREATE TABLE big (id INTEGER PRIMARY KEY, label TEXT);
+          INSERT INTO big VALUES (9007199254740992, 'first'), (9007199254740993, 'second'),
+            (9007199254740991, 'safe'), (-9007199254740993, 'negative');)");
+  auto sorted = Json{{"sorts", Json::array({{{"id", "s"}, {"column", "id"}, {"order", "asc"}}})}};
+  EXPECT_EQ(page("big", sorted)["rows"],
+            Json::parse(R"([["-9007199254740993", "negative"], [9007199254740991, "safe"],
+                            ["9007199254740992", "first"], ["9007199254740993", "second"]])"));
+  EXPECT_EQ(preview("big", "id", "9007199254740993")["rows"],
+            Json::parse(R"([["9007199254740993", "second"]])"));
+  EXPECT_EQ(ok("execute_query",
+               {{"connectionId", "db"},
+                {"query", "SELECT max(id), min(id), 9007199254740991 FROM big"}})["rows"],
+            Json::parse(R"([["9007199254740993", "-9007199254740993", 9007199254740991]])"));
+
+  // The key of the row shown as 9007199254740993, as the page holds it (a number would have
+  // been parsed into a double there), deletes that row and no other.
+  Json key = page("big", sorted)["rows"][3][0];
+  if (key.is_number()) key = key.get<double>();
+  ok("execute_change", {{"connectionId", "db"},
+                        {"change", marovent::test_support::row_change_json("delete", "main", "big",
+                                                                           {{"id", key}}, {})}});
+  EXPECT_EQ(SqliteProbe(file).rows("SELECT label FROM big ORDER BY id"),
+            (std::vector<std::vector<std::string>>{{"negative"}, {"safe"}, {"first"}}));
 }
 
 TEST_F(SqlitePages, PagesCountAndOffsetTheRows) {
@@ -90,6 +120,32 @@ TEST_F(SqlitePages, PagesCountAndOffsetTheRows) {
   EXPECT_EQ(columns[1]["editable"], true);
 }
 
+// A temporary table of the same name comes first in SQLite's search, so a bare name would read
+// it while the count reads main's.
+TEST_F(SqlitePages, TheCountAndThePageReadTheSameSchemasTable) {
+  seed("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t (v) VALUES ('main');");
+  ok("execute_query", {{"connectionId", "db"},
+                       {"query",
+                        "CREATE TEMP TABLE t AS SELECT 5 AS id, 'temp' AS v UNION ALL "
+                        "SELECT 6, 'temp'"}});
+  auto main_page = page("t");
+  EXPECT_EQ(main_page["total_rows"], 1);
+  EXPECT_EQ(main_page["rows"], Json::parse(R"([[1, "main"]])"));  // main's, with its key
+  Json temp_args = {{"connectionId", "db"}, {"schema", "temp"}, {"table", "t"}};
+  auto temp_page = ok("get_table_data", temp_args);
+  EXPECT_EQ(temp_page["total_rows"], 2);
+  EXPECT_EQ(temp_page["rows"].size(), 2u);
+}
+
+TEST_F(SqlitePages, ANegativePageSizeIsRefusedNotReadAsNoLimit) {
+  seed(R"(CREATE TABLE n (id INTEGER PRIMARY KEY);
+          INSERT INTO n VALUES (1), (2), (3);)");
+  EXPECT_EQ(error("get_table_data",
+                  {{"connectionId", "db"}, {"schema", "main"}, {"table", "n"}, {"pageSize", -1}}),
+            "page 1 with page size -1 is out of range");
+  EXPECT_EQ(page("n", {{"pageSize", 0}})["rows"], Json::array());
+}
+
 TEST_F(SqlitePages, RowidLocatesRowsOfTablesWithoutAKeyButNotOfViews) {
   seed(R"(CREATE TABLE loose (a, b TEXT);
           INSERT INTO loose VALUES ('x', 'y'), ('z', NULL);
@@ -104,22 +160,31 @@ TEST_F(SqlitePages, RowidLocatesRowsOfTablesWithoutAKeyButNotOfViews) {
   EXPECT_EQ(view["columns"][0]["editable"], false);
 }
 
-TEST_F(SqlitePages, FiltersAndSortsBindValuesAndDropUnsafeRules) {
-  seed(R"(CREATE TABLE "we""ird" (id INTEGER PRIMARY KEY, name TEXT, age INTEGER, "a b" TEXT);
-          INSERT INTO "we""ird" (name, age, "a b") VALUES
-            ('Zabel', 41, 'x'), ('abbot', 29, 'x'), ('o''ab', 35, 'y'), ('cd', 50, 'y'),
-            ('nul' || char(0) || 'ab', 31, 'z');)");
-  auto filtered =
-      page("we\"ird",
-           {{"filters", Json::array({filter("name", "contains", "ab"), filter("age", "gt", "30"),
-                                     filter("a b", "eq", "none"), filter("age", "like", "none")})},
-            {"sorts", Json::array({{{"id", "s"}, {"column", "age"}, {"order", "DESC"}}})}});
-  // Either dropped rule would have matched nothing. (SQLite's LIKE ends at a NUL, so the last
-  // row is not among them.)
+TEST_F(SqlitePages, FiltersAndSortsBindValuesAndQuoteEveryColumn) {
+  seed(R"(CREATE TABLE "we""ird" (id INTEGER PRIMARY KEY, name TEXT, age INTEGER, "a b" TEXT,
+                                  "x-y" INTEGER);
+          INSERT INTO "we""ird" (name, age, "a b", "x-y") VALUES
+            ('Zabel', 41, 'x', 5), ('abbot', 29, 'x', 4), ('o''ab', 35, 'y', 3), ('cd', 50, 'y', 2),
+            ('nul' || char(0) || 'ab', 31, 'z', 1);)");
+  auto filtered = page(
+      "we\"ird", {{"filters", Json::array({filter("name", "contains", "ab"),
+                                           filter("age", "gt", "30"), filter("a b", "neq", "z")})},
+                  {"sorts", Json::array({{{"id", "s"}, {"column", "age"}, {"order", "DESC"}}})}});
+  // (SQLite's LIKE ends at a NUL, so the last row is not among them.)
   EXPECT_EQ(filtered["total_rows"], 2);
   Json names = Json::array();
   for (const auto& row : filtered["rows"]) names.push_back(row[1]);
   EXPECT_EQ(names, Json::parse(R"(["Zabel", "o'ab"])"));
+
+  // Names with a blank or a hyphen are used as they are, in filters and sorts.
+  EXPECT_EQ(
+      page("we\"ird", {{"filters", Json::array({filter("a b", "eq", "none")})}})["total_rows"], 0);
+  auto by_hyphen = page(
+      "we\"ird", {{"filters", Json::array({filter("x-y", "lt", "3")})},
+                  {"sorts", Json::array({{{"id", "s"}, {"column", "x-y"}, {"order", "asc"}}})}});
+  EXPECT_EQ(by_hyphen["total_rows"], 2);
+  EXPECT_EQ(by_hyphen["rows"][0][4], 1);
+  EXPECT_EQ(by_hyphen["rows"][1][4], 2);
 
   // A quote in a value is data; a NUL is kept, bound with its length.
   EXPECT_EQ(
@@ -130,6 +195,18 @@ TEST_F(SqlitePages, FiltersAndSortsBindValuesAndDropUnsafeRules) {
             1);
   EXPECT_EQ(
       page("we\"ird", {{"filters", Json::array({filter("name", "eq", "nul")})}})["total_rows"], 0);
+}
+
+// The LIKE operators match the value as it is written, on every engine.
+TEST_F(SqlitePages, PatternCharactersInAValueMatchThemselves) {
+  seed(R"(CREATE TABLE p (id INTEGER PRIMARY KEY, v TEXT);
+          INSERT INTO p (v) VALUES ('a%b'), ('a_b'), ('a\b'), ('axb'), ('ab');)");
+  marovent::test_support::expect_pattern_cases([&](const Json& rule) {
+    std::vector<std::string> values;
+    Json rows = page("p", {{"filters", Json::array({rule})}})["rows"];
+    for (const auto& row : rows) values.push_back(row[1].get<std::string>());
+    return values;
+  });
 }
 
 // SQLite takes a double-quoted name that is no column for a string: "ghost" = 'ghost' would
@@ -154,6 +231,11 @@ TEST_F(SqlitePages, AnUnknownColumnIsAnErrorNotAString) {
     args.update(c.args);
     EXPECT_EQ(error(c.command, args), "no such column: t.ghost");
   }
+  EXPECT_EQ(error("get_table_data", {{"connectionId", "db"},
+                                     {"schema", "main"},
+                                     {"table", "t"},
+                                     {"filters", Json::array({filter("name", "like", "a")})}}),
+            "unknown filter operator \"like\"");
   EXPECT_EQ(page("t", {{"filters", Json::array({filter("name", "eq", "a")})}})["total_rows"], 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "db/table_data/filter_rules.hpp"
 #include "db/table_data/mysql_page_sql.hpp"
 
 namespace marovent::db {
@@ -19,24 +20,18 @@ SortRule sort(std::string column, std::string order) {
   return {"s", std::move(column), std::move(order)};
 }
 
-TEST(TableDataSql, SafeIdentifiersAreLettersDigitsAndUnderscores) {
-  for (const char* name : {"a", "_", "user_id", "Größe", "名前", "колонка", "x٣", "Ⅻ", "a1_B2"})
-    EXPECT_TRUE(is_safe_identifier(name)) << name;
-  for (const char* name : {"", "a b", "a\"b", "a.b", "a-b", "a;b", "a'b", "a\tb", "é\xCC", "$1"})
-    EXPECT_FALSE(is_safe_identifier(name)) << name;
-}
-
 TEST(TableDataSql, PostgresFiltersBindEveryValueInOrder) {
   int counter = 0;
   auto clause = build_pg_filter_clause(
-      {filter("name", "contains", "ab"), filter("age", "gt", "30"), filter("gone", "null", "x"),
-       filter("a b", "eq", "dropped"), filter("c", "like", "dropped"), filter("d", "ends", "z")},
+      {filter("name", "contains", "a%b"), filter("age", "gt", "30"), filter("gone", "null", "x"),
+       filter("a b", "eq", "kept"), filter("d", "ends", "z")},
       counter);
-  EXPECT_EQ(clause.text,
-            R"( AND "name"::text ILIKE '%' || $1 || '%' AND "age"::numeric > $2::numeric)"
-            R"( AND "gone" IS NULL AND "d"::text ILIKE '%' || $3)");
-  EXPECT_EQ(clause.values, (std::vector<std::string>{"ab", "30", "z"}));
-  EXPECT_EQ(counter, 3);
+  ASSERT_TRUE(clause);
+  EXPECT_EQ(clause->text,
+            R"( AND "name"::text ILIKE '%' || $1 || '%' ESCAPE E'\\' AND "age" > $2)"
+            R"( AND "gone" IS NULL AND "a b" = $3 AND "d"::text ILIKE '%' || $4 ESCAPE E'\\')");
+  EXPECT_EQ(clause->values, (std::vector<std::string>{"a\\%b", "30", "kept", "z"}));
+  EXPECT_EQ(counter, 4);
 }
 
 TEST(TableDataSql, EveryOperatorOnEachEngine) {
@@ -47,58 +42,86 @@ TEST(TableDataSql, EveryOperatorOnEachEngine) {
     const char* mysql;
   };
   const Case cases[] = {
-      {"eq", R"("c"::text = $1)", R"("t"."c" = ?)", "`c` = ?"},
-      {"neq", R"("c"::text != $1)", R"("t"."c" != ?)", "`c` <> ?"},
-      {"gt", R"("c"::numeric > $1::numeric)", R"(CAST("t"."c" AS REAL) > CAST(? AS REAL))",
-       "`c` > ?"},
-      {"lt", R"("c"::numeric < $1::numeric)", R"(CAST("t"."c" AS REAL) < CAST(? AS REAL))",
-       "`c` < ?"},
-      {"contains", R"("c"::text ILIKE '%' || $1 || '%')", R"("t"."c" LIKE '%' || ? || '%')",
-       "`c` LIKE CONCAT('%', ?, '%')"},
-      {"starts", R"("c"::text ILIKE $1 || '%')", R"("t"."c" LIKE ? || '%')",
-       "`c` LIKE CONCAT(?, '%')"},
-      {"ends", R"("c"::text ILIKE '%' || $1)", R"("t"."c" LIKE '%' || ?)",
-       "`c` LIKE CONCAT('%', ?)"},
+      {"eq", R"("c" = $1)", R"("t"."c" = ?)", "`c` = ?"},
+      {"neq", R"("c" != $1)", R"("t"."c" != ?)", "`c` <> ?"},
+      {"gt", R"("c" > $1)", R"(CAST("t"."c" AS REAL) > CAST(? AS REAL))", "`c` > ?"},
+      {"lt", R"("c" < $1)", R"(CAST("t"."c" AS REAL) < CAST(? AS REAL))", "`c` < ?"},
+      {"contains", R"("c"::text ILIKE '%' || $1 || '%' ESCAPE E'\\')",
+       R"("t"."c" LIKE '%' || ? || '%' ESCAPE '\')", "`c` LIKE CONCAT('%', ?, '%') ESCAPE ?"},
+      {"starts", R"("c"::text ILIKE $1 || '%' ESCAPE E'\\')", R"("t"."c" LIKE ? || '%' ESCAPE '\')",
+       "`c` LIKE CONCAT(?, '%') ESCAPE ?"},
+      {"ends", R"("c"::text ILIKE '%' || $1 ESCAPE E'\\')", R"("t"."c" LIKE '%' || ? ESCAPE '\')",
+       "`c` LIKE CONCAT('%', ?) ESCAPE ?"},
       {"null", R"("c" IS NULL)", R"("t"."c" IS NULL)", "`c` IS NULL"},
       {"notnull", R"("c" IS NOT NULL)", R"("t"."c" IS NOT NULL)", "`c` IS NOT NULL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
     int counter = 0;
-    bool binds = std::string_view(c.op) != "null" && std::string_view(c.op) != "notnull";
-    auto pg = build_pg_filter_clause({filter("c", c.op, "v")}, counter);
-    EXPECT_EQ(pg.text, std::string(" AND ") + c.pg);
-    EXPECT_EQ(pg.values.size(), binds ? 1u : 0u);
-    auto sqlite = build_sqlite_filter_clause({filter("c", c.op, "v")}, "t");
-    EXPECT_EQ(sqlite.text, std::string(" AND ") + c.sqlite);
-    EXPECT_EQ(sqlite.values, pg.values);
-    auto mysql = db::mysql_filter_clause({filter("c", c.op, "v")});
-    EXPECT_EQ(mysql.text, std::string(" WHERE ") + c.mysql);
-    EXPECT_EQ(mysql.values, pg.values);
+    std::string_view op = c.op;
+    bool binds = op != "null" && op != "notnull";
+    bool pattern = op == "contains" || op == "starts" || op == "ends";
+    auto pg = build_pg_filter_clause({filter("c", c.op, "v_%")}, counter);
+    ASSERT_TRUE(pg);
+    EXPECT_EQ(pg->text, std::string(" AND ") + c.pg);
+    std::vector<std::string> values;
+    if (binds) values.push_back(pattern ? "v\\_\\%" : "v_%");
+    EXPECT_EQ(pg->values, values);
+    auto sqlite = build_sqlite_filter_clause({filter("c", c.op, "v_%")}, "t");
+    ASSERT_TRUE(sqlite);
+    EXPECT_EQ(sqlite->text, std::string(" AND ") + c.sqlite);
+    EXPECT_EQ(sqlite->values, values);
+    auto mysql = build_mysql_filter_clause({filter("c", c.op, "v_%")});
+    ASSERT_TRUE(mysql);
+    EXPECT_EQ(mysql->text, std::string(" WHERE ") + c.mysql);
+    if (pattern) values.push_back("\\");  // MySQL binds the escape character too
+    EXPECT_EQ(mysql->values, values);
   }
 }
 
-TEST(TableDataSql, MySqlUsesEveryRuleAndQuotesItsNames) {
-  auto clause = db::mysql_filter_clause(
-      {filter("a b", "eq", "1"), filter("c", "like", "2"), filter("x`y", "null")});
-  EXPECT_EQ(clause.text, " WHERE `a b` = ? AND `c` = ? AND `x``y` IS NULL");
-  EXPECT_EQ(clause.values, (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(db::mysql_count_query("s`", "t", clause),
-            "SELECT COUNT(*) FROM `s```.`t` WHERE `a b` = ? AND `c` = ? AND `x``y` IS NULL");
+TEST(TableDataSql, LikeValuesEscapeTheirPatternCharacters) {
+  EXPECT_EQ(like_escaped("50% of a_b \\ c"), "50\\% of a\\_b \\\\ c");
+  EXPECT_EQ(like_escaped(""), "");
+  EXPECT_EQ(like_escaped("Größe"), "Größe");
+}
+
+// Every engine refuses an unknown operator, naming it, rather than dropping the rule or reading
+// it as another operator; an unusual column name is quoted and kept.
+TEST(TableDataSql, UnknownOperatorsAreRefusedAndEveryColumnIsKept) {
+  for (const char* op : {"like", "EQ", "", "contains "}) {
+    SCOPED_TRACE(op);
+    std::string expected = std::string("unknown filter operator \"") + op + "\"";
+    int counter = 0;
+    std::vector<FilterRule> rules{filter("a", "eq", "1"), filter("b", op, "2")};
+    EXPECT_EQ(build_pg_filter_clause(rules, counter).error(), expected);
+    EXPECT_EQ(build_sqlite_filter_clause(rules, "t").error(), expected);
+    EXPECT_EQ(build_mysql_filter_clause(rules).error(), expected);
+  }
+  int counter = 0;
+  auto pg = build_pg_filter_clause({filter("a b", "eq", "1"), filter("x-y\"z", "null")}, counter);
+  EXPECT_EQ(pg->text, R"( AND "a b" = $1 AND "x-y""z" IS NULL)");
+  auto mysql = build_mysql_filter_clause({filter("a b", "eq", "1"), filter("x`y", "null")});
+  EXPECT_EQ(mysql->text, " WHERE `a b` = ? AND `x``y` IS NULL");
+  EXPECT_EQ(mysql->values, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(db::mysql_count_query("s`", "t", *mysql),
+            "SELECT COUNT(*) FROM `s```.`t` WHERE `a b` = ? AND `x``y` IS NULL");
+  EXPECT_EQ(build_mysql_filter_clause({})->text, "");
 }
 
 TEST(TableDataSql, SortRules) {
-  EXPECT_EQ(build_order_clause({sort("b", "desc"), sort("a", "ASC")}),
+  EXPECT_EQ(build_order_clause({sort("b", "desc"), sort("a", "ASC")}, ""),
             R"( ORDER BY "b" DESC, "a" ASC)");
-  EXPECT_EQ(build_order_clause({sort("b", "Desc"), sort("a b", "asc"), sort("c", "")}), "");
-  EXPECT_EQ(build_order_clause({}), "");
+  // Only the four exact directions; a name with a blank or a hyphen is kept.
+  EXPECT_EQ(build_order_clause({sort("b", "Desc"), sort("a b", "asc"), sort("c", "")}, ""),
+            R"( ORDER BY "a b" ASC)");
+  EXPECT_EQ(build_order_clause({}, ""), "");
   // SQLite names the table too, so an unknown column fails instead of sorting by a string.
-  EXPECT_EQ(build_sqlite_order_clause({sort("b", "desc"), sort("a b", "asc")}, "my\"t"),
-            R"( ORDER BY "my""t"."b" DESC)");
-  EXPECT_EQ(db::mysql_order_clause({sort("b", "Desc"), sort("a", "sideways")}, "id"),
+  EXPECT_EQ(build_order_clause({sort("b", "desc"), sort("x-y", "asc")}, "my\"t"),
+            R"( ORDER BY "my""t"."b" DESC, "my""t"."x-y" ASC)");
+  EXPECT_EQ(build_mysql_order_clause({sort("b", "Desc"), sort("a", "sideways")}, "id"),
             " ORDER BY `b` DESC, `a` ASC");
-  EXPECT_EQ(db::mysql_order_clause({}, "i`d"), " ORDER BY `i``d`");
-  EXPECT_EQ(db::mysql_order_clause({}, std::nullopt), "");
+  EXPECT_EQ(build_mysql_order_clause({}, "i`d"), " ORDER BY `i``d`");
+  EXPECT_EQ(build_mysql_order_clause({}, std::nullopt), "");
 }
 
 TEST(TableDataSql, SelectParts) {
@@ -106,9 +129,9 @@ TEST(TableDataSql, SelectParts) {
             R"(SELECT "id", "price"::text FROM "pub""lic"."t")");
   EXPECT_EQ(build_pg_select_from_items("s", "t", {R"("a")"}, true),
             R"(SELECT "a", ctid::text FROM "s"."t")");
-  EXPECT_EQ(build_sqlite_data_select("my\"t", {"a", "b c"}, true),
-            R"(SELECT "a", "b c", rowid FROM "my""t")");
-  EXPECT_EQ(build_sqlite_data_select("t", {"a"}, false), R"(SELECT "a" FROM "t")");
+  EXPECT_EQ(build_sqlite_data_select("main", "my\"t", {"a", "b c"}, true),
+            R"(SELECT "a", "b c", rowid FROM "main"."my""t")");
+  EXPECT_EQ(build_sqlite_data_select("temp", "t", {"a"}, false), R"(SELECT "a" FROM "temp"."t")");
   EXPECT_EQ(page_tail(" AND x", " ORDER BY \"a\" ASC", 20, 40),
             R"( WHERE 1=1 AND x  ORDER BY "a" ASC LIMIT 20 OFFSET 40)");
   EXPECT_EQ(db::mysql_select_data_query("s", "t", {}, {}, "id"),
@@ -133,6 +156,8 @@ TEST(TableDataSql, PageOffsets) {
   EXPECT_EQ(page_offset(0, 50).error(), "page 0 with page size 50 is out of range");
   EXPECT_EQ(page_offset(-2, -5).error(), "page -2 with page size -5 is out of range");
   EXPECT_EQ(page_offset(1, 0), 0);
+  // A negative page size would mean "no limit" to SQLite.
+  EXPECT_EQ(page_offset(1, -1).error(), "page 1 with page size -1 is out of range");
   EXPECT_EQ(page_offset(max, 1), max - 1);
   EXPECT_EQ(page_offset(max, 2).error(),
             fmt::format("page {} with page size 2 is out of range", max));

@@ -5,6 +5,7 @@
 
 #include "../mysql/mysql_server.hpp"
 #include "../support/live_app.hpp"
+#include "../support/pattern_filters.hpp"
 
 namespace {
 
@@ -41,6 +42,9 @@ class MySqlPages : public LiveAppTest {
       INSERT INTO `odd``name` VALUES (7, 'seven');
       CREATE TABLE nul_values (id INT PRIMARY KEY, v VARCHAR(10));
       INSERT INTO nul_values VALUES (1, CONCAT('a', CHAR(0), 'b')), (2, 'a');
+      CREATE TABLE patterns (id INT PRIMARY KEY, v VARCHAR(5));
+      INSERT INTO patterns VALUES (1, 'a%b'), (2, 'a_b'), (3, CONCAT('a', CHAR(92), 'b')),
+        (4, 'axb'), (5, 'ab');
     )");
   }
   static void TearDownTestSuite() { run(fmt::format("DROP DATABASE IF EXISTS `{}`", database())); }
@@ -123,7 +127,9 @@ TEST_F(MySqlPages, FiltersUseEveryRuleAndBindTheirValues) {
   EXPECT_EQ(open["total_rows"], 2);
   EXPECT_EQ(open["rows"].size(), 2u);
   EXPECT_EQ(page("with_id", {{"filters", {filter("a b", "gt", "1")}}})["total_rows"], 2);
-  EXPECT_EQ(page("with_id", {{"filters", {filter("code", "like", "b")}}})["total_rows"], 1);
+  // An unknown operator is refused, not read as "eq".
+  EXPECT_EQ(error("get_table_data", args("with_id", {{"filters", {filter("code", "like", "b")}}})),
+            "unknown filter operator \"like\"");
   EXPECT_EQ(page("with_id", {{"filters", {filter("code", "eq", "b' OR '1'='1")}}})["total_rows"],
             0);
   auto second = page("with_id", {{"page", 2}, {"pageSize", 2}});
@@ -135,6 +141,16 @@ TEST_F(MySqlPages, FiltersUseEveryRuleAndBindTheirValues) {
       1);
   EXPECT_TRUE(error("get_table_data", args("with_id", {{"filters", {filter("nope", "eq", "1")}}}))
                   .starts_with("ERROR 1054 (42S22): Unknown column 'nope'"));
+}
+
+// The LIKE operators match the value as it is written, on every engine.
+TEST_F(MySqlPages, PatternCharactersInAValueMatchThemselves) {
+  marovent::test_support::expect_pattern_cases([&](const Json& rule) {
+    std::vector<std::string> values;
+    Json rows = page("patterns", {{"filters", {rule}}, {"sorts", {sort("id", "asc")}}})["rows"];
+    for (const auto& row : rows) values.push_back(row[1].get<std::string>());
+    return values;
+  });
 }
 
 TEST_F(MySqlPages, ThePreviewAndTheDdlNameTablesWithBackticks) {

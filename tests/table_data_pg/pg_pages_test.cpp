@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/pattern_filters.hpp"
 #include "table_data_app.hpp"
 
 namespace {
@@ -71,12 +72,19 @@ TEST_F(PgTableDataTest, FiltersAreBoundInCountAndPage) {
   for (const auto& row : both["rows"]) names.push_back(row[1]);
   EXPECT_EQ(names, Json::parse(R"(["Crab", "Zabel", "o'ab"])"));
 
+  // The value is read as the column's type, by the server, which names what it cannot read.
   EXPECT_EQ(error("get_table_data", args("people", {{"filters", {filter("age", "gt", "abc")}}})),
-            "ERROR: invalid input syntax for type numeric: \"abc\"");
-  // Unsafe columns and unknown operators are dropped: either would have matched nothing.
-  auto dropped =
-      page("people", {{"filters", {filter("a b", "eq", "none"), filter("name", "like", "none")}}});
-  EXPECT_EQ(dropped["total_rows"], 5);
+            "ERROR: invalid input syntax for type integer: \"abc\"");
+  // A name with a blank is used as it is; an unknown operator is refused, not dropped.
+  EXPECT_EQ(page("people", {{"filters", {filter("a b", "eq", "none")}}})["total_rows"], 0);
+  EXPECT_EQ(page("people", {{"filters", {filter("a b", "eq", "x")}}})["total_rows"], 2);
+  EXPECT_EQ(error("get_table_data",
+                  args("people",
+                       {{"filters", {filter("a b", "eq", "x"), filter("name", "like", "none")}}})),
+            "unknown filter operator \"like\"");
+  EXPECT_EQ(error("get_table_data", args("people", {{"filters", {filter("ghost", "eq", "1")}}}))
+                .rfind("ERROR: column \"ghost\" does not exist", 0),
+            0u);
   // A quote in a value is data.
   EXPECT_EQ(page("people", {{"filters", {filter("name", "eq", "o'ab")}}})["total_rows"], 1);
   EXPECT_EQ(page("people", {{"filters", {filter("name", "null", "")}}})["total_rows"], 0);
@@ -188,16 +196,48 @@ TEST_F(PgTableDataTest, ThePreviewFindsOneRowByItsText) {
       ok("get_fk_preview",
          args("customers", {{"column", "ref"}, {"value", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}}));
   EXPECT_EQ(lower["rows"].size(), 1u);
+  // The value is read as a uuid by the server, so its case does not matter.
   auto upper =
       ok("get_fk_preview",
          args("customers", {{"column", "ref"}, {"value", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"}}));
-  EXPECT_EQ(upper["rows"].size(), 0u);
+  EXPECT_EQ(upper["rows"].size(), 1u);
+  EXPECT_EQ(error("get_fk_preview", args("customers", {{"column", "id"}, {"value", "seven"}})),
+            "ERROR: invalid input syntax for type integer: \"seven\"");
 
   EXPECT_EQ(ok("get_fk_preview", args("loose", {{"column", "a"}, {"value", "x"}}))["rows"],
             Json::parse(R"([["x", 1]])"));  // no locator
   EXPECT_EQ(error("get_fk_preview",
                   args("customers", {{"column", "id"}, {"value", std::string("7\0", 2)}})),
             "PostgreSQL does not accept the NUL character (U+0000) in names or values");
+}
+
+// Comparisons take the column's own type (1.5 equals the numeric 1.50, whose text differs), so
+// an index on the column serves them; names with a hyphen or a blank are used as they are.
+TEST_F(PgTableDataTest, ComparisonsReadTheValueAsTheColumnsType) {
+  EXPECT_EQ(page("patterns", {{"filters", {filter("odd-name", "eq", "1.5")}}})["rows"],
+            Json::parse(R"([[1, "a%b", "1.50", "x"]])"));
+  EXPECT_EQ(page("patterns", {{"filters", {filter("odd-name", "neq", "1.5")}}})["total_rows"], 4);
+  auto above = page("patterns", {{"filters", {filter("odd-name", "gt", "2")}},
+                                 {"sorts", {sort("odd-name", "desc")}}});
+  EXPECT_EQ(above["total_rows"], 3);
+  EXPECT_EQ(above["rows"][0][0], 5);
+  EXPECT_EQ(page("patterns", {{"filters", {filter("odd-name", "lt", "2")}}})["total_rows"], 1);
+  auto by_blank = page("patterns", {{"sorts", {sort("a b", "desc"), sort("id", "asc")}}});
+  EXPECT_EQ(by_blank["rows"][0][0], 3);
+  EXPECT_EQ(
+      ok("get_fk_preview", args("patterns", {{"column", "odd-name"}, {"value", "1.5"}}))["rows"]
+          .size(),
+      1u);
+}
+
+// The LIKE operators match the value as it is written, on every engine.
+TEST_F(PgTableDataTest, PatternCharactersInAValueMatchThemselves) {
+  marovent::test_support::expect_pattern_cases([&](const Json& rule) {
+    std::vector<std::string> values;
+    Json rows = page("patterns", {{"filters", {rule}}})["rows"];
+    for (const auto& row : rows) values.push_back(row[1].get<std::string>());
+    return values;
+  });
 }
 
 }  // namespace

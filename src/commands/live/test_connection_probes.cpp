@@ -1,11 +1,9 @@
 #include "commands/live/test_connection_probes.hpp"
 
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 #include <chrono>
 
 #include "commands/live/test_connection_target.hpp"
+#include "db/connect/server_version.hpp"
 #include "db/drivers/mysql_live.hpp"
 #include "db/drivers/pg_connect.hpp"
 #include "db/drivers/sqlite_connection.hpp"
@@ -27,25 +25,6 @@ std::uint64_t elapsed_ms(Clock::time_point since) {
 
 TestConnectionResult success(std::optional<std::string> version, std::uint64_t latency) {
   return {.ok = true, .error = {}, .server_version = std::move(version), .latency_ms = latency};
-}
-
-std::optional<std::string> pg_server_version(PGconn* conn) {
-  PGresult* res = PQexec(conn, "SELECT current_setting('server_version')");
-  std::optional<std::string> version;
-  if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 && !PQgetisnull(res, 0, 0))
-    version = PQgetvalue(res, 0, 0);
-  PQclear(res);
-  return version;
-}
-
-std::optional<std::string> mysql_server_version(MYSQL* m) {
-  if (mysql_query(m, "SELECT VERSION()") != 0) return std::nullopt;
-  MYSQL_RES* res = mysql_store_result(m);
-  if (!res) return std::nullopt;
-  std::optional<std::string> version;
-  if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0]) version = row[0];
-  mysql_free_result(res);
-  return version;
 }
 
 }  // namespace
@@ -76,7 +55,7 @@ TestConnectionResult test_pg_connection(Poisonable<SshTunnelManager>& ssh, const
   std::uint64_t latency = elapsed_ms(started);
   close_probe_tunnel(ssh, target->probe_key);
   if (!live) return TestConnectionResult::failure(live.error().message);
-  auto version = pg_server_version((*live)->lock().conn());
+  auto version = db::pg_server_version((*live)->lock().conn());
   return success(std::move(version), latency);
 }
 
@@ -103,7 +82,7 @@ TestConnectionResult test_mysql_connection(Poisonable<SshTunnelManager>& ssh,
   close_probe_tunnel(ssh, target->probe_key);
   if (!live) return TestConnectionResult::failure(live.error());
   std::optional<std::string> version;
-  if (auto lease = (*live)->acquire()) version = mysql_server_version(lease->get());
+  if (auto lease = (*live)->acquire()) version = db::mysql_server_version(lease->get());
   return success(std::move(version), elapsed_ms(started));
 }
 
@@ -112,9 +91,7 @@ TestConnectionResult test_sqlite_connection(const DbConfig& config) {
   // A test must not leave a new empty database behind a mistyped path.
   auto conn = db::SqliteConnection::open(config.host, db::sqlite_read_write_flags());
   if (!conn) return TestConnectionResult::failure(conn.error());
-  std::optional<std::string> version;
-  if (auto stmt = conn->prepare("SELECT sqlite_version()"))
-    if (auto row = stmt->step(); row && *row) version = stmt->column_text(0);
+  auto version = db::sqlite_library_version(*conn);
   return success(std::move(version), elapsed_ms(started));
 }
 

@@ -6,6 +6,7 @@
 #include "commands/query_export/export_output.hpp"
 #include "commands/query_export/validate_export.hpp"
 #include "db/cells/bytea_text.hpp"
+#include "db/cells/cell_sink.hpp"
 #include "db/change/apply_change.hpp"
 
 namespace marovent::commands {
@@ -14,14 +15,24 @@ namespace {
 using exports::ExportCell;
 
 // The current row's cells by storage class; text points into SQLite's own buffers, valid until
-// the next step. A blob's hex text is kept in `blobs`, one slot per column.
-void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<std::string>& blobs) {
+// the next step. A blob's hex text, or the digits of an integer a JSON number would round, is
+// kept in `texts`, one slot per column.
+void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<std::string>& texts) {
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     auto& cell = cells[static_cast<std::size_t>(i)];
     switch (sqlite3_column_type(stmt, i)) {
-      case SQLITE_INTEGER:
-        cell = static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+      case SQLITE_INTEGER: {
+        auto v = static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+        if (db::is_safe_integer(v)) {
+          cell = v;
+          break;
+        }
+        // As PostgreSQL's int8 and MySQL's BIGINT: the digits in CSV, a string in JSON.
+        auto& digits = texts[static_cast<std::size_t>(i)];
+        digits = std::to_string(v);
+        cell = exports::NumberText{digits};
         break;
+      }
       case SQLITE_FLOAT:
         cell = sqlite3_column_double(stmt, i);
         break;
@@ -34,7 +45,7 @@ void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<st
       case SQLITE_BLOB: {
         // Every byte, in the hex form of binary data; the file must not lose what it holds.
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-        auto& blob = blobs[static_cast<std::size_t>(i)];
+        auto& blob = texts[static_cast<std::size_t>(i)];
         blob.clear();
         db::append_bytea_text(
             blob, std::string_view(bytes ? bytes : "",
@@ -116,12 +127,12 @@ Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
     return fail(db::wrong_parameter_count(0, static_cast<std::size_t>(needed)));
 
   std::vector<ExportCell> cells(output->column_count());
-  std::vector<std::string> blobs(cells.size());
+  std::vector<std::string> texts(cells.size());
   for (;;) {
     auto row = prepared->step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) break;
-    read_row(stmt, cells, blobs);
+    read_row(stmt, cells, texts);
     if (auto written = output->write_row(cells); !written) return fail(std::move(written.error()));
   }
   if (auto closed = output->write_closing(); !closed) return fail(std::move(closed.error()));

@@ -9,10 +9,6 @@
 #include "db/error_text.hpp"
 #include "db/introspection/pg_columns_query.hpp"
 #include "db/introspection/pg_row_reader.hpp"
-#include "db/mysql/catalog_queries.hpp"
-#include "db/mysql/each_row.hpp"
-#include "db/mysql/generated.hpp"
-#include "db/mysql/row_string.hpp"
 #include "db/table_data/page_columns.hpp"
 #include "models/json_fields.hpp"
 
@@ -53,35 +49,6 @@ Result<Json> pg_columns(db::PgLive::Session& session, const std::string& schema,
 
 }  // namespace
 
-Result<std::vector<ColumnInfo>> mysql_load_columns(db::MySqlLive& live, const std::string& schema,
-                                                   const std::string& table) {
-  std::vector<ColumnInfo> columns;
-  auto listed = db::mysql_each_row(
-      live, db::mysql_columns_query(), {schema, table}, [&](const db::MySqlStatement& row) {
-        ColumnInfo c;
-        c.name = db::mysql_row_string(row, 0);
-        c.data_type = db::mysql_row_string(row, 1);
-        c.is_nullable = db::mysql_row_string(row, 2) == "YES";
-        c.is_pk = db::mysql_row_string(row, 3) == "PRI";
-        c.default_value = db::mysql_row_optional_string(row, 4);
-        c.is_generated = db::mysql_extra_is_generated(db::mysql_row_string(row, 5));
-        c.editable = !c.is_pk && !c.is_generated;
-        columns.push_back(std::move(c));
-      });
-  if (!listed) return fail(listed.error());
-  auto keyed = db::mysql_each_row(
-      live, db::mysql_fk_query(), {schema, table}, [&](const db::MySqlStatement& row) {
-        auto name = db::mysql_row_string(row, 0);
-        auto column = std::ranges::find(columns, name, &ColumnInfo::name);
-        if (column == columns.end()) return;
-        // A column in two foreign keys keeps the last row's target.
-        column->is_fk = true;
-        column->fk_ref = {db::mysql_row_string(row, 2), db::mysql_row_string(row, 3)};
-      });
-  if (!keyed) return fail(keyed.error());
-  return columns;
-}
-
 std::vector<std::string> split_columns_csv(std::string_view text) {
   std::vector<std::string> items;
   text = trim(text);
@@ -108,13 +75,13 @@ Result<Json> get_table_columns(AppState& state, const std::string& connection_id
       state, connection_id,
       // The grid's own PRAGMA reader; whether the table is a view only changes `editable`.
       [&](db::SqliteConnection& connection) -> Result<Json> {
-        auto columns = db::sqlite_page_columns(connection, table, false);
+        auto columns = db::sqlite_page_columns(connection, "", table, false);
         if (!columns) return fail(std::move(columns.error()));
         return to_json_array(*columns);
       },
       [&](db::PgLive::Session& session) { return pg_columns(session, schema, table); },
       [&](db::MySqlLive& live) -> Result<Json> {
-        auto columns = mysql_load_columns(live, schema, table);
+        auto columns = db::mysql_load_columns(live, schema, table);
         if (!columns) return fail(std::move(columns.error()));
         return to_json_array(*columns);
       });

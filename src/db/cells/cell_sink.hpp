@@ -10,6 +10,13 @@
 
 namespace marovent::db {
 
+// Integers the page's numbers (doubles) hold exactly; every engine sends larger ones as decimal
+// strings, so that a key shown is the key sent back.
+inline constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
+inline bool is_safe_integer(std::int64_t v) {
+  return v >= -kMaxSafeInteger && v <= kMaxSafeInteger;
+}
+
 // Where a cell converter puts a cell: into a value, or written out as JSON text. A converter
 // decides once and calls one of these, so both paths give the same cells.
 struct CellValueSink {

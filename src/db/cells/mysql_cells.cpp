@@ -12,8 +12,6 @@
 namespace marovent::db {
 namespace {
 
-// Integers the page's numbers hold exactly; larger ones travel as decimal strings.
-constexpr std::int64_t kMaxSafeInteger = (std::int64_t{1} << 53) - 1;
 constexpr int kMySqlTypeJson = 245;
 
 template <class Int>
@@ -48,7 +46,7 @@ void convert(MySqlCellDecoder decoder, std::optional<std::string_view> cell, Sin
     case MySqlCellDecoder::Signed:
     case MySqlCellDecoder::Year:
       if (auto v = parse_integer<std::int64_t>(text)) {
-        if (*v >= -kMaxSafeInteger && *v <= kMaxSafeInteger) return sink.integer(*v);
+        if (is_safe_integer(*v)) return sink.integer(*v);
         return sink.string(std::to_string(*v));
       }
       break;

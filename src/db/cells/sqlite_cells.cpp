@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -16,8 +17,11 @@ void convert(const SqliteStatement& row, int column, Sink& sink) {
   if (column < 0 || column >= row.column_count()) return sink.null();
   sqlite3_stmt* stmt = row.raw();
   switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-      return sink.integer(sqlite3_column_int64(stmt, column));
+    case SQLITE_INTEGER: {
+      std::int64_t v = sqlite3_column_int64(stmt, column);
+      if (is_safe_integer(v)) return sink.integer(v);
+      return sink.string(std::to_string(v));
+    }
     case SQLITE_FLOAT: {
       double v = sqlite3_column_double(stmt, column);
       if (std::isfinite(v)) return sink.number(v);

@@ -8,7 +8,8 @@
 namespace marovent::db {
 
 // SQLite cells by the storage class of each value, never by the declared type: NULL → null,
-// INTEGER → the exact 64-bit number, REAL → a number (NaN and the infinities null), TEXT → a
+// INTEGER → a number, or its decimal
+// string beyond ±(2^53 − 1), REAL → a number (NaN and the infinities null), TEXT → a
 // string (never parsed; ill-formed UTF-8 as U+FFFD), BLOB → "[{n}B blob]" without its content.
 // A column at or beyond the statement's column count is null.
 Json sqlite_value_to_json(const SqliteStatement& row, int column);

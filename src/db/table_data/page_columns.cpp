@@ -11,6 +11,10 @@
 #include "db/drivers/pg_query.hpp"
 #include "db/introspection/pg_grid_columns_query.hpp"
 #include "db/introspection/pg_row_reader.hpp"
+#include "db/mysql/catalog_queries.hpp"
+#include "db/mysql/each_row.hpp"
+#include "db/mysql/generated.hpp"
+#include "db/mysql/row_string.hpp"
 #include "db/sql_quote.hpp"
 
 namespace marovent::db {
@@ -18,13 +22,21 @@ namespace {
 
 using ForeignKeys = std::map<std::string, std::pair<std::string, std::string>>;
 
+// "PRAGMA name", or "PRAGMA "schema".name" when a schema is given.
+std::string sqlite_pragma(std::string_view schema, std::string_view name) {
+  std::string out = "PRAGMA ";
+  if (!schema.empty()) out += db::quote_ident(schema) + ".";
+  out += name;
+  return out;
+}
+
 // PRAGMA foreign_key_list: (from, table, to) of fields 3, 2 and 4, a later row for the same
 // column replacing an earlier one. One that cannot be prepared gives no keys.
-Result<ForeignKeys> sqlite_foreign_keys(db::SqliteConnection& connection,
+Result<ForeignKeys> sqlite_foreign_keys(db::SqliteConnection& connection, std::string_view schema,
                                         const std::string& table) {
   ForeignKeys keys;
-  auto statement =
-      connection.prepare("PRAGMA foreign_key_list(" + db::sql_string_literal(table) + ")");
+  auto statement = connection.prepare(sqlite_pragma(schema, "foreign_key_list") + "(" +
+                                      db::sql_string_literal(table) + ")");
   if (!statement) return keys;
   for (;;) {
     auto more = statement->step();
@@ -64,8 +76,10 @@ Result<std::vector<ColumnInfo>> pg_page_columns(db::PgLive::Session& session,
 }
 
 Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connection,
+                                                    std::string_view schema,
                                                     const std::string& table, bool is_view) {
-  auto statement = connection.prepare("PRAGMA table_info(" + db::sql_string_literal(table) + ")");
+  auto statement = connection.prepare(sqlite_pragma(schema, "table_info") + "(" +
+                                      db::sql_string_literal(table) + ")");
   if (!statement) return fail(std::move(statement.error()));
   std::vector<ColumnInfo> columns;
   for (;;) {
@@ -87,7 +101,7 @@ Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connec
     c.editable = !c.is_pk && !is_view;
     columns.push_back(std::move(c));
   }
-  auto keys = sqlite_foreign_keys(connection, table);
+  auto keys = sqlite_foreign_keys(connection, schema, table);
   if (!keys) return fail(std::move(keys.error()));
   for (auto& c : columns) {
     auto key = keys->find(c.name);
@@ -95,6 +109,35 @@ Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connec
     c.is_fk = true;
     c.fk_ref = key->second;
   }
+  return columns;
+}
+
+Result<std::vector<ColumnInfo>> mysql_load_columns(MySqlLive& live, const std::string& schema,
+                                                   const std::string& table) {
+  std::vector<ColumnInfo> columns;
+  auto listed =
+      mysql_each_row(live, mysql_columns_query(), {schema, table}, [&](const MySqlStatement& row) {
+        ColumnInfo c;
+        c.name = mysql_row_string(row, 0);
+        c.data_type = mysql_row_string(row, 1);
+        c.is_nullable = mysql_row_string(row, 2) == "YES";
+        c.is_pk = mysql_row_string(row, 3) == "PRI";
+        c.default_value = mysql_row_optional_string(row, 4);
+        c.is_generated = mysql_extra_is_generated(mysql_row_string(row, 5));
+        c.editable = !c.is_pk && !c.is_generated;
+        columns.push_back(std::move(c));
+      });
+  if (!listed) return fail(listed.error());
+  auto keyed =
+      mysql_each_row(live, mysql_fk_query(), {schema, table}, [&](const MySqlStatement& row) {
+        auto name = mysql_row_string(row, 0);
+        auto column = std::ranges::find(columns, name, &ColumnInfo::name);
+        if (column == columns.end()) return;
+        // A column in two foreign keys keeps the last row's target.
+        column->is_fk = true;
+        column->fk_ref = {mysql_row_string(row, 2), mysql_row_string(row, 3)};
+      });
+  if (!keyed) return fail(keyed.error());
   return columns;
 }
 

@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import * as api from "../api";
 import type { GraphColumn, TableNode } from "../api/types";
+import { dbTypeOf } from "../data-grid/pageLoader";
 import { REFERENTIAL_ACTIONS } from "../object-forms/kinds/ConstraintForm";
 import { isInnermost, useFocusTrap } from "../widgets/useFocusTrap";
 import { foreignKeyOf } from "./foreignKeys";
@@ -58,8 +59,8 @@ export function ForeignKeyPanel({ connectionId, schema, table, rows, column, onA
 
   useEffect(() => {
     let current = true;
-    // Sent without a schema: the command answers for "public".
-    api.getSchemaGraph(connectionId).then(
+    // Sent without a schema the command answers for "public", which SQLite refuses: it has main.
+    api.getSchemaGraph(connectionId, dbTypeOf(connectionId) === "sqlite" ? "main" : undefined).then(
       (graph) => current && setTables(graph.tables),
       () => current && setTables([]),
     );

@@ -226,7 +226,13 @@ describe("on SQLite", () => {
       table_type: "TABLE",
       columns: [{ name: "pid", data_type: "INTEGER", is_pk: true, is_fk: false, is_unique: true, is_nullable: false, fk_ref: null }],
     };
-    serve({ get_schema_graph: () => ({ tables: [parent], relationships: [] }) });
+    serve({
+      // As the backend answers on SQLite: its one schema, and a refusal for any other.
+      get_schema_graph: (args) => {
+        if (args.schema !== "main") throw `SQLite only supports schema 'main', got: ${String(args.schema ?? "public")}`;
+        return { tables: [parent], relationships: [] };
+      },
+    });
     const form = openForm(editTableOpening({ ...orders, schema: "main" }, ORDERS));
     fireEvent.click((await screen.findAllByRole("button", { name: "Set foreign key" }))[1]!);
     const panel = await screen.findByRole("dialog", { name: "Foreign key" });

@@ -1,0 +1,334 @@
+#include "db/table_data/table_page.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "db/cells/mysql_cells.hpp"
+#include "db/cells/pg_cells.hpp"
+#include "db/cells/sqlite_cells.hpp"
+#include "db/drivers/pg_query.hpp"
+#include "db/error_text.hpp"
+#include "db/mysql/qualified.hpp"
+#include "db/sql_quote.hpp"
+#include "db/table_data/filter_rules.hpp"
+#include "db/table_data/mysql_page_sql.hpp"
+#include "db/table_data/page_columns.hpp"
+#include "db/table_data/page_sql.hpp"
+
+namespace marovent::db {
+namespace {
+
+bool has_primary_key(const std::vector<ColumnInfo>& columns) {
+  return std::ranges::any_of(columns, &ColumnInfo::is_pk);
+}
+
+// ---- PostgreSQL: count, view test, columns, page ------------------------------------------
+
+bool pg_is_view(PgLive::Session& session, const std::string& schema, const std::string& table) {
+  auto r = pg_exec(session.conn(),
+                   "SELECT EXISTS(SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                   "$1 AND table_name = $2 AND table_type = 'VIEW')",
+                   {schema, table});
+  if (!r || r->rows() < 1) return false;  // the test never fails the page
+  auto is_view = r->boolean(0, 0);
+  return is_view && is_view->value_or(false);
+}
+
+Result<std::int64_t> pg_count(PgLive::Session& session, const std::string& sql,
+                              const std::vector<PgParam>& params) {
+  auto r = pg_exec(session.conn(), sql, params);
+  if (!r) return fail(std::move(r.error()));
+  if (r->rows() < 1) return fail(r->cannot_read(0, "an integer"));
+  auto count = r->integer(0, 0);
+  if (!count) return fail(std::move(count.error()));
+  return count->value_or(0);
+}
+
+// synchronize_seqscans off on the session until dropped, then back to what it was.
+class SeqscansOff {
+ public:
+  static Result<SeqscansOff> begin(PGconn* conn) {
+    auto was = pg_exec(conn,
+                       "SELECT current_setting('synchronize_seqscans'), "
+                       "set_config('synchronize_seqscans', 'off', false)");
+    if (!was) return fail(std::move(was.error()));
+    auto text = was->text(0, 0);
+    if (!text) return fail(std::move(text.error()));
+    return SeqscansOff(conn, text->value_or("on"));
+  }
+  SeqscansOff(SeqscansOff&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)), was_(std::move(other.was_)) {}
+  SeqscansOff& operator=(SeqscansOff&&) = delete;
+  ~SeqscansOff() {
+    if (conn_) (void)pg_exec(conn_, "SELECT set_config('synchronize_seqscans', $1, false)", {was_});
+  }
+
+ private:
+  SeqscansOff(PGconn* conn, std::string was) : conn_(conn), was_(std::move(was)) {}
+  PGconn* conn_;
+  std::string was_;
+};
+
+std::string pg_table(const std::string& schema, const std::string& table) {
+  return quote_ident(schema) + "." + quote_ident(table);
+}
+
+// ---- SQLite ---------------------------------------------------------------------------------
+
+bool sqlite_is_view(SqliteConnection& connection, const std::string& schema,
+                    const std::string& table) {
+  auto test = connection.prepare("SELECT type = 'view' FROM " + quote_ident(schema) +
+                                 ".sqlite_master WHERE name = ?1 AND type IN ('table', 'view')");
+  if (!test || !test->bind(1, std::string_view(table))) return false;
+  auto row = test->step();
+  return row && *row && test->column_int64(0) != 0;
+}
+
+// Values are bound as text with their length: SQLite's own comparison rules apply (the text 7
+// finds an INTEGER 7), and a NUL in a value stays part of it.
+Result<SqliteStatement> sqlite_prepare_bound(SqliteConnection& connection, const std::string& sql,
+                                             const std::vector<std::string>& values) {
+  auto statement = connection.prepare(sql);
+  if (!statement) return fail(std::move(statement.error()));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (auto bound = statement->bind(static_cast<int>(i + 1), std::string_view(values[i])); !bound)
+      return fail(std::move(bound.error()));
+  return statement;
+}
+
+// ---- MySQL/MariaDB --------------------------------------------------------------------------
+
+std::optional<std::string> default_order_column(const std::vector<ColumnInfo>& columns) {
+  auto id = std::ranges::find(columns, std::string_view("id"), &ColumnInfo::name);
+  if (id != columns.end()) return id->name;
+  if (!columns.empty()) return columns.front().name;
+  return std::nullopt;
+}
+
+// The one value of a COUNT(*); the statement is read to its end, so the session is free for
+// the next one.
+Result<std::int64_t> mysql_count(MYSQL* session, const std::string& sql,
+                                 const std::vector<MySqlParam>& params) {
+  auto count = mysql_run(session, sql, params);
+  if (!count) return fail(std::move(count.error()));
+  std::optional<std::int64_t> total;
+  std::string unreadable;
+  for (bool first = true;; first = false) {
+    auto more = count->fetch();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    if (!first || count->is_null(0)) continue;
+    auto text = count->bytes(0);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size())
+      total = value;
+    else
+      unreadable.assign(text.data(), text.size());
+  }
+  if (!total) return fail(fmt::format("cannot read the row count \"{}\"", unreadable));
+  return *total;
+}
+
+}  // namespace
+
+Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& req) {
+  int placeholders = 0;
+  auto filter = build_pg_filter_clause(req.filters, placeholders);
+  if (!filter) return fail(std::move(filter.error()));
+  auto order = build_order_clause(req.sorts, req.table);
+  std::vector<PgParam> params(filter->values.begin(), filter->values.end());
+
+  auto total = pg_count(
+      session,
+      "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text,
+      params);
+  if (!total) return fail(std::move(total.error()));
+  bool is_view = pg_is_view(session, req.schema, req.table);
+  auto columns = pg_page_columns(session, req.schema, req.table, is_view);
+  if (!columns) return fail(std::move(columns.error()));
+
+  std::vector<std::string> items;
+  items.reserve(columns->size());
+  for (const auto& c : *columns) items.push_back(pg_select_item(c.name, c.data_type));
+  bool with_locator = !is_view && !has_primary_key(*columns);
+  // Without a sort, pages of a table with a primary key follow the key, so they neither overlap
+  // nor skip rows.
+  if (order.empty() && has_primary_key(*columns)) {
+    std::vector<SortRule> by_key;
+    for (const auto& c : *columns)
+      if (c.is_pk) by_key.push_back(SortRule{"", c.name, "asc"});
+    order = build_order_clause(by_key, req.table);
+  }
+  std::string sql = build_pg_select_from_items(req.schema, req.table, items, with_locator) +
+                    page_tail(filter->text, order, req.page_size, req.offset);
+  // Otherwise the page's scan starts at the table's first block rather than where another scan
+  // of the table is: synchronized scans start mid-table, one call at one row, the next at
+  // another.
+  std::optional<SeqscansOff> seqscans;
+  if (order.empty()) {
+    auto off = SeqscansOff::begin(session.conn());
+    if (!off) return fail(std::move(off.error()));
+    seqscans.emplace(std::move(*off));
+  }
+  auto page = pg_exec(session.conn(), sql, params);
+  if (!page) return fail(std::move(page.error()));
+
+  PgCellDecoders decoders(page->get(), pg_session_type_names(session));
+  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
+  return write_query_result(head, pg_rows_text_bytes(page->get(), decoders),
+                            [&](JsonWriter& w) -> Result<void> {
+                              write_pg_rows(w, page->get(), decoders);
+                              return {};
+                            });
+}
+
+Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRequest& req) {
+  bool is_view = sqlite_is_view(connection, req.schema, req.table);
+  auto filter = build_sqlite_filter_clause(req.filters, req.table);
+  if (!filter) return fail(std::move(filter.error()));
+  auto order = build_order_clause(req.sorts, req.table);
+
+  // The count, the columns and the page read the same table, "schema"."table".
+  auto count = sqlite_prepare_bound(connection,
+                                    "SELECT COUNT(*) FROM " + quote_ident(req.schema) + "." +
+                                        quote_ident(req.table) + " WHERE 1=1" + filter->text,
+                                    filter->values);
+  if (!count) return fail(std::move(count.error()));
+  auto counted = count->step();
+  if (!counted) return fail(std::move(counted.error()));
+  std::int64_t total = *counted ? count->column_int64(0) : 0;
+
+  auto columns = sqlite_page_columns(connection, req.schema, req.table, is_view);
+  if (!columns) return fail(std::move(columns.error()));
+  std::vector<std::string> names;
+  names.reserve(columns->size());
+  for (const auto& c : *columns) names.push_back(c.name);
+  bool with_locator = !is_view && !has_primary_key(*columns);
+  auto page =
+      sqlite_prepare_bound(connection,
+                           build_sqlite_data_select(req.schema, req.table, names, with_locator) +
+                               page_tail(filter->text, order, req.page_size, req.offset),
+                           filter->values);
+  if (!page) return fail(std::move(page.error()));
+
+  QueryResultHead head{*columns, total, req.page, req.page_size, std::nullopt};
+  return write_query_result(head, guess_rows_bytes(req.page_size, names.size()),
+                            [&](JsonWriter& w) { return write_sqlite_rows(w, *page); });
+}
+
+Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
+  auto filter = build_mysql_filter_clause(req.filters);
+  if (!filter) return fail(std::move(filter.error()));
+  auto columns = mysql_load_columns(live, req.schema, req.table);
+  if (!columns) return fail(std::move(columns.error()));
+  std::vector<MySqlParam> params(filter->values.begin(), filter->values.end());
+
+  auto lease = live.acquire();
+  if (!lease) return fail(sanitize_error(lease.error()));
+  auto total = mysql_count(lease->get(), mysql_count_query(req.schema, req.table, *filter), params);
+  if (!total) return fail(sanitize_error(total.error()));
+
+  params.emplace_back(req.page_size);
+  params.emplace_back(req.offset);
+  auto page = mysql_run(lease->get(),
+                        mysql_select_data_query(req.schema, req.table, *filter, req.sorts,
+                                                default_order_column(*columns)),
+                        params);
+  if (!page) return fail(sanitize_error(page.error()));
+  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
+  auto written = write_query_result(head, guess_rows_bytes(req.page_size, columns->size()),
+                                    [&](JsonWriter& w) { return write_mysql_rows(w, *page); });
+  if (!written) return fail(sanitize_error(written.error()));
+  return written;
+}
+
+// ---- Foreign-key preview --------------------------------------------------------------------
+
+namespace {
+
+// A preview describes the referenced table as it is: every column editable, none generated.
+void as_preview(std::vector<ColumnInfo>& columns) {
+  for (auto& c : columns) {
+    c.editable = true;
+    c.is_generated = false;
+  }
+}
+
+// Total, page and page size are 1 whether or not the row was found; the page decides by the
+// rows.
+QueryResultHead preview_head(const std::vector<ColumnInfo>& columns) {
+  return {columns, 1, 1, 1, std::nullopt};
+}
+
+// The one condition of a preview: the page's "eq" on the referenced column.
+std::vector<FilterRule> preview_rule(const PreviewRequest& req) {
+  return {FilterRule{"", req.column, "eq", req.value}};
+}
+
+}  // namespace
+
+Result<std::string> pg_fk_preview(PgLive::Session& session, const PreviewRequest& req) {
+  int placeholders = 0;
+  auto filter = build_pg_filter_clause(preview_rule(req), placeholders);
+  if (!filter) return fail(std::move(filter.error()));
+  auto columns = pg_page_columns(session, req.schema, req.table, false);
+  if (!columns) return fail(sanitize_error(columns.error()));
+  as_preview(*columns);
+  // The columns are cast as the grid casts them, so that a numeric or an array shows its text
+  // rather than null. A table without columns (or none at all) is left to the server to name.
+  std::vector<std::string> items;
+  for (const auto& c : *columns) items.push_back(pg_select_item(c.name, c.data_type));
+  std::string sql = items.empty() ? "SELECT * FROM " + pg_table(req.schema, req.table)
+                                  : build_pg_select_from_items(req.schema, req.table, items, false);
+  sql += " WHERE 1=1" + filter->text + " LIMIT 1";
+  std::vector<PgParam> params(filter->values.begin(), filter->values.end());
+  auto row = pg_exec(session.conn(), sql, params);
+  if (!row) return fail(sanitize_error(row.error()));
+  PgCellDecoders decoders(row->get(), pg_session_type_names(session));
+  return write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
+                            [&](JsonWriter& w) -> Result<void> {
+                              write_pg_rows(w, row->get(), decoders);
+                              return {};
+                            });
+}
+
+Result<std::string> sqlite_fk_preview(SqliteConnection& connection, const PreviewRequest& req) {
+  auto filter = build_sqlite_filter_clause(preview_rule(req), req.table);
+  if (!filter) return fail(std::move(filter.error()));
+  auto columns = sqlite_page_columns(connection, req.schema, req.table, false);
+  if (!columns) return fail(std::move(columns.error()));
+  as_preview(*columns);
+  auto row =
+      sqlite_prepare_bound(connection,
+                           "SELECT * FROM " + quote_ident(req.schema) + "." +
+                               quote_ident(req.table) + " WHERE 1=1" + filter->text + " LIMIT 1",
+                           filter->values);
+  if (!row) return fail(std::move(row.error()));
+  return write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
+                            [&](JsonWriter& w) { return write_sqlite_rows(w, *row); });
+}
+
+Result<std::string> mysql_fk_preview(MySqlLive& live, const PreviewRequest& req) {
+  auto filter = build_mysql_filter_clause(preview_rule(req));
+  if (!filter) return fail(std::move(filter.error()));
+  auto columns = mysql_load_columns(live, req.schema, req.table);
+  if (!columns) return fail(std::move(columns.error()));
+  auto lease = live.acquire();
+  if (!lease) return fail(sanitize_error(lease.error()));
+  std::vector<MySqlParam> params(filter->values.begin(), filter->values.end());
+  auto row = mysql_run(
+      lease->get(), "SELECT * FROM " + qualified(req.schema, req.table) + filter->text + " LIMIT 1",
+      params);
+  if (!row) return fail(sanitize_error(row.error()));
+  auto written = write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
+                                    [&](JsonWriter& w) { return write_mysql_rows(w, *row); });
+  if (!written) return fail(sanitize_error(written.error()));
+  return written;
+}
+
+}  // namespace marovent::db
