@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
-import { By, until } from "selenium-webdriver";
+import { By, Key, until } from "selenium-webdriver";
 import { invoke, waitFor, waitForAppRoot } from "../harness.mjs";
 
 export const WAIT_MS = 30_000;
@@ -68,11 +68,23 @@ export async function openWorkspace(driver, name) {
 
 export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]`);
 
-/** Opens a table row's menu and chooses an entry, as the pointer does. */
+/**
+ * Opens a table row's menu and chooses an entry, as the pointer does. The row's button shows
+ * under the pointer only; while the list is still being laid out it may not take the click yet,
+ * so the pointer goes back over the row until it does.
+ */
 export async function menuEntry(driver, table, entry) {
-  const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
-  await driver.actions().move({ origin: row }).perform();
-  await row.findElement(By.css('button[aria-label="Table options"]')).click();
+  await waitFor(async () => {
+    const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
+    try {
+      await driver.actions().move({ origin: row }).perform();
+      await row.findElement(By.css('button[aria-label="Table options"]')).click();
+      return true;
+    } catch (error) {
+      if (error.name === "ElementNotInteractableError" || error.name === "StaleElementReferenceError") return false;
+      throw error;
+    }
+  }, `the options of ${table} to take the click`);
   const item = await driver.wait(
     until.elementLocated(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${entry}"]`)),
     WAIT_MS,
@@ -152,4 +164,63 @@ export function fileDialogAnswerer(home) {
     exited.running = () => child.exitCode === null && child.signalCode === null;
     return exited;
   };
+}
+
+/** The descriptions of the pending changes, once `count` of them are there (the queue opened). */
+export async function queuedChanges(driver, count) {
+  const toggle = By.css('button[aria-label="Changes queue"]');
+  const cards = () => driver.executeScript(`return document.querySelectorAll(".change-card--pending").length;`);
+  if (count > 0) {
+    await waitFor(async () => {
+      if ((await cards()) === 0 && (await driver.findElements(toggle)).length > 0) await (await driver.findElement(toggle)).click();
+      return (await cards()) >= count;
+    }, `${count} queued changes`);
+  }
+  return driver.executeScript(
+    `return [...document.querySelectorAll(".change-card--pending .change-card__subtitle")].map((e) => e.textContent);`,
+  );
+}
+
+/** Commits the queue and waits for its own notification (an earlier commit's may still show). */
+export async function commitAll(driver, count) {
+  const done = `${count} change(s) committed`;
+  const shown = async () => (await toastTexts(driver)).filter((text) => text === done).length;
+  const before = await shown();
+  const commit = By.xpath(`//button[starts-with(normalize-space(.),"Commit All")]`);
+  if ((await driver.findElements(commit)).length === 0) await (await driver.findElement(By.css('button[aria-label="Changes queue"]'))).click();
+  await (await driver.wait(until.elementLocated(commit), WAIT_MS)).click();
+  await waitFor(async () => (await shown()) > before, "the commit");
+}
+
+/** Ctrl with a key, as one chord of the keyboard. */
+export const pressCtrl = (driver, key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+
+/** Resolves after the page has drawn twice: what a key press set off has rendered by then. */
+export const twoFrames = (driver) =>
+  driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+
+/** Whether the focus is inside the innermost open dialog after each of `presses` Tab presses. */
+export async function focusStaysInDialog(driver, presses = 8) {
+  for (let i = 0; i < presses; i++) {
+    await driver.actions().sendKeys(Key.TAB).perform();
+    const inside = await driver.executeScript(
+      `const dialogs = document.querySelectorAll('[role="dialog"]');
+       const last = dialogs[dialogs.length - 1];
+       return !!last && last.contains(document.activeElement) && document.activeElement !== document.body;`,
+    );
+    if (!inside) return false;
+  }
+  return true;
+}
+
+/** Pastes the clipboard into a field until it holds `part` (the copy may still be on its way). */
+export async function pasteInto(field, part) {
+  let pasted = "";
+  await waitFor(async () => {
+    await field.clear();
+    await field.sendKeys(Key.chord(Key.CONTROL, "v"));
+    pasted = await field.getAttribute("value");
+    return pasted.includes(part);
+  }, `the copied text to paste (last: ${pasted})`);
+  return pasted;
 }

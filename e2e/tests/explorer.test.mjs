@@ -5,7 +5,7 @@ import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { By, Key, until } from "selenium-webdriver";
+import { By, until } from "selenium-webdriver";
 import { startApp, waitFor } from "../harness.mjs";
 import {
   WAIT_MS,
@@ -14,6 +14,7 @@ import {
   menuEntry as menuEntryOf,
   ok,
   openWorkspace,
+  pasteInto,
   pg,
   psql,
   rowSelector,
@@ -94,13 +95,7 @@ test("Copy table schema pasted into the filter holds CREATE TABLE", async () => 
   await menuEntry("users", "Copy table schema");
   await driver().findElement(By.css('button[aria-label="Search Tables"]')).click();
   const filter = await driver().wait(until.elementLocated(By.css('input[placeholder="Filter tables…"]')), WAIT_MS);
-  let pasted = "";
-  await waitFor(async () => {
-    await filter.clear();
-    await filter.sendKeys(Key.chord(Key.CONTROL, "v"));
-    pasted = await filter.getAttribute("value");
-    return pasted.includes("CREATE TABLE");
-  }, "the copied DDL to paste");
+  const pasted = await pasteInto(filter, "CREATE TABLE");
   assert.match(pasted, /CREATE TABLE public\.users/);
 });
 
