@@ -94,6 +94,9 @@ struct World {
       pg_run(pg_conn, fmt::format("DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; SET "
                                   "search_path = {0}; BEGIN; {1} COMMIT; RESET search_path",
                                   schema, big_schema_script(BigSchemaDialect::postgresql, shape)));
+    // The catalogs' statistics as autovacuum leaves them a minute later: planned on the figures
+    // of an empty database, catalog queries over 10,000 new tables take minutes.
+    pg_run(pg_conn, "ANALYZE");
 
     my = mysql_init(nullptr);
     // "localhost" would mean the server's socket; the test server listens on TCP only.

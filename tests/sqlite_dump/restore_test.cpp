@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
 #include <string>
 
 #include "../support/sqlite_probe.hpp"
@@ -11,6 +12,7 @@
 namespace {
 
 using marovent::db::restore_sqlite;
+using marovent::db::restore_sqlite_file;
 
 class SqliteRestore : public DumpTest {
  protected:
@@ -124,6 +126,76 @@ TEST_F(SqliteRestore, ForeignKeysAreOffForTheText) {
                      "INSERT INTO \"z_parent\" (\"id\") VALUES (1);\n" +
                      kFooter;
   EXPECT_EQ(restore_error(db, text, false), "ok");
+}
+
+// A script whose statements hold the places a reader in pieces could cut wrongly: a ";" ending a
+// line inside a literal and inside a trigger's body, characters of several bytes, and a
+// statement longer than a piece.
+const std::string kAwkwardScript =
+    "CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT);\n"
+    "INSERT INTO t VALUES (1, 'one;\ntwo;\n');\n"
+    "CREATE TABLE log(x);\n"
+    "CREATE TRIGGER t_log AFTER INSERT ON t BEGIN\n  INSERT INTO log VALUES (new.id);\n"
+    "  INSERT INTO log VALUES (-new.id);\nEND;\n"
+    "INSERT INTO t VALUES (2, 'caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\x98');\n"
+    "INSERT INTO t VALUES (3, '" +
+    std::string(3000, 'x') + "');\n-- the end, without a line break";
+
+class SqliteFileRestore : public SqliteRestore {
+ protected:
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+  std::string file_restore_error(marovent::db::SqliteConnection& db, const std::string& text,
+                                 bool clean, std::size_t piece) {
+    auto done = restore_sqlite_file(db, write("dump.sql", text), clean, {}, piece);
+    return done ? "ok" : done.error();
+  }
+};
+
+TEST_F(SqliteFileRestore, ReadInPiecesGivesWhatTheWholeTextGives) {
+  auto whole = open("whole.db");
+  ASSERT_EQ(restore_error(whole, kAwkwardScript, false), "ok");
+  const std::string expected = dump(whole);
+  EXPECT_EQ(SqliteProbe(path("whole.db")).scalar("SELECT count(*) FROM log"), "4");
+  for (std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+    const std::string name = "piece-" + std::to_string(piece) + ".db";
+    auto db = open(name);
+    EXPECT_EQ(file_restore_error(db, kAwkwardScript, false, piece), "ok") << piece;
+    EXPECT_EQ(dump(db), expected) << piece;
+  }
+}
+
+TEST_F(SqliteFileRestore, AFailureInALaterPieceLeavesTheTargetAsItWas) {
+  struct Case {
+    std::string name, text, error;
+  };
+  const std::string start = kAwkwardScript + "\nDELETE FROM t;\n";
+  const Case cases[] = {
+      {"NUL", start + "INSERT INTO keep(v) VALUES ('a" + std::string(1, '\0') + "');\n",
+       "restore failed: the dump holds a NUL character at byte " +
+           std::to_string(start.size() + 30)},
+      {"not UTF-8", start + "INSERT INTO keep(v) VALUES ('caf\xE9');\n",
+       "read dump: stream did not contain valid UTF-8"},
+      {"statement", start + "INSERT INTO nowhere VALUES (1);\n",
+       "restore failed: no such table: nowhere"},
+      {"unfinished", start + "INSERT INTO keep(v) VALUES ('open",
+       "restore failed: unrecognized token: \"'open\""},
+  };
+  for (const auto& c : cases) {
+    for (bool clean : {false, true}) {
+      auto db = populated(c.name + (clean ? "-clean.db" : ".db"));
+      const std::string before = dump(db);
+      EXPECT_EQ(file_restore_error(db, c.text, clean, 64), c.error) << c.name;
+      EXPECT_EQ(dump(db), before) << c.name;
+      EXPECT_EQ(sqlite3_get_autocommit(db.raw()), 1) << c.name;
+    }
+  }
+  auto db = populated("missing.db");
+  auto done = restore_sqlite_file(db, path("absent.sql"), false);
+  EXPECT_EQ(done ? "ok" : done.error(), "read dump: No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "commands/jobs/dump_sinks.hpp"
 #include "db/drivers/sqlite_connection.hpp"
-#include "db/sqlite_dump/dump_text.hpp"
 #include "db/sqlite_dump/dump_writer.hpp"
 #include "db/sqlite_dump/restore.hpp"
 #include "export/export_file.hpp"
@@ -64,9 +63,7 @@ JobOutcome run_sqlite_restore(const std::string& database_path, const std::strin
                               bool clean) {
   auto db = open_target(database_path);
   if (!db) return fail(std::move(db.error()));
-  auto text = db::read_dump_text(file_path);
-  if (!text) return fail(fmt::format("read dump: {}", text.error()));
-  return db::restore_sqlite(*db, *text, clean, job_stop_requested);
+  return db::restore_sqlite_file(*db, file_path, clean, job_stop_requested);
 }
 
 JobOutcome run_sqlite_sync(const std::string& source_path, const std::string& target_path) {

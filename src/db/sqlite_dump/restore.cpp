@@ -1,9 +1,14 @@
 #include "db/sqlite_dump/restore.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,12 +18,23 @@
 #include "db/drivers/sqlite_transaction.hpp"
 #include "db/sql_quote.hpp"
 #include "db/sqlite_names.hpp"
+#include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
+#include "util/utf8.hpp"
 
 namespace marovent::db {
 namespace {
 
 Result<void> restore_failed(const std::string& message) {
   return fail(fmt::format("restore failed: {}", message));
+}
+
+std::string nul_at(std::uint64_t offset) {
+  return fmt::format("restore failed: the dump holds a NUL character at byte {}", offset);
+}
+
+std::string read_failed(std::string_view reason) {
+  return fmt::format("read dump: {}", reason);
 }
 
 // Past blanks and comments, as SQLite's tokenizer skips them.
@@ -105,21 +121,10 @@ Result<void> drop_user_objects(SqliteConnection& db) {
   return {};
 }
 
-}  // namespace
-
-Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool clean,
+// Runs the statements of a text that ends with a NUL, one after another, inside the restore's
+// transaction.
+Result<void> run_statements(SqliteConnection& db, const char* p,
                             const std::function<bool()>& stop_requested) {
-  // SQLite would take a NUL for the end of the text and quietly leave the rest out.
-  if (auto nul = text.find('\0'); nul != std::string_view::npos)
-    return restore_failed(fmt::format("the dump holds a NUL character at byte {}", nul));
-  // Outside the transaction: inside one the pragma does nothing.
-  if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
-  auto transaction = SqliteTransaction::begin(db, SqliteTransaction::Kind::Immediate);
-  if (!transaction) return restore_failed(transaction.error());
-  if (clean) {
-    if (auto dropped = drop_user_objects(db); !dropped) return dropped;
-  }
-  const char* p = text.data();
   while (*p) {
     if (stop_requested && stop_requested()) return fail(kRestoreStopped);
     const char* tail = nullptr;
@@ -141,8 +146,130 @@ Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool cl
     if (sqlite3_get_autocommit(db.raw()))
       return restore_failed("a statement of the dump ended the restore's transaction");
   }
+  return {};
+}
+
+// Foreign keys off, one immediate transaction, the clean step, then `statements`, committed
+// only when all of it worked.
+template <class Statements>
+Result<void> in_one_transaction(SqliteConnection& db, bool clean, Statements&& statements) {
+  // Outside the transaction: inside one the pragma does nothing.
+  if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
+  auto transaction = SqliteTransaction::begin(db, SqliteTransaction::Kind::Immediate);
+  if (!transaction) return restore_failed(transaction.error());
+  if (clean) {
+    if (auto dropped = drop_user_objects(db); !dropped) return dropped;
+  }
+  if (auto ran = statements(); !ran) return ran;
   if (auto committed = transaction->commit(); !committed) return restore_failed(committed.error());
   return {};
+}
+
+// Where the text read so far may be cut with only whole statements before the cut: after its
+// last ";" that ends a line, when SQLite agrees that a statement ends there (a semicolon inside
+// a literal or a trigger's body does not end one). 0 when there is no such place yet.
+std::size_t whole_statements_end(std::string& text) {
+  const std::size_t semicolon = text.rfind(";\n");
+  if (semicolon == std::string::npos) return 0;
+  const std::size_t cut = semicolon + 2;
+  const char kept = text[cut];
+  text[cut] = '\0';
+  const bool whole = sqlite3_complete(text.data()) != 0;
+  text[cut] = kept;
+  return whole ? cut : 0;
+}
+
+// Reads a dump file in pieces and runs each run of whole statements as soon as it is in:
+// memory holds a piece and the statement that spans it, never the whole dump, and the text is
+// run while the last read still has it in the caches. A piece that holds no statement's end
+// doubles the next read, so a statement of any length is read in a few steps.
+class DumpFileRunner {
+ public:
+  DumpFileRunner(SqliteConnection& db, int fd, std::size_t piece,
+                 const std::function<bool()>& stop_requested)
+      : db_(db), fd_(fd), piece_(std::max<std::size_t>(piece, 1)), stop_(stop_requested) {}
+
+  Result<void> run() {
+    bool at_end = false;
+    while (!at_end) {
+      auto read = read_more();
+      if (!read) return fail(std::move(read.error()));
+      at_end = *read;
+      const std::size_t cut = at_end ? window_.size() : whole_statements_end(window_);
+      if (cut == 0) continue;
+      if (!is_valid_utf8(std::string_view(window_).substr(0, cut)))
+        return fail(read_failed(kNotUtf8));
+      const char kept = window_[cut];
+      window_[cut] = '\0';
+      auto ran = run_statements(db_, window_.data(), stop_);
+      window_[cut] = kept;
+      if (!ran) return ran;
+      window_.erase(0, cut);
+      window_offset_ += cut;
+    }
+    return {};
+  }
+
+ private:
+  // Appends the next piece; true at the end of the file. A NUL fails at once: SQLite would
+  // read it as the end of the text.
+  Result<bool> read_more() {
+    const std::size_t had = window_.size();
+    const std::size_t wanted = std::max(piece_, had);
+    int error = 0;
+    bool at_end = false;
+    window_.resize_and_overwrite(had + wanted, [&](char* data, std::size_t size) {
+      std::size_t filled = had;
+      while (filled < size) {
+        ssize_t got = ::read(fd_, data + filled, size - filled);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (got == 0) {
+          at_end = true;
+          break;
+        }
+        filled += static_cast<std::size_t>(got);
+      }
+      return filled;
+    });
+    if (error) return fail(read_failed(os_error_text(error)));
+    if (const void* nul = std::memchr(window_.data() + had, '\0', window_.size() - had)) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - window_.data());
+      return fail(nul_at(window_offset_ + at));
+    }
+    return at_end;
+  }
+
+  SqliteConnection& db_;
+  int fd_;
+  std::size_t piece_;
+  const std::function<bool()>& stop_;
+  std::string window_;               // read and not yet run
+  std::uint64_t window_offset_ = 0;  // where the window starts in the file
+};
+
+}  // namespace
+
+Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool clean,
+                            const std::function<bool()>& stop_requested) {
+  // SQLite would take a NUL for the end of the text and quietly leave the rest out.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) return fail(nul_at(nul));
+  return in_one_transaction(db, clean,
+                            [&] { return run_statements(db, text.data(), stop_requested); });
+}
+
+Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
+                                 const std::function<bool()>& stop_requested, std::size_t piece) {
+  net::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail(read_failed(os_error_text(errno)));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(read_failed(os_error_text(errno)));
+  if (S_ISDIR(info.st_mode)) return fail(read_failed(os_error_text(EISDIR)));
+  return in_one_transaction(
+      db, clean, [&] { return DumpFileRunner(db, fd.get(), piece, stop_requested).run(); });
 }
 
 }  // namespace marovent::db

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "db/drivers/sqlite_connection.hpp"
@@ -21,6 +23,16 @@ namespace marovent::db {
 Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool clean,
                             const std::function<bool()>& stop_requested = {});
 
+// The same for the dump file at `path`, read in pieces of `piece` bytes and run as it is read,
+// so that memory holds about a piece and never the whole dump. The file must be well-formed
+// UTF-8 and hold no NUL; a file that cannot be read fails with "read dump: " and the system's
+// text ("No such file or directory (os error 2)"), a text that is not UTF-8 with "read dump: "
+// and kNotUtf8. Any failure rolls everything back, as above.
+Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
+                                 const std::function<bool()>& stop_requested = {},
+                                 std::size_t piece = std::size_t{1} << 20);
+
 inline constexpr const char* kRestoreStopped = "restore failed: stopped as the program closes";
+inline constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
 
 }  // namespace marovent::db
