@@ -85,11 +85,7 @@ struct World {
   SchemaSnapshot source, target;
 
   World() {
-    pg_conn =
-        PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
-                     " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
-                        .c_str());
-    if (PQstatus(pg_conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(pg_conn));
+    pg_conn = connect_pg();
     for (auto [schema, shape] : {std::pair{"big", kSource}, std::pair{"big2", kTarget}})
       pg_run(pg_conn, fmt::format("DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; SET "
                                   "search_path = {0}; BEGIN; {1} COMMIT; RESET search_path",
@@ -97,6 +93,10 @@ struct World {
     // The catalogs' statistics as autovacuum leaves them a minute later: planned on the figures
     // of an empty database, catalog queries over 10,000 new tables take minutes.
     pg_run(pg_conn, "ANALYZE");
+    // Captured on a session of its own, as the program's live connection is: the session that
+    // created 10,000 tables holds their catalog entries and slows every catalog query after.
+    PQfinish(pg_conn);
+    pg_conn = connect_pg();
 
     my = mysql_init(nullptr);
     // "localhost" would mean the server's socket; the test server listens on TCP only.
@@ -118,6 +118,15 @@ struct World {
 
     source = capture_pg("big");
     target = capture_pg("big2");
+  }
+
+  PGconn* connect_pg() const {
+    PGconn* conn =
+        PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
+                     " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
+                        .c_str());
+    if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
+    return conn;
   }
 
   SchemaSnapshot capture_pg(const char* schema) {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "db/sqlite_dump/huge_pages.hpp"
-
 namespace marovent::db {
 
 BufferSink::~BufferSink() {
@@ -20,7 +18,6 @@ Result<void> BufferSink::write(std::string_view bytes) {
     if (!grown) return fail("out of memory");
     data_ = grown;
     capacity_ = capacity;
-    advise_huge_pages(data_, capacity_);
   }
   std::memcpy(data_ + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
