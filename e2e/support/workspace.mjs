@@ -72,12 +72,22 @@ export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]
  * Opens a table row's menu and chooses an entry, as the pointer does. The row's button shows
  * under the pointer only; while the list is still being laid out it may not take the click yet,
  * so the pointer goes back over the row until it does.
+ *
+ * The pointer first goes to the row's left edge, then to its middle: the driver sends no motion
+ * for a move to where its last move ended, and an element click in between moves the real pointer
+ * without telling it. After a reload, another table's row in the same place (a test before this
+ * one) would leave this row never hovered and its button hidden.
  */
 export async function menuEntry(driver, table, entry) {
   await waitFor(async () => {
     const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
     try {
-      await driver.actions().move({ origin: row }).perform();
+      const { width } = await row.getRect();
+      await driver
+        .actions()
+        .move({ origin: row, x: -Math.floor(width / 2) + 2 })
+        .move({ origin: row })
+        .perform();
       await row.findElement(By.css('button[aria-label="Table options"]')).click();
       return true;
     } catch (error) {

@@ -133,19 +133,6 @@ test("Drop of an empty schema needs no typing", async () => {
   assert.ok(!schemaExists("hollow"), "psql no longer finds hollow");
 });
 
-test("Delete Table on a table with a view: the confirmation over its dependencies; closing stages nothing", async () => {
-  await explorer();
-  await menuEntry(driver(), "t", "Delete Table");
-  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
-  assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
-  assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /t_view \(/);
-  assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
-  await driver().actions().sendKeys(Key.ESCAPE).perform();
-  await noDialog("both dialogs to close");
-  assert.deepEqual(await queuedChanges(driver(), 0), []);
-  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname = 't';`), "1\n");
-});
-
 test("VACUUM reports Maintenance Complete and its notification; REINDEX of a table dropped meanwhile fails with the server's text", async () => {
   await explorer();
   await menuEntry(driver(), "big", "VACUUM");
@@ -171,4 +158,17 @@ test("VACUUM reports Maintenance Complete and its notification; REINDEX of a tab
   // The failure can be closed like any result.
   await (await find(dialogButton("Close"))).click();
   await noDialog("the failed dialog to close");
+});
+
+test("Delete Table on a table with a view: the confirmation over its dependencies; closing stages nothing", async () => {
+  await explorer();
+  await menuEntry(driver(), "t", "Delete Table");
+  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
+  assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
+  assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /t_view \(/);
+  assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
+  await driver().actions().sendKeys(Key.ESCAPE).perform();
+  await noDialog("both dialogs to close");
+  assert.deepEqual(await queuedChanges(driver(), 0), []);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname = 't';`), "1\n");
 });
