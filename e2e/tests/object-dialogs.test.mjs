@@ -9,6 +9,7 @@ import {
   WAIT_MS,
   choose,
   clickSettled,
+  commitAll,
   focusStaysInDialog,
   listedTables,
   menuEntry,
@@ -160,7 +161,7 @@ test("VACUUM reports Maintenance Complete and its notification; REINDEX of a tab
   await noDialog("the failed dialog to close");
 });
 
-test("Delete Table on a table with a view: the confirmation over its dependencies; closing stages nothing", async () => {
+test("Delete Table on a table with a view: Escape on the confirmation closes both; confirmed, the dependencies dialog takes over and Proceed drops both", async () => {
   await explorer();
   await menuEntry(driver(), "t", "Delete Table");
   await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
@@ -170,5 +171,25 @@ test("Delete Table on a table with a view: the confirmation over its dependencie
   await driver().actions().sendKeys(Key.ESCAPE).perform();
   await noDialog("both dialogs to close");
   assert.deepEqual(await queuedChanges(driver(), 0), []);
-  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname = 't';`), "1\n");
+
+  await menuEntry(driver(), "t", "Delete Table");
+  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs again");
+  await clickSettled(driver(), dialogButton("Delete Table"));
+  await waitFor(async () => JSON.stringify(await dialogTitles()) === '["Dependencies"]', "the confirmation to leave the dependencies");
+  // The keyboard reaches the dialog left open: the focus is in it, Tab keeps it there, Space ticks the box.
+  await waitFor(
+    async () => (await driver().switchTo().activeElement().getAttribute("type")) === "checkbox",
+    "the focus on the dependencies' box",
+  );
+  await driver().actions().sendKeys(Key.SPACE).perform();
+  assert.ok(await focusStaysInDialog(driver(), 3), "the focus stays in the dependencies dialog");
+  const proceed = await find(dialogButton("Proceed"));
+  await waitFor(async () => (await proceed.getAttribute("disabled")) === null, "Proceed to be enabled");
+  await clickSettled(driver(), dialogButton("Proceed"));
+  await noDialog("the dependencies dialog to close");
+  assert.deepEqual(await queuedChanges(driver(), 1), ["Drop Table: public.t"]);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "2\n", "nothing runs before the commit");
+  await commitAll(driver(), 1);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "0\n");
+  await waitFor(async () => !(await listedTables(driver())).includes("t"), "the explorer to drop t from its list");
 });

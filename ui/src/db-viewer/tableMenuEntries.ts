@@ -23,8 +23,12 @@ export type MenuDialog =
       message: string;
       confirmLabel: string;
       onConfirm: () => void;
-      /** What depends on the table; shown beneath the confirmation, whose buttons close both. */
+      /**
+       * What depends on the table, shown beneath the confirmation. Confirming then leaves the
+       * dependencies dialog, whose Proceed stages `dropWithDependents`; a Cancel stages nothing.
+       */
       dependents?: Dependent[];
+      dropWithDependents?: () => Promise<void>;
     }
   | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction };
 
@@ -92,6 +96,20 @@ async function tableDependents(connectionId: string, table: TableInfo): Promise<
 }
 
 /**
+ * Stages the table's drop with CASCADE, its dependents going with it, as one "ddl" change per
+ * statement. A refusal is thrown, for the dialog to show.
+ */
+async function stageDropWithDependents(connectionId: string, table: TableInfo, description: string) {
+  const statements = await api.buildObjectDdl(connectionId, "table", {
+    schema: table.schema,
+    name: table.name,
+    action: { op: "drop", cascade: true },
+  });
+  const { addChange } = changesStore.getState();
+  for (const sql of statements) addChange({ type: "ddl", sql, description, schema: table.schema, table: table.name });
+}
+
+/**
  * An entry that asks in the danger colour and then stages a change of the whole table; a drop
  * first looks up what depends on the table where the engine can tell.
  */
@@ -108,14 +126,16 @@ function confirmedStaging(
     danger: true,
     run: async ({ connectionId, table, showDialog, capabilities }) => {
       const dependents = lookUpDependents && capabilities?.objects ? await tableDependents(connectionId, table) : [];
+      const description = `${described}: ${table.schema}.${table.name}`;
       showDialog({
         kind: "confirm",
         title: `${label}: ${table.name}`,
         message: message(table),
         confirmLabel: label,
-        onConfirm: () =>
-          stage({ type, schema: table.schema, table: table.name, description: `${described}: ${table.schema}.${table.name}` }),
-        ...(dependents.length > 0 ? { dependents } : {}),
+        onConfirm: () => stage({ type, schema: table.schema, table: table.name, description }),
+        ...(dependents.length > 0
+          ? { dependents, dropWithDependents: () => stageDropWithDependents(connectionId, table, description) }
+          : {}),
       });
     },
   };
