@@ -13,7 +13,9 @@ import {
   clickSettled,
   commitAll,
   focusStaysInDialog,
+  listedTables,
   maria,
+  menuEntry,
   openWorkspace,
   pasteInto,
   pg,
@@ -208,6 +210,22 @@ test("Dependencies on the enum lists the table using it; both buttons close the 
     await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
   }
   assert.deepEqual(await queuedChanges(driver(), 0), []);
+});
+
+test("Dependencies on the table t, from the explorer's table menu, lists its view; both buttons close the dialog", async () => {
+  await openWorkspace(driver(), "Objects PG");
+  await choose(driver(), "Select schema", "audit");
+  await waitFor(async () => (await listedTables(driver())).includes("t"), "the tables of audit");
+  for (const button of ["Cancel", "Proceed"]) {
+    await menuEntry(driver(), "t", "Dependencies");
+    const dialog = await find(By.css('[role="dialog"]'));
+    await waitFor(async () => /\baudit_t \(/.test(await dialog.getText()), "the view among the dependents");
+    if (button === "Proceed") await (await find(By.xpath(`//*[@role="dialog"]//label[contains(.,"I understand")]`))).click();
+    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${button}"]`))).click();
+    await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
+  }
+  assert.deepEqual(await queuedChanges(driver(), 0), []);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 'audit_t');`), "2\n");
 });
 
 test("Alice's detail shows her membership; a GRANT and a REVOKE staged in the editor reach the server", async () => {

@@ -205,10 +205,10 @@ describe("explorer list", () => {
 describe("table menu", () => {
   const FORMS = ["Create Index…", "Create Constraint…"];
   it.each([
-    ["postgresql", [...FORMS, "Edit Table…", "VACUUM", "ANALYZE", "REINDEX"]],
-    ["sqlite", [...FORMS, "Edit Table…"]],
-    ["mariadb", FORMS],
-  ])("lists the entries in order with the dangerous ones marked (%s)", (db_type, forms) => {
+    ["postgresql", ["Dependencies"], [...FORMS, "Edit Table…", "VACUUM", "ANALYZE", "REINDEX"]],
+    ["sqlite", [], [...FORMS, "Edit Table…"]],
+    ["mariadb", [], FORMS],
+  ])("lists the entries in order with the dangerous ones marked (%s)", (db_type, inspection, forms) => {
     catalogStore.setState({ connections: [connection({ id: "c-1", db_type })] });
     server();
     workspace();
@@ -218,6 +218,7 @@ describe("table menu", () => {
     expect(items.map((i) => i.textContent)).toEqual([
       "Open in new tab",
       "Copy table schema",
+      ...inspection,
       "Export data (CSV)",
       "Export data (JSON)",
       "Export data (SQL)",
@@ -486,6 +487,30 @@ describe("table maintenance and drop dependencies", () => {
     expect(await screen.findByRole("dialog", { name: "Maintenance Failed" })).toHaveTextContent(
       'relation "public.orders" does not exist · 0ms',
     );
+  });
+
+  it("Dependencies lists what depends on the table, both buttons closing the dialog; a failed lookup is told", async () => {
+    const sent = server({ get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }] });
+    workspace();
+    show();
+    for (const button of ["Cancel", "Proceed"]) {
+      choose("orders", "Dependencies");
+      const dialog = await screen.findByRole("dialog", { name: "Dependencies" });
+      expect(dialog).toHaveTextContent("orders_view (view)");
+      if (button === "Proceed") fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
+      fireEvent.click(within(dialog).getByRole("button", { name: button }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+    }
+    expect(sentNamed(sent, "get_object_dependencies").map((c) => c.args)).toEqual(
+      Array(2).fill({ connectionId: "c-1", schema: "public", objectType: "table", name: "orders" }),
+    );
+    expect(sentNamed(sent, "build_object_ddl")).toEqual([]);
+    expect(changesStore.getState().changesQueue).toEqual([]);
+
+    server({ get_object_dependencies: () => Promise.reject("Connection not found") });
+    choose("orders", "Dependencies");
+    await waitFor(() => expect(toasts()).toEqual([["error", "Connection not found"]]));
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 
   describe("Delete Table on a table with dependents", () => {

@@ -143,6 +143,9 @@ function MenuDialogs({
     );
   }
   if (dialog?.kind === "confirm") return <StagingConfirmation dialog={dialog} onClose={onClose} />;
+  if (dialog?.kind === "dependencies") {
+    return <DependenciesDialog dependents={dialog.dependents} onCancel={onClose} onProceed={onClose} />;
+  }
   return null;
 }
 

@@ -1,6 +1,6 @@
 import * as api from "../api";
 import type { ColumnInfo, MaintenanceAction, TableInfo } from "../api/types";
-import type { Dependent } from "../object-forms/DependenciesDialog";
+import { asDependents, type Dependent } from "../object-forms/DependenciesDialog";
 import { exportRows } from "../client-export";
 import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
 import { errorText } from "../shell/errorText";
@@ -30,7 +30,8 @@ export type MenuDialog =
       dependents?: Dependent[];
       dropWithDependents?: () => Promise<void>;
     }
-  | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction };
+  | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction }
+  | { kind: "dependencies"; dependents: Dependent[] };
 
 export interface TableMenuContext {
   connectionId: string;
@@ -82,16 +83,19 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
   }
 }
 
-/** What depends on the table; a failed lookup counts as nothing. */
-async function tableDependents(connectionId: string, table: TableInfo): Promise<Dependent[]> {
+const lookUpTableDependents = async (connectionId: string, table: TableInfo) =>
+  asDependents(await api.getObjectDependencies(connectionId, table.schema, "table", table.name));
+
+/** What depends on the table, for its drop; a failed lookup counts as nothing. */
+const tableDependents = (connectionId: string, table: TableInfo): Promise<Dependent[]> =>
+  lookUpTableDependents(connectionId, table).catch(() => []);
+
+/** "Dependencies": what depends on the table, in a dialog whose buttons both close it; a failed lookup is told. */
+async function showDependents({ connectionId, table, showDialog }: TableMenuContext) {
   try {
-    const found = await api.getObjectDependencies(connectionId, table.schema, "table", table.name);
-    return (Array.isArray(found) ? found : []).map((d) => ({
-      name: typeof d.name === "string" ? d.name : "",
-      class: typeof d.class === "string" ? d.class : "",
-    }));
-  } catch {
-    return [];
+    showDialog({ kind: "dependencies", dependents: await lookUpTableDependents(connectionId, table) });
+  } catch (reason) {
+    notify(errorText(reason), "error");
   }
 }
 
@@ -189,6 +193,8 @@ export const TABLE_MENU: readonly TableMenuEntry[] = [
         (reason) => void notify(errorText(reason), "error"),
       ),
   },
+  // Where the engine can tell what depends on a table, as the objects view's rows can.
+  { label: "Dependencies", shownWhen: (capabilities) => capabilities.objects, run: showDependents },
   ...exportEntries,
   {
     label: "Import data (CSV/JSON)",

@@ -9,6 +9,12 @@ export interface Dependent {
   class: string;
 }
 
+/** The dependents of a get_object_dependencies reply, as the dialog lists them. */
+export function asDependents(found: unknown): Dependent[] {
+  const text = (value: unknown) => (typeof value === "string" ? value : "");
+  return (Array.isArray(found) ? (found as Record<string, unknown>[]) : []).map((d) => ({ name: text(d.name), class: text(d.class) }));
+}
+
 export interface DependenciesDialogProps {
   dependents: readonly Dependent[];
   onCancel: () => void;
