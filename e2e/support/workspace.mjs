@@ -3,8 +3,9 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
+import { after, before } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { invoke, waitFor, waitForAppRoot } from "../harness.mjs";
+import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
 
 export const WAIT_MS = 30_000;
 
@@ -56,6 +57,32 @@ export async function savedConnection(driver, input, password) {
   const created = await ok(driver, "create_connection", { input: { tag_ids: [], ...input } });
   await ok(driver, "save_connection_password", { connectionId: created.id, password });
   return created;
+}
+
+/**
+ * A database of its own for the tests of one file: before them it is created afresh (named
+ * `{prefix}_{pid}`) and filled by `sql`, and the app starts with a saved connection `connection`
+ * to it; after them the app stops and the database is dropped, then `cleanup` runs on postgres
+ * (for what lives beside the databases, such as roles). The app is there once the tests run.
+ */
+export function withPgFixture({ prefix, connection, sql, cleanup = "" }) {
+  const fixture = { db: `${prefix}_${process.pid}`, app: null };
+  before(async () => {
+    assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
+    psql("postgres", `DROP DATABASE IF EXISTS ${fixture.db}; CREATE DATABASE ${fixture.db};`);
+    psql(fixture.db, sql);
+    fixture.app = await startApp();
+    await savedConnection(
+      fixture.app.driver,
+      { name: connection, db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: fixture.db },
+      pg.password,
+    );
+  });
+  after(async () => {
+    await fixture.app?.stop();
+    psql("postgres", `DROP DATABASE IF EXISTS ${fixture.db} WITH (FORCE);${cleanup === "" ? "" : ` ${cleanup}`}`);
+  });
+  return fixture;
 }
 
 export async function openWorkspace(driver, name) {

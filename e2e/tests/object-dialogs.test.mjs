@@ -2,9 +2,9 @@
 // against the real PostgreSQL: each dialog's command checked with psql, its refusals shown in the
 // dialog, and the focus held by the dialog while it is open.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { startApp, waitFor } from "../harness.mjs";
+import { waitFor } from "../harness.mjs";
 import {
   WAIT_MS,
   choose,
@@ -14,22 +14,17 @@ import {
   listedTables,
   menuEntry,
   openWorkspace,
-  pg,
   psql,
   queuedChanges,
-  savedConnection,
   toastTexts,
+  withPgFixture,
 } from "../support/workspace.mjs";
 
-const db = `e2e_dialogs_${process.pid}`;
-let app;
 
-before(async () => {
-  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
-  psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
-  psql(
-    db,
-    `CREATE TABLE public.big (id integer PRIMARY KEY, body text);
+const fixture = withPgFixture({
+  prefix: "e2e_dialogs",
+  connection: "Dialogs PG",
+  sql: `CREATE TABLE public.big (id integer PRIMARY KEY, body text);
      INSERT INTO public.big SELECT g, md5(g::text) FROM generate_series(1, 1000) g;
      CREATE TABLE public.gone (id integer PRIMARY KEY);
      CREATE TABLE public.t (id integer PRIMARY KEY);
@@ -37,20 +32,10 @@ before(async () => {
      CREATE SCHEMA "Full";
      CREATE TABLE "Full".kept (id integer);
      CREATE SCHEMA hollow;`,
-  );
-  app = await startApp();
-  await savedConnection(
-    app.driver,
-    { name: "Dialogs PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: db },
-    pg.password,
-  );
 });
-after(async () => {
-  await app?.stop();
-  psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE);`);
-});
+const db = fixture.db;
 
-const driver = () => app.driver;
+const driver = () => fixture.app.driver;
 const find = (locator) => driver().wait(until.elementLocated(locator), WAIT_MS);
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
 const dialogButton = (text) => By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${text}"]`);
