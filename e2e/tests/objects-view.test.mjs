@@ -215,7 +215,13 @@ test("Copy DDL of each audit trigger copies its own table's; of a sequence dropp
   await waitForObjects(["counter", "vanishing"], "both sequences");
   psql(db, `DROP SEQUENCE audit.vanishing;`);
   await rowMenu("vanishing", "Copy DDL");
-  await waitFor(async () => (await toastTexts(driver())).includes("query returned an unexpected number of rows"), "the failure told");
+  let told = [];
+  await waitFor(
+    async () => (told = await toastTexts(driver())).includes("query returned an unexpected number of rows"),
+    "the failure told",
+  ).catch((error) => {
+    throw new Error(`${error.message} (notifications: ${JSON.stringify(told)})`);
+  });
   const kept = await pasteInto(await filterField("Sequences"), "CREATE TRIGGER audit");
   assert.equal(kept, pasted[1]);
 });
