@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include "fake_tools.hpp"
 
 namespace {
@@ -214,17 +212,18 @@ TEST_F(PgFakeJobs, NoisyToolsNeverStallAndTheirTextIsCut) {
       {"pg_restore", "pg_restore", {{"format", "custom"}, {"filePath", file}, {"clean", false}}},
   };
   for (const auto& c : cases) {
-    for (int status : {0, 1}) {
-      behave(c.tool, fmt::format("head -c 12582912 /dev/zero; head -c 12582912 /dev/zero | tr "
-                                 "'\\0' e >&2; exit {}",
-                                 status));
+    // Ended well, with an error status, or by a signal.
+    for (const char* ending : {"exit 0", "exit 1", "kill -9 $$"}) {
+      behave(c.tool, std::string("head -c 12582912 /dev/zero; head -c 12582912 /dev/zero | tr "
+                                 "'\\0' e >&2; ") +
+                         ending);
       auto event = job(c.command, {{"connectionId", id}, {"options", c.options}});
-      if (status == 0) {
+      if (ending == std::string("exit 0")) {
         EXPECT_EQ(event["status"], "completed") << c.tool << event.dump();
         continue;
       }
-      ASSERT_EQ(event["status"], "failed") << c.tool;
-      EXPECT_EQ(event["error"], std::string(297, 'e') + "...") << c.tool;
+      ASSERT_EQ(event["status"], "failed") << c.tool << ending;
+      EXPECT_EQ(event["error"], std::string(297, 'e') + "...") << c.tool << ending;
     }
   }
 }
@@ -277,6 +276,17 @@ TEST_F(PgFakeJobs, ToolsThatCannotStart) {
   auto sync = job("db_sync",
                   {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
   EXPECT_EQ(sync["error"], "Failed to start pg_dump: No such file or directory (os error 2)");
+
+  only_tools({"pg_dump"});
+  auto no_restore = job(
+      "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  EXPECT_EQ(no_restore["error"], "pg_restore failed: No such file or directory (os error 2)");
+  auto no_psql = job(
+      "pg_restore",
+      {{"connectionId", source},
+       {"options",
+        {{"format", "plain"}, {"filePath", (dir.path() / "x.sql").string()}, {"clean", false}}}});
+  EXPECT_EQ(no_psql["error"], "No such file or directory (os error 2)");
 }
 
 }  // namespace
