@@ -5,18 +5,12 @@
 // calls the job body directly. Every figure is taken at full and at half size, for linearity.
 //
 // usage: bench_sqlite_dump [folder]   (default: $TMPDIR or /tmp; needs about 6 GB free)
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,17 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr long kFullRows = 4'000'000;
 
-// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  return 0;
-}
-
 // The child: one job body; prints how far its peak RSS rose above where it started.
 int run_job(const std::vector<std::string>& args) {
-  long before = status_kb("VmRSS");
+  marovent::bench::PeakGrowth growth;
   marovent::commands::JobOutcome outcome;
   if (args[0] == "dump") outcome = marovent::commands::run_sqlite_dump(args[1], args[2]);
   if (args[0] == "restore")
@@ -51,7 +37,7 @@ int run_job(const std::vector<std::string>& args) {
     fmt::print(stderr, "{} failed: {}\n", args[0], outcome.error());
     return 1;
   }
-  fmt::print("{}\n", status_kb("VmHWM") - before);
+  fmt::print("{}\n", growth.kb());
   return 0;
 }
 
