@@ -266,27 +266,25 @@ TEST_F(PgFakeJobs, CommandsRefuseWhatCannotWork) {
 TEST_F(PgFakeJobs, ToolsThatCannotStart) {
   std::string source = plain_connection();
   std::string target = save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}});
+  std::string file = (dir.path() / "x.sql").string();
+  auto sync = [&] {
+    return job("db_sync",
+               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  };
+  const std::string missing = "No such file or directory (os error 2)";
   setenv("PATH", (dir.path() / "nothing").c_str(), 1);
-  auto dump = job(
-      "pg_dump",
-      {{"connectionId", source},
-       {"options",
-        {{"format", "plain"}, {"filePath", (dir.path() / "x.sql").string()}, {"noOwner", false}}}});
-  EXPECT_EQ(dump["error"], "No such file or directory (os error 2)");
-  auto sync = job("db_sync",
-                  {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
-  EXPECT_EQ(sync["error"], "Failed to start pg_dump: No such file or directory (os error 2)");
+  auto dump =
+      job("pg_dump", {{"connectionId", source},
+                      {"options", {{"format", "plain"}, {"filePath", file}, {"noOwner", false}}}});
+  EXPECT_EQ(dump["error"], missing);
+  EXPECT_EQ(sync()["error"], "Failed to start pg_dump: " + missing);
 
   only_tools({"pg_dump"});
-  auto no_restore = job(
-      "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
-  EXPECT_EQ(no_restore["error"], "pg_restore failed: No such file or directory (os error 2)");
-  auto no_psql = job(
-      "pg_restore",
-      {{"connectionId", source},
-       {"options",
-        {{"format", "plain"}, {"filePath", (dir.path() / "x.sql").string()}, {"clean", false}}}});
-  EXPECT_EQ(no_psql["error"], "No such file or directory (os error 2)");
+  EXPECT_EQ(sync()["error"], "pg_restore failed: " + missing);
+  auto no_psql =
+      job("pg_restore", {{"connectionId", source},
+                         {"options", {{"format", "plain"}, {"filePath", file}, {"clean", false}}}});
+  EXPECT_EQ(no_psql["error"], missing);
 }
 
 }  // namespace
