@@ -35,6 +35,30 @@ TEST_F(PgTableDataTest, PagesDefaultToTheFirstFiftyRows) {
             "page -9223372036854775808 with page size 50 is out of range");
 }
 
+// A lookup of the first rows skips the count: the view pages without it and fails with it, so
+// no count ran. The reply's total is null.
+TEST_F(PgTableDataTest, APageWithoutItsCountNeverCountsTheRows) {
+  EXPECT_EQ(error("get_table_data", args("first_only", {{"pageSize", 1}})),
+            "ERROR: division by zero");
+  auto first = page("first_only", {{"pageSize", 1}, {"countRows", false}});
+  EXPECT_EQ(first["rows"], Json::parse(R"([[1, "row 1"]])"));
+  ASSERT_TRUE(first.contains("total_rows"));
+  EXPECT_EQ(first["total_rows"], nullptr);
+  EXPECT_EQ(first["page_size"], 1);
+  EXPECT_EQ(first["columns"].size(), 2u);
+
+  auto filtered =
+      page("numbered",
+           {{"filters", {filter("label", "eq", "row 7")}}, {"pageSize", 0}, {"countRows", false}});
+  EXPECT_EQ(filtered["rows"], Json::array());
+  EXPECT_EQ(filtered["total_rows"], nullptr);
+  EXPECT_EQ(filtered["columns"].size(), 2u);
+  EXPECT_EQ(page("numbered",
+                 {{"filters", {filter("label", "eq", "row 7")}}, {"countRows", false}})["rows"],
+            Json::parse(R"([[7, "row 7"]])"));
+  EXPECT_EQ(page("numbered", {{"countRows", true}})["total_rows"], 75);
+}
+
 TEST_F(PgTableDataTest, TypesTheConverterCannotReadArriveAsText) {
   auto typed = page("typed");
   EXPECT_EQ(typed["rows"], Json::parse(R"([[1, "12.50", "{a,b}", "2024-01-01T08:00:00+00:00"]])"));
