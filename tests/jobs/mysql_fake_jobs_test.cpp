@@ -141,6 +141,16 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   behave("mariadb-dump", "exec yes");
   behave("mariadb", "echo 'ERROR 1049' >&2; exit 1");
   EXPECT_EQ(sync(source, target)["error"], "restore: ERROR 1049\n");
+  // A client that ends well without reading the whole dump did not restore it.
+  behave("mariadb", "exit 0");
+  EXPECT_EQ(sync(source, target)["error"], "dump: ");
+  // 12 MiB on every stream of both tools stalls nothing, and what reaches the event is cut.
+  behave("mariadb-dump", "head -c 12582912 /dev/zero >&2; printf DUMP");
+  behave("mariadb", "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero");
+  auto noisy = sync(source, target);
+  EXPECT_EQ(noisy["status"], "completed") << noisy.dump();
+  behave("mariadb-dump", "head -c 12582912 /dev/zero | tr '\\0' d >&2; exit 2");
+  EXPECT_EQ(sync(source, target)["error"], "dump: " + std::string(297, 'd') + "...");
 
   EXPECT_EQ(sync(bare, target)["command_error"], "Source connection has no database selected");
   EXPECT_EQ(sync(source, bare)["command_error"], "Target connection has no database selected");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "fake_tools.hpp"
 
 namespace {
@@ -178,6 +180,8 @@ TEST_F(PgFakeJobs, SyncOutcomes) {
       {"noisy", "head -c 12582912 /dev/zero >&2; printf data",
        "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero", nullptr},
       {"dump killed", "kill -9 $$", "cat >/dev/null", "pg_dump failed: "},
+      // A restore that ends well without reading the whole dump did not restore it.
+      {"restore ends early", "exec yes", "exit 0", "pg_dump failed: "},
   };
   for (const auto& c : cases) {
     behave("pg_dump", c.dump);
@@ -189,6 +193,38 @@ TEST_F(PgFakeJobs, SyncOutcomes) {
       EXPECT_EQ(event["error"], c.error) << c.name;
     } else {
       EXPECT_EQ(event["status"], "completed") << c.name << event.dump();
+    }
+  }
+}
+
+// Every tool of a single-tool job may write far more than the kept standard error on both
+// streams without stalling; what reaches the event is cut.
+TEST_F(PgFakeJobs, NoisyToolsNeverStallAndTheirTextIsCut) {
+  std::string id = plain_connection();
+  std::string file = (dir.path() / "in.dump").string();
+  std::ofstream(file) << "archive";
+  struct Case {
+    const char* tool;
+    const char* command;
+    Json options;
+  };
+  const Case cases[] = {
+      {"pg_dump", "pg_dump", {{"format", "custom"}, {"filePath", file}, {"noOwner", false}}},
+      {"psql", "pg_restore", {{"format", "plain"}, {"filePath", file}, {"clean", false}}},
+      {"pg_restore", "pg_restore", {{"format", "custom"}, {"filePath", file}, {"clean", false}}},
+  };
+  for (const auto& c : cases) {
+    for (int status : {0, 1}) {
+      behave(c.tool, fmt::format("head -c 12582912 /dev/zero; head -c 12582912 /dev/zero | tr "
+                                 "'\\0' e >&2; exit {}",
+                                 status));
+      auto event = job(c.command, {{"connectionId", id}, {"options", c.options}});
+      if (status == 0) {
+        EXPECT_EQ(event["status"], "completed") << c.tool << event.dump();
+        continue;
+      }
+      ASSERT_EQ(event["status"], "failed") << c.tool;
+      EXPECT_EQ(event["error"], std::string(297, 'e') + "...") << c.tool;
     }
   }
 }
