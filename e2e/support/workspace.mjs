@@ -81,7 +81,15 @@ export async function menuEntry(driver, table, entry) {
       await row.findElement(By.css('button[aria-label="Table options"]')).click();
       return true;
     } catch (error) {
-      if (error.name === "ElementNotInteractableError" || error.name === "StaleElementReferenceError") return false;
+      if (error.name === "StaleElementReferenceError") return false;
+      if (error.name === "ElementNotInteractableError") {
+        // After a click whose target went away (a form's Stage closes the form), WebKit can keep the
+        // pointer pressed and stop updating hover; a press and release on the list's title, which
+        // does nothing, lets it go.
+        const titles = await driver.findElements(By.css(".viewer-explorer__title"));
+        if (titles.length > 0) await driver.actions().move({ origin: titles[0] }).press().release().perform();
+        return false;
+      }
       throw error;
     }
   }, `the options of ${table} to take the click`);

@@ -157,6 +157,31 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   EXPECT_EQ(sync(source, source)["command_error"], "Source and target must be different");
 }
 
+TEST_F(MySqlFakeJobs, ToolsThatCannotStart) {
+  std::string source = connection({{"database", "shop"}});
+  std::string target = connection({{"name", "t"}, {"host", "db2"}, {"database", "copy"}});
+  std::string file = (dir.path() / "in.sql").string();
+  std::ofstream(file) << "SELECT 1;";
+  auto sync = [&] {
+    return job("mysql_sync",
+               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  };
+  const std::string missing = "No such file or directory (os error 2)";
+  only_tools({"mariadb-dump"});
+  EXPECT_EQ(sync()["error"], "restore: " + missing);
+  EXPECT_EQ(
+      job("mysql_restore",
+          {{"connectionId", source},
+           {"options", {{"database", "shop"}, {"filePath", file}, {"clean", false}}}})["error"],
+      missing);
+  setenv("PATH", (dir.path() / "nothing").c_str(), 1);
+  EXPECT_EQ(sync()["error"], "dump: " + missing);
+  EXPECT_EQ(job("mysql_dump",
+                {{"connectionId", source},
+                 {"options", dump_options((dir.path() / "o.sql").string(), true)}})["error"],
+            missing);
+}
+
 // A loopback server that greets every client as a MariaDB without TLS would, then hangs up.
 class ServerWithoutTls {
  public:
