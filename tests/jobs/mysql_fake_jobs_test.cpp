@@ -141,10 +141,45 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   behave("mariadb-dump", "exec yes");
   behave("mariadb", "echo 'ERROR 1049' >&2; exit 1");
   EXPECT_EQ(sync(source, target)["error"], "restore: ERROR 1049\n");
+  // A client that ends well without reading the whole dump did not restore it.
+  behave("mariadb", "exit 0");
+  EXPECT_EQ(sync(source, target)["error"], "dump: ");
+  // 12 MiB on every stream of both tools stalls nothing, and what reaches the event is cut.
+  behave("mariadb-dump", "head -c 12582912 /dev/zero >&2; printf DUMP");
+  behave("mariadb", "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero");
+  auto noisy = sync(source, target);
+  EXPECT_EQ(noisy["status"], "completed") << noisy.dump();
+  behave("mariadb-dump", "head -c 12582912 /dev/zero | tr '\\0' d >&2; exit 2");
+  EXPECT_EQ(sync(source, target)["error"], "dump: " + std::string(297, 'd') + "...");
 
   EXPECT_EQ(sync(bare, target)["command_error"], "Source connection has no database selected");
   EXPECT_EQ(sync(source, bare)["command_error"], "Target connection has no database selected");
   EXPECT_EQ(sync(source, source)["command_error"], "Source and target must be different");
+}
+
+TEST_F(MySqlFakeJobs, ToolsThatCannotStart) {
+  std::string source = connection({{"database", "shop"}});
+  std::string target = connection({{"name", "t"}, {"host", "db2"}, {"database", "copy"}});
+  std::string file = (dir.path() / "in.sql").string();
+  std::ofstream(file) << "SELECT 1;";
+  auto sync = [&] {
+    return job("mysql_sync",
+               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  };
+  const std::string missing = "No such file or directory (os error 2)";
+  only_tools({"mariadb-dump"});
+  EXPECT_EQ(sync()["error"], "restore: " + missing);
+  EXPECT_EQ(
+      job("mysql_restore",
+          {{"connectionId", source},
+           {"options", {{"database", "shop"}, {"filePath", file}, {"clean", false}}}})["error"],
+      missing);
+  setenv("PATH", (dir.path() / "nothing").c_str(), 1);
+  EXPECT_EQ(sync()["error"], "dump: " + missing);
+  EXPECT_EQ(job("mysql_dump",
+                {{"connectionId", source},
+                 {"options", dump_options((dir.path() / "o.sql").string(), true)}})["error"],
+            missing);
 }
 
 // A loopback server that greets every client as a MariaDB without TLS would, then hangs up.

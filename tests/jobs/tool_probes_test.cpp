@@ -57,6 +57,10 @@ TEST_F(ToolProbes, PgToolsBySourceWithSnakeCaseKeys) {
                   {"pg_dump_source", "system"},
                   {"pg_restore_source", "bundled"}})
                 .dump());
+  // A shipped copy runs from where it lies; a tool on the path by its bare name.
+  EXPECT_EQ(marovent::db::resolve_tool(dir.path() / "res", "pg_restore").path,
+            res("pg_tools", "pg_restore"));
+  EXPECT_EQ(marovent::db::resolve_tool(dir.path() / "res", "pg_dump").path, "pg_dump");
 }
 
 TEST_F(ToolProbes, MySqlToolsWithCamelCaseKeys) {
@@ -72,6 +76,8 @@ TEST_F(ToolProbes, MySqlToolsWithCamelCaseKeys) {
                                                       {"mysqldumpSource", "bundled"},
                                                       {"mysqlSource", "system"}})
                                                     .dump());
+  EXPECT_EQ(marovent::db::resolve_mysql_tool(dir.path() / "res", "mariadb-dump").path,
+            res("mysql_tools", "mariadb-dump"));
 }
 
 TEST_F(ToolProbes, NothingAnywhere) {

@@ -6,6 +6,7 @@
 #include "../support/live_app.hpp"
 #include "../support/pattern_filters.hpp"
 #include "../support/sqlite_probe.hpp"
+#include "../support/uncounted_page.hpp"
 
 namespace {
 
@@ -148,13 +149,9 @@ TEST_F(SqlitePages, APageWithoutItsCountNeverCountsTheRows) {
       error("get_table_data",
             {{"connectionId", "db"}, {"schema", "main"}, {"table", "first_only"}, {"pageSize", 1}}),
       "malformed JSON");
-  auto first = page("first_only", {{"pageSize", 1}, {"countRows", false}});
-  EXPECT_EQ(first["rows"], Json::parse(R"([[1, "one"]])"));
-  ASSERT_TRUE(first.contains("total_rows"));
-  EXPECT_EQ(first["total_rows"], nullptr);
-  EXPECT_EQ(first["page"], 1);
-  EXPECT_EQ(first["page_size"], 1);
-  EXPECT_EQ(first["columns"].size(), 2u);
+  marovent::test_support::expect_uncounted_page(
+      page("first_only", {{"pageSize", 1}, {"countRows", false}}), Json::parse(R"([[1, "one"]])"),
+      1, 2);
 
   // The filters still choose the rows; true asks for the count as leaving it out does.
   auto two = page("n", {{"filters", {filter("label", "eq", "two")}}, {"countRows", false}});

@@ -6,6 +6,7 @@
 #include "../mysql/mysql_server.hpp"
 #include "../support/live_app.hpp"
 #include "../support/pattern_filters.hpp"
+#include "../support/uncounted_page.hpp"
 
 namespace {
 
@@ -157,12 +158,9 @@ TEST_F(MySqlPages, FiltersUseEveryRuleAndBindTheirValues) {
 TEST_F(MySqlPages, APageWithoutItsCountNeverCountsTheRows) {
   EXPECT_EQ(error("get_table_data", args("first_only", {{"pageSize", 1}})),
             "ERROR 1644 (45000): read past the first row");
-  auto first = page("first_only", {{"pageSize", 1}, {"countRows", false}});
-  EXPECT_EQ(first["rows"], Json::parse(R"([[1, "one"]])"));
-  ASSERT_TRUE(first.contains("total_rows"));
-  EXPECT_EQ(first["total_rows"], nullptr);
-  EXPECT_EQ(first["page_size"], 1);
-  EXPECT_EQ(first["columns"].size(), 2u);
+  marovent::test_support::expect_uncounted_page(
+      page("first_only", {{"pageSize", 1}, {"countRows", false}}), Json::parse(R"([[1, "one"]])"),
+      1, 2);
 
   auto open =
       page("with_id", {{"filters", {filter("status", "eq", "open")}}, {"countRows", false}});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/pattern_filters.hpp"
+#include "../support/uncounted_page.hpp"
 #include "table_data_app.hpp"
 
 namespace {
@@ -40,19 +41,14 @@ TEST_F(PgTableDataTest, PagesDefaultToTheFirstFiftyRows) {
 TEST_F(PgTableDataTest, APageWithoutItsCountNeverCountsTheRows) {
   EXPECT_EQ(error("get_table_data", args("first_only", {{"pageSize", 1}})),
             "ERROR: division by zero");
-  auto first = page("first_only", {{"pageSize", 1}, {"countRows", false}});
-  EXPECT_EQ(first["rows"], Json::parse(R"([[1, "row 1"]])"));
-  ASSERT_TRUE(first.contains("total_rows"));
-  EXPECT_EQ(first["total_rows"], nullptr);
-  EXPECT_EQ(first["page_size"], 1);
-  EXPECT_EQ(first["columns"].size(), 2u);
+  marovent::test_support::expect_uncounted_page(
+      page("first_only", {{"pageSize", 1}, {"countRows", false}}), Json::parse(R"([[1, "row 1"]])"),
+      1, 2);
 
   auto filtered =
       page("numbered",
            {{"filters", {filter("label", "eq", "row 7")}}, {"pageSize", 0}, {"countRows", false}});
-  EXPECT_EQ(filtered["rows"], Json::array());
-  EXPECT_EQ(filtered["total_rows"], nullptr);
-  EXPECT_EQ(filtered["columns"].size(), 2u);
+  marovent::test_support::expect_uncounted_page(filtered, Json::array(), 0, 2);
   EXPECT_EQ(page("numbered",
                  {{"filters", {filter("label", "eq", "row 7")}}, {"countRows", false}})["rows"],
             Json::parse(R"([[7, "row 7"]])"));
