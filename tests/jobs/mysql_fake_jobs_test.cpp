@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "db/drivers/mysql_tls_probe.hpp"
 #include "db/tools/mysql_option_file.hpp"
+#include "db/tools/mysql_tool_args.hpp"
 #include "fake_tools.hpp"
 
 namespace {
@@ -274,6 +276,67 @@ TEST_F(MySqlFakeJobs, ModesThatNeedTlsRefuseAnEndpointWithoutIt) {
     EXPECT_FALSE(ran("mariadb")) << c.mode;
     EXPECT_FALSE(std::filesystem::exists(output)) << c.mode;
   }
+}
+
+// The tools' TLS options and the check that runs before them, by saved mode, CA file and
+// tunnel: TLS is insisted on wherever the mode asks for it, by the tool or by the check.
+TEST(MySqlToolArgs, TlsByModeCaFileAndTunnel) {
+  using marovent::db::MySqlTlsMode;
+  const std::string roots = marovent::db::mysql_system_roots_file();
+  struct Case {
+    MySqlTlsMode mode;
+    std::optional<std::string> ca;
+    bool tunnel;
+    Args args;
+    std::optional<std::pair<std::string, std::string>> check;  // name and CA file
+  };
+  const Case cases[] = {
+      {MySqlTlsMode::Disabled, "/ca.pem", false, {"--skip-ssl"}, std::nullopt},
+      {MySqlTlsMode::Disabled, std::nullopt, true, {"--skip-ssl"}, std::nullopt},
+      {MySqlTlsMode::Required, std::nullopt, false, {"--ssl"}, std::pair{"", ""}},
+      {MySqlTlsMode::Required, std::nullopt, true, {"--ssl"}, std::pair{"", ""}},
+      {MySqlTlsMode::VerifyCa,
+       "/ca.pem",
+       false,
+       {"--ssl", "--ssl-ca=/ca.pem"},
+       std::pair{"", "/ca.pem"}},
+      {MySqlTlsMode::VerifyCa,
+       std::nullopt,
+       false,
+       {"--ssl", "--ssl-ca=" + roots},
+       std::pair{"", roots}},
+      {MySqlTlsMode::VerifyFull,
+       "/ca.pem",
+       false,
+       {"--ssl", "--ssl-ca=/ca.pem", "--ssl-verify-server-cert"},
+       std::nullopt},
+      {MySqlTlsMode::VerifyFull,
+       std::nullopt,
+       false,
+       {"--ssl", "--ssl-ca=" + roots, "--ssl-verify-server-cert"},
+       std::nullopt},
+      // Through a tunnel the tool dials 127.0.0.1: the check verifies the saved name.
+      {MySqlTlsMode::VerifyFull,
+       "/ca.pem",
+       true,
+       {"--ssl", "--ssl-ca=/ca.pem"},
+       std::pair{"db.example", "/ca.pem"}},
+  };
+  for (const auto& c : cases) {
+    marovent::db::MySqlConnParams side;
+    side.host = c.tunnel ? "127.0.0.1" : "db.example";
+    side.tunnel = c.tunnel;
+    side.tls = {c.mode, c.ca, "db.example"};
+    std::string label = std::to_string(static_cast<int>(c.mode)) + (c.tunnel ? " tunnel" : "");
+    EXPECT_EQ(marovent::db::mysql_tls_args(side), c.args) << label;
+    auto check = marovent::db::mysql_certificate_check(side);
+    ASSERT_EQ(check.has_value(), c.check.has_value()) << label;
+    if (check) {
+      EXPECT_EQ(check->name, c.check->first) << label;
+      EXPECT_EQ(check->ca_file, c.check->second) << label;
+    }
+  }
+  EXPECT_FALSE(roots.empty());
 }
 
 TEST(MySqlOptionFileText, EscapesWhatTheParserReads) {
