@@ -9,7 +9,6 @@ import {
   WAIT_MS,
   choose,
   clickSettled,
-  commitAll,
   focusStaysInDialog,
   listedTables,
   menuEntry,
@@ -146,39 +145,42 @@ test("VACUUM reports Maintenance Complete and its notification; REINDEX of a tab
   await noDialog("the failed dialog to close");
 });
 
-test("Delete Table on a table with a view: Escape on the confirmation closes both; confirmed, the dependencies dialog takes over and Proceed drops both, closing its tab", async () => {
+test("Delete Table on a table with a view: the confirmation over its dependencies; cancelled, the dependencies dialog takes the keyboard; its Proceed and Cancel close it, staging nothing", async () => {
   await explorer();
-  const tableTab = By.css('[role="tab"][title="public.t"]');
-  await (await find(By.css('.viewer-row[data-table="t"] .viewer-tables__item'))).click();
-  await find(tableTab);
-  await menuEntry(driver(), "t", "Delete Table");
-  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
-  assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
-  assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /t_view \(/);
-  assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
-  await driver().actions().sendKeys(Key.ESCAPE).perform();
-  await noDialog("both dialogs to close");
-  assert.deepEqual(await queuedChanges(driver(), 0), []);
+  const confirmationButton = (text) =>
+    By.xpath(`//*[@role="dialog"][.//*[contains(@class,"modal__title")][.="Delete Table: t"]]//button[normalize-space(.)="${text}"]`);
+  const isCheckbox = async () => (await driver().switchTo().activeElement().getAttribute("type")) === "checkbox";
+  const bothDialogs = async () => {
+    await menuEntry(driver(), "t", "Delete Table");
+    await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
+    assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
+  };
+  const confirmationGone = () =>
+    waitFor(async () => JSON.stringify(await dialogTitles()) === '["Dependencies"]', "the confirmation alone to close");
 
-  await menuEntry(driver(), "t", "Delete Table");
-  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs again");
-  await clickSettled(driver(), dialogButton("Delete Table"));
-  await waitFor(async () => JSON.stringify(await dialogTitles()) === '["Dependencies"]', "the confirmation to leave the dependencies");
-  // The keyboard reaches the dialog left open: the focus is in it, Tab keeps it there, Space ticks the box.
-  await waitFor(
-    async () => (await driver().switchTo().activeElement().getAttribute("type")) === "checkbox",
-    "the focus on the dependencies' box",
-  );
-  await driver().actions().sendKeys(Key.SPACE).perform();
-  assert.ok(await focusStaysInDialog(driver(), 3), "the focus stays in the dependencies dialog");
-  const proceed = await find(dialogButton("Proceed"));
-  await waitFor(async () => (await proceed.getAttribute("disabled")) === null, "Proceed to be enabled");
-  await clickSettled(driver(), dialogButton("Proceed"));
-  await noDialog("the dependencies dialog to close");
-  assert.deepEqual(await queuedChanges(driver(), 1), ["Drop Table: public.t"]);
-  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "2\n", "nothing runs before the commit");
-  await commitAll(driver(), 1);
-  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "0\n");
-  await waitFor(async () => !(await listedTables(driver())).includes("t"), "the explorer to drop t from its list");
-  await waitFor(async () => (await driver().findElements(tableTab)).length === 0, "the tab of t to close");
+  // Each round: how the confirmation is cancelled, then the dependencies dialog's button pressed.
+  const leaveConfirmation = {
+    Escape: () => driver().actions().sendKeys(Key.ESCAPE).perform(),
+    Cancel: () => clickSettled(driver(), confirmationButton("Cancel")),
+  };
+  for (const [left, button] of [
+    ["Escape", "Cancel"],
+    ["Cancel", "Proceed"],
+  ]) {
+    await bothDialogs();
+    assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /t_view \(/);
+    assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
+    await leaveConfirmation[left]();
+    await confirmationGone();
+    // The keyboard reaches the dialog left open: the focus is in it, Tab keeps it there, Space ticks the box.
+    await waitFor(isCheckbox, "the focus on the dependencies' box");
+    await driver().actions().sendKeys(Key.SPACE).perform();
+    assert.ok(await focusStaysInDialog(driver(), 3), "the focus stays in the dependencies dialog");
+    const proceed = await find(dialogButton("Proceed"));
+    await waitFor(async () => (await proceed.getAttribute("disabled")) === null, "Proceed to be enabled");
+    await clickSettled(driver(), dialogButton(button));
+    await noDialog(`${button} to close the dependencies dialog`);
+    assert.deepEqual(await queuedChanges(driver(), 0), [], `nothing staged by ${button}`);
+  }
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "2\n", "psql still finds t and its view");
 });

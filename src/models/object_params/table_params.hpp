@@ -63,11 +63,7 @@ struct TableOptions {
 };
 
 struct TableDrop {
-  // With CASCADE: what depends on the table goes with it (the user was shown the list).
-  bool cascade = false;
-  static auto fields() {
-    return record("Drop", field("cascade", &TableDrop::cascade).may_be_absent());
-  }
+  static auto fields() { return no_fields<TableDrop>("Drop"); }
 };
 
 struct TableAction {

@@ -514,75 +514,82 @@ describe("table maintenance and drop dependencies", () => {
   });
 
   describe("Delete Table on a table with dependents", () => {
-    const dependents = () => server({
-      get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }],
-      build_object_ddl: () => ['DROP TABLE "public"."orders" CASCADE'],
-    });
+    const dependents = () => server({ get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }] });
     const titles = () => screen.getAllByRole("dialog").map((d) => d.querySelector(".modal__title")!.textContent);
-    const confirmDrop = async () => {
+    const confirmation = () => screen.getByRole("dialog", { name: "Delete Table: orders" });
+    const bothOpen = async () => {
       choose("orders", "Delete Table");
-      fireEvent.click(within(await screen.findByRole("dialog", { name: "Delete Table: orders" })).getByRole("button", { name: "Delete Table" }));
+      await screen.findByRole("dialog", { name: "Delete Table: orders" });
       return screen.getByRole("dialog", { name: "Dependencies" });
     };
+    const ways: [string, () => void][] = [
+      ["Cancel", () => fireEvent.click(within(confirmation()).getByRole("button", { name: "Cancel" }))],
+      ["Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
+      ["a backdrop press", () => fireEvent.mouseDown(confirmation().parentElement!)],
+    ];
+    /** Cancels the confirmation, uncovering the dependencies dialog. */
+    const uncover = async () => {
+      const dialog = await bothOpen();
+      ways[0]![1]();
+      return dialog;
+    };
 
-    it("shows them beneath the confirmation, which holds the focus; its Cancel closes both, staging nothing", async () => {
+    it("opens the confirmation over the dependencies dialog, the confirmation holding the focus", async () => {
       const sent = dependents();
       workspace();
       show();
-      choose("orders", "Delete Table");
-      expect(await screen.findByText("orders_view (view)")).toBeInTheDocument();
+      const dialog = await bothOpen();
+      expect(dialog).toHaveTextContent("orders_view (view)");
       expect(titles()).toEqual(["Dependencies", "Delete Table: orders"]);
-      expect(screen.getByRole("dialog", { name: "Delete Table: orders" })).toContainElement(document.activeElement as HTMLElement);
-      expect(sentNamed(sent, "get_object_dependencies")[0]!.args).toEqual({
-        connectionId: "c-1",
-        schema: "public",
-        objectType: "table",
-        name: "orders",
-      });
-      fireEvent.keyDown(document.activeElement!, { key: "Escape" });
-      expect(screen.queryByRole("dialog")).toBeNull();
-      expect(changesStore.getState().changesQueue).toEqual([]);
-    });
-
-    it("confirming leaves the dependencies dialog with the focus; understood, Proceed stages the drop with them", async () => {
-      const sent = dependents();
-      workspace();
-      show();
-      const dialog = await confirmDrop();
-      expect(titles()).toEqual(["Dependencies"]);
-      expect(dialog).toContainElement(document.activeElement as HTMLElement);
-      const proceed = within(dialog).getByRole("button", { name: "Proceed" });
-      expect(proceed).toBeDisabled();
-      fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
-      fireEvent.click(proceed);
-      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-      expect(sentNamed(sent, "build_object_ddl")[0]!.args).toEqual({
-        connectionId: "c-1",
-        kind: "table",
-        params: { schema: "public", name: "orders", action: { op: "drop", cascade: true } },
-      });
-      expect(changesStore.getState().changesQueue.map((c) => [c.type, c.sql, c.description, c.schema, c.table])).toEqual([
-        ["ddl", 'DROP TABLE "public"."orders" CASCADE', "Drop Table: public.orders", "public", "orders"],
+      expect(confirmation()).toContainElement(document.activeElement as HTMLElement);
+      expect(sentNamed(sent, "get_object_dependencies").map((c) => c.args)).toEqual([
+        { connectionId: "c-1", schema: "public", objectType: "table", name: "orders" },
       ]);
     });
 
-    it("Cancel after confirming stages nothing; a refused statement stays in the dialog", async () => {
+    it("confirming stages the plain table drop and closes both dialogs", async () => {
+      const sent = dependents();
+      workspace();
+      show();
+      await bothOpen();
+      fireEvent.click(within(confirmation()).getByRole("button", { name: "Delete Table" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(changesStore.getState().changesQueue.map((c) => [c.type, c.description, c.schema, c.table])).toEqual([
+        ["drop_table", "Drop Table: public.orders", "public", "orders"],
+      ]);
+      expect(sentNamed(sent, "build_object_ddl")).toEqual([]);
+    });
+
+    it.each(ways)("%s on the confirmation closes it alone, the focus going into the dependencies dialog", async (_, cancel) => {
       dependents();
       workspace();
       show();
-      fireEvent.click(within(await confirmDrop()).getByRole("button", { name: "Cancel" }));
+      const dialog = await bothOpen();
+      cancel();
+      expect(titles()).toEqual(["Dependencies"]);
+      expect(dialog).toContainElement(document.activeElement as HTMLElement);
+      expect(document.activeElement).toBe(within(dialog).getByLabelText("I understand these will be dropped."));
+      expect(changesStore.getState().changesQueue).toEqual([]);
+    });
+
+    it.each([
+      ["Proceed, once the box is ticked", (dialog: HTMLElement) => {
+        const proceed = within(dialog).getByRole("button", { name: "Proceed" });
+        expect(proceed).toBeDisabled();
+        fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
+        expect(proceed).toBeEnabled();
+        fireEvent.click(proceed);
+      }],
+      ["Cancel", (dialog: HTMLElement) => fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }))],
+      ["Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
+    ])("%s in the uncovered dependencies dialog closes it, staging nothing", async (_, close) => {
+      const sent = dependents();
+      workspace();
+      show();
+      close(await uncover());
       expect(screen.queryByRole("dialog")).toBeNull();
       expect(changesStore.getState().changesQueue).toEqual([]);
-
-      server({
-        get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }],
-        build_object_ddl: () => Promise.reject("Name contains forbidden character(s): ;"),
-      });
-      const dialog = await confirmDrop();
-      fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
-      fireEvent.click(within(dialog).getByRole("button", { name: "Proceed" }));
-      expect(await within(dialog).findByRole("alert")).toHaveTextContent("Name contains forbidden character(s): ;");
-      expect(changesStore.getState().changesQueue).toEqual([]);
+      expect(sentNamed(sent, "build_object_ddl")).toEqual([]);
     });
   });
 });

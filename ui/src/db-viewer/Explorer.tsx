@@ -4,7 +4,7 @@ import { ImportDialog } from "../data-import";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import { DependenciesDialog, useProceed } from "../object-forms/DependenciesDialog";
+import { DependenciesDialog } from "../object-forms/DependenciesDialog";
 import { MaintenanceDialog } from "../object-dialogs/MaintenanceDialog";
 import { SchemaMenu } from "../object-dialogs/SchemaMenu";
 import { createTableOpening } from "../object-forms/explorerForms";
@@ -81,38 +81,27 @@ function FilterField() {
 }
 
 /**
- * The confirmation of a staged change of a whole table. With dependents, the dependencies
- * dialog lies beneath it: a Cancel of either closes both, staging nothing; confirming leaves
- * the dependencies dialog, whose Proceed (once they are understood) stages the drop with them.
+ * The confirmation of a staged change of a whole table. With dependents, the dependencies dialog
+ * lies beneath it: confirming stages the change and closes both; cancelling the confirmation
+ * uncovers the dependencies dialog, whose Proceed and Cancel both close it, staging nothing.
  */
 function StagingConfirmation({ dialog, onClose }: { dialog: Extract<MenuDialog, { kind: "confirm" }>; onClose: () => void }) {
-  const [confirmed, setConfirmed] = useState(false);
-  const { dependents, dropWithDependents } = dialog;
-  const { proceed, error, busy } = useProceed(dropWithDependents ?? (async () => {}), onClose);
-  const cascades = dependents !== undefined && dropWithDependents !== undefined;
+  const [asking, setAsking] = useState(true);
+  const { dependents } = dialog;
   return (
     <>
-      {dependents && (
-        <DependenciesDialog
-          dependents={dependents}
-          onCancel={onClose}
-          onProceed={cascades ? proceed : onClose}
-          error={error}
-          busy={busy}
-        />
-      )}
-      {!confirmed && (
+      {dependents && <DependenciesDialog dependents={dependents} onCancel={onClose} onProceed={onClose} />}
+      {asking && (
         <ConfirmDialog
           title={dialog.title}
           message={dialog.message}
           confirmLabel={dialog.confirmLabel}
           confirmStyle="danger"
           onConfirm={() => {
-            if (cascades) return setConfirmed(true);
             onClose();
             dialog.onConfirm();
           }}
-          onCancel={onClose}
+          onCancel={dependents ? () => setAsking(false) : onClose}
         />
       )}
     </>

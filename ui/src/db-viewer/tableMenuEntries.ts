@@ -24,11 +24,10 @@ export type MenuDialog =
       confirmLabel: string;
       onConfirm: () => void;
       /**
-       * What depends on the table, shown beneath the confirmation. Confirming then leaves the
-       * dependencies dialog, whose Proceed stages `dropWithDependents`; a Cancel stages nothing.
+       * What depends on the table, shown beneath the confirmation: cancelling the confirmation
+       * uncovers it; its Proceed and Cancel close both, staging nothing.
        */
       dependents?: Dependent[];
-      dropWithDependents?: () => Promise<void>;
     }
   | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction }
   | { kind: "dependencies"; dependents: Dependent[] };
@@ -100,20 +99,6 @@ async function showDependents({ connectionId, table, showDialog }: TableMenuCont
 }
 
 /**
- * Stages the table's drop with CASCADE, its dependents going with it, as one "ddl" change per
- * statement. A refusal is thrown, for the dialog to show.
- */
-async function stageDropWithDependents(connectionId: string, table: TableInfo, description: string) {
-  const statements = await api.buildObjectDdl(connectionId, "table", {
-    schema: table.schema,
-    name: table.name,
-    action: { op: "drop", cascade: true },
-  });
-  const { addChange } = changesStore.getState();
-  for (const sql of statements) addChange({ type: "ddl", sql, description, schema: table.schema, table: table.name });
-}
-
-/**
  * An entry that asks in the danger colour and then stages a change of the whole table; a drop
  * first looks up what depends on the table where the engine can tell.
  */
@@ -137,9 +122,7 @@ function confirmedStaging(
         message: message(table),
         confirmLabel: label,
         onConfirm: () => stage({ type, schema: table.schema, table: table.name, description }),
-        ...(dependents.length > 0
-          ? { dependents, dropWithDependents: () => stageDropWithDependents(connectionId, table, description) }
-          : {}),
+        ...(dependents.length > 0 ? { dependents } : {}),
       });
     },
   };
