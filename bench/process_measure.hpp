@@ -1,5 +1,5 @@
 // Wall time and peak RSS of one program run to its end, for the benchmarks that compare whole
-// processes (ours against a vendor's client).
+// processes (ours against a vendor's client), and the peak memory of this process.
 #pragma once
 
 #include <fcntl.h>
@@ -36,6 +36,19 @@ inline long status_kb(const std::string& field) {
 inline void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// How far this process's peak RSS rises above its size when the measure starts, in kilobytes.
+class PeakGrowth {
+ public:
+  PeakGrowth() {
+    reset_peak();
+    start_kb_ = status_kb("VmRSS");
+  }
+  long kb() const { return status_kb("VmHWM") - start_kb_; }
+
+ private:
+  long start_kb_ = 0;
+};
 
 // Runs the program with standard output into `out` and standard input from `in` (when given).
 inline Measured measure(const std::vector<std::string>& argv,

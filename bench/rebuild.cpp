@@ -17,6 +17,7 @@
 #include "bench_app.hpp"
 #include "db/introspection/pg_columns_query.hpp"
 #include "db/introspection/pg_rebuild_facts.hpp"
+#include "process_measure.hpp"
 #include "ratio_report.hpp"
 
 namespace {
@@ -26,18 +27,6 @@ using namespace marovent::bench;
 
 constexpr const char* kSchema = "marovent_bench_rebuild";
 constexpr const char* kManySchema = "marovent_bench_rebuild_many";
-
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  return 0;
-}
-
-// Peak memory from here on: the kernel's high-water mark starts again at the current size.
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path) << text;
@@ -177,10 +166,9 @@ Alternated alternate(int runs, Figure&& figure, Reference&& reference) {
   Alternated out;
   for (int i = 0; i < runs; ++i) {
     out.reference.push_back(seconds_of(reference));
-    long before = status_kb("VmRSS");
-    reset_peak();
+    PeakGrowth growth;
     out.figure.push_back(seconds_of(figure));
-    w.growth_kb = std::max(w.growth_kb, status_kb("VmHWM") - before);
+    w.growth_kb = std::max(w.growth_kb, growth.kb());
   }
   return out;
 }

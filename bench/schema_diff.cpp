@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/diff.hpp"
+#include "db/schema_diff/rebase_schema.hpp"
+#include "models/diff_report.hpp"
 #include "ratio_report.hpp"
 #include "schema_generator.hpp"
 #include "util/child_process.hpp"
@@ -141,8 +144,11 @@ World& world() {
   return w;
 }
 
+// The schemas are built before the first clock starts: building them takes minutes, and would
+// otherwise count as the first iteration of whichever benchmark runs first.
 template <class F>
 void timed(benchmark::State& state, F&& f) {
+  world();
   for (auto _ : state) state.SetIterationTime(seconds_of(f));
 }
 
@@ -189,7 +195,26 @@ void Diff(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(db::schema_diff::diff_snapshots(w.source, w.target)); });
 }
 
-// One whole comparison through the command table, big against big2 on one connection.
+// The report a comparison of big against big2 on connection `id` must give: the benchmark's own
+// snapshots compared, after checking that they differ in exactly the tables made to differ.
+Json expected_report(const World& w, const std::string& id) {
+  std::set<std::string> changed;
+  SchemaSnapshot source = w.source;
+  db::schema_diff::rebase_snapshot(source, w.target);
+  auto report = db::schema_diff::diff_snapshots(source, w.target);
+  for (const auto& item : report.items)
+    if (item.object_type != "view") changed.insert(item.name.substr(0, item.name.find('.')));
+  const auto differing = static_cast<std::size_t>(kTarget.tables - kTarget.changed_from);
+  if (changed.size() != differing || *changed.begin() != fmt::format("t{}", kTarget.changed_from))
+    throw std::runtime_error(
+        fmt::format("the snapshots differ in {} tables, not {}", changed.size(), differing));
+  report.source_label = fmt::format("{} · {}", report.source_label, id);
+  report.target_label = fmt::format("{} · {}", report.target_label, id);
+  return to_json(report);
+}
+
+// One whole comparison through the command table, big against big2 on one connection; a reply
+// other than the expected report fails the benchmark.
 void CompareMemory(benchmark::State& state) {
   auto& w = world();
   Json input = Json::parse(w.pg.config_json());
@@ -200,17 +225,22 @@ void CompareMemory(benchmark::State& state) {
       Json::parse(w.app.call("create_connection", Json{{"input", input}}.dump()))["id"];
   w.app.call("db_connect",
              R"({"connectionId":")" + id + R"(","config":)" + w.pg.config_json() + "}");
+  const Json expected = expected_report(w, id);
+  std::string reply;
   long growth = 0;
   timed(state, [&] {
     const long before = current_kib();
     reset_peak();
-    w.app.call("compare_schemas", Json{{"sourceConnectionId", id},
-                                       {"sourceSchema", "big"},
-                                       {"targetConnectionId", id},
-                                       {"targetSchema", "big2"}}
-                                      .dump());
+    reply = w.app.call("compare_schemas", Json{{"sourceConnectionId", id},
+                                               {"sourceSchema", "big"},
+                                               {"targetConnectionId", id},
+                                               {"targetSchema", "big2"}}
+                                              .dump());
     growth = std::max(growth, peak_kib() - before);
   });
+  if (Json::parse(reply) != expected)
+    throw std::runtime_error("compare_schemas did not give the expected report: " +
+                             reply.substr(0, 300));
   notes().push_back(
       fmt::format("compare_schemas peak RSS growth: {:.1f} MiB (limit 64 MiB)", growth / 1024.0));
 }

@@ -4,19 +4,13 @@
 // time and peak RSS are its alone; ours is this program started again with a job to run, which
 // calls the job body directly. Every figure is taken at full and at half size, for linearity.
 //
-// usage: bench_sqlite_dump [folder]   (default: $TMPDIR or /tmp; needs about 6 GB free)
-#include <fcntl.h>
+// usage: see kUsage.
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,17 +24,17 @@ namespace fs = std::filesystem;
 
 constexpr long kFullRows = 4'000'000;
 
-// Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  return 0;
-}
+constexpr const char* kUsage =
+    "usage: bench_sqlite_dump [--only dump|restore|sync] [folder]\n"
+    "  folder: where the generated databases are kept (default: $TMPDIR or /tmp; needs about\n"
+    "          6 GB free)\n"
+    "  --only: that job alone, beside its reference, at both sizes (to take a figure again)\n"
+    "  --job dump|restore|clean|sync DATABASE FILE: one job body, as the runs above start it;\n"
+    "          prints its peak RSS growth in kB\n";
 
 // The child: one job body; prints how far its peak RSS rose above where it started.
 int run_job(const std::vector<std::string>& args) {
-  long before = status_kb("VmRSS");
+  marovent::bench::PeakGrowth growth;
   marovent::commands::JobOutcome outcome;
   if (args[0] == "dump") outcome = marovent::commands::run_sqlite_dump(args[1], args[2]);
   if (args[0] == "restore")
@@ -51,7 +45,7 @@ int run_job(const std::vector<std::string>& args) {
     fmt::print(stderr, "{} failed: {}\n", args[0], outcome.error());
     return 1;
   }
-  fmt::print("{}\n", status_kb("VmHWM") - before);
+  fmt::print("{}\n", growth.kb());
   return 0;
 }
 
@@ -124,28 +118,21 @@ void alone(const std::string& what, long rows, const Measured& mine) {
 }
 
 struct Times {
-  double dump, restore, sync;
+  double dump = 0, restore = 0, sync = 0;
 };
 
-Times run_size(const std::string& self, const fs::path& scratch, long rows) {
-  fs::path db = scratch / fmt::format("big-{}.db", rows);
-  generate(db, rows);
-  fs::path our_text = scratch / "ours.sql", their_text = scratch / "theirs.sql";
+// Every job, or only the one named.
+struct Jobs {
+  std::string only;
+  bool wanted(const std::string& job) const { return only.empty() || only == job; }
+};
+
+// Our restore of our text beside the shell's of the same text, then a clean restore over it.
+double restore_lines(const std::string& self, const fs::path& scratch, long rows,
+                     const fs::path& our_text) {
   fs::path restored = scratch / "restored.db", by_shell = scratch / "by-shell.db";
-  fs::path target = scratch / "synced.db", discard = scratch / "stdout.txt";
-  for (const auto& f : {our_text, their_text, restored, by_shell, target}) fs::remove(f);
-  fmt::print("{} rows: database {:.0f} MB\n", rows, fs::file_size(db) / 1e6);
-
-  Measured dump = ours(self, {"dump", db.string(), our_text.string()}, scratch);
-  Measured shell_dump{measure({"sqlite3", db.string(), ".dump"}, their_text)};
-  line("dump", rows, dump, shell_dump, "sqlite3 .dump", 1.0);
-  fmt::print(
-      "{:<14} {:>8} rows: text {:.0f} MB (sqlite3's {:.0f} MB); RSS growth target < 16 MB: "
-      "{}\n",
-      "", rows, fs::file_size(our_text) / 1e6, fs::file_size(their_text) / 1e6,
-      dump.growth_kb < 16 * 1024 ? "met" : "MISSED");
-  fs::remove(their_text);
-
+  fs::path discard = scratch / "stdout.txt";
+  for (const auto& f : {restored, by_shell}) fs::remove(f);
   Measured restore = ours(self, {"restore", restored.string(), our_text.string()}, scratch);
   Measured shell_restore{measure({"sqlite3", by_shell.string()}, discard, our_text)};
   line("restore", rows, restore, shell_restore, "sqlite3 <", 0.9);
@@ -156,31 +143,76 @@ Times run_size(const std::string& self, const fs::path& scratch, long rows) {
 
   alone("clean restore", rows,
         ours(self, {"clean", restored.string(), our_text.string()}, scratch));
-  fs::remove(our_text);
   fs::remove(restored);
-  Measured sync = ours(self, {"sync", db.string(), target.string()}, scratch);
-  alone("sync", rows, sync);
-  fs::remove(target);
   fs::remove(discard);
-  return {dump.seconds, restore.seconds, sync.seconds};
+  return restore.seconds;
+}
+
+Times run_size(const std::string& self, const fs::path& scratch, long rows, const Jobs& jobs) {
+  fs::path db = scratch / fmt::format("big-{}.db", rows);
+  generate(db, rows);
+  fs::path our_text = scratch / "ours.sql", their_text = scratch / "theirs.sql";
+  fs::path target = scratch / "synced.db";
+  for (const auto& f : {our_text, their_text, target}) fs::remove(f);
+  fmt::print("{} rows: database {:.0f} MB\n", rows, fs::file_size(db) / 1e6);
+
+  Times times;
+  if (jobs.wanted("dump") || jobs.wanted("restore")) {
+    // The restores run our dump's text.
+    Measured dump = ours(self, {"dump", db.string(), our_text.string()}, scratch);
+    times.dump = dump.seconds;
+    if (jobs.wanted("dump")) {
+      Measured shell_dump{measure({"sqlite3", db.string(), ".dump"}, their_text)};
+      line("dump", rows, dump, shell_dump, "sqlite3 .dump", 1.0);
+      fmt::print(
+          "{:<14} {:>8} rows: text {:.0f} MB (sqlite3's {:.0f} MB); RSS growth target < 16 MB: "
+          "{}\n",
+          "", rows, fs::file_size(our_text) / 1e6, fs::file_size(their_text) / 1e6,
+          dump.growth_kb < 16 * 1024 ? "met" : "MISSED");
+      fs::remove(their_text);
+    }
+  }
+  if (jobs.wanted("restore")) times.restore = restore_lines(self, scratch, rows, our_text);
+  fs::remove(our_text);
+  if (jobs.wanted("sync")) {
+    Measured sync = ours(self, {"sync", db.string(), target.string()}, scratch);
+    alone("sync", rows, sync);
+    times.sync = sync.seconds;
+  }
+  fs::remove(target);
+  return times;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    if (argc >= 4 && std::string(argv[1]) == "--job")
-      return run_job(std::vector<std::string>(argv + 2, argv + argc));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "--job")
+      return run_job(std::vector<std::string>(args.begin() + 1, args.end()));
+    Jobs jobs;
+    if (args.size() >= 2 && args[0] == "--only") {
+      jobs.only = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    }
+    const bool known =
+        jobs.only.empty() || jobs.only == "dump" || jobs.only == "restore" || jobs.only == "sync";
+    if (!known || args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) {
+      const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
+      fmt::print(help ? stdout : stderr, "{}", kUsage);
+      return help ? 0 : 2;
+    }
     const char* tmp = std::getenv("TMPDIR");
-    fs::path scratch = argc > 1 ? fs::path(argv[1]) : fs::path(tmp && *tmp ? tmp : "/tmp");
+    fs::path scratch = !args.empty() ? fs::path(args[0]) : fs::path(tmp && *tmp ? tmp : "/tmp");
     scratch /= "marovent-bench-sqlite-dump";
     fs::create_directories(scratch);
     std::string self = fs::canonical("/proc/self/exe").string();
-    Times full = run_size(self, scratch, kFullRows);
-    Times half = run_size(self, scratch, kFullRows / 2);
+    Times full = run_size(self, scratch, kFullRows, jobs);
+    Times half = run_size(self, scratch, kFullRows / 2, jobs);
     for (auto [what, f, h] : {std::tuple{"dump", full.dump, half.dump},
                               std::tuple{"restore", full.restore, half.restore},
                               std::tuple{"sync", full.sync, half.sync}}) {
+      if (!jobs.wanted(what)) continue;
       double ratio = f / h;
       fmt::print("linearity {:<8} time(full)/time(half) {:.2f} (target <= 2.2: {})\n", what, ratio,
                  ratio <= 2.2 ? "met" : "MISSED");

@@ -2,7 +2,7 @@
 // preview, staging, and committing what the changes queue holds.
 import { By, Key, until } from "selenium-webdriver";
 import { waitFor } from "../harness.mjs";
-import { WAIT_MS, menuEntry, toastTexts } from "./workspace.mjs";
+import { WAIT_MS, commitAll as commitQueue, menuEntry, queuedChanges } from "./workspace.mjs";
 
 export const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
 
@@ -89,19 +89,7 @@ export function formSteps(driver) {
   }
 
   /** The descriptions of the queued changes, once `count` of them are there. */
-  async function queued(count) {
-    const toggle = By.css('button[aria-label="Changes queue"]');
-    const cards = () => driver().executeScript(`return [...document.querySelectorAll(".change-card")];`);
-    if ((await cards()).length === 0 && count > 0) {
-      // The queue opens once there is something in it.
-      await waitFor(async () => (await driver().findElements(toggle)).length > 0, "the queue button");
-      await waitFor(async () => {
-        if ((await cards()).length === 0) await (await find(toggle)).click();
-        return (await cards()).length >= count;
-      }, `${count} queued changes`);
-    }
-    return driver().executeScript(`return [...document.querySelectorAll(".change-card__subtitle")].map((e) => e.textContent);`);
-  }
+  const queued = (count) => queuedChanges(driver(), count);
 
   /** Waits for the form to close after staging. */
   const closed = () =>
@@ -148,12 +136,7 @@ export function formSteps(driver) {
     await waitFor(async () => !(await dragging()), "the row to be dropped");
   }
 
-  async function commitAll(count) {
-    const commit = By.xpath(`//button[starts-with(normalize-space(.),"Commit All")]`);
-    if ((await driver().findElements(commit)).length === 0) await (await find(By.css('button[aria-label="Changes queue"]'))).click();
-    await (await find(commit)).click();
-    await waitFor(async () => (await toastTexts(driver())).includes(`${count} change(s) committed`), "the commit");
-  }
+  const commitAll = (count) => commitQueue(driver(), count);
 
   return { find, form, type, chooseLabelled, previewText, errorShown, waitForPreview, waitForError, enabled, queued, closed, tableMenu, stage, commitAll, moveRowUp };
 }

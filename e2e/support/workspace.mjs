@@ -3,8 +3,9 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
+import { after, before } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { invoke, waitFor, waitForAppRoot } from "../harness.mjs";
+import { invoke, startApp, waitFor, waitForAppRoot } from "../harness.mjs";
 
 export const WAIT_MS = 30_000;
 
@@ -58,6 +59,32 @@ export async function savedConnection(driver, input, password) {
   return created;
 }
 
+/**
+ * A database of its own for the tests of one file: before them it is created afresh (named
+ * `{prefix}_{pid}`) and filled by `sql`, and the app starts with a saved connection `connection`
+ * to it; after them the app stops and the database is dropped, then `cleanup` runs on postgres
+ * (for what lives beside the databases, such as roles). The app is there once the tests run.
+ */
+export function withPgFixture({ prefix, connection, sql, cleanup = "" }) {
+  const fixture = { db: `${prefix}_${process.pid}`, app: null };
+  before(async () => {
+    assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
+    psql("postgres", `DROP DATABASE IF EXISTS ${fixture.db}; CREATE DATABASE ${fixture.db};`);
+    psql(fixture.db, sql);
+    fixture.app = await startApp();
+    await savedConnection(
+      fixture.app.driver,
+      { name: connection, db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: fixture.db },
+      pg.password,
+    );
+  });
+  after(async () => {
+    await fixture.app?.stop();
+    psql("postgres", `DROP DATABASE IF EXISTS ${fixture.db} WITH (FORCE);${cleanup === "" ? "" : ` ${cleanup}`}`);
+  });
+  return fixture;
+}
+
 export async function openWorkspace(driver, name) {
   await driver.navigate().refresh();
   await waitForAppRoot(driver);
@@ -72,16 +99,34 @@ export const rowSelector = (table) => By.css(`.viewer-row[data-table="${table}"]
  * Opens a table row's menu and chooses an entry, as the pointer does. The row's button shows
  * under the pointer only; while the list is still being laid out it may not take the click yet,
  * so the pointer goes back over the row until it does.
+ *
+ * The pointer first goes to the row's left edge, then to its middle: the driver sends no motion
+ * for a move to where its last move ended, and an element click in between moves the real pointer
+ * without telling it. After a reload, another table's row in the same place (a test before this
+ * one) would leave this row never hovered and its button hidden.
  */
 export async function menuEntry(driver, table, entry) {
   await waitFor(async () => {
     const row = await driver.wait(until.elementLocated(rowSelector(table)), WAIT_MS);
     try {
-      await driver.actions().move({ origin: row }).perform();
+      const { width } = await row.getRect();
+      await driver
+        .actions()
+        .move({ origin: row, x: -Math.floor(width / 2) + 2 })
+        .move({ origin: row })
+        .perform();
       await row.findElement(By.css('button[aria-label="Table options"]')).click();
       return true;
     } catch (error) {
-      if (error.name === "ElementNotInteractableError" || error.name === "StaleElementReferenceError") return false;
+      if (error.name === "StaleElementReferenceError") return false;
+      if (error.name === "ElementNotInteractableError") {
+        // After a click whose target went away (a form's Stage closes the form), WebKit can keep the
+        // pointer pressed and stop updating hover; a press and release on the list's title, which
+        // does nothing, lets it go.
+        const titles = await driver.findElements(By.css(".viewer-explorer__title"));
+        if (titles.length > 0) await driver.actions().move({ origin: titles[0] }).press().release().perform();
+        return false;
+      }
       throw error;
     }
   }, `the options of ${table} to take the click`);

@@ -2,33 +2,29 @@
 // against the real PostgreSQL: each dialog's command checked with psql, its refusals shown in the
 // dialog, and the focus held by the dialog while it is open.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { startApp, waitFor } from "../harness.mjs";
+import { waitFor } from "../harness.mjs";
 import {
   WAIT_MS,
   choose,
   clickSettled,
+  commitAll,
   focusStaysInDialog,
   listedTables,
   menuEntry,
   openWorkspace,
-  pg,
   psql,
   queuedChanges,
-  savedConnection,
   toastTexts,
+  withPgFixture,
 } from "../support/workspace.mjs";
 
-const db = `e2e_dialogs_${process.pid}`;
-let app;
 
-before(async () => {
-  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
-  psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
-  psql(
-    db,
-    `CREATE TABLE public.big (id integer PRIMARY KEY, body text);
+const fixture = withPgFixture({
+  prefix: "e2e_dialogs",
+  connection: "Dialogs PG",
+  sql: `CREATE TABLE public.big (id integer PRIMARY KEY, body text);
      INSERT INTO public.big SELECT g, md5(g::text) FROM generate_series(1, 1000) g;
      CREATE TABLE public.gone (id integer PRIMARY KEY);
      CREATE TABLE public.t (id integer PRIMARY KEY);
@@ -36,20 +32,10 @@ before(async () => {
      CREATE SCHEMA "Full";
      CREATE TABLE "Full".kept (id integer);
      CREATE SCHEMA hollow;`,
-  );
-  app = await startApp();
-  await savedConnection(
-    app.driver,
-    { name: "Dialogs PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: db },
-    pg.password,
-  );
 });
-after(async () => {
-  await app?.stop();
-  psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE);`);
-});
+const db = fixture.db;
 
-const driver = () => app.driver;
+const driver = () => fixture.app.driver;
 const find = (locator) => driver().wait(until.elementLocated(locator), WAIT_MS);
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)="${text}"]`);
 const dialogButton = (text) => By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${text}"]`);
@@ -133,19 +119,6 @@ test("Drop of an empty schema needs no typing", async () => {
   assert.ok(!schemaExists("hollow"), "psql no longer finds hollow");
 });
 
-test("Delete Table on a table with a view: the confirmation over its dependencies; closing stages nothing", async () => {
-  await explorer();
-  await menuEntry(driver(), "t", "Delete Table");
-  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
-  assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
-  assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /t_view \(/);
-  assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
-  await driver().actions().sendKeys(Key.ESCAPE).perform();
-  await noDialog("both dialogs to close");
-  assert.deepEqual(await queuedChanges(driver(), 0), []);
-  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname = 't';`), "1\n");
-});
-
 test("VACUUM reports Maintenance Complete and its notification; REINDEX of a table dropped meanwhile fails with the server's text", async () => {
   await explorer();
   await menuEntry(driver(), "big", "VACUUM");
@@ -171,4 +144,37 @@ test("VACUUM reports Maintenance Complete and its notification; REINDEX of a tab
   // The failure can be closed like any result.
   await (await find(dialogButton("Close"))).click();
   await noDialog("the failed dialog to close");
+});
+
+test("Delete Table on a table with a view: Escape on the confirmation closes both; confirmed, the dependencies dialog takes over and Proceed drops both", async () => {
+  await explorer();
+  await menuEntry(driver(), "t", "Delete Table");
+  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
+  assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
+  assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /t_view \(/);
+  assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
+  await driver().actions().sendKeys(Key.ESCAPE).perform();
+  await noDialog("both dialogs to close");
+  assert.deepEqual(await queuedChanges(driver(), 0), []);
+
+  await menuEntry(driver(), "t", "Delete Table");
+  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs again");
+  await clickSettled(driver(), dialogButton("Delete Table"));
+  await waitFor(async () => JSON.stringify(await dialogTitles()) === '["Dependencies"]', "the confirmation to leave the dependencies");
+  // The keyboard reaches the dialog left open: the focus is in it, Tab keeps it there, Space ticks the box.
+  await waitFor(
+    async () => (await driver().switchTo().activeElement().getAttribute("type")) === "checkbox",
+    "the focus on the dependencies' box",
+  );
+  await driver().actions().sendKeys(Key.SPACE).perform();
+  assert.ok(await focusStaysInDialog(driver(), 3), "the focus stays in the dependencies dialog");
+  const proceed = await find(dialogButton("Proceed"));
+  await waitFor(async () => (await proceed.getAttribute("disabled")) === null, "Proceed to be enabled");
+  await clickSettled(driver(), dialogButton("Proceed"));
+  await noDialog("the dependencies dialog to close");
+  assert.deepEqual(await queuedChanges(driver(), 1), ["Drop Table: public.t"]);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "2\n", "nothing runs before the commit");
+  await commitAll(driver(), 1);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "0\n");
+  await waitFor(async () => !(await listedTables(driver())).includes("t"), "the explorer to drop t from its list");
 });

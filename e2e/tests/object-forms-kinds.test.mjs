@@ -2,24 +2,20 @@
 // objects view: an edited routine keeps everything of its definition but the body, a routine
 // the form cannot write again refuses, and a role edit drops a membership and an attribute.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { startApp, waitFor } from "../harness.mjs";
+import { waitFor } from "../harness.mjs";
 import { formSteps } from "../support/forms.mjs";
-import { choose, clickSettled, openWorkspace, pg, psql, savedConnection } from "../support/workspace.mjs";
+import { choose, clickSettled, openWorkspace, psql, withPgFixture } from "../support/workspace.mjs";
 
-const db = `e2e_kinds_${process.pid}`;
 // Roles live beside the databases: named for this run, and dropped after it.
 const group = `e2e_group_${process.pid}`;
 const member = `e2e_member_${process.pid}`;
-let app;
 
-before(async () => {
-  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
-  psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
-  psql(
-    db,
-    `CREATE FUNCTION split_pair(x integer, OUT y integer, OUT z integer) LANGUAGE plpgsql STABLE STRICT AS $$
+const fixture = withPgFixture({
+  prefix: "e2e_kinds",
+  connection: "Kinds PG",
+  sql: `CREATE FUNCTION split_pair(x integer, OUT y integer, OUT z integer) LANGUAGE plpgsql STABLE STRICT AS $$
 BEGIN
   y := x + 1;
   z := x * 2;
@@ -28,20 +24,11 @@ $$;
      CREATE FUNCTION privileged() RETURNS integer LANGUAGE sql SECURITY DEFINER AS $$ SELECT 1 $$;
      CREATE ROLE ${group} NOLOGIN;
      CREATE ROLE ${member} LOGIN SUPERUSER IN ROLE ${group};`,
-  );
-  app = await startApp();
-  await savedConnection(
-    app.driver,
-    { name: "Kinds PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: db },
-    pg.password,
-  );
+  cleanup: `DROP ROLE IF EXISTS ${member}; DROP ROLE IF EXISTS ${group};`,
 });
-after(async () => {
-  await app?.stop();
-  psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE); DROP ROLE IF EXISTS ${member}; DROP ROLE IF EXISTS ${group};`);
-});
+const db = fixture.db;
 
-const driver = () => app.driver;
+const driver = () => fixture.app.driver;
 const { find, form, waitForPreview, queued, closed, stage, commitAll } = formSteps(driver);
 
 /** Opens the objects view on a type and chooses "Edit…" from the row named `name`. */

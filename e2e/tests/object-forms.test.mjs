@@ -3,21 +3,16 @@
 // forms of the explorer's table menu, each staged, committed and then looked at with psql.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
-import { startApp, waitFor } from "../harness.mjs";
+import { waitFor } from "../harness.mjs";
 import { byText, formSteps } from "../support/forms.mjs";
-import { WAIT_MS, choose, listedTables, openWorkspace, pg, psql, savedConnection } from "../support/workspace.mjs";
+import { WAIT_MS, choose, listedTables, openWorkspace, pg, psql, withPgFixture } from "../support/workspace.mjs";
 
-const db = `e2e_forms_${process.pid}`;
-let app;
-
-before(async () => {
-  assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
-  psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
-  psql(
-    db,
-    `CREATE TABLE users (id integer PRIMARY KEY, name text);
+const fixture = withPgFixture({
+  prefix: "e2e_forms",
+  connection: "Forms PG",
+  sql: `CREATE TABLE users (id integer PRIMARY KEY, name text);
      CREATE TABLE notes (id integer PRIMARY KEY, body text);
      INSERT INTO notes VALUES (1, 'one'), (2, 'two');
      CREATE TABLE drifting (id integer PRIMARY KEY, body text);
@@ -29,20 +24,10 @@ before(async () => {
      CREATE TABLE triggered (id integer PRIMARY KEY, a text, b integer);
      CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
      CREATE TRIGGER triggered_keep BEFORE INSERT ON triggered FOR EACH ROW EXECUTE FUNCTION keep_row();`,
-  );
-  app = await startApp();
-  await savedConnection(
-    app.driver,
-    { name: "Forms PG", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: db },
-    pg.password,
-  );
 });
-after(async () => {
-  await app?.stop();
-  psql("postgres", `DROP DATABASE IF EXISTS ${db} WITH (FORCE);`);
-});
+const db = fixture.db;
 
-const driver = () => app.driver;
+const driver = () => fixture.app.driver;
 const { find, form, type, chooseLabelled, previewText, waitForPreview, enabled, queued, closed, tableMenu, stage, commitAll, moveRowUp } = formSteps(driver);
 
 async function open() {

@@ -13,7 +13,9 @@ import {
   clickSettled,
   commitAll,
   focusStaysInDialog,
+  listedTables,
   maria,
+  menuEntry,
   openWorkspace,
   pasteInto,
   pg,
@@ -127,6 +129,13 @@ async function waitForTab(label) {
   }
 }
 
+/** The list's filter field, opened when it is not (a blank one closes when it loses the focus). */
+async function filterField(label) {
+  const field = By.css(`input[aria-label="Filter ${label.toLowerCase()}"]`);
+  if ((await driver().findElements(field)).length === 0) await (await find(By.css(`button[aria-label="Search ${label}"]`))).click();
+  return find(field);
+}
+
 const dialogCount = () => driver().executeScript(`return document.querySelectorAll('[role="dialog"]').length;`);
 
 test("Objects and Ctrl+K are offered on PostgreSQL and absent on MariaDB", async (t) => {
@@ -177,6 +186,46 @@ test("the two f rows carry their signatures and open tabs of their own; the long
   assert.match(pasted, /CREATE OR REPLACE FUNCTION audit\.f\(text\)/);
 });
 
+test("Copy DDL of each audit trigger copies its own table's; of a sequence dropped meanwhile, the server's text, the clipboard kept", async () => {
+  await objectsOf("triggers");
+  await waitForObjects(["audit", "audit"], "the two audit triggers");
+  const pasted = [];
+  for (const index of [0, 1]) {
+    const row = (await driver().findElements(rowOf("audit")))[index];
+    await driver().actions().contextClick(row).perform();
+    await clickSettled(driver(), By.xpath(`//*[@role="menu"]//*[@role="menuitem"][normalize-space(.)="Copy DDL"]`));
+    const filter = await filterField("Triggers");
+    // The copy may still be on its way: pasted again until the clipboard holds a trigger other than the one before.
+    let text = "";
+    await waitFor(async () => {
+      text = await pasteInto(filter, "CREATE TRIGGER audit");
+      return text !== pasted[0];
+    }, `copy ${index + 1} to arrive`);
+    pasted.push(text);
+    // The pasted text filters the list: typed away again, the rows come back.
+    await filter.sendKeys(Key.chord(Key.CONTROL, "a"));
+    await filter.sendKeys(Key.BACK_SPACE);
+    await waitForObjects(["audit", "audit"], "both triggers again");
+    assert.match(text, /^CREATE TRIGGER audit BEFORE INSERT ON audit\.(t|lines) /);
+  }
+  assert.deepEqual(pasted.map((text) => text.match(/ ON audit\.(\w+) /)[1]).sort(), ["lines", "t"]);
+
+  psql(db, `CREATE SEQUENCE audit.vanishing;`);
+  await objectsOf("sequences");
+  await waitForObjects(["counter", "vanishing"], "both sequences");
+  psql(db, `DROP SEQUENCE audit.vanishing;`);
+  await rowMenu("vanishing", "Copy DDL");
+  let told = [];
+  await waitFor(
+    async () => (told = await toastTexts(driver())).includes("query returned an unexpected number of rows"),
+    "the failure told",
+  ).catch((error) => {
+    throw new Error(`${error.message} (notifications: ${JSON.stringify(told)})`);
+  });
+  const kept = await pasteInto(await filterField("Sequences"), "CREATE TRIGGER audit");
+  assert.equal(kept, pasted[1]);
+});
+
 test("Drop… on the sequence: no dependencies, Proceed, the drop queued and committed; psql no longer finds it", async () => {
   await objectsOf("sequences");
   await waitForObjects(["counter"], "the sequence");
@@ -208,6 +257,22 @@ test("Dependencies on the enum lists the table using it; both buttons close the 
     await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
   }
   assert.deepEqual(await queuedChanges(driver(), 0), []);
+});
+
+test("Dependencies on the table t, from the explorer's table menu, lists its view; both buttons close the dialog", async () => {
+  await openWorkspace(driver(), "Objects PG");
+  await choose(driver(), "Select schema", "audit");
+  await waitFor(async () => (await listedTables(driver())).includes("t"), "the tables of audit");
+  for (const button of ["Cancel", "Proceed"]) {
+    await menuEntry(driver(), "t", "Dependencies");
+    const dialog = await find(By.css('[role="dialog"]'));
+    await waitFor(async () => /\baudit_t \(/.test(await dialog.getText()), "the view among the dependents");
+    if (button === "Proceed") await (await find(By.xpath(`//*[@role="dialog"]//label[contains(.,"I understand")]`))).click();
+    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${button}"]`))).click();
+    await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
+  }
+  assert.deepEqual(await queuedChanges(driver(), 0), []);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 'audit_t');`), "2\n");
 });
 
 test("Alice's detail shows her membership; a GRANT and a REVOKE staged in the editor reach the server", async () => {

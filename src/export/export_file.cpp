@@ -113,7 +113,8 @@ ExportFile::ExportFile(ExportFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       temp_path_(std::move(other.temp_path_)),
       target_path_(std::move(other.target_path_)),
-      buffer_(std::move(other.buffer_)) {
+      buffer_(std::move(other.buffer_)),
+      written_(other.written_) {
   other.temp_path_.clear();
 }
 
@@ -125,16 +126,26 @@ Result<void> ExportFile::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (auto flushed = flush(); !flushed) return flushed;
     // What does not fit even in an empty buffer goes straight to the file.
-    if (bytes.size() > kBufferSize) return write_all(fd_, bytes);
+    if (bytes.size() > kBufferSize) return write_out(bytes);
   }
   buffer_.append(bytes);
   return {};
 }
 
 Result<void> ExportFile::flush() {
-  auto written = write_all(fd_, buffer_);
+  auto written = write_out(buffer_);
   buffer_.clear();
   return written;
+}
+
+Result<void> ExportFile::write_out(std::string_view bytes) {
+  if (auto written = write_all(fd_, bytes); !written) return written;
+  // The disk starts on these bytes now, while the next ones are formed, rather than all at
+  // once in commit's fsync. Only a hint: what it does not start, fsync still writes.
+  (void)::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
+  written_ += bytes.size();
+  return {};
 }
 
 Result<void> ExportFile::commit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,12 +44,14 @@ class ExportFile {
  private:
   ExportFile(int fd, std::string temp_path, std::string target_path);
   Result<void> flush();
+  Result<void> write_out(std::string_view bytes);
   void discard();
 
   int fd_ = -1;
   std::string temp_path_;
   std::string target_path_;
   std::string buffer_;
+  std::uint64_t written_ = 0;  // bytes in the file so far
 };
 
 }  // namespace marovent::exports

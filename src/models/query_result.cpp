@@ -46,8 +46,10 @@ void open(std::string& out, const QueryResultHead& head, std::size_t rows_bytes)
 }
 
 void close(std::string& out, const QueryResultHead& head) {
-  out += fmt::format(R"(,"total_rows":{},"page":{},"page_size":{},"execution_time_ms":)",
-                     head.total_rows, head.page, head.page_size);
+  out += R"(,"total_rows":)";
+  out += head.total_rows ? std::to_string(*head.total_rows) : "null";
+  out +=
+      fmt::format(R"(,"page":{},"page_size":{},"execution_time_ms":)", head.page, head.page_size);
   out += head.execution_time_ms ? std::to_string(*head.execution_time_ms) : "null";
   out += '}';
 }

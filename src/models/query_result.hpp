@@ -59,7 +59,7 @@ Json to_json(const QueryResult& result);
 // Everything of a page but its rows.
 struct QueryResultHead {
   const std::vector<ColumnInfo>& columns;
-  std::int64_t total_rows = 0;
+  std::optional<std::int64_t> total_rows;  // null for a page read without its count
   std::int64_t page = 1;
   std::int64_t page_size = 0;
   std::optional<std::int64_t> execution_time_ms;

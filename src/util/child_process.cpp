@@ -165,13 +165,20 @@ struct Stream {
   std::size_t cap;
 };
 
-// Appends what fits under `cap`. The text grows as a string grows, but its last growth takes it
-// to the cap exactly (a string's own reserve would round up to twice its size), so that the cap
-// bounds the memory too.
+// Past this size a capped text takes its whole cap at once.
+constexpr std::size_t kWholeCapAfter = std::size_t{1} << 20;
+
+// Appends what fits under `cap`. A small text grows as a string grows; past kWholeCapAfter (or
+// when the next growth would pass the cap) it moves once into a block of exactly the cap (a
+// string's own reserve would round up to twice its size). Pages of that block that are never
+// written cost no memory, and no later growth holds the old and the new copy at once, as each
+// doubling does: the cap bounds the memory as well as the text.
 void keep_within_cap(std::string& sink, std::size_t cap, std::string_view bytes) {
   std::size_t keep = std::min(cap - std::min(cap, sink.size()), bytes.size());
   std::size_t size = sink.size();
-  if (size + keep > sink.capacity() && std::max(2 * sink.capacity(), size + keep) > cap) {
+  bool whole_cap = cap != kKeepAll && (size + keep > kWholeCapAfter ||
+                                       std::max(2 * sink.capacity(), size + keep) > cap);
+  if (size + keep > sink.capacity() && whole_cap) {
     std::string grown;
     grown.reserve(cap);
     grown.append(sink);

@@ -39,6 +39,15 @@ class FakeToolsTest : public JobAppTest {
     unsetenv("FAKE_LOG");
   }
 
+  // The search path holds only the fakes of `tools` and the commands the fakes use.
+  void only_tools(const std::vector<std::string>& tools) {
+    std::filesystem::path some = dir.path() / "some";
+    std::filesystem::create_directories(some);
+    for (const char* command : {"mkdir", "env", "cat", "stat", "cp"})
+      std::filesystem::create_symlink(std::filesystem::path("/usr/bin") / command, some / command);
+    for (const auto& tool : tools) std::filesystem::copy_file(bin / tool, some / tool);
+    setenv("PATH", some.c_str(), 1);
+  }
   // What the fake `tool` does after recording.
   void behave(const std::string& tool, const std::string& script) {
     std::ofstream(log / (tool + ".sh")) << script << "\n";

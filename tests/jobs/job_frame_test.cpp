@@ -9,6 +9,7 @@
 #include "../support/app_fixture.hpp"
 #include "commands/jobs/job_frame.hpp"
 #include "runtime/executor.hpp"
+#include "store/connections.hpp"
 #include "util/child_process.hpp"
 #include "util/uuid.hpp"
 
@@ -123,6 +124,64 @@ TEST_F(JobFrame, ConnectionsAreFoundByExactId) {
   marovent::SyncOptions same;
   same.source_connection_id = same.target_connection_id = id;
   EXPECT_TRUE(find_sync_connections(*state, same));
+}
+
+// Each job command with valid arguments on the connection `id` (both sides for a copy).
+std::vector<std::pair<std::string, Json>> every_job_command(const std::string& id) {
+  Json sync = {{"options", {{"sourceConnectionId", id}, {"targetConnectionId", id}}}};
+  auto on = [&](Json options) { return Json{{"connectionId", id}, {"options", options}}; };
+  return {
+      {"sqlite_sync", sync},
+      {"sqlite_restore", on({{"filePath", "x"}, {"clean", false}})},
+      {"sqlite_dump", on({{"filePath", "x"}})},
+      {"mysql_sync", sync},
+      {"mysql_restore", on({{"database", "d"}, {"filePath", "x"}, {"clean", false}})},
+      {"mysql_dump", on({{"database", "d"},
+                         {"filePath", "x"},
+                         {"singleTransaction", true},
+                         {"noData", false},
+                         {"routines", false},
+                         {"triggers", false},
+                         {"events", false}})},
+      {"db_sync", sync},
+      {"pg_restore", on({{"format", "plain"}, {"filePath", "x"}, {"clean", false}})},
+      {"pg_dump", on({{"format", "plain"}, {"filePath", "x"}, {"noOwner", false}})},
+  };
+}
+
+// A catalog that cannot be read fails every job command at once with its own text; no job
+// starts and no event follows.
+TEST_F(JobFrame, ACatalogThatCannotBeReadFailsEveryJobCommand) {
+  std::string id = save("one");
+  std::string unreadable;
+  {
+    auto store = state->store.lock();
+    ASSERT_TRUE(store);
+    auto renamed = (*store)->with_connection([](marovent::db::SqliteConnection& db) {
+      return db.execute("ALTER TABLE connections RENAME TO connections_gone");
+    });
+    ASSERT_TRUE(renamed) << renamed.error();
+    auto read = marovent::catalog::get_connections(**store);
+    ASSERT_FALSE(read);
+    unreadable = read.error();
+  }
+  for (const auto& [command, args] : every_job_command(id)) {
+    auto reply = call(command, args);
+    ASSERT_FALSE(reply) << command;
+    EXPECT_EQ(reply.error(), unreadable) << command;
+  }
+  // A task that failed while holding the catalog leaves it poisoned.
+  try {
+    auto held = state->store.lock();
+    throw std::runtime_error("fault inside");
+  } catch (const std::runtime_error&) {
+  }
+  for (const auto& [command, args] : every_job_command(id)) {
+    auto reply = call(command, args);
+    ASSERT_FALSE(reply) << command;
+    EXPECT_EQ(reply.error(), "poisoned lock: another task failed inside") << command;
+  }
+  EXPECT_TRUE(app.events().empty());
 }
 
 TEST(SyncOptionsRecord, DbTypeMayBeAbsentAndTargetMayNot) {

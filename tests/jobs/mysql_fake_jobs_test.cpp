@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "db/drivers/mysql_tls_probe.hpp"
 #include "db/tools/mysql_option_file.hpp"
+#include "db/tools/mysql_tool_args.hpp"
 #include "fake_tools.hpp"
 
 namespace {
@@ -141,10 +143,45 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   behave("mariadb-dump", "exec yes");
   behave("mariadb", "echo 'ERROR 1049' >&2; exit 1");
   EXPECT_EQ(sync(source, target)["error"], "restore: ERROR 1049\n");
+  // A client that ends well without reading the whole dump did not restore it.
+  behave("mariadb", "exit 0");
+  EXPECT_EQ(sync(source, target)["error"], "dump: ");
+  // 12 MiB on every stream of both tools stalls nothing, and what reaches the event is cut.
+  behave("mariadb-dump", "head -c 12582912 /dev/zero >&2; printf DUMP");
+  behave("mariadb", "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero");
+  auto noisy = sync(source, target);
+  EXPECT_EQ(noisy["status"], "completed") << noisy.dump();
+  behave("mariadb-dump", "head -c 12582912 /dev/zero | tr '\\0' d >&2; exit 2");
+  EXPECT_EQ(sync(source, target)["error"], "dump: " + std::string(297, 'd') + "...");
 
   EXPECT_EQ(sync(bare, target)["command_error"], "Source connection has no database selected");
   EXPECT_EQ(sync(source, bare)["command_error"], "Target connection has no database selected");
   EXPECT_EQ(sync(source, source)["command_error"], "Source and target must be different");
+}
+
+TEST_F(MySqlFakeJobs, ToolsThatCannotStart) {
+  std::string source = connection({{"database", "shop"}});
+  std::string target = connection({{"name", "t"}, {"host", "db2"}, {"database", "copy"}});
+  std::string file = (dir.path() / "in.sql").string();
+  std::ofstream(file) << "SELECT 1;";
+  auto sync = [&] {
+    return job("mysql_sync",
+               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  };
+  const std::string missing = "No such file or directory (os error 2)";
+  only_tools({"mariadb-dump"});
+  EXPECT_EQ(sync()["error"], "restore: " + missing);
+  EXPECT_EQ(
+      job("mysql_restore",
+          {{"connectionId", source},
+           {"options", {{"database", "shop"}, {"filePath", file}, {"clean", false}}}})["error"],
+      missing);
+  setenv("PATH", (dir.path() / "nothing").c_str(), 1);
+  EXPECT_EQ(sync()["error"], "dump: " + missing);
+  EXPECT_EQ(job("mysql_dump",
+                {{"connectionId", source},
+                 {"options", dump_options((dir.path() / "o.sql").string(), true)}})["error"],
+            missing);
 }
 
 // A loopback server that greets every client as a MariaDB without TLS would, then hangs up.
@@ -239,6 +276,67 @@ TEST_F(MySqlFakeJobs, ModesThatNeedTlsRefuseAnEndpointWithoutIt) {
     EXPECT_FALSE(ran("mariadb")) << c.mode;
     EXPECT_FALSE(std::filesystem::exists(output)) << c.mode;
   }
+}
+
+// The tools' TLS options and the check that runs before them, by saved mode, CA file and
+// tunnel: TLS is insisted on wherever the mode asks for it, by the tool or by the check.
+TEST(MySqlToolArgs, TlsByModeCaFileAndTunnel) {
+  using marovent::db::MySqlTlsMode;
+  const std::string roots = marovent::db::mysql_system_roots_file();
+  struct Case {
+    MySqlTlsMode mode;
+    std::optional<std::string> ca;
+    bool tunnel;
+    Args args;
+    std::optional<std::pair<std::string, std::string>> check;  // name and CA file
+  };
+  const Case cases[] = {
+      {MySqlTlsMode::Disabled, "/ca.pem", false, {"--skip-ssl"}, std::nullopt},
+      {MySqlTlsMode::Disabled, std::nullopt, true, {"--skip-ssl"}, std::nullopt},
+      {MySqlTlsMode::Required, std::nullopt, false, {"--ssl"}, std::pair{"", ""}},
+      {MySqlTlsMode::Required, std::nullopt, true, {"--ssl"}, std::pair{"", ""}},
+      {MySqlTlsMode::VerifyCa,
+       "/ca.pem",
+       false,
+       {"--ssl", "--ssl-ca=/ca.pem"},
+       std::pair{"", "/ca.pem"}},
+      {MySqlTlsMode::VerifyCa,
+       std::nullopt,
+       false,
+       {"--ssl", "--ssl-ca=" + roots},
+       std::pair{"", roots}},
+      {MySqlTlsMode::VerifyFull,
+       "/ca.pem",
+       false,
+       {"--ssl", "--ssl-ca=/ca.pem", "--ssl-verify-server-cert"},
+       std::nullopt},
+      {MySqlTlsMode::VerifyFull,
+       std::nullopt,
+       false,
+       {"--ssl", "--ssl-ca=" + roots, "--ssl-verify-server-cert"},
+       std::nullopt},
+      // Through a tunnel the tool dials 127.0.0.1: the check verifies the saved name.
+      {MySqlTlsMode::VerifyFull,
+       "/ca.pem",
+       true,
+       {"--ssl", "--ssl-ca=/ca.pem"},
+       std::pair{"db.example", "/ca.pem"}},
+  };
+  for (const auto& c : cases) {
+    marovent::db::MySqlConnParams side;
+    side.host = c.tunnel ? "127.0.0.1" : "db.example";
+    side.tunnel = c.tunnel;
+    side.tls = {c.mode, c.ca, "db.example"};
+    std::string label = std::to_string(static_cast<int>(c.mode)) + (c.tunnel ? " tunnel" : "");
+    EXPECT_EQ(marovent::db::mysql_tls_args(side), c.args) << label;
+    auto check = marovent::db::mysql_certificate_check(side);
+    ASSERT_EQ(check.has_value(), c.check.has_value()) << label;
+    if (check) {
+      EXPECT_EQ(check->name, c.check->first) << label;
+      EXPECT_EQ(check->ca_file, c.check->second) << label;
+    }
+  }
+  EXPECT_FALSE(roots.empty());
 }
 
 TEST(MySqlOptionFileText, EscapesWhatTheParserReads) {

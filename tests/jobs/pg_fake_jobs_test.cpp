@@ -178,6 +178,8 @@ TEST_F(PgFakeJobs, SyncOutcomes) {
       {"noisy", "head -c 12582912 /dev/zero >&2; printf data",
        "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero", nullptr},
       {"dump killed", "kill -9 $$", "cat >/dev/null", "pg_dump failed: "},
+      // A restore that ends well without reading the whole dump did not restore it.
+      {"restore ends early", "exec yes", "exit 0", "pg_dump failed: "},
   };
   for (const auto& c : cases) {
     behave("pg_dump", c.dump);
@@ -189,6 +191,39 @@ TEST_F(PgFakeJobs, SyncOutcomes) {
       EXPECT_EQ(event["error"], c.error) << c.name;
     } else {
       EXPECT_EQ(event["status"], "completed") << c.name << event.dump();
+    }
+  }
+}
+
+// Every tool of a single-tool job may write far more than the kept standard error on both
+// streams without stalling; what reaches the event is cut.
+TEST_F(PgFakeJobs, NoisyToolsNeverStallAndTheirTextIsCut) {
+  std::string id = plain_connection();
+  std::string file = (dir.path() / "in.dump").string();
+  std::ofstream(file) << "archive";
+  struct Case {
+    const char* tool;
+    const char* command;
+    Json options;
+  };
+  const Case cases[] = {
+      {"pg_dump", "pg_dump", {{"format", "custom"}, {"filePath", file}, {"noOwner", false}}},
+      {"psql", "pg_restore", {{"format", "plain"}, {"filePath", file}, {"clean", false}}},
+      {"pg_restore", "pg_restore", {{"format", "custom"}, {"filePath", file}, {"clean", false}}},
+  };
+  for (const auto& c : cases) {
+    // Ended well, with an error status, or by a signal.
+    for (const char* ending : {"exit 0", "exit 1", "kill -9 $$"}) {
+      behave(c.tool, std::string("head -c 12582912 /dev/zero; head -c 12582912 /dev/zero | tr "
+                                 "'\\0' e >&2; ") +
+                         ending);
+      auto event = job(c.command, {{"connectionId", id}, {"options", c.options}});
+      if (ending == std::string("exit 0")) {
+        EXPECT_EQ(event["status"], "completed") << c.tool << event.dump();
+        continue;
+      }
+      ASSERT_EQ(event["status"], "failed") << c.tool << ending;
+      EXPECT_EQ(event["error"], std::string(297, 'e') + "...") << c.tool << ending;
     }
   }
 }
@@ -231,16 +266,25 @@ TEST_F(PgFakeJobs, CommandsRefuseWhatCannotWork) {
 TEST_F(PgFakeJobs, ToolsThatCannotStart) {
   std::string source = plain_connection();
   std::string target = save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}});
+  std::string file = (dir.path() / "x.sql").string();
+  auto sync = [&] {
+    return job("db_sync",
+               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  };
+  const std::string missing = "No such file or directory (os error 2)";
   setenv("PATH", (dir.path() / "nothing").c_str(), 1);
-  auto dump = job(
-      "pg_dump",
-      {{"connectionId", source},
-       {"options",
-        {{"format", "plain"}, {"filePath", (dir.path() / "x.sql").string()}, {"noOwner", false}}}});
-  EXPECT_EQ(dump["error"], "No such file or directory (os error 2)");
-  auto sync = job("db_sync",
-                  {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
-  EXPECT_EQ(sync["error"], "Failed to start pg_dump: No such file or directory (os error 2)");
+  auto dump =
+      job("pg_dump", {{"connectionId", source},
+                      {"options", {{"format", "plain"}, {"filePath", file}, {"noOwner", false}}}});
+  EXPECT_EQ(dump["error"], missing);
+  EXPECT_EQ(sync()["error"], "Failed to start pg_dump: " + missing);
+
+  only_tools({"pg_dump"});
+  EXPECT_EQ(sync()["error"], "pg_restore failed: " + missing);
+  auto no_psql =
+      job("pg_restore", {{"connectionId", source},
+                         {"options", {{"format", "plain"}, {"filePath", file}, {"clean", false}}}});
+  EXPECT_EQ(no_psql["error"], missing);
 }
 
 }  // namespace

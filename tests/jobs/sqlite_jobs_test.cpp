@@ -193,6 +193,18 @@ TEST_F(SqliteJobs, SyncCopiesTheWholeDatabaseAlsoIntoItself) {
   EXPECT_EQ(shell_dump("shop.db"), before);
 }
 
+TEST_F(SqliteJobs, ASyncWhoseDumpIsNotUtf8ChangesNothing) {
+  // SQLite keeps a name's bytes as they were given, and the dump writes them so; the sync's
+  // restore checks its text as a restore from a file does.
+  seed("latin1.db", "CREATE TABLE \"caf\xE9\"(x); INSERT INTO \"caf\xE9\" VALUES (1);");
+  seed("target.db", kShop);
+  std::string source = connection("latin1.db");
+  std::string target = connection("target.db", "target");
+  std::string before = shell_dump("target.db");
+  EXPECT_EQ(failure(sync(source, target)), "read dump: stream did not contain valid UTF-8");
+  EXPECT_EQ(shell_dump("target.db"), before);
+}
+
 TEST(SqliteJobOptions, RecordsReadObjectsAndArrays) {
   using marovent::SqliteBackupOptions;
   using marovent::SqliteRestoreOptions;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "../support/command_runner.hpp"
 #include "../support/headless_app.hpp"
@@ -56,6 +57,10 @@ TEST_F(ToolProbes, PgToolsBySourceWithSnakeCaseKeys) {
                   {"pg_dump_source", "system"},
                   {"pg_restore_source", "bundled"}})
                 .dump());
+  // A shipped copy runs from where it lies; a tool on the path by its bare name.
+  EXPECT_EQ(marovent::db::resolve_tool(dir.path() / "res", "pg_restore").path,
+            res("pg_tools", "pg_restore"));
+  EXPECT_EQ(marovent::db::resolve_tool(dir.path() / "res", "pg_dump").path, "pg_dump");
 }
 
 TEST_F(ToolProbes, MySqlToolsWithCamelCaseKeys) {
@@ -71,6 +76,8 @@ TEST_F(ToolProbes, MySqlToolsWithCamelCaseKeys) {
                                                       {"mysqldumpSource", "bundled"},
                                                       {"mysqlSource", "system"}})
                                                     .dump());
+  EXPECT_EQ(marovent::db::resolve_mysql_tool(dir.path() / "res", "mariadb-dump").path,
+            res("mysql_tools", "mariadb-dump"));
 }
 
 TEST_F(ToolProbes, NothingAnywhere) {
@@ -94,6 +101,70 @@ TEST_F(ToolProbes, AProbeThatHangsIsKilled) {
   EXPECT_TRUE(probe.started);
   EXPECT_EQ(probe.version, std::nullopt);
   EXPECT_EQ(marovent::db::resolve_tool({}, "pg_dump").source, "system");
+}
+
+// Peak resident memory of this process so far, in bytes.
+long peak_rss() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+TEST_F(ToolProbes, AFloodingProbeKeepsItsFirstLines) {
+  // 96 MiB on each stream, then a normal exit: read to the end, of which a few KiB are kept.
+  on_path("pg_dump",
+          "/usr/bin/yes 'pg_dump (PostgreSQL) 15.18' | /usr/bin/head -c 100663296; "
+          "/usr/bin/head -c 100663296 /dev/zero >&2; exit 0");
+  long before = peak_rss();
+  auto probe = marovent::db::probe_version("pg_dump");
+  EXPECT_LT(peak_rss() - before, 32L << 20);
+  EXPECT_TRUE(probe.started);
+  ASSERT_TRUE(probe.version);
+  EXPECT_LE(probe.version->size(), marovent::db::kVersionTextCap);
+  EXPECT_EQ(probe.version->substr(0, 27), "pg_dump (PostgreSQL) 15.18\n");
+  EXPECT_EQ(probe.version->back(), '8');
+}
+
+TEST_F(ToolProbes, AProbeThatFloodsForEverIsKilled) {
+  // Both streams, and deaf to the polite signals: found, without a version.
+  on_path("mariadb", "trap '' TERM HUP INT; /usr/bin/yes 'not a version' >&2 & exec /usr/bin/yes");
+  EXPECT_EQ(probe("detect_mysql_tools").dump(), Json({{"mysqldumpFound", false},
+                                                      {"mysqlFound", true},
+                                                      {"mysqldumpVersion", nullptr},
+                                                      {"mysqlVersion", nullptr},
+                                                      {"mysqldumpSource", nullptr},
+                                                      {"mysqlSource", "system"}})
+                                                    .dump());
+}
+
+TEST(VersionText, OfWhatAProbePrinted) {
+  using marovent::db::kVersionTextCap;
+  using marovent::db::version_text;
+  std::string line = "mariadb from 10.11.19-MariaDB\n";
+  std::string lines;
+  while (lines.size() + line.size() <= kVersionTextCap) lines += line;
+  struct Case {
+    std::string out;
+    std::optional<std::string> version;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \n\t", ""},
+      {"  psql (PostgreSQL) 15.18\n", "psql (PostgreSQL) 15.18"},
+      {"a\nb\n", "a\nb"},
+      {"caf\xc3\xa9\n", "caf\xc3\xa9"},
+      {"\xff\xfe", std::nullopt},
+      {"caf\xc3", std::nullopt},
+      // Exactly the cap: all of it.
+      {std::string(kVersionTextCap, 'v'), std::string(kVersionTextCap, 'v')},
+      // Past the cap: the whole lines within it, even when the cut falls inside a character.
+      {lines + "\xc3\xa9" + std::string(kVersionTextCap, 'x'), lines.substr(0, lines.size() - 1)},
+      {"one\n" + std::string(kVersionTextCap, 'x'), "one"},
+      {"\xff\n" + std::string(kVersionTextCap, 'x'), std::nullopt},
+      // One line longer than the cap has no whole line within it.
+      {std::string(kVersionTextCap + 1, 'x'), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(version_text(c.out), c.version) << c.out.substr(0, 40);
 }
 
 TEST(PickTool, ByTheTable) {

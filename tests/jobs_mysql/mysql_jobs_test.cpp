@@ -191,9 +191,64 @@ TEST_F(MySqlJobs, TheUsersOptionFilesChangeNothing) {
   setenv("HOME", (dir.path() / "home").c_str(), 1);
   std::string file = (dir.path() / "full.sql").string();
   auto event = dump(source, source_db, file);
+  auto restored = restore(target, target_db, file);
+  std::string restored_rows = picture(target_db);
+  admin("DROP TABLE `" + target_db + "`.items");
+  auto copied =
+      job("mysql_sync",
+          {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
   setenv("HOME", saved_home.c_str(), 1);
   ASSERT_EQ(event["status"], "completed") << event.dump();
   EXPECT_NE(bytes(file).find("INSERT INTO `items`"), std::string::npos);
+  EXPECT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(restored_rows, "3000/4501500/item 999");
+  EXPECT_EQ(copied["status"], "completed") << copied.dump();
+  EXPECT_EQ(picture(target_db), "3000/4501500/item 999");
+}
+
+// The real tools behind recording stand-ins: the stored password reaches them only in their
+// private option file, never in an argument or in MYSQL_PWD, also when this process has one.
+TEST_F(MySqlJobs, ThePasswordTravelsOnlyInTheOptionFile) {
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  setenv("MYSQL_PWD", "inherited-and-wrong", 1);
+  for (const char* tool : {"mariadb-dump", "mariadb"})
+    behave(tool, "PATH='" + original_path + "' exec " + tool + " \"$@\"");
+  auto check = [&](const char* tool) {
+    ASSERT_TRUE(ran(tool)) << tool;
+    for (const auto& arg : argv(tool))
+      EXPECT_EQ(arg.find(my.password), std::string::npos) << tool << ": " << arg;
+    EXPECT_EQ(recorded(tool, "env").find("MYSQL_PWD"), std::string::npos) << tool;
+    EXPECT_NE(recorded(tool, "optfile").find("password=\"" + my.password + "\""), std::string::npos)
+        << tool;
+    EXPECT_EQ(recorded(tool, "optmode"), "600\n") << tool;
+    std::string path = recorded(tool, "optpath");
+    EXPECT_FALSE(std::filesystem::exists(path.substr(0, path.size() - 1))) << tool;
+  };
+  std::string file = (dir.path() / "secret.sql").string();
+  auto dumped = dump(source, source_db, file);
+  auto restored = restore(target, target_db, file);
+  unsetenv("MYSQL_PWD");
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  check("mariadb-dump");
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  check("mariadb");
+  EXPECT_EQ(picture(target_db), "3000/4501500/item 999");
+}
+
+// The client exits 0 on the empty input of a dump that failed: the copy still fails, with the
+// dump's reason, and the target keeps what it had.
+TEST_F(MySqlJobs, ACopyFromAMissingDatabaseFailsAndLeavesTheTarget) {
+  admin("CREATE TABLE `" + target_db + "`.kept (id int)");
+  admin("INSERT INTO `" + target_db + "`.kept VALUES (7)");
+  std::string gone = connection("gone", "marovent_no_such_db");
+  auto copied = job("mysql_sync",
+                    {{"options", {{"sourceConnectionId", gone}, {"targetConnectionId", target}}}});
+  EXPECT_EQ(copied["status"], "failed");
+  std::string error = copied["error"].is_string() ? copied["error"].get<std::string>() : "";
+  EXPECT_TRUE(error.starts_with("dump: ")) << error;
+  EXPECT_NE(error.find("marovent_no_such_db"), std::string::npos) << error;
+  auto m = open();
+  EXPECT_EQ(env::mysql_scalar(m.get(), "SELECT SUM(id) FROM `" + target_db + "`.kept"), "7");
 }
 
 TEST_F(MySqlJobs, TlsModesAsSaved) {
@@ -207,10 +262,14 @@ TEST_F(MySqlJobs, TlsModesAsSaved) {
     auto event = dump(id, source_db, (dir.path() / "y.sql").string());
     EXPECT_EQ(event["status"], "completed") << mode << event.dump();
   }
-  std::string foreign = connection(
-      "foreign", source_db,
-      {{"ssl_mode", "verify-ca"}, {"ssl_ca_path", "/etc/ssl/certs/ca-certificates.crt"}});
-  EXPECT_EQ(dump(foreign, source_db, (dir.path() / "z.sql").string())["status"], "failed");
+  // A CA that did not sign the server's certificate fails both checking modes.
+  for (const char* mode : {"verify-ca", "verify-full"}) {
+    std::string foreign =
+        connection(std::string("foreign ") + mode, source_db,
+                   {{"ssl_mode", mode}, {"ssl_ca_path", "/etc/ssl/certs/ca-certificates.crt"}});
+    EXPECT_EQ(dump(foreign, source_db, (dir.path() / "z.sql").string())["status"], "failed")
+        << mode;
+  }
 }
 
 }  // namespace

@@ -300,6 +300,41 @@ TEST_F(PgJobs, AHalfWrittenDumpLeavesNothingBehind) {
   EXPECT_EQ(scalar(target_db, "SELECT label FROM items WHERE id = 5000"), "target only");
 }
 
+// The real tools behind recording stand-ins: the stored password reaches each of them in
+// PGPASSWORD, and none of their arguments, which every user of the machine can read, holds it.
+TEST_F(PgJobs, ThePasswordTravelsOnlyInTheEnvironment) {
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  for (const char* tool : {"pg_dump", "pg_restore", "psql"})
+    behave(tool, fmt::format("PATH={} exec {} \"$@\"", shell_word(original_path), tool));
+  std::string archive = (dir.path() / "secret.dump").string();
+  std::string script = (dir.path() / "secret.sql").string();
+  ASSERT_EQ(dump(source, "custom", archive)["status"], "completed");
+  ASSERT_EQ(dump(source, "plain", script)["status"], "completed");
+  auto check = [&](const char* tool) {
+    ASSERT_TRUE(ran(tool)) << tool;
+    for (const auto& arg : argv(tool))
+      EXPECT_EQ(arg.find(pg.password), std::string::npos) << tool << ": " << arg;
+    EXPECT_NE(("\n" + recorded(tool, "env")).find("\nPGPASSWORD=" + pg.password + "\n"),
+              std::string::npos)
+        << tool;
+  };
+  check("pg_dump");
+  ASSERT_EQ(restore(target, "custom", archive)["status"], "completed");
+  check("pg_restore");
+  admin_sql(fmt::format("DROP DATABASE \"{}\" WITH (FORCE)", target_db));
+  admin_sql(fmt::format("CREATE DATABASE \"{}\"", target_db));
+  ASSERT_EQ(restore(target, "plain", script)["status"], "completed");
+  check("psql");
+  std::filesystem::remove_all(log / "pg_dump");
+  std::filesystem::remove_all(log / "pg_restore");
+  auto copied = job(
+      "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  check("pg_dump");
+  check("pg_restore");
+  EXPECT_EQ(picture(target_db), picture(source_db));
+}
+
 TEST_F(PgJobs, ADatabaseNameThatLooksLikeOptions) {
   std::string odd = "a=b'c";
   admin_sql("DROP DATABASE IF EXISTS \"a=b'c\" WITH (FORCE)");

@@ -5,11 +5,15 @@
 #include "../support/headless_app.hpp"
 #include "commands/query_export/export_format.hpp"
 #include "commands/query_export/export_progress.hpp"
-#include "commands/query_export/validate_export.hpp"
+#include "db/query_export/validate_export.hpp"
 
 namespace marovent::commands {
 namespace {
 
+using db::kExportPathNotAbsolute;
+using db::kExportReadOnlyOnly;
+using db::kExportSingleQuery;
+using db::validate_export_inputs;
 using exports::ExportFormat;
 using std::chrono::milliseconds;
 

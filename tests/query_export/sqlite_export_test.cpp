@@ -11,16 +11,16 @@
 #include "../support/export_app.hpp"
 #include "../support/live_sqlite.hpp"
 #include "../support/sqlite_probe.hpp"
-#include "commands/query_export/export_runners.hpp"
-#include "commands/query_export/validate_export.hpp"
+#include "db/query_export/export_runners.hpp"
+#include "db/query_export/validate_export.hpp"
 #include "lib/app_state.hpp"
 
 namespace {
 
 using marovent::Json;
-using marovent::commands::kExportPathNotAbsolute;
-using marovent::commands::kExportReadOnlyOnly;
-using marovent::commands::kExportSingleQuery;
+using marovent::db::kExportPathNotAbsolute;
+using marovent::db::kExportReadOnlyOnly;
+using marovent::db::kExportSingleQuery;
 namespace ts = marovent::test_support;
 
 class SqliteExport : public ExportAppTest {
@@ -261,9 +261,9 @@ TEST(SqliteExportRunner, ReportsProgressAtEvery5000RowsAndAtTheEnd) {
     std::string sql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT " +
                       std::to_string(c.rows) + ") SELECT x FROM c";
     std::string path = (dir.path() / "p.jsonl").string();
-    marovent::commands::ExportRequest request{sql, marovent::exports::ExportFormat::JsonLines, path,
-                                              [&](std::uint64_t rows) { calls.push_back(rows); }};
-    auto written = marovent::commands::run_sqlite_export(live->connection, request);
+    marovent::db::ExportRequest request{sql, marovent::exports::ExportFormat::JsonLines, path,
+                                        [&](std::uint64_t rows) { calls.push_back(rows); }};
+    auto written = marovent::db::run_sqlite_export(live->connection, request);
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(*written, static_cast<std::uint64_t>(c.rows));
     EXPECT_EQ(calls, c.calls) << c.rows;

@@ -7,14 +7,14 @@
 
 #include "../mysql/mysql_server.hpp"
 #include "../support/export_app.hpp"
-#include "commands/query_export/validate_export.hpp"
+#include "db/query_export/validate_export.hpp"
 #include "lib/app_state.hpp"
 
 namespace {
 
 using marovent::Json;
-using marovent::commands::kExportReadOnlyOnly;
-using marovent::commands::kExportSingleQuery;
+using marovent::db::kExportReadOnlyOnly;
+using marovent::db::kExportSingleQuery;
 using marovent::testing_env::mysql_scalar;
 using marovent::testing_env::MySqlServer;
 namespace ts = marovent::test_support;

@@ -8,8 +8,8 @@
 #include "../ssh/ssh_test_env.hpp"
 #include "../support/export_app.hpp"
 #include "commands/live/live_frame.hpp"
-#include "commands/query_export/validate_export.hpp"
 #include "db/drivers/pg_query.hpp"
+#include "db/query_export/validate_export.hpp"
 #include "lib/app_state.hpp"
 #include "ssh/ssh2_backend.hpp"
 #include "store/store.hpp"
@@ -17,7 +17,7 @@
 namespace {
 
 using marovent::Json;
-using marovent::commands::kExportReadOnlyOnly;
+using marovent::db::kExportReadOnlyOnly;
 using marovent::testing_env::pg_open;
 using marovent::testing_env::pg_run_script;
 using marovent::testing_env::pg_scalar;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <mutex>
 #include <string>
@@ -108,6 +109,27 @@ TEST_F(SqliteCompare, CaptureReadsTheCatalogAsStored) {
   EXPECT_EQ(orders.foreign_keys[1].ref_columns, (Strings{"b", "a"}));
   EXPECT_EQ(orders.foreign_keys[1].on_delete, "CASCADE");
   EXPECT_EQ(orders.foreign_keys[1].ref_schema, "main");
+}
+
+// The capture reads within the session's own open transaction and leaves it open: its table,
+// not yet committed, is captured and can still be rolled back.
+TEST_F(SqliteCompare, CaptureInsideAnOpenTransactionLeavesItOpen) {
+  auto path = file("open_transaction.db", "CREATE TABLE kept (a)");
+  auto db = db::SqliteConnection::open(path, db::sqlite_read_write_flags());
+  ASSERT_TRUE(db) << db.error();
+  ASSERT_TRUE(db->execute("BEGIN; CREATE TABLE pending (b)"));
+  auto snapshot = db::schema_diff::capture_sqlite(*db);
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  Strings tables;
+  for (const auto& t : snapshot->tables) tables.push_back(t.name);
+  EXPECT_EQ(tables, (Strings{"kept", "pending"}));
+  EXPECT_EQ(sqlite3_get_autocommit(db->raw()), 0);
+  ASSERT_TRUE(db->execute("ROLLBACK"));
+  snapshot = db::schema_diff::capture_sqlite(*db);
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  ASSERT_EQ(snapshot->tables.size(), 1u);
+  EXPECT_EQ(snapshot->tables[0].name, "kept");
+  EXPECT_NE(sqlite3_get_autocommit(db->raw()), 0);  // nor is one left open after
 }
 
 TEST_F(SqliteCompare, CommandTexts) {

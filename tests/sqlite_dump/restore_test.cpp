@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "../support/sqlite_probe.hpp"
 #include "db/sqlite_dump/restore.hpp"
 #include "dump_fixture.hpp"
@@ -28,8 +30,7 @@ class SqliteRestore : public DumpTest {
       INSERT INTO SQLiteData VALUES (1);
     )");
   }
-  std::string restore_error(marovent::db::SqliteConnection& db, const std::string& text,
-                            bool clean) {
+  std::string restore_error(marovent::db::SqliteConnection& db, std::string text, bool clean) {
     auto done = restore_sqlite(db, text, clean);
     return done ? "ok" : done.error();
   }
@@ -141,34 +142,46 @@ const std::string kAwkwardScript =
     "INSERT INTO t VALUES (3, '" +
     std::string(3000, 'x') + "');\n-- the end, without a line break";
 
-class SqliteFileRestore : public SqliteRestore {
+// A text restored from a file or from memory, in pieces of a given size.
+enum class Source { File, Memory };
+
+class SqliteRestoreInPieces : public SqliteRestore {
  protected:
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);
   }
-  std::string file_restore_error(marovent::db::SqliteConnection& db, const std::string& text,
-                                 bool clean, std::size_t piece) {
-    auto done = restore_sqlite_file(db, write("dump.sql", text), clean, {}, piece);
+  std::string pieces_restore_error(marovent::db::SqliteConnection& db, const std::string& text,
+                                   bool clean, std::size_t piece, Source source) {
+    if (source == Source::File) {
+      auto done = restore_sqlite_file(db, write("dump.sql", text), clean, {}, piece);
+      return done ? "ok" : done.error();
+    }
+    std::string in_memory = text;
+    auto done = restore_sqlite(db, in_memory, clean, {}, piece);
+    // Run where it lies, the text is given back as it was.
+    EXPECT_EQ(in_memory, text);
     return done ? "ok" : done.error();
   }
 };
 
-TEST_F(SqliteFileRestore, ReadInPiecesGivesWhatTheWholeTextGives) {
+TEST_F(SqliteRestoreInPieces, ReadInPiecesGivesWhatTheWholeTextGives) {
   auto whole = open("whole.db");
   ASSERT_EQ(restore_error(whole, kAwkwardScript, false), "ok");
   const std::string expected = dump(whole);
   EXPECT_EQ(SqliteProbe(path("whole.db")).scalar("SELECT count(*) FROM log"), "4");
-  for (std::size_t piece :
-       {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
-    const std::string name = "piece-" + std::to_string(piece) + ".db";
-    auto db = open(name);
-    EXPECT_EQ(file_restore_error(db, kAwkwardScript, false, piece), "ok") << piece;
-    EXPECT_EQ(dump(db), expected) << piece;
+  for (Source source : {Source::File, Source::Memory}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+      const std::string name = fmt::format("piece-{}-{}.db", static_cast<int>(source), piece);
+      auto db = open(name);
+      EXPECT_EQ(pieces_restore_error(db, kAwkwardScript, false, piece, source), "ok") << name;
+      EXPECT_EQ(dump(db), expected) << name;
+    }
   }
 }
 
-TEST_F(SqliteFileRestore, AFailureInALaterPieceLeavesTheTargetAsItWas) {
+TEST_F(SqliteRestoreInPieces, AFailureInALaterPieceLeavesTheTargetAsItWas) {
   struct Case {
     std::string name, text, error;
   };
@@ -185,12 +198,16 @@ TEST_F(SqliteFileRestore, AFailureInALaterPieceLeavesTheTargetAsItWas) {
        "restore failed: unrecognized token: \"'open\""},
   };
   for (const auto& c : cases) {
-    for (bool clean : {false, true}) {
-      auto db = populated(c.name + (clean ? "-clean.db" : ".db"));
-      const std::string before = dump(db);
-      EXPECT_EQ(file_restore_error(db, c.text, clean, 64), c.error) << c.name;
-      EXPECT_EQ(dump(db), before) << c.name;
-      EXPECT_EQ(sqlite3_get_autocommit(db.raw()), 1) << c.name;
+    for (Source source : {Source::File, Source::Memory}) {
+      for (bool clean : {false, true}) {
+        const std::string name =
+            fmt::format("{}-{}{}.db", c.name, static_cast<int>(source), clean ? "-clean" : "");
+        auto db = populated(name);
+        const std::string before = dump(db);
+        EXPECT_EQ(pieces_restore_error(db, c.text, clean, 64, source), c.error) << name;
+        EXPECT_EQ(dump(db), before) << name;
+        EXPECT_EQ(sqlite3_get_autocommit(db.raw()), 1) << name;
+      }
     }
   }
   auto db = populated("missing.db");

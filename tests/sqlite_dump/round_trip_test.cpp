@@ -82,7 +82,8 @@ TEST_F(SqliteRoundTrip, RestoredObjectsWork) {
   sample();
   auto source = open("sample.db");
   auto restored = open("restored.db");
-  ASSERT_TRUE(marovent::db::restore_sqlite(restored, dump(source), false));
+  std::string text = dump(source);
+  ASSERT_TRUE(marovent::db::restore_sqlite(restored, text, false));
   SqliteProbe probe(dir.path() / "restored.db");
   // The INSTEAD OF trigger on the view, the AUTOINCREMENT counter past the deleted row, the
   // AFTER trigger and the generated columns.

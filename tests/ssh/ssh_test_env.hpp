@@ -55,13 +55,14 @@ inline std::uint16_t need_port(const char* name) {
   return static_cast<std::uint16_t>(std::stoi(need_env(name)));
 }
 
-// A connection config that goes through the test sshd, logging in with its RSA key.
-inline Json via_test_sshd(Json config) {
+// A connection config that goes through the test sshd, logging in with the key that the
+// variable `key` names (its RSA key unless told).
+inline Json via_test_sshd(Json config, const char* key = "MAROVENT_SSH_KEY_RSA_OPENSSH") {
   config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
   config["ssh_port"] = std::stoi(need_env("MAROVENT_SSH_PORT"));
   config["ssh_user"] = need_env("MAROVENT_SSH_USER");
   config["ssh_auth_method"] = "key";
-  config["ssh_private_key_path"] = need_env("MAROVENT_SSH_KEY_RSA_OPENSSH");
+  config["ssh_private_key_path"] = need_env(key);
   return config;
 }
 

@@ -6,6 +6,7 @@
 #include "../support/live_app.hpp"
 #include "../support/pattern_filters.hpp"
 #include "../support/sqlite_probe.hpp"
+#include "../support/uncounted_page.hpp"
 
 namespace {
 
@@ -135,6 +136,33 @@ TEST_F(SqlitePages, TheCountAndThePageReadTheSameSchemasTable) {
   auto temp_page = ok("get_table_data", temp_args);
   EXPECT_EQ(temp_page["total_rows"], 2);
   EXPECT_EQ(temp_page["rows"].size(), 2u);
+}
+
+// A lookup of the first rows skips the count: a view whose rows past the first cannot be read
+// pages without it, and fails with it, so no count ran. The reply's total is null.
+TEST_F(SqlitePages, APageWithoutItsCountNeverCountsTheRows) {
+  seed(R"(CREATE TABLE n (id INTEGER PRIMARY KEY, label TEXT);
+          INSERT INTO n VALUES (1, 'one'), (2, 'two'), (3, 'three');
+          CREATE VIEW first_only AS
+            SELECT id, label FROM n WHERE json(CASE WHEN id > 1 THEN '{' ELSE '1' END) = '1';)");
+  EXPECT_EQ(
+      error("get_table_data",
+            {{"connectionId", "db"}, {"schema", "main"}, {"table", "first_only"}, {"pageSize", 1}}),
+      "malformed JSON");
+  marovent::test_support::expect_uncounted_page(
+      page("first_only", {{"pageSize", 1}, {"countRows", false}}), Json::parse(R"([[1, "one"]])"),
+      1, 2);
+
+  // The filters still choose the rows; true asks for the count as leaving it out does.
+  auto two = page("n", {{"filters", {filter("label", "eq", "two")}}, {"countRows", false}});
+  EXPECT_EQ(two["rows"], Json::parse(R"([[2, "two"]])"));
+  EXPECT_EQ(two["total_rows"], nullptr);
+  EXPECT_EQ(page("n", {{"countRows", true}})["total_rows"], 3);
+  EXPECT_EQ(page("n", {{"countRows", nullptr}})["total_rows"], 3);
+  EXPECT_EQ(error("get_table_data",
+                  {{"connectionId", "db"}, {"schema", "main"}, {"table", "n"}, {"countRows", 0}}),
+            "invalid args `countRows` for command `get_table_data`: invalid type: integer `0`, "
+            "expected a boolean");
 }
 
 TEST_F(SqlitePages, ANegativePageSizeIsRefusedNotReadAsNoLimit) {

@@ -6,6 +6,7 @@
 #include "../mysql/mysql_server.hpp"
 #include "../support/live_app.hpp"
 #include "../support/pattern_filters.hpp"
+#include "../support/uncounted_page.hpp"
 
 namespace {
 
@@ -45,6 +46,14 @@ class MySqlPages : public LiveAppTest {
       CREATE TABLE patterns (id INT PRIMARY KEY, v VARCHAR(5));
       INSERT INTO patterns VALUES (1, 'a%b'), (2, 'a_b'), (3, CONCAT('a', CHAR(92), 'b')),
         (4, 'axb'), (5, 'ab');
+      CREATE FUNCTION first_row_only(i INT) RETURNS INT NOT DETERMINISTIC
+      BEGIN
+        IF i > 1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'read past the first row'; END IF;
+        RETURN 1;
+      END;
+      CREATE TABLE numbered (id INT PRIMARY KEY, label VARCHAR(10));
+      INSERT INTO numbered VALUES (1, 'one'), (2, 'two'), (3, 'three');
+      CREATE VIEW first_only AS SELECT id, label FROM numbered WHERE first_row_only(id) = 1;
     )");
   }
   static void TearDownTestSuite() { run(fmt::format("DROP DATABASE IF EXISTS `{}`", database())); }
@@ -144,6 +153,22 @@ TEST_F(MySqlPages, FiltersUseEveryRuleAndBindTheirValues) {
 }
 
 // The LIKE operators match the value as it is written, on every engine.
+// A lookup of the first rows skips the count: the view pages without it and fails with it, so
+// no count ran. The reply's total is null.
+TEST_F(MySqlPages, APageWithoutItsCountNeverCountsTheRows) {
+  EXPECT_EQ(error("get_table_data", args("first_only", {{"pageSize", 1}})),
+            "ERROR 1644 (45000): read past the first row");
+  marovent::test_support::expect_uncounted_page(
+      page("first_only", {{"pageSize", 1}, {"countRows", false}}), Json::parse(R"([[1, "one"]])"),
+      1, 2);
+
+  auto open =
+      page("with_id", {{"filters", {filter("status", "eq", "open")}}, {"countRows", false}});
+  EXPECT_EQ(open["rows"].size(), 2u);
+  EXPECT_EQ(open["total_rows"], nullptr);
+  EXPECT_EQ(page("with_id", {{"countRows", true}})["total_rows"], 3);
+}
+
 TEST_F(MySqlPages, PatternCharactersInAValueMatchThemselves) {
   marovent::test_support::expect_pattern_cases([&](const Json& rule) {
     std::vector<std::string> values;

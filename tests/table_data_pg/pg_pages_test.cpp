@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/pattern_filters.hpp"
+#include "../support/uncounted_page.hpp"
 #include "table_data_app.hpp"
 
 namespace {
@@ -33,6 +34,25 @@ TEST_F(PgTableDataTest, PagesDefaultToTheFirstFiftyRows) {
             "page 0 with page size 50 is out of range");
   EXPECT_EQ(error("get_table_data", args("numbered", {{"page", -9223372036854775807 - 1}})),
             "page -9223372036854775808 with page size 50 is out of range");
+}
+
+// A lookup of the first rows skips the count: the view pages without it and fails with it, so
+// no count ran. The reply's total is null.
+TEST_F(PgTableDataTest, APageWithoutItsCountNeverCountsTheRows) {
+  EXPECT_EQ(error("get_table_data", args("first_only", {{"pageSize", 1}})),
+            "ERROR: division by zero");
+  marovent::test_support::expect_uncounted_page(
+      page("first_only", {{"pageSize", 1}, {"countRows", false}}), Json::parse(R"([[1, "row 1"]])"),
+      1, 2);
+
+  auto filtered =
+      page("numbered",
+           {{"filters", {filter("label", "eq", "row 7")}}, {"pageSize", 0}, {"countRows", false}});
+  marovent::test_support::expect_uncounted_page(filtered, Json::array(), 0, 2);
+  EXPECT_EQ(page("numbered",
+                 {{"filters", {filter("label", "eq", "row 7")}}, {"countRows", false}})["rows"],
+            Json::parse(R"([[7, "row 7"]])"));
+  EXPECT_EQ(page("numbered", {{"countRows", true}})["total_rows"], 75);
 }
 
 TEST_F(PgTableDataTest, TypesTheConverterCannotReadArriveAsText) {

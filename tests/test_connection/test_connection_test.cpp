@@ -58,12 +58,7 @@ class TestConnectionTest : public ::testing::Test {
   }
   // The same settings, reached through the test sshd with the ed25519 key.
   static Json via_ssh(Json config) {
-    config["ssh_host"] = need_env("MAROVENT_SSH_HOST");
-    config["ssh_port"] = std::stoi(need_env("MAROVENT_SSH_PORT"));
-    config["ssh_user"] = need_env("MAROVENT_SSH_USER");
-    config["ssh_auth_method"] = "key";
-    config["ssh_private_key_path"] = need_env("MAROVENT_SSH_KEY_ED25519");
-    return config;
+    return testing::via_test_sshd(std::move(config), "MAROVENT_SSH_KEY_ED25519");
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -112,6 +113,27 @@ TEST(ChildProcess, ACapBoundsTheMemoryKept) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->err.size(), streams.err_cap);
   EXPECT_LE(r->err.capacity(), streams.err_cap);
+}
+
+// Two children flooding standard error at once, each kept up to a cap: the memory grows by
+// little more than the two caps (growing by doubling would hold an old and a new copy at once).
+TEST(ChildProcess, FloodedCapsRaiseThePeakByLittleMoreThanTheCaps) {
+  auto peak = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+  };
+  ChildStreams streams;
+  streams.err_cap = 10'485'760;
+  const char* flood = "head -c 67108864 /dev/zero | tr '\\0' x >&2";
+  long before = peak();
+  auto r = run_pipeline({{"sh", "-c", std::string(flood) + "; printf data"}, {}},
+                        {{"sh", "-c", std::string(flood) + "; cat >/dev/null"}, {}}, streams);
+  long growth = peak() - before;
+  ASSERT_TRUE(r.first && r.second && *r.second);
+  EXPECT_EQ(r.first->err.size(), streams.err_cap);
+  EXPECT_EQ((*r.second)->err.size(), streams.err_cap);
+  EXPECT_LT(growth, static_cast<long>(2 * streams.err_cap) + (4L << 20)) << growth;
 }
 
 TEST(ChildProcess, TheEndingSignalAndTheDeadline) {

@@ -65,17 +65,17 @@ std::string job_password(AppHandle& app, const std::string& connection_id);
 Json start_job(AppHandle& app, JobBody body);
 
 // A job on one saved connection: the lookup; `side_of` builds (or refuses) what the tools are
-// pointed at; the tools are resolved in `resource_dir` by `resolve`; then `run(side, tools)` is
-// the body on the blocking side.
-template <class SideOf, class Resolve, class Run>
+// pointed at; the tools are resolved in `resource_dir` by `resolve`; then
+// `run(side, options, tools)` is the body on the blocking side, with a copy of `options`.
+template <class Options, class SideOf, class Resolve, class Run>
 Result<Json> start_side_job(AppState& state, AppHandle& app, const std::string& connection_id,
-                            SideOf&& side_of, Resolve&& resolve, Run run) {
+                            const Options& options, SideOf&& side_of, Resolve&& resolve, Run run) {
   auto saved = find_job_connection(state, connection_id);
   if (!saved) return fail(std::move(saved.error()));
   auto side = side_of(*saved);
   if (!side) return fail(std::move(side.error()));
-  return start_job(app, [side = std::move(*side), tools = resolve(app.resource_dir()),
-                         run = std::move(run)] { return run(side, tools); });
+  return start_job(app, [side = std::move(*side), options, tools = resolve(app.resource_dir()),
+                         run = std::move(run)] { return run(side, options, tools); });
 }
 
 // At exit: later jobs' children are refused, running ones get SIGTERM, so that the jobs end,

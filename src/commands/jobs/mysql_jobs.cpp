@@ -46,6 +46,13 @@ Result<db::MySqlConnParams> mysql_side(AppState& state, AppHandle& app, const Co
   return side;
 }
 
+// The side of a job on one saved connection and `database`, as start_side_job asks for it.
+auto mysql_side_of(AppState& state, AppHandle& app, const std::string& database) {
+  return [&state, &app, database](const Connection& saved) {
+    return mysql_side(state, app, saved, database);
+  };
+}
+
 // The tools' --ssl does not insist on TLS: an endpoint that does not offer it (or, through a
 // tunnel, presents a certificate for another name) is refused before they run.
 Result<void> check_endpoint(const db::MySqlConnParams& side) {
@@ -113,24 +120,16 @@ JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConn
 
 Result<Json> mysql_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,
                             const MySqlBackupOptions& options) {
-  return start_side_job(
-      state, app, connection_id,
-      [&](const Connection& saved) { return mysql_side(state, app, saved, options.database); },
-      db::resolve_mysql_tool_paths,
-      [options](const db::MySqlConnParams& side, const db::MySqlToolPaths& tools) {
-        return run_mysql_dump(side, options, tools);
-      });
+  return start_side_job(state, app, connection_id, options,
+                        mysql_side_of(state, app, options.database), db::resolve_mysql_tool_paths,
+                        run_mysql_dump);
 }
 
 Result<Json> mysql_restore_job(AppState& state, AppHandle& app, const std::string& connection_id,
                                const MySqlRestoreOptions& options) {
-  return start_side_job(
-      state, app, connection_id,
-      [&](const Connection& saved) { return mysql_side(state, app, saved, options.database); },
-      db::resolve_mysql_tool_paths,
-      [options](const db::MySqlConnParams& side, const db::MySqlToolPaths& tools) {
-        return run_mysql_restore(side, options, tools);
-      });
+  return start_side_job(state, app, connection_id, options,
+                        mysql_side_of(state, app, options.database), db::resolve_mysql_tool_paths,
+                        run_mysql_restore);
 }
 
 Result<Json> mysql_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {

@@ -43,6 +43,11 @@ Result<PgSide> pg_side(AppState& state, AppHandle& app, const Connection& saved)
   return side;
 }
 
+// The side of a job on one saved connection, as start_side_job asks for it.
+auto pg_side_of(AppState& state, AppHandle& app) {
+  return [&state, &app](const Connection& saved) { return pg_side(state, app, saved); };
+}
+
 Result<PgSideEnvironment> side_environment(const PgSide& side) {
   auto tls = db::build_tls_config(db::pg_tls_decision(side.ssl_mode), side.ssl_ca_path,
                                   side.ssl_cert_path, side.ssl_key_path);
@@ -92,22 +97,14 @@ JobOutcome run_db_sync(const PgSide& source, const PgSide& target,
 
 Result<Json> pg_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,
                          const BackupOptions& options) {
-  return start_side_job(
-      state, app, connection_id,
-      [&](const Connection& saved) { return pg_side(state, app, saved); }, db::resolve_tool_paths,
-      [options](const PgSide& side, const db::PgToolPaths& tools) {
-        return run_pg_dump(side, options, tools);
-      });
+  return start_side_job(state, app, connection_id, options, pg_side_of(state, app),
+                        db::resolve_tool_paths, run_pg_dump);
 }
 
 Result<Json> pg_restore_job(AppState& state, AppHandle& app, const std::string& connection_id,
                             const RestoreOptions& options) {
-  return start_side_job(
-      state, app, connection_id,
-      [&](const Connection& saved) { return pg_side(state, app, saved); }, db::resolve_tool_paths,
-      [options](const PgSide& side, const db::PgToolPaths& tools) {
-        return run_pg_restore(side, options, tools);
-      });
+  return start_side_job(state, app, connection_id, options, pg_side_of(state, app),
+                        db::resolve_tool_paths, run_pg_restore);
 }
 
 Result<Json> db_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {

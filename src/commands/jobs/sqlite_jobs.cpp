@@ -9,7 +9,6 @@
 #include "db/sqlite_dump/dump_writer.hpp"
 #include "db/sqlite_dump/restore.hpp"
 #include "export/export_file.hpp"
-#include "util/utf8.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -75,10 +74,10 @@ JobOutcome run_sqlite_sync(const std::string& source_path, const std::string& ta
     StoppableSink sink(buffer);
     if (auto dumped = db::dump_sqlite_to(*source, sink); !dumped) return dumped;
   }
-  if (!is_valid_utf8(buffer.bytes())) return fail(db::kNotUtf8);
   auto target = open_target(target_path);
   if (!target) return fail(std::move(target.error()));
-  return db::restore_sqlite(*target, buffer.bytes(), true, job_stop_requested);
+  // Run in pieces where it lies, each checked just before it runs, as a dump file is.
+  return db::restore_sqlite(*target, buffer.writable_bytes(), true, job_stop_requested);
 }
 
 Result<Json> sqlite_dump_job(AppState& state, AppHandle& app, const std::string& connection_id,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "db/query_export/export_runners.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -16,13 +17,10 @@ class AppHandle;
 namespace commands {
 
 inline constexpr const char* kExportProgressEvent = "export-progress";
-// The runners report at every multiple of this many rows, and once with the final count.
-inline constexpr std::uint64_t kProgressStep = 5000;
 // At least this long between two "running" events.
 inline constexpr std::chrono::milliseconds kProgressThrottle{250};
 
-// Called by a runner with the rows written so far.
-using ProgressCallback = std::function<void(std::uint64_t rows)>;
+using db::ProgressCallback;
 using ExportClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The payload of one "export-progress" event: job_id, status, rows, error (null unless

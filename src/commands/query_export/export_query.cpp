@@ -4,8 +4,9 @@
 #include "cancel/running_query.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/query_export/export_format.hpp"
-#include "commands/query_export/export_runners.hpp"
+#include "commands/query_export/export_progress.hpp"
 #include "db/error_text.hpp"
+#include "db/query_export/export_runners.hpp"
 #include "lib/app_state.hpp"
 #include "util/uuid.hpp"
 
@@ -19,7 +20,7 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
   if (!parsed) return fail(std::move(parsed.error()));
   ExportProgress progress(
       app, new_uuid_v4(), [] { return std::chrono::steady_clock::now(); }, run_id);
-  const ExportRequest request{sql, *parsed, path, progress.callback()};
+  const db::ExportRequest request{sql, *parsed, path, progress.callback()};
 
   auto finished = [&](const Result<std::uint64_t>& outcome) -> Result<Json> {
     progress.finish(outcome);
@@ -34,11 +35,11 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
       state, connection_id,
       [&](db::SqliteConnection& connection) {
         in_flight.hold(connection);
-        return finished(run_sqlite_export(connection, request));
+        return finished(db::run_sqlite_export(connection, request));
       },
       [&](db::PgLive::Session& session) {
         in_flight.hold(session);
-        return finished(run_pg_export(session.conn(), request));
+        return finished(db::run_pg_export(session.conn(), request));
       },
       [&](db::MySqlLive& live) -> Result<Json> {
         auto lease = live.acquire();
@@ -47,7 +48,7 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
           // Recorded for cancel_query while the export runs on this session.
           RunningMySqlSession running(state.cancel, connection_id, lease->get());
           in_flight.hold(live, running);
-          return run_mysql_export(lease->get(), request);
+          return db::run_mysql_export(lease->get(), request);
         }();
         // Before the lease goes back to the pool.
         return finished(outcome);

@@ -8,11 +8,11 @@ void register_table_data_commands(Registry& registry) {
   const auto id = arg<std::string>("connectionId");
   const auto schema = arg<std::string>("schema");
   const auto table = arg<std::string>("table");
-  registry.add(make_command<Inject::State>("get_table_data", Mode::Async, get_table_data, id,
-                                           schema, table, arg<std::optional<std::int64_t>>("page"),
-                                           arg<std::optional<std::int64_t>>("pageSize"),
-                                           arg<std::optional<std::vector<FilterRule>>>("filters"),
-                                           arg<std::optional<std::vector<SortRule>>>("sorts")));
+  registry.add(make_command<Inject::State>(
+      "get_table_data", Mode::Async, get_table_data, id, schema, table,
+      arg<std::optional<std::int64_t>>("page"), arg<std::optional<std::int64_t>>("pageSize"),
+      arg<std::optional<std::vector<FilterRule>>>("filters"),
+      arg<std::optional<std::vector<SortRule>>>("sorts"), arg<std::optional<bool>>("countRows")));
   registry.add(make_command<Inject::State>("get_fk_preview", Mode::Async, get_fk_preview, id,
                                            schema, table, arg<std::string>("column"),
                                            arg<std::string>("value")));

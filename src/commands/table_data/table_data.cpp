@@ -11,15 +11,22 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
                                 std::optional<std::int64_t> page,
                                 std::optional<std::int64_t> page_size,
                                 const std::optional<std::vector<FilterRule>>& filters,
-                                const std::optional<std::vector<SortRule>>& sorts) {
+                                const std::optional<std::vector<SortRule>>& sorts,
+                                std::optional<bool> count_rows) {
   std::int64_t p = page.value_or(db::kFirstPage);
   std::int64_t s = page_size.value_or(db::kDefaultPageSize);
   auto offset = db::page_offset(p, s);
   if (!offset) return fail(std::move(offset.error()));
   static const std::vector<FilterRule> kNoFilters;
   static const std::vector<SortRule> kNoSorts;
-  db::PageRequest req{
-      schema, table, p, s, *offset, filters ? *filters : kNoFilters, sorts ? *sorts : kNoSorts};
+  db::PageRequest req{schema,
+                      table,
+                      p,
+                      s,
+                      *offset,
+                      filters ? *filters : kNoFilters,
+                      sorts ? *sorts : kNoSorts,
+                      count_rows.value_or(true)};
   auto text = with_live(
       state, connection_id,
       [&](db::SqliteConnection& connection) { return db::sqlite_table_page(connection, req); },

@@ -7,6 +7,46 @@ namespace marovent::db {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// A caller's place in one of the pool's queues (the editor's or everyone else's), which are
+// served in arrival order. Every call is made with the pool's mutex held.
+class QueuePlace {
+ public:
+  QueuePlace(std::list<std::uint64_t>& queue, std::uint64_t ticket,
+             std::condition_variable& changed)
+      : queue_(queue),
+        ticket_(ticket),
+        changed_(changed),
+        place_(queue.insert(queue.end(), ticket)) {}
+
+  bool first() const { return queue_.front() == ticket_; }
+  // Out of the queue; the others move up and are woken.
+  void leave() {
+    queue_.erase(place_);
+    changed_.notify_all();
+  }
+  // Back in, ahead of everyone: for a caller whose session turned out dead.
+  void rejoin_first() { place_ = queue_.insert(queue_.begin(), ticket_); }
+  // Waits for a change in the pool; past the deadline, leaves the queue and fails.
+  Result<void> wait(std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
+        Clock::now() >= deadline) {
+      leave();
+      return fail("timed out waiting for a free connection of the pool");
+    }
+    return {};
+  }
+
+ private:
+  std::list<std::uint64_t>& queue_;
+  std::uint64_t ticket_;
+  std::condition_variable& changed_;
+  std::list<std::uint64_t>::iterator place_;
+};
+
+}  // namespace
+
 Result<void> MySqlCancelData::cancel() const {
   if (running.empty()) return {};
   auto session = open_mysql_session(options, std::chrono::seconds(10));
@@ -81,19 +121,14 @@ Result<MySqlLive::Lease> MySqlLive::acquire() {
 
 Result<MySqlLive::Lease> MySqlLive::acquire_until(Clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  auto ticket = next_ticket_++;
-  auto me = waiters_.insert(waiters_.end(), ticket);
-  auto leave_queue = [&] {
-    waiters_.erase(me);
-    changed_.notify_all();
-  };
+  QueuePlace me(waiters_, next_ticket_++, changed_);
   for (;;) {
     close_expired(lock);
-    bool first = waiters_.front() == ticket;
+    bool first = me.first();
     if (first && !idle_.empty()) {
       Idle got = std::move(idle_.back());
       idle_.pop_back();
-      leave_queue();
+      me.leave();
       lock.unlock();
       if (mysql_ping(got.session.get()) == 0 && Clock::now() - got.born < settings_.max_lifetime)
         return Lease(shared_from_this(), std::move(got.session), got.born);
@@ -101,12 +136,12 @@ Result<MySqlLive::Lease> MySqlLive::acquire_until(Clock::time_point deadline) {
       got.session.reset();
       lock.lock();
       --open_;
-      me = waiters_.insert(waiters_.begin(), ticket);
+      me.rejoin_first();
       continue;
     }
     if (first && open_ < settings_.max_sessions) {
       ++open_;
-      leave_queue();
+      me.leave();
       lock.unlock();
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       auto session = open_mysql_session(options_, std::max(left, std::chrono::milliseconds(1)));
@@ -118,29 +153,20 @@ Result<MySqlLive::Lease> MySqlLive::acquire_until(Clock::time_point deadline) {
       }
       return Lease(shared_from_this(), std::move(*session), Clock::now());
     }
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
-        Clock::now() >= deadline) {
-      leave_queue();
-      return fail("timed out waiting for a free connection of the pool");
-    }
+    if (auto waited = me.wait(lock, deadline); !waited) return fail(std::move(waited.error()));
   }
 }
 
 Result<MySqlLive::Lease> MySqlLive::acquire_editor() {
   auto deadline = Clock::now() + settings_.acquire_timeout;
   std::unique_lock lock(mutex_);
-  auto ticket = next_ticket_++;
-  auto me = editor_waiters_.insert(editor_waiters_.end(), ticket);
-  auto leave_queue = [&] {
-    editor_waiters_.erase(me);
-    changed_.notify_all();
-  };
+  QueuePlace me(editor_waiters_, next_ticket_++, changed_);
   for (;;) {
-    bool first = editor_waiters_.front() == ticket;
+    bool first = me.first();
     if (first && editor_) {
       Idle got = std::move(*editor_);
       editor_.reset();
-      leave_queue();
+      me.leave();
       lock.unlock();
       if (mysql_ping(got.session.get()) == 0)
         return Lease(shared_from_this(), std::move(got.session), got.born);
@@ -150,12 +176,12 @@ Result<MySqlLive::Lease> MySqlLive::acquire_editor() {
       --open_;
       editor_session_ = nullptr;
       editor_in_transaction_ = false;
-      me = editor_waiters_.insert(editor_waiters_.begin(), ticket);
+      me.rejoin_first();
       continue;
     }
     if (first && !editor_session_ && !editor_opening_) {
       editor_opening_ = true;
-      leave_queue();
+      me.leave();
       lock.unlock();
       auto lease = acquire_until(deadline);
       lock.lock();
@@ -164,11 +190,7 @@ Result<MySqlLive::Lease> MySqlLive::acquire_editor() {
       changed_.notify_all();
       return lease;
     }
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
-        Clock::now() >= deadline) {
-      leave_queue();
-      return fail("timed out waiting for a free connection of the pool");
-    }
+    if (auto waited = me.wait(lock, deadline); !waited) return fail(std::move(waited.error()));
   }
 }
 

@@ -205,7 +205,7 @@ Result<Statements> table_statements(const TableParams& params) {
         } else if constexpr (std::is_same_v<A, TableOptions>) {
           return table_options(*qualified, action);
         } else {
-          return Statements{"DROP TABLE " + *qualified};
+          return Statements{"DROP TABLE " + *qualified + (action.cascade ? " CASCADE" : "")};
         }
       },
       params.action.value);

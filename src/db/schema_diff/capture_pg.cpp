@@ -1,6 +1,9 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "db/drivers/pg_query.hpp"
 #include "db/drivers/pg_transaction.hpp"
@@ -10,26 +13,31 @@
 namespace marovent::db::schema_diff {
 namespace {
 
+// Unordered: the rows are put in table and column order here, which spares the server a sort
+// of every column's printed type and default.
 constexpr const char* kColumns =
-    "SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), NOT "
+    "SELECT c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), NOT "
     "a.attnotnull, pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM pg_catalog.pg_class c JOIN "
     "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
     "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_catalog.pg_attrdef d "
     "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
-    "'p') ORDER BY c.relname, a.attnum";
+    "'p')";
 
+// Each kind's texts only where it is read: key columns for primary, unique and foreign keys, the
+// referenced side for foreign keys, the printed definition for checks.
 constexpr const char* kConstraints =
-    "SELECT cl.relname, con.conname, con.contype::text, (SELECT string_agg(a.attname, ', ' ORDER "
-    "BY k.ord) FROM unnest(con.conkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON "
-    "a.attrelid = con.conrelid AND a.attnum = k.attnum), (SELECT string_agg(a.attname, ', ' "
-    "ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS k(attnum, ord) JOIN "
-    "pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum), (SELECT n2.nspname "
-    "|| '.' || cl2.relname FROM pg_class cl2 JOIN pg_namespace n2 ON n2.oid = cl2.relnamespace "
-    "WHERE cl2.oid = con.confrelid), con.confdeltype::text, con.confupdtype::text, "
-    "pg_get_constraintdef(con.oid, true) FROM pg_catalog.pg_constraint con JOIN "
-    "pg_catalog.pg_class cl ON cl.oid = con.conrelid JOIN pg_catalog.pg_namespace n ON n.oid = "
-    "cl.relnamespace WHERE n.nspname = $1 AND con.contype IN ('p', 'u', 'c', 'f') ORDER BY "
-    "cl.relname, con.contype, con.conname";
+    "SELECT cl.relname, con.conname, con.contype::text, CASE WHEN con.contype <> 'c' THEN (SELECT "
+    "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.conkey) WITH ORDINALITY AS "
+    "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum) END, "
+    "CASE WHEN con.contype = 'f' THEN (SELECT string_agg(a.attname, ', ' ORDER BY k.ord) FROM "
+    "unnest(con.confkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON a.attrelid = "
+    "con.confrelid AND a.attnum = k.attnum) END, CASE WHEN con.contype = 'f' THEN (SELECT "
+    "n2.nspname || '.' || cl2.relname FROM pg_class cl2 JOIN pg_namespace n2 ON n2.oid = "
+    "cl2.relnamespace WHERE cl2.oid = con.confrelid) END, con.confdeltype::text, "
+    "con.confupdtype::text, CASE WHEN con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) "
+    "END FROM pg_catalog.pg_constraint con JOIN pg_catalog.pg_class cl ON cl.oid = con.conrelid "
+    "JOIN pg_catalog.pg_namespace n ON n.oid = cl.relnamespace WHERE n.nspname = $1 AND "
+    "con.contype IN ('p', 'u', 'c', 'f') ORDER BY cl.relname, con.contype, con.conname";
 
 constexpr const char* kIndexes =
     "SELECT t.relname, i.relname, ix.indisunique, (SELECT string_agg(a.attname, ', ' ORDER BY "
@@ -72,6 +80,12 @@ std::string action(const std::optional<std::string>& code) {
   }
 }
 
+// A column with its position in the table, while the rows of all tables are gathered.
+struct NumberedColumn {
+  std::int64_t number = 0;
+  SnapshotColumn column;
+};
+
 class PgCapture {
  public:
   PgCapture(PGconn* conn, std::string_view schema) : conn_(conn), schema_(schema) {}
@@ -98,7 +112,10 @@ class PgCapture {
 Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema) {
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
-  if (auto set = pg_exec_batch(conn, "SET LOCAL search_path = pg_catalog"); !set)
+  // The planner's costs for catalog joins over thousands of tables reach the JIT threshold, and
+  // compiling the queries takes longer than running them.
+  if (auto set = pg_exec_batch(conn, "SET LOCAL search_path = pg_catalog; SET LOCAL jit = off");
+      !set)
     return fail(std::move(set.error()));
 
   SchemaSnapshot snapshot;
@@ -108,20 +125,27 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   std::map<std::string, SnapshotEnum> enums;
   PgCapture q(conn, schema);
 
+  std::map<std::string, std::vector<NumberedColumn>> columns;
   auto done = q.each(kColumns, "columns", [&](PgRowReader& r) {
-    auto name = r.text(0);
-    auto& table = tables[name];
-    if (table.name.empty()) {
-      table.schema = schema;
-      table.name = std::move(name);
-    }
-    auto& column = table.columns.emplace_back();
-    column.name = r.text(1);
-    column.data_type = r.text(2);
-    column.nullable = r.boolean(3);
-    column.default_value = r.optional_text(4);
+    auto& numbered = columns[r.text(0)].emplace_back();
+    numbered.number = r.integer(1);
+    auto& column = numbered.column;
+    column.name = r.text(2);
+    column.data_type = r.text(3);
+    column.nullable = r.boolean(4);
+    column.default_value = r.optional_text(5);
   });
   if (!done) return fail(std::move(done.error()));
+  for (auto& [name, numbered] : columns) {
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    auto& table = tables[name];
+    table.schema = schema;
+    table.name = name;
+    table.columns.reserve(numbered.size());
+    for (auto& n : numbered) table.columns.push_back(std::move(n.column));
+  }
+  columns.clear();
 
   done = q.each(kConstraints, "constraints", [&](PgRowReader& r) {
     auto found = tables.find(r.text(0));

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "db/drivers/sqlite_statement.hpp"
+#include "db/drivers/sqlite_transaction.hpp"
 #include "db/schema_diff/capture.hpp"
 #include "db/sqlite_names.hpp"
 
@@ -59,6 +60,12 @@ std::string text(const SqliteStatement& s, int column) {
 }  // namespace
 
 Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
+  // One read of the file for the whole capture: outside a transaction each of the thousands of
+  // PRAGMA statements below takes and drops the file's lock and checks the schema again. The
+  // scope is a savepoint, so that a transaction the session already holds is left as it is.
+  auto scope = SqliteTransaction::begin(connection, SqliteTransaction::Kind::Savepoint);
+  if (!scope) return fail(std::move(scope.error()));
+
   SchemaSnapshot snapshot;
   snapshot.db_type = "sqlite";
   snapshot.schema = "main";
@@ -88,6 +95,7 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
   auto foreign_keys = connection.prepare(kForeignKeys);
   if (!foreign_keys) return fail(std::move(foreign_keys.error()));
 
+  snapshot.tables.reserve(entries.size());
   for (auto& entry : entries) {
     if (entry.type == "view") {
       snapshot.views.push_back({"main", std::move(entry.name), std::move(entry.sql), false});

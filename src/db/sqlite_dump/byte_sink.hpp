@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ class BufferSink final : public ByteSink {
   Result<void> write(std::string_view bytes) override;
   // What was written; the byte after it is a NUL.
   std::string_view bytes() const { return {data_ ? data_ : "", size_}; }
+  // The same bytes, for a restore that runs them where they lie: it may write to them and to
+  // the NUL after them while it runs, and gives each byte back.
+  std::span<char> writable_bytes() { return {data_, size_}; }
 
  private:
   char* data_ = nullptr;

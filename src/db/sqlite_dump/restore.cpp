@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -165,57 +166,38 @@ Result<void> in_one_transaction(SqliteConnection& db, bool clean, Statements&& s
   return {};
 }
 
-// Where the text read so far may be cut with only whole statements before the cut: after its
-// last ";" that ends a line, when SQLite agrees that a statement ends there (a semicolon inside
-// a literal or a trigger's body does not end one). 0 when there is no such place yet.
-std::size_t whole_statements_end(std::string& text) {
-  const std::size_t semicolon = text.rfind(";\n");
-  if (semicolon == std::string::npos) return 0;
+// Where the text so far may be cut with only whole statements before the cut: after its last
+// ";" that ends a line, when SQLite agrees that a statement ends there (a semicolon inside a
+// literal or a trigger's body does not end one). 0 when there is no such place yet.
+std::size_t whole_statements_end(std::span<char> text) {
+  const std::size_t semicolon = std::string_view(text.data(), text.size()).rfind(";\n");
+  if (semicolon == std::string_view::npos) return 0;
   const std::size_t cut = semicolon + 2;
-  const char kept = text[cut];
-  text[cut] = '\0';
+  const char kept = std::exchange(text.data()[cut], '\0');
   const bool whole = sqlite3_complete(text.data()) != 0;
-  text[cut] = kept;
+  text.data()[cut] = kept;
   return whole ? cut : 0;
 }
 
-// Reads a dump file in pieces and runs each run of whole statements as soon as it is in:
-// memory holds a piece and the statement that spans it, never the whole dump, and the text is
-// run while the last read still has it in the caches. A piece that holds no statement's end
-// doubles the next read, so a statement of any length is read in a few steps.
-class DumpFileRunner {
+// A dump's text as it becomes available, piece by piece. `window` is what has come and has not
+// been run yet; the byte just past it may be written to, as long as it is given back.
+class DumpPieces {
  public:
-  DumpFileRunner(SqliteConnection& db, int fd, std::size_t piece,
-                 const std::function<bool()>& stop_requested)
-      : db_(db), fd_(fd), piece_(std::max<std::size_t>(piece, 1)), stop_(stop_requested) {}
+  virtual ~DumpPieces() = default;
+  // Makes up to `wanted` more bytes of the text available; true once the text has all come.
+  virtual Result<bool> more(std::size_t wanted) = 0;
+  virtual std::span<char> window() = 0;
+  // The window's first `count` bytes have been run.
+  virtual void consume(std::size_t count) = 0;
+};
 
-  Result<void> run() {
-    bool at_end = false;
-    while (!at_end) {
-      auto read = read_more();
-      if (!read) return fail(std::move(read.error()));
-      at_end = *read;
-      const std::size_t cut = at_end ? window_.size() : whole_statements_end(window_);
-      if (cut == 0) continue;
-      if (!is_valid_utf8(std::string_view(window_).substr(0, cut)))
-        return fail(read_failed(kNotUtf8));
-      const char kept = window_[cut];
-      window_[cut] = '\0';
-      auto ran = run_statements(db_, window_.data(), stop_);
-      window_[cut] = kept;
-      if (!ran) return ran;
-      window_.erase(0, cut);
-      window_offset_ += cut;
-    }
-    return {};
-  }
+// A dump file read as it is needed: memory holds the window, never the whole file.
+class FilePieces final : public DumpPieces {
+ public:
+  explicit FilePieces(int fd) : fd_(fd) {}
 
- private:
-  // Appends the next piece; true at the end of the file. A NUL fails at once: SQLite would
-  // read it as the end of the text.
-  Result<bool> read_more() {
+  Result<bool> more(std::size_t wanted) override {
     const std::size_t had = window_.size();
-    const std::size_t wanted = std::max(piece_, had);
     int error = 0;
     bool at_end = false;
     window_.resize_and_overwrite(had + wanted, [&](char* data, std::size_t size) {
@@ -236,29 +218,75 @@ class DumpFileRunner {
       return filled;
     });
     if (error) return fail(read_failed(os_error_text(error)));
-    if (const void* nul = std::memchr(window_.data() + had, '\0', window_.size() - had)) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - window_.data());
-      return fail(nul_at(window_offset_ + at));
-    }
     return at_end;
   }
+  // A std::string's bytes are followed by its NUL.
+  std::span<char> window() override { return window_; }
+  void consume(std::size_t count) override { window_.erase(0, count); }
 
-  SqliteConnection& db_;
+ private:
   int fd_;
-  std::size_t piece_;
-  const std::function<bool()>& stop_;
-  std::string window_;               // read and not yet run
-  std::uint64_t window_offset_ = 0;  // where the window starts in the file
+  std::string window_;
 };
+
+// A text already in memory, run where it lies: its window is a view that moves along it.
+class MemoryPieces final : public DumpPieces {
+ public:
+  explicit MemoryPieces(std::span<char> text) : text_(text) {}
+
+  Result<bool> more(std::size_t wanted) override {
+    end_ += std::min(wanted, text_.size() - end_);
+    return end_ == text_.size();
+  }
+  std::span<char> window() override { return text_.subspan(begin_, end_ - begin_); }
+  void consume(std::size_t count) override { begin_ += count; }
+
+ private:
+  std::span<char> text_;
+  std::size_t begin_ = 0;  // what is before has been run
+  std::size_t end_ = 0;    // what is before has come
+};
+
+// Runs a dump's text piece by piece, each run of whole statements as soon as it has come and
+// been checked: a NUL fails at once (SQLite would read it as the end of the text), and the text
+// must be well-formed UTF-8. Checked, then run while still in the caches, each byte is read
+// from memory about once. A piece that holds no statement's end doubles the next one, so a
+// statement of any length comes in a few steps.
+Result<void> run_in_pieces(SqliteConnection& db, DumpPieces& pieces, std::size_t piece,
+                           const std::function<bool()>& stop_requested) {
+  piece = std::max<std::size_t>(piece, 1);
+  std::uint64_t window_offset = 0;  // where the window starts in the text
+  bool at_end = false;
+  while (!at_end) {
+    const std::size_t had = pieces.window().size();
+    auto more = pieces.more(std::max(piece, had));
+    if (!more) return fail(std::move(more.error()));
+    at_end = *more;
+    const std::span<char> window = pieces.window();
+    if (const void* nul = std::memchr(window.data() + had, '\0', window.size() - had)) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - window.data());
+      return fail(nul_at(window_offset + at));
+    }
+    const std::size_t cut = at_end ? window.size() : whole_statements_end(window);
+    if (cut == 0) continue;
+    if (!is_valid_utf8(std::string_view(window.data(), cut))) return fail(read_failed(kNotUtf8));
+    const char kept = std::exchange(window.data()[cut], '\0');
+    auto ran = run_statements(db, window.data(), stop_requested);
+    window.data()[cut] = kept;
+    if (!ran) return ran;
+    pieces.consume(cut);
+    window_offset += cut;
+  }
+  return {};
+}
 
 }  // namespace
 
-Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool clean,
-                            const std::function<bool()>& stop_requested) {
-  // SQLite would take a NUL for the end of the text and quietly leave the rest out.
-  if (auto nul = text.find('\0'); nul != std::string_view::npos) return fail(nul_at(nul));
+Result<void> restore_sqlite(SqliteConnection& db, std::span<char> text, bool clean,
+                            const std::function<bool()>& stop_requested, std::size_t piece) {
+  MemoryPieces pieces(text);
   return in_one_transaction(db, clean,
-                            [&] { return run_statements(db, text.data(), stop_requested); });
+                            [&] { return run_in_pieces(db, pieces, piece, stop_requested); });
 }
 
 Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
@@ -268,8 +296,9 @@ Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, 
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(read_failed(os_error_text(errno)));
   if (S_ISDIR(info.st_mode)) return fail(read_failed(os_error_text(EISDIR)));
-  return in_one_transaction(
-      db, clean, [&] { return DumpFileRunner(db, fd.get(), piece, stop_requested).run(); });
+  FilePieces pieces(fd.get());
+  return in_one_transaction(db, clean,
+                            [&] { return run_in_pieces(db, pieces, piece, stop_requested); });
 }
 
 }  // namespace marovent::db

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,18 +17,22 @@ namespace marovent::db {
 // of it back, the drops included, so the database is either the text's result or as it was.
 // The text's own BEGIN, COMMIT and END are passed over (its statements already run inside the
 // transaction); a bare ROLLBACK would end it and fails the restore. Foreign keys are off for
-// the rest of the connection's life. The statements are prepared in place from the text, whose
-// next byte must be a NUL (as after a std::string's or a BufferSink's bytes): it ends the walk,
-// and only each statement counts against SQLite's length limit.
+// the rest of the connection's life.
+//
+// The text is run piece by piece as it is checked: it must be well-formed UTF-8 ("read dump: "
+// and kNotUtf8) and hold no NUL ("restore failed: the dump holds a NUL character at byte {n}"),
+// and each run of whole statements is prepared in place, so that nothing is copied and only
+// each statement counts against SQLite's length limit. `text` is run where it lies: while a
+// piece runs, the byte after it is a NUL for the time, then given back; the byte after the
+// whole text (a std::string's NUL, a BufferSink's) must be writable too.
 // `stop_requested`, when given, is asked between statements and ends the restore when true.
-Result<void> restore_sqlite(SqliteConnection& db, std::string_view text, bool clean,
-                            const std::function<bool()>& stop_requested = {});
+Result<void> restore_sqlite(SqliteConnection& db, std::span<char> text, bool clean,
+                            const std::function<bool()>& stop_requested = {},
+                            std::size_t piece = std::size_t{1} << 20);
 
 // The same for the dump file at `path`, read in pieces of `piece` bytes and run as it is read,
-// so that memory holds about a piece and never the whole dump. The file must be well-formed
-// UTF-8 and hold no NUL; a file that cannot be read fails with "read dump: " and the system's
-// text ("No such file or directory (os error 2)"), a text that is not UTF-8 with "read dump: "
-// and kNotUtf8. Any failure rolls everything back, as above.
+// so that memory holds about a piece and never the whole dump. A file that cannot be read fails
+// with "read dump: " and the system's text ("No such file or directory (os error 2)").
 Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
                                  const std::function<bool()>& stop_requested = {},
                                  std::size_t piece = std::size_t{1} << 20);

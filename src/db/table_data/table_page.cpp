@@ -26,6 +26,15 @@ bool has_primary_key(const std::vector<ColumnInfo>& columns) {
   return std::ranges::any_of(columns, &ColumnInfo::is_pk);
 }
 
+// What `count()` gives when the request asks for the count; otherwise null, and nothing runs.
+template <class Count>
+Result<std::optional<std::int64_t>> total_if_asked(const PageRequest& req, Count&& count) {
+  if (!req.count_rows) return std::optional<std::int64_t>();
+  auto total = count();
+  if (!total) return fail(std::move(total.error()));
+  return std::optional<std::int64_t>(*total);
+}
+
 // ---- PostgreSQL: count, view test, columns, page ------------------------------------------
 
 bool pg_is_view(PgLive::Session& session, const std::string& schema, const std::string& table) {
@@ -143,10 +152,12 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
   auto order = build_order_clause(req.sorts, req.table);
   std::vector<PgParam> params(filter->values.begin(), filter->values.end());
 
-  auto total = pg_count(
-      session,
-      "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text,
-      params);
+  auto total = total_if_asked(req, [&] {
+    return pg_count(
+        session,
+        "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text,
+        params);
+  });
   if (!total) return fail(std::move(total.error()));
   bool is_view = pg_is_view(session, req.schema, req.table);
   auto columns = pg_page_columns(session, req.schema, req.table, is_view);
@@ -194,14 +205,17 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
   auto order = build_order_clause(req.sorts, req.table);
 
   // The count, the columns and the page read the same table, "schema"."table".
-  auto count = sqlite_prepare_bound(connection,
-                                    "SELECT COUNT(*) FROM " + quote_ident(req.schema) + "." +
-                                        quote_ident(req.table) + " WHERE 1=1" + filter->text,
-                                    filter->values);
-  if (!count) return fail(std::move(count.error()));
-  auto counted = count->step();
-  if (!counted) return fail(std::move(counted.error()));
-  std::int64_t total = *counted ? count->column_int64(0) : 0;
+  auto total = total_if_asked(req, [&]() -> Result<std::int64_t> {
+    auto count = sqlite_prepare_bound(connection,
+                                      "SELECT COUNT(*) FROM " + quote_ident(req.schema) + "." +
+                                          quote_ident(req.table) + " WHERE 1=1" + filter->text,
+                                      filter->values);
+    if (!count) return fail(std::move(count.error()));
+    auto counted = count->step();
+    if (!counted) return fail(std::move(counted.error()));
+    return *counted ? count->column_int64(0) : 0;
+  });
+  if (!total) return fail(std::move(total.error()));
 
   auto columns = sqlite_page_columns(connection, req.schema, req.table, is_view);
   if (!columns) return fail(std::move(columns.error()));
@@ -216,7 +230,7 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
                            filter->values);
   if (!page) return fail(std::move(page.error()));
 
-  QueryResultHead head{*columns, total, req.page, req.page_size, std::nullopt};
+  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
   return write_query_result(head, guess_rows_bytes(req.page_size, names.size()),
                             [&](JsonWriter& w) { return write_sqlite_rows(w, *page); });
 }
@@ -230,7 +244,9 @@ Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
 
   auto lease = live.acquire();
   if (!lease) return fail(sanitize_error(lease.error()));
-  auto total = mysql_count(lease->get(), mysql_count_query(req.schema, req.table, *filter), params);
+  auto total = total_if_asked(req, [&] {
+    return mysql_count(lease->get(), mysql_count_query(req.schema, req.table, *filter), params);
+  });
   if (!total) return fail(sanitize_error(total.error()));
 
   params.emplace_back(req.page_size);

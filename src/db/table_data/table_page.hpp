@@ -25,11 +25,13 @@ struct PageRequest {
   std::int64_t offset;
   const std::vector<FilterRule>& filters;
   const std::vector<SortRule>& sorts;
+  // Off for a lookup that only wants the first rows: no COUNT(*) runs, and total_rows is null.
+  bool count_rows;
 };
 
-// The rows matching the filters in the sorts' order, with the count of all matching rows and the
-// table's columns, as the JSON text of a QueryResult. The error is the engine's text (sanitized
-// on MySQL), or the filter builder's for an operator it does not know.
+// The rows matching the filters in the sorts' order, with the count of all matching rows (when
+// asked for) and the table's columns, as the JSON text of a QueryResult. The error is the engine's
+// text (sanitized on MySQL), or the filter builder's for an operator it does not know.
 Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& request);
 Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRequest& request);
 Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& request);

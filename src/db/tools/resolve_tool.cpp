@@ -5,12 +5,16 @@
 
 #include "db/error_text.hpp"
 #include "util/child_process.hpp"
+#include "util/utf8.hpp"
 
 namespace marovent::db {
 namespace {
 
 Result<ChildOutput> run_version(const std::string& path) {
   ChildStreams streams;
+  // One byte past the cap tells a text that fits from one that was cut.
+  streams.out_cap = kVersionTextCap + 1;
+  streams.err_cap = 0;
   streams.deadline = std::chrono::steady_clock::now() + kToolProbeLimit;
   return run_child({{path, "--version"}, {}}, streams);
 }
@@ -70,11 +74,21 @@ MySqlToolPaths resolve_mysql_tool_paths(const std::filesystem::path& resource_di
   return paths;
 }
 
+std::optional<std::string> version_text(std::string_view out) {
+  if (out.size() > kVersionTextCap) {
+    auto end = out.substr(0, kVersionTextCap).rfind('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    out = out.substr(0, end);
+  }
+  if (!is_valid_utf8(out)) return std::nullopt;
+  return trim_space(out);
+}
+
 VersionProbe probe_version(const std::string& path) {
   auto run = run_version(path);
   if (!run) return {};
   VersionProbe probe{true, std::nullopt};
-  if (!run->timed_out && valid_utf8(run->out) == run->out) probe.version = trim_space(run->out);
+  if (!run->timed_out) probe.version = version_text(run->out);
   return probe;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,9 +40,18 @@ struct MySqlToolPaths {
 PgToolPaths resolve_tool_paths(const std::filesystem::path& resource_dir);
 MySqlToolPaths resolve_mysql_tool_paths(const std::filesystem::path& resource_dir);
 
-// One "{path} --version" run: whether it started, and its standard output trimmed when that
-// is valid UTF-8 (the empty text when it printed nothing). Exit status and standard error do
-// not count; a run killed at the limit has started and has no version.
+// How much of a probe's standard output is kept: a version is a line or two, and a tool that
+// floods its output must not grow this process. The rest is read and dropped.
+inline constexpr std::size_t kVersionTextCap = 4096;
+
+// The version text of what a probe printed, of which at most kVersionTextCap + 1 bytes were
+// kept: the whole text when it fits the cap, else its whole lines within the cap; trimmed, and
+// none when it is not valid UTF-8 or no whole line fits.
+std::optional<std::string> version_text(std::string_view out);
+
+// One "{path} --version" run: whether it started, and its version text (the empty text when it
+// printed nothing). Exit status and standard error do not count; a run killed at the limit has
+// started and has no version.
 struct VersionProbe {
   bool started = false;
   std::optional<std::string> version;

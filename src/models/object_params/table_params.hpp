@@ -63,7 +63,11 @@ struct TableOptions {
 };
 
 struct TableDrop {
-  static auto fields() { return no_fields<TableDrop>("Drop"); }
+  // With CASCADE: what depends on the table goes with it (the user was shown the list).
+  bool cascade = false;
+  static auto fields() {
+    return record("Drop", field("cascade", &TableDrop::cascade).may_be_absent());
+  }
 };
 
 struct TableAction {

@@ -77,6 +77,11 @@ describe("command client against the backend's command table", () => {
       { connectionId: "c1", schema: "public", table: "users", page: 2, pageSize: 50, filters: [], sorts: null },
     ],
     [
+      () => api.getFirstRows("c1", "crm", "customers", 50),
+      "get_table_data",
+      { connectionId: "c1", schema: "crm", table: "customers", page: 1, pageSize: 50, countRows: false },
+    ],
+    [
       () => api.saveQuery({ connectionId: "c1", name: "n", queryText: "select 1", folder: "f" }),
       "save_query",
       { connectionId: "c1", name: "n", queryText: "select 1", folder: "f" },

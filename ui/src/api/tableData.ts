@@ -1,5 +1,5 @@
 import { invoke } from "../shell/invoke";
-import type { Change, FilterRule, QueryResult, SortRule } from "./types";
+import type { Change, FilterRule, QueryResult, SortRule, UncountedPage } from "./types";
 
 export const getTableData = (
   connectionId: string,
@@ -19,6 +19,10 @@ export const getTableData = (
     filters,
     sorts,
   });
+
+/** The first `rows` rows of a table with its columns, without counting all of its rows. */
+export const getFirstRows = (connectionId: string, schema: string, table: string, rows: number) =>
+  invoke<UncountedPage>("get_table_data", { connectionId, schema, table, page: 1, pageSize: rows, countRows: false });
 
 /** The row that value references through column's foreign key. */
 export const getFkPreview = (

@@ -406,6 +406,33 @@ describe("editing", () => {
     expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ mood: "happy" });
   });
 
+  it("after a database switch offers the new database's labels of an enum of the same name", async () => {
+    const columns = [pk("id"), column("mood", { data_type: "mood", is_nullable: false })];
+    let labels = ["sad", "ok", "happy"];
+    serve({
+      get_table_data: (args) => page(columns, [[1, "sad"]], args),
+      get_enums: () => [{ name: "mood", schema: "public", labels }],
+    });
+    const enumAsks = () => sent.filter((c) => c.cmd === "get_enums").length;
+    // Opens people in the database open now and reads the labels its editor offers.
+    const offered = async (asksBefore: number) => {
+      open("people");
+      await waitFor(() => expect(cell(0, 1)).toHaveTextContent("sad"));
+      await waitFor(() => expect(enumAsks()).toBe(asksBefore + 1));
+      await act(async () => {});
+      fireEvent.doubleClick(cell(0, 1));
+      const select = screen.getByRole("combobox", { name: "Edit mood" }) as HTMLSelectElement;
+      const texts = [...select.options].map((o) => o.text);
+      fireEvent.keyDown(select, { key: "Escape" });
+      return texts;
+    };
+    render(<TableWorkspace />);
+    expect(await offered(0)).toEqual(["—", "sad", "ok", "happy"]);
+    labels = ["sad", "glad"];
+    act(() => void workspaceStore.getState().open("pg", "archive"));
+    expect(await offered(1)).toEqual(["—", "sad", "glad"]);
+  });
+
   it("stages 1 or 0 for a SQLite boolean", async () => {
     const columns = [pk("id"), column("done", { data_type: "BOOLEAN" })];
     resetQueue(SQLITE_DEMO);
@@ -600,7 +627,13 @@ describe("foreign keys and JSON", () => {
     render(<TableWorkspace />);
     open("orders");
     await waitFor(() => expect(optionRequests()).toHaveLength(1));
-    expect(optionRequests()[0]!.args).toMatchObject({ schema: "crm", table: "customers" });
+    expect(optionRequests()[0]!.args).toMatchObject({
+      schema: "crm",
+      table: "customers",
+      page: 1,
+      pageSize: 50,
+      countRows: false,
+    });
     expect(sent.find((c) => c.cmd === "get_schema_graph")!.args).toMatchObject({ schema: "public" });
     await act(async () => {});
     fireEvent.doubleClick(cell(0, 1));

@@ -22,7 +22,11 @@ const text = (value: CellValue | undefined) =>
   value === null || value === undefined ? "" : typeof value === "object" ? JSON.stringify(value) : String(value);
 
 /** The options a foreign-key column offers from one page of the referenced table; null without its key column. */
-export function buildFkOptions(result: QueryResult, table: string, keyColumn: string): FkChoices | null {
+export function buildFkOptions(
+  result: Pick<QueryResult, "columns" | "rows">,
+  table: string,
+  keyColumn: string,
+): FkChoices | null {
   const keyIndex = result.columns.findIndex((c) => c.name === keyColumn);
   if (keyIndex < 0) return null;
   const names = result.columns.map((c) => c.name);

@@ -205,10 +205,10 @@ describe("explorer list", () => {
 describe("table menu", () => {
   const FORMS = ["Create Index…", "Create Constraint…"];
   it.each([
-    ["postgresql", [...FORMS, "Edit Table…", "VACUUM", "ANALYZE", "REINDEX"]],
-    ["sqlite", [...FORMS, "Edit Table…"]],
-    ["mariadb", FORMS],
-  ])("lists the entries in order with the dangerous ones marked (%s)", (db_type, forms) => {
+    ["postgresql", ["Dependencies"], [...FORMS, "Edit Table…", "VACUUM", "ANALYZE", "REINDEX"]],
+    ["sqlite", [], [...FORMS, "Edit Table…"]],
+    ["mariadb", [], FORMS],
+  ])("lists the entries in order with the dangerous ones marked (%s)", (db_type, inspection, forms) => {
     catalogStore.setState({ connections: [connection({ id: "c-1", db_type })] });
     server();
     workspace();
@@ -218,6 +218,7 @@ describe("table menu", () => {
     expect(items.map((i) => i.textContent)).toEqual([
       "Open in new tab",
       "Copy table schema",
+      ...inspection,
       "Export data (CSV)",
       "Export data (JSON)",
       "Export data (SQL)",
@@ -488,22 +489,100 @@ describe("table maintenance and drop dependencies", () => {
     );
   });
 
-  it("shows what depends on a table beneath its drop confirmation; either dependencies button closes both", async () => {
+  it("Dependencies lists what depends on the table, both buttons closing the dialog; a failed lookup is told", async () => {
     const sent = server({ get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }] });
     workspace();
     show();
-    choose("orders", "Delete Table");
-    expect(await screen.findByText("orders_view (view)")).toBeInTheDocument();
-    expect(screen.getAllByRole("dialog").map((d) => d.getAttribute("aria-labelledby") && d.textContent!.split(/\s/)[0])).toHaveLength(2);
-    expect(sentNamed(sent, "get_object_dependencies")[0]!.args).toEqual({
-      connectionId: "c-1",
-      schema: "public",
-      objectType: "table",
-      name: "orders",
-    });
-    fireEvent.click(screen.getByLabelText("I understand these will be dropped."));
-    fireEvent.click(screen.getByRole("button", { name: "Proceed" }));
-    expect(screen.queryByRole("dialog")).toBeNull();
+    for (const button of ["Cancel", "Proceed"]) {
+      choose("orders", "Dependencies");
+      const dialog = await screen.findByRole("dialog", { name: "Dependencies" });
+      expect(dialog).toHaveTextContent("orders_view (view)");
+      if (button === "Proceed") fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
+      fireEvent.click(within(dialog).getByRole("button", { name: button }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+    }
+    expect(sentNamed(sent, "get_object_dependencies").map((c) => c.args)).toEqual(
+      Array(2).fill({ connectionId: "c-1", schema: "public", objectType: "table", name: "orders" }),
+    );
+    expect(sentNamed(sent, "build_object_ddl")).toEqual([]);
     expect(changesStore.getState().changesQueue).toEqual([]);
+
+    server({ get_object_dependencies: () => Promise.reject("Connection not found") });
+    choose("orders", "Dependencies");
+    await waitFor(() => expect(toasts()).toEqual([["error", "Connection not found"]]));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  describe("Delete Table on a table with dependents", () => {
+    const dependents = () => server({
+      get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }],
+      build_object_ddl: () => ['DROP TABLE "public"."orders" CASCADE'],
+    });
+    const titles = () => screen.getAllByRole("dialog").map((d) => d.querySelector(".modal__title")!.textContent);
+    const confirmDrop = async () => {
+      choose("orders", "Delete Table");
+      fireEvent.click(within(await screen.findByRole("dialog", { name: "Delete Table: orders" })).getByRole("button", { name: "Delete Table" }));
+      return screen.getByRole("dialog", { name: "Dependencies" });
+    };
+
+    it("shows them beneath the confirmation, which holds the focus; its Cancel closes both, staging nothing", async () => {
+      const sent = dependents();
+      workspace();
+      show();
+      choose("orders", "Delete Table");
+      expect(await screen.findByText("orders_view (view)")).toBeInTheDocument();
+      expect(titles()).toEqual(["Dependencies", "Delete Table: orders"]);
+      expect(screen.getByRole("dialog", { name: "Delete Table: orders" })).toContainElement(document.activeElement as HTMLElement);
+      expect(sentNamed(sent, "get_object_dependencies")[0]!.args).toEqual({
+        connectionId: "c-1",
+        schema: "public",
+        objectType: "table",
+        name: "orders",
+      });
+      fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(changesStore.getState().changesQueue).toEqual([]);
+    });
+
+    it("confirming leaves the dependencies dialog with the focus; understood, Proceed stages the drop with them", async () => {
+      const sent = dependents();
+      workspace();
+      show();
+      const dialog = await confirmDrop();
+      expect(titles()).toEqual(["Dependencies"]);
+      expect(dialog).toContainElement(document.activeElement as HTMLElement);
+      const proceed = within(dialog).getByRole("button", { name: "Proceed" });
+      expect(proceed).toBeDisabled();
+      fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
+      fireEvent.click(proceed);
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      expect(sentNamed(sent, "build_object_ddl")[0]!.args).toEqual({
+        connectionId: "c-1",
+        kind: "table",
+        params: { schema: "public", name: "orders", action: { op: "drop", cascade: true } },
+      });
+      expect(changesStore.getState().changesQueue.map((c) => [c.type, c.sql, c.description, c.schema, c.table])).toEqual([
+        ["ddl", 'DROP TABLE "public"."orders" CASCADE', "Drop Table: public.orders", "public", "orders"],
+      ]);
+    });
+
+    it("Cancel after confirming stages nothing; a refused statement stays in the dialog", async () => {
+      dependents();
+      workspace();
+      show();
+      fireEvent.click(within(await confirmDrop()).getByRole("button", { name: "Cancel" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(changesStore.getState().changesQueue).toEqual([]);
+
+      server({
+        get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }],
+        build_object_ddl: () => Promise.reject("Name contains forbidden character(s): ;"),
+      });
+      const dialog = await confirmDrop();
+      fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
+      fireEvent.click(within(dialog).getByRole("button", { name: "Proceed" }));
+      expect(await within(dialog).findByRole("alert")).toHaveTextContent("Name contains forbidden character(s): ;");
+      expect(changesStore.getState().changesQueue).toEqual([]);
+    });
   });
 });

@@ -4,7 +4,7 @@ import { ImportDialog } from "../data-import";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import { DependenciesDialog } from "../object-forms/DependenciesDialog";
+import { DependenciesDialog, useProceed } from "../object-forms/DependenciesDialog";
 import { MaintenanceDialog } from "../object-dialogs/MaintenanceDialog";
 import { SchemaMenu } from "../object-dialogs/SchemaMenu";
 import { createTableOpening } from "../object-forms/explorerForms";
@@ -80,6 +80,45 @@ function FilterField() {
   );
 }
 
+/**
+ * The confirmation of a staged change of a whole table. With dependents, the dependencies
+ * dialog lies beneath it: a Cancel of either closes both, staging nothing; confirming leaves
+ * the dependencies dialog, whose Proceed (once they are understood) stages the drop with them.
+ */
+function StagingConfirmation({ dialog, onClose }: { dialog: Extract<MenuDialog, { kind: "confirm" }>; onClose: () => void }) {
+  const [confirmed, setConfirmed] = useState(false);
+  const { dependents, dropWithDependents } = dialog;
+  const { proceed, error, busy } = useProceed(dropWithDependents ?? (async () => {}), onClose);
+  const cascades = dependents !== undefined && dropWithDependents !== undefined;
+  return (
+    <>
+      {dependents && (
+        <DependenciesDialog
+          dependents={dependents}
+          onCancel={onClose}
+          onProceed={cascades ? proceed : onClose}
+          error={error}
+          busy={busy}
+        />
+      )}
+      {!confirmed && (
+        <ConfirmDialog
+          title={dialog.title}
+          message={dialog.message}
+          confirmLabel={dialog.confirmLabel}
+          confirmStyle="danger"
+          onConfirm={() => {
+            if (cascades) return setConfirmed(true);
+            onClose();
+            dialog.onConfirm();
+          }}
+          onCancel={onClose}
+        />
+      )}
+    </>
+  );
+}
+
 function MenuDialogs({
   connectionId,
   dialog,
@@ -103,24 +142,9 @@ function MenuDialogs({
       />
     );
   }
-  if (dialog?.kind === "confirm") {
-    return (
-      <>
-        {/* Beneath the confirmation: either of its buttons closes both, staging nothing. */}
-        {dialog.dependents && <DependenciesDialog dependents={dialog.dependents} onCancel={onClose} onProceed={onClose} />}
-        <ConfirmDialog
-        title={dialog.title}
-        message={dialog.message}
-        confirmLabel={dialog.confirmLabel}
-        confirmStyle="danger"
-        onConfirm={() => {
-          onClose();
-          dialog.onConfirm();
-        }}
-        onCancel={onClose}
-      />
-      </>
-    );
+  if (dialog?.kind === "confirm") return <StagingConfirmation dialog={dialog} onClose={onClose} />;
+  if (dialog?.kind === "dependencies") {
+    return <DependenciesDialog dependents={dialog.dependents} onCancel={onClose} onProceed={onClose} />;
   }
   return null;
 }

@@ -1,6 +1,6 @@
 import * as api from "../api";
 import type { ColumnInfo, MaintenanceAction, TableInfo } from "../api/types";
-import type { Dependent } from "../object-forms/DependenciesDialog";
+import { asDependents, type Dependent } from "../object-forms/DependenciesDialog";
 import { exportRows } from "../client-export";
 import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
 import { errorText } from "../shell/errorText";
@@ -23,10 +23,15 @@ export type MenuDialog =
       message: string;
       confirmLabel: string;
       onConfirm: () => void;
-      /** What depends on the table; shown beneath the confirmation, whose buttons close both. */
+      /**
+       * What depends on the table, shown beneath the confirmation. Confirming then leaves the
+       * dependencies dialog, whose Proceed stages `dropWithDependents`; a Cancel stages nothing.
+       */
       dependents?: Dependent[];
+      dropWithDependents?: () => Promise<void>;
     }
-  | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction };
+  | { kind: "maintenance"; table: TableInfo; action: MaintenanceAction }
+  | { kind: "dependencies"; dependents: Dependent[] };
 
 export interface TableMenuContext {
   connectionId: string;
@@ -78,17 +83,34 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
   }
 }
 
-/** What depends on the table; a failed lookup counts as nothing. */
-async function tableDependents(connectionId: string, table: TableInfo): Promise<Dependent[]> {
+const lookUpTableDependents = async (connectionId: string, table: TableInfo) =>
+  asDependents(await api.getObjectDependencies(connectionId, table.schema, "table", table.name));
+
+/** What depends on the table, for its drop; a failed lookup counts as nothing. */
+const tableDependents = (connectionId: string, table: TableInfo): Promise<Dependent[]> =>
+  lookUpTableDependents(connectionId, table).catch(() => []);
+
+/** "Dependencies": what depends on the table, in a dialog whose buttons both close it; a failed lookup is told. */
+async function showDependents({ connectionId, table, showDialog }: TableMenuContext) {
   try {
-    const found = await api.getObjectDependencies(connectionId, table.schema, "table", table.name);
-    return (Array.isArray(found) ? found : []).map((d) => ({
-      name: typeof d.name === "string" ? d.name : "",
-      class: typeof d.class === "string" ? d.class : "",
-    }));
-  } catch {
-    return [];
+    showDialog({ kind: "dependencies", dependents: await lookUpTableDependents(connectionId, table) });
+  } catch (reason) {
+    notify(errorText(reason), "error");
   }
+}
+
+/**
+ * Stages the table's drop with CASCADE, its dependents going with it, as one "ddl" change per
+ * statement. A refusal is thrown, for the dialog to show.
+ */
+async function stageDropWithDependents(connectionId: string, table: TableInfo, description: string) {
+  const statements = await api.buildObjectDdl(connectionId, "table", {
+    schema: table.schema,
+    name: table.name,
+    action: { op: "drop", cascade: true },
+  });
+  const { addChange } = changesStore.getState();
+  for (const sql of statements) addChange({ type: "ddl", sql, description, schema: table.schema, table: table.name });
 }
 
 /**
@@ -108,14 +130,16 @@ function confirmedStaging(
     danger: true,
     run: async ({ connectionId, table, showDialog, capabilities }) => {
       const dependents = lookUpDependents && capabilities?.objects ? await tableDependents(connectionId, table) : [];
+      const description = `${described}: ${table.schema}.${table.name}`;
       showDialog({
         kind: "confirm",
         title: `${label}: ${table.name}`,
         message: message(table),
         confirmLabel: label,
-        onConfirm: () =>
-          stage({ type, schema: table.schema, table: table.name, description: `${described}: ${table.schema}.${table.name}` }),
-        ...(dependents.length > 0 ? { dependents } : {}),
+        onConfirm: () => stage({ type, schema: table.schema, table: table.name, description }),
+        ...(dependents.length > 0
+          ? { dependents, dropWithDependents: () => stageDropWithDependents(connectionId, table, description) }
+          : {}),
       });
     },
   };
@@ -169,6 +193,8 @@ export const TABLE_MENU: readonly TableMenuEntry[] = [
         (reason) => void notify(errorText(reason), "error"),
       ),
   },
+  // Where the engine can tell what depends on a table, as the objects view's rows can.
+  { label: "Dependencies", shownWhen: (capabilities) => capabilities.objects, run: showDependents },
   ...exportEntries,
   {
     label: "Import data (CSV/JSON)",

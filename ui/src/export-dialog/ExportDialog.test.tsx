@@ -4,6 +4,7 @@ import type { ExportFormat } from "../api/types";
 import { deliverEvent } from "../shell/events";
 import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
 import { deferred } from "../test/queryRecords";
+import { workspaceStore } from "../stores/workspaceStore";
 import { ExportDialog } from "./ExportDialog";
 import { progressRows } from "./exportProgress";
 import { defaultExportFileName, exportFileFilter, selectAllFrom } from "./exportTarget";
@@ -91,6 +92,22 @@ describe("ExportDialog", () => {
     await act(async () => reply.reject("Export accepts a single query"));
     expect(screen.getByRole("alert")).toHaveTextContent("Export accepts a single query");
     expect(screen.queryByText("5000 rows")).toBeNull();
+  });
+
+  it("shows neither progress nor outcome of its export once the workspace has switched", async () => {
+    const reply = deferred<unknown>();
+    const { sent } = renderDialog({ "plugin:dialog|save": () => "/tmp/x.csv", export_query_to_file: () => reply.promise });
+    await act(async () => fireEvent.click(exportButton()));
+    const runId = sent.find((s) => s.cmd === "export_query_to_file")!.args.runId as string;
+    const progress = (rows: number) =>
+      act(() => deliverEvent("export-progress", { job_id: "j", run_id: runId, status: "running", rows, error: null }));
+    progress(10);
+    expect(screen.getByText("10 rows")).toBeInTheDocument();
+    act(() => void workspaceStore.getState().open("c1", "archive"));
+    progress(20);
+    expect(screen.getByText("10 rows")).toBeInTheDocument();
+    await act(async () => reply.resolve({ path: "/tmp/x.csv", rows_written: 30 }));
+    expect(screen.queryByText("30 rows written")).toBeNull();
   });
 
   it("Cancel clears running once cancel_query replied, before the export ends", async () => {

@@ -38,12 +38,14 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
   // The run identifier of the export under way: its events are the dialog's progress, and
   // Cancel stops that export only.
   const runId = useRef<string | null>(null);
+  // Whether the export under way may still show what it reports (as its reply is checked).
+  const exportCurrent = useRef<() => boolean>(() => false);
 
   useEffect(() => {
     open.current = true;
     const stop = listen<ExportProgressEvent>("export-progress", (event) => {
       const seen = progressRows(event, runId.current);
-      if (seen !== null) setRows(seen);
+      if (seen !== null && exportCurrent.current()) setRows(seen);
     });
     return () => {
       open.current = false;
@@ -68,6 +70,7 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
     const owner: ReplyOwner = { wants: () => open.current && newest.wants() };
     const generation = currentGeneration();
     const current = () => whenCurrent(owner, generation);
+    exportCurrent.current = current;
     setRunning(true);
     setOutcome(NO_OUTCOME);
     setRows(null);

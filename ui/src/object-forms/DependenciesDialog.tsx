@@ -1,10 +1,18 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { errorText } from "../shell/errorText";
+import { toastStore } from "../stores/toastStore";
 import { Modal } from "../widgets/Modal";
 
 /** One object that depends on the one to drop. */
 export interface Dependent {
   name: string;
   class: string;
+}
+
+/** The dependents of a get_object_dependencies reply, as the dialog lists them. */
+export function asDependents(found: unknown): Dependent[] {
+  const text = (value: unknown) => (typeof value === "string" ? value : "");
+  return (Array.isArray(found) ? (found as Record<string, unknown>[]) : []).map((d) => ({ name: text(d.name), class: text(d.class) }));
 }
 
 export interface DependenciesDialogProps {
@@ -62,4 +70,37 @@ export function DependenciesDialog({ dependents, onCancel, onProceed, error = nu
       )}
     </Modal>
   );
+}
+
+/**
+ * Proceed's work for a dependencies dialog: busy while it runs; a failure shown in the dialog
+ * (or as a notification when the dialog was closed meanwhile), which then stays open; on
+ * success the dialog closes and `onDone` runs.
+ */
+export function useProceed(work: () => Promise<void>, onClose: () => void, onDone: () => void = () => {}) {
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  const proceed = async () => {
+    setError(null);
+    setBusy(true);
+    try {
+      await work();
+    } catch (reason) {
+      if (shown.current) setError(errorText(reason));
+      else toastStore.getState().notify(errorText(reason), "error");
+      return;
+    } finally {
+      if (shown.current) setBusy(false);
+    }
+    if (shown.current) onClose();
+    onDone();
+  };
+  return { proceed: () => void proceed(), error, busy, clearError: () => setError(null) };
 }

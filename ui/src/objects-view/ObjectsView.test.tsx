@@ -164,6 +164,21 @@ describe("the objects list", () => {
     expect(sentOf("get_hypertables")[0]!.args).toEqual({ connectionId: "pg" });
   });
 
+  it("drops a probe reply that answers for the connection shown before", async () => {
+    let answerFirst: (reply: unknown) => void = () => {};
+    server({
+      get_hypertables: ({ connectionId }) =>
+        connectionId === "pg" ? new Promise((resolve) => (answerFirst = resolve)) : NO_HYPERTABLES,
+    });
+    const { rerender } = show();
+    await waitFor(() => expect(sentOf("get_hypertables")).toHaveLength(1));
+    rerender(<ObjectsView connectionId="other" />);
+    await waitFor(() => expect(tabStore.getState().hypertablesAvailable).toBe(false));
+    await act(async () => answerFirst({ available: true, reason: null, items: [] }));
+    expect(tabStore.getState().hypertablesAvailable).toBe(false);
+    expect(within(screen.getByRole("combobox", { name: "Object type" })).getAllByRole("option")).toHaveLength(9);
+  });
+
   it("switches to a type asked for elsewhere", async () => {
     server();
     show();
@@ -196,6 +211,18 @@ describe("the row menu", () => {
     });
     expect(toasts()).toEqual([]);
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("says so when the clipboard refuses the DDL", async () => {
+    installFakeClipboard("old");
+    const refuse = () => Promise.reject(new DOMException("Not allowed", "NotAllowedError"));
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { write: refuse, writeText: refuse } });
+    server({ get_object_ddl: () => "CREATE OR REPLACE FUNCTION audit.f(text)" });
+    show();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    openMenu("f(text)");
+    choose("Copy DDL");
+    await waitFor(() => expect(toasts()).toEqual([["error", "Could not write to the clipboard"]]));
   });
 
   it("tells a failed DDL lookup and leaves the clipboard", async () => {

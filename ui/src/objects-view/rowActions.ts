@@ -1,6 +1,6 @@
 import * as api from "../api";
 import { objectFormOpening, formDescription } from "../object-forms/formParams";
-import type { Dependent } from "../object-forms/DependenciesDialog";
+import { asDependents, type Dependent } from "../object-forms/DependenciesDialog";
 import { errorText } from "../shell/errorText";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
@@ -45,10 +45,7 @@ export async function lookUpDependents(connectionId: string, type: ObjectType, i
       itemName(item),
       api.objectLookupKeys(type.kind, item),
     );
-    return (Array.isArray(found) ? found : []).map((d) => ({
-      name: typeof d.name === "string" ? d.name : "",
-      class: typeof d.class === "string" ? d.class : "",
-    }));
+    return asDependents(found);
   } catch (reason) {
     notifyError(reason);
     return null;

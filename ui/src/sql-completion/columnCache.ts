@@ -28,12 +28,15 @@ const perTable = (engine: string) => engine === "mysql" || engine === "mariadb";
  * elsewhere never lends its columns). PostgreSQL and SQLite fill a whole schema from its graph,
  * MySQL and MariaDB one table from its column list. A table that is not found, or whose request
  * fails, is remembered as having no columns until the generation changes, so a dot typed again
- * asks nothing. Concurrent fills of one request share it.
+ * asks nothing. Concurrent fills of one request share it. Only the scope asked about last is
+ * kept: the columns of a database left behind go with the switch, and a fill that answers
+ * after it lands in what was dropped.
  */
 export class ColumnCache {
-  private readonly columns = new Map<string, NamedColumn[]>();
+  private scope = "";
+  private columns = new Map<string, NamedColumn[]>();
   /** Schemas whose whole graph is known: a table missing from it has no columns. */
-  private readonly schemas = new Set<string>();
+  private schemas = new Set<string>();
   private readonly filling = new Map<string, Promise<void>>();
 
   constructor(private readonly engineOf: (connectionId: string) => string = engineOfConnection) {}
@@ -42,7 +45,17 @@ export class ColumnCache {
     return `${scopeKey(scope)}\u0000${schema}.${table}`;
   }
 
+  /** Starts afresh when the scope is not the one asked about last. */
+  private enter(scope: CacheScope) {
+    const key = scopeKey(scope);
+    if (key === this.scope) return;
+    this.scope = key;
+    this.columns = new Map();
+    this.schemas = new Set();
+  }
+
   get(scope: CacheScope, schema: string, table: string): NamedColumn[] | undefined {
+    this.enter(scope);
     const known = this.columns.get(this.key(scope, schema, table));
     if (known) return known;
     return this.schemas.has(`${scopeKey(scope)}\u0000${schema}`) ? [] : undefined;
@@ -57,20 +70,22 @@ export class ColumnCache {
     const request = tableWise ? key : schemaKey;
     const running = this.filling.get(request);
     if (running) return running;
+    // The maps of this scope: after a switch the answer fills these, which nothing reads.
+    const { columns: known, schemas } = this;
     const load = tableWise
       ? api.getTableColumns(scope.connectionId, schema, table).then(
-          (columns) => void this.columns.set(key, columns),
-          () => void this.columns.set(key, []),
+          (columns) => void known.set(key, columns),
+          () => void known.set(key, []),
         )
       : api.getSchemaGraph(scope.connectionId, schema).then(
           (graph) => {
-            for (const node of graph.tables) this.columns.set(this.key(scope, schema, node.name), node.columns);
+            for (const node of graph.tables) known.set(this.key(scope, schema, node.name), node.columns);
           },
           () => {},
         );
     const done = load
       .then(() => {
-        if (!tableWise) this.schemas.add(schemaKey);
+        if (!tableWise) schemas.add(schemaKey);
       })
       .finally(() => this.filling.delete(request));
     this.filling.set(request, done);

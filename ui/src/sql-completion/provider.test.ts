@@ -163,6 +163,26 @@ describe("provideCompletions", () => {
     await settle();
     expect(labels(provideCompletions("users.", workspace, B, cache))).toEqual(["uid"]);
     expect(labels(provideCompletions("users.", workspace, { ...A, database: "other" }, cache))).toEqual([]);
+  });
+
+  it("keeps only the scope asked about last: a switch drops the old columns, and a late answer lands nowhere", async () => {
+    let answer: (graph: SchemaGraph) => void = () => {};
+    const sent = installFakeBridge({
+      get_schema_graph: ({ connectionId }) =>
+        connectionId === "A" ? publicGraph : new Promise<SchemaGraph>((r) => (answer = r)),
+    });
+    provideCompletions("users.", workspace, A, cache);
+    await settle();
     expect(labels(provideCompletions("users.", workspace, A, cache))).toEqual(["id", "name"]);
+    provideCompletions("users.", workspace, B, cache);
+    const second = { ...A, generation: 2 };
+    expect(provideCompletions("users.", workspace, second, cache)).toEqual({ suggestions: [], incomplete: true });
+    answer(graphOf([tableNode("users", [pk("uid")])]));
+    await settle();
+    expect(labels(provideCompletions("users.", workspace, second, cache))).toEqual(["id", "name"]);
+    expect(graphsSent(sent).map((a) => a.connectionId)).toEqual(["A", "B", "A"]);
+    // B's answer came after the switch to A's second generation: it was never kept.
+    expect(provideCompletions("users.", workspace, B, cache)).toEqual({ suggestions: [], incomplete: true });
+    expect(graphsSent(sent)).toHaveLength(4);
   });
 });

@@ -110,4 +110,29 @@ describe("workspace store", () => {
     await store().lookups!.foreignKey("public", "orders", "customer_id");
     expect(sent).toHaveLength(3);
   });
+
+  it("reads a referenced table's first rows without their count, once per table and target", async () => {
+    const sent = installFakeBridge({
+      get_table_data: ({ table }) => ({
+        columns: [{ name: "id" }],
+        rows: table === "customers" ? [[7]] : [],
+        total_rows: null,
+        page: 1,
+        page_size: 50,
+        execution_time_ms: null,
+      }),
+    });
+    store().open("pg", "shop");
+    const lookups = store().lookups!;
+    expect((await lookups.referencedRows("crm", "customers", 50)).rows).toEqual([[7]]);
+    await lookups.referencedRows("crm", "customers", 50);
+    await lookups.referencedRows("crm", "regions", 50);
+    expect(sent.map((c) => c.args)).toEqual([
+      { connectionId: "pg", schema: "crm", table: "customers", page: 1, pageSize: 50, countRows: false },
+      { connectionId: "pg", schema: "crm", table: "regions", page: 1, pageSize: 50, countRows: false },
+    ]);
+    store().open("pg", "archive");
+    await store().lookups!.referencedRows("crm", "customers", 50);
+    expect(sent).toHaveLength(3);
+  });
 });

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import * as api from "../api";
-import type { ColumnInfo, EnumInfo, QueryResult, SchemaGraph, TableInfo } from "../api/types";
+import type { ColumnInfo, EnumInfo, SchemaGraph, TableInfo, UncountedPage } from "../api/types";
 
 /**
  * A live connection and database. A database switch reconnects under the same
@@ -74,10 +74,13 @@ export class TargetLookups {
     return node?.columns.find((c) => c.name === column)?.fk_ref ?? null;
   }
 
-  /** The first rows of a referenced table, for a foreign key's options, read once per table. */
-  referencedRows(schema: string, table: string, rows: number): Promise<QueryResult> {
+  /**
+   * The first rows of a referenced table, for a foreign key's options, read once per table and
+   * without counting the table's rows: only the rows are offered.
+   */
+  referencedRows(schema: string, table: string, rows: number): Promise<UncountedPage> {
     return this.once(`rows\u0000${tableKey(schema, table)}\u0000${rows}`, () =>
-      api.getTableData(this.target.connectionId, schema, table, 1, rows),
+      api.getFirstRows(this.target.connectionId, schema, table, rows),
     );
   }
 }

@@ -21,8 +21,13 @@ export function installFakeClipboard(initial = "") {
       },
       write: async (items: FakeClipboardItem[]) => {
         if (!duringInput()) return refused();
-        const value = await items[0]!.items["text/plain"];
-        clipboard.text = typeof value === "string" ? value : await value!.text();
+        // As the web view does: a promise that fails with an Error refuses the write, one that
+        // fails with anything else writes that as the text.
+        const value = await Promise.resolve(items[0]!.items["text/plain"]).catch((reason: unknown) =>
+          reason instanceof Error ? null : String(reason),
+        );
+        if (value === null || value === undefined) return refused();
+        clipboard.text = typeof value === "string" ? value : await value.text();
       },
     },
   });

@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
-import { isInnermost, useFocusTrap } from "./useFocusTrap";
+import { isInnermost, takeEscape, useFocusTrap } from "./useFocusTrap";
 import "./widgets.css";
 
 export interface ModalProps {
@@ -16,7 +16,8 @@ export interface ModalProps {
 /**
  * A dialog over a dimmed page. It holds the focus while open (starting on its
  * first field) and gives it back on close; Escape and a click on the dimmed
- * area close it.
+ * area close it. Of dialogs open over each other only the innermost answers
+ * them, and closing it gives the focus back to the one below.
  */
 export function Modal({ title, subtitle, onClose, children, footer, width = "normal" }: ModalProps) {
   const titleId = useId();
@@ -24,7 +25,7 @@ export function Modal({ title, subtitle, onClose, children, footer, width = "nor
   useFocusTrap(dialog);
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && isInnermost(dialog.current)) {
+      if (takeEscape(event, dialog.current)) {
         event.stopPropagation();
         onClose();
       }
@@ -37,7 +38,7 @@ export function Modal({ title, subtitle, onClose, children, footer, width = "nor
     <div
       className="modal-backdrop"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
+        if (event.target === event.currentTarget && isInnermost(dialog.current)) onClose();
       }}
     >
       <div

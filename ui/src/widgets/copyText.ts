@@ -11,7 +11,13 @@ export async function copyText(text: string | Promise<string>): Promise<boolean>
   if (typeof text !== "string") {
     if (navigator.clipboard?.write && typeof ClipboardItem === "function") {
       try {
-        const blob = text.then((resolved) => new Blob([resolved], { type: "text/plain" }));
+        // The web view writes a rejection that is not an Error as if it were the text (a failed
+        // command rejects with its message): the clipboard is handed an Error instead, which
+        // makes it refuse the write and keep what it held. The caller gets the reason below.
+        const blob = text.then(
+          (resolved) => new Blob([resolved], { type: "text/plain" }),
+          () => Promise.reject(new Error("no text to copy")),
+        );
         await navigator.clipboard.write([new ClipboardItem({ "text/plain": blob })]);
         return true;
       } catch {

@@ -17,19 +17,67 @@ export function focusables(container: HTMLElement): HTMLElement[] {
   );
 }
 
-// Open dialogs, innermost last: only the innermost holds the focus.
-const stack: HTMLElement[] = [];
+/** An open dialog and the element inside it that last had the focus. */
+interface Trap {
+  root: HTMLElement;
+  lastFocused: HTMLElement | null;
+}
+
+// Open dialogs, innermost last: only the innermost holds the focus, takes Escape and its
+// backdrop's clicks. A dialog opened over another one is innermost whatever its place in the page.
+const stack: Trap[] = [];
+// Escape presses a dialog has already taken: one press closes one dialog, even when the one
+// below becomes innermost while the same press is still being dispatched.
+const takenEscapes = new WeakSet<Event>();
+
+const innermost = (): Trap | undefined => stack[stack.length - 1];
 
 /** Whether the element is the innermost open dialog; only that one answers Escape. */
 export function isInnermost(element: HTMLElement | null): boolean {
-  return element !== null && stack[stack.length - 1] === element;
+  return element !== null && innermost()?.root === element;
 }
 
 /**
- * Keeps the keyboard focus inside the container while it is mounted: it starts
- * on an element marked autofocus, else the first field, else the first control;
- * Tab and Shift+Tab wrap around; focus that lands outside (a shortcut, a
- * click behind) is brought back; on unmount it returns to where it was.
+ * Whether this Escape press is the element's to act on: the element is the innermost open
+ * dialog and no dialog took the press before. Taking it marks it taken.
+ */
+export function takeEscape(event: KeyboardEvent, element: HTMLElement | null): boolean {
+  if (event.key !== "Escape" || takenEscapes.has(event) || !isInnermost(element)) return false;
+  takenEscapes.add(event);
+  return true;
+}
+
+function firstControl(root: HTMLElement): HTMLElement {
+  return (
+    root.querySelector<HTMLElement>("[autofocus], [data-autofocus]") ??
+    root.querySelector<HTMLElement>(FIELD) ??
+    focusables(root)[0] ??
+    root
+  );
+}
+
+/** Where the focus goes back to inside a dialog that is innermost again. */
+function resumeFocus(trap: Trap): void {
+  const last = trap.lastFocused;
+  (last?.isConnected && trap.root.contains(last) ? last : firstControl(trap.root)).focus();
+}
+
+/**
+ * Whether the focus sits in another modal dialog that is not open yet as far as the stack
+ * knows: one mounted in the same render, over this one, whose own trap comes next.
+ */
+function inDialogOpeningOver(root: HTMLElement): boolean {
+  const active = document.activeElement;
+  const dialog = active instanceof HTMLElement ? active.closest<HTMLElement>('[aria-modal="true"]') : null;
+  return dialog !== null && dialog !== root && !root.contains(dialog) && !stack.some((trap) => trap.root === dialog);
+}
+
+/**
+ * Keeps the keyboard focus inside the container while it is mounted and is the innermost
+ * dialog: it starts on an element marked autofocus, else the first field, else the first
+ * control; Tab and Shift+Tab wrap around; focus that lands outside (a shortcut, a click behind)
+ * is brought back. On unmount the focus returns to where it was before, or, when a dialog stays
+ * open below, into that dialog, where it last was.
  */
 export function useFocusTrap(container: RefObject<HTMLElement | null>): void {
   // Taken while rendering, before a child's autoFocus moves the focus in.
@@ -39,20 +87,17 @@ export function useFocusTrap(container: RefObject<HTMLElement | null>): void {
     const root = container.current;
     if (!root) return;
     const returnTo = opener.current instanceof HTMLElement ? opener.current : null;
-    stack.push(root);
-    const innermost = () => stack[stack.length - 1] === root;
+    const trap: Trap = { root, lastFocused: null };
+    const below = innermost();
+    if (below && below.root.contains(document.activeElement)) below.lastFocused = document.activeElement as HTMLElement;
+    stack.push(trap);
+    const isTop = () => innermost() === trap;
 
-    if (!root.contains(document.activeElement)) {
-      const first =
-        root.querySelector<HTMLElement>("[autofocus], [data-autofocus]") ??
-        root.querySelector<HTMLElement>(FIELD) ??
-        focusables(root)[0] ??
-        root;
-      first.focus();
-    }
+    if (!root.contains(document.activeElement) && !inDialogOpeningOver(root)) firstControl(root).focus();
+    if (root.contains(document.activeElement)) trap.lastFocused = document.activeElement as HTMLElement;
 
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || !innermost()) return;
+      if (event.key !== "Tab" || !isTop()) return;
       const reachable = focusables(root);
       if (reachable.length === 0) {
         event.preventDefault();
@@ -70,16 +115,21 @@ export function useFocusTrap(container: RefObject<HTMLElement | null>): void {
       }
     };
     const onFocusIn = (event: FocusEvent) => {
-      if (!innermost() || !(event.target instanceof Node) || root.contains(event.target)) return;
-      (focusables(root)[0] ?? root).focus();
+      if (!isTop() || !(event.target instanceof HTMLElement)) return;
+      if (root.contains(event.target)) trap.lastFocused = event.target;
+      else resumeFocus(trap);
     };
     document.addEventListener("keydown", onKeyDown, true);
     document.addEventListener("focusin", onFocusIn);
     return () => {
       document.removeEventListener("keydown", onKeyDown, true);
       document.removeEventListener("focusin", onFocusIn);
-      stack.splice(stack.indexOf(root), 1);
-      if (returnTo?.isConnected) returnTo.focus();
+      const wasTop = isTop();
+      stack.splice(stack.indexOf(trap), 1);
+      if (!wasTop) return;
+      const under = innermost();
+      if (under && !(returnTo?.isConnected && under.root.contains(returnTo))) resumeFocus(under);
+      else if (returnTo?.isConnected) returnTo.focus();
     };
   }, [container]);
 }

@@ -31,6 +31,9 @@ export interface QueryResult {
   execution_time_ms: number | null;
 }
 
+/** A page read without counting the table's rows (a lookup of its first rows): no total. */
+export type UncountedPage = Omit<QueryResult, "total_rows"> & { total_rows: null };
+
 export type FilterOperator =
   | "eq"
   | "neq"

@@ -1,20 +1,19 @@
 #include <vector>
 
-#include "commands/query_export/export_output.hpp"
-#include "commands/query_export/validate_export.hpp"
 #include "db/cells/mysql_cells.hpp"
 #include "db/drivers/mysql_statement.hpp"
 #include "db/error_text.hpp"
+#include "db/query_export/export_output.hpp"
+#include "db/query_export/validate_export.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
-using db::MySqlCellDecoder;
 using exports::ExportCell;
 
 // The current row's cells as the query runner converts them. Text-like values point into the
 // statement's buffers; the others are converted into `values`, one slot per column.
-void read_row(const db::MySqlStatement& statement, const std::vector<MySqlCellDecoder>& decoders,
+void read_row(const MySqlStatement& statement, const std::vector<MySqlCellDecoder>& decoders,
               std::vector<ExportCell>& cells, std::vector<Json>& values) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (statement.is_null(i) || decoders[i] == MySqlCellDecoder::Null) {
@@ -30,14 +29,14 @@ void read_row(const db::MySqlStatement& statement, const std::vector<MySqlCellDe
         cells[i] = exports::NumberText{statement.bytes(i)};
         break;
       default:
-        values[i] = db::mysql_cell_to_json(decoders[i], statement.bytes(i));
+        values[i] = mysql_cell_to_json(decoders[i], statement.bytes(i));
         cells[i] = exports::export_cell_of(values[i]);
         break;
     }
   }
 }
 
-std::vector<std::string> column_names(const db::MySqlStatement& statement) {
+std::vector<std::string> column_names(const MySqlStatement& statement) {
   std::vector<std::string> names;
   for (const auto& field : statement.fields()) names.push_back(field.name);
   return names;
@@ -45,13 +44,13 @@ std::vector<std::string> column_names(const db::MySqlStatement& statement) {
 
 Result<void> query(MYSQL* session, const char* sql) {
   if (mysql_query(session, sql) == 0) return {};
-  return fail(db::valid_utf8(mysql_error(session)));
+  return fail(valid_utf8(mysql_error(session)));
 }
 
 Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_text,
                                   ExportOutput& output) {
-  auto driver = [](std::string text) { return fail(db::sanitize_error(text)); };
-  auto statement = db::MySqlStatement::prepare(session, statement_text);
+  auto driver = [](std::string text) { return fail(sanitize_error(text)); };
+  auto statement = MySqlStatement::prepare(session, statement_text);
   if (!statement) return driver(std::move(statement.error()));
   // DDL commits on its own and MariaDB runs it even in a READ ONLY transaction; a statement
   // without result columns is no query, so it is refused before it runs.
@@ -62,7 +61,7 @@ Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_t
     return fail(std::move(checked.error()));
 
   if (auto opened = output.write_opening(); !opened) return fail(std::move(opened.error()));
-  auto decoders = db::mysql_cell_decoders(statement->fields());
+  auto decoders = mysql_cell_decoders(statement->fields());
   std::vector<ExportCell> cells(decoders.size());
   std::vector<Json> values(decoders.size());
   for (;;) {
@@ -90,7 +89,7 @@ Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& requ
   // The pool never hands out the editor's session, the only one kept inside a transaction, so
   // the export's own read-only transaction begins and ends here.
   if (auto begun = query(session, "START TRANSACTION READ ONLY"); !begun)
-    return fail(db::sanitize_error(begun.error()));
+    return fail(sanitize_error(begun.error()));
   auto streamed = stream_rows(session, *statement, *output);
   // Always undone, before the session goes back to the pool; the statement is closed by now.
   (void)query(session, "ROLLBACK");
@@ -98,4 +97,4 @@ Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& requ
   return output->finish();
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -3,13 +3,13 @@
 
 #include <array>
 
-#include "commands/query_export/export_output.hpp"
-#include "commands/query_export/validate_export.hpp"
 #include "db/cells/bytea_text.hpp"
 #include "db/cells/cell_sink.hpp"
 #include "db/change/apply_change.hpp"
+#include "db/query_export/export_output.hpp"
+#include "db/query_export/validate_export.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 using exports::ExportCell;
@@ -23,7 +23,7 @@ void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<st
     switch (sqlite3_column_type(stmt, i)) {
       case SQLITE_INTEGER: {
         auto v = static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
-        if (db::is_safe_integer(v)) {
+        if (is_safe_integer(v)) {
           cell = v;
           break;
         }
@@ -47,7 +47,7 @@ void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<st
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
         auto& blob = texts[static_cast<std::size_t>(i)];
         blob.clear();
-        db::append_bytea_text(
+        append_bytea_text(
             blob, std::string_view(bytes ? bytes : "",
                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
         cell = std::string_view(blob);
@@ -80,8 +80,8 @@ int refuse_pragma_assignments(void* refused, int action, const char* pragma, con
   return SQLITE_DENY;
 }
 
-Result<db::SqliteStatement> prepare_reading(db::SqliteConnection& connection,
-                                            const std::string& statement) {
+Result<SqliteStatement> prepare_reading(SqliteConnection& connection,
+                                        const std::string& statement) {
   bool refused = false;
   sqlite3_set_authorizer(connection.raw(), refuse_pragma_assignments, &refused);
   auto prepared = connection.prepare(statement);
@@ -109,7 +109,7 @@ std::vector<std::string> column_names(sqlite3_stmt* stmt) {
 
 }  // namespace
 
-Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
+Result<std::uint64_t> run_sqlite_export(SqliteConnection& connection,
                                         const ExportRequest& request) {
   auto statement = validate_export_inputs(request.sql, request.path, sql::Dialect::Sqlite);
   if (!statement) return fail(std::move(statement.error()));
@@ -124,7 +124,7 @@ Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
   if (auto opened = output->write_opening(); !opened) return fail(std::move(opened.error()));
   // No values are ever bound: a placeholder would read as NULL.
   if (int needed = sqlite3_bind_parameter_count(stmt); needed > 0)
-    return fail(db::wrong_parameter_count(0, static_cast<std::size_t>(needed)));
+    return fail(wrong_parameter_count(0, static_cast<std::size_t>(needed)));
 
   std::vector<ExportCell> cells(output->column_count());
   std::vector<std::string> texts(cells.size());
@@ -139,4 +139,4 @@ Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
   return output->finish();
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

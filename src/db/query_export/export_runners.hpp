@@ -4,14 +4,19 @@
 #include <mysql.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "commands/query_export/export_progress.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "export/export_writers.hpp"
 #include "util/result.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
+
+// Called by a runner with the rows written so far.
+using ProgressCallback = std::function<void(std::uint64_t rows)>;
+// The runners report at every multiple of this many rows, and once with the final count.
+inline constexpr std::uint64_t kProgressStep = 5000;
 
 // What one export writes: the query as the user gave it, the format, the target path and where
 // progress goes.
@@ -35,7 +40,6 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request);
 Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& request);
 
 // The statement stepped on the live connection; it must read and have result columns.
-Result<std::uint64_t> run_sqlite_export(db::SqliteConnection& connection,
-                                        const ExportRequest& request);
+Result<std::uint64_t> run_sqlite_export(SqliteConnection& connection, const ExportRequest& request);
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/query_export/export_runners.hpp"
+#include "db/query_export/export_runners.hpp"
 #include "export/export_cell.hpp"
 #include "export/export_file.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 // The writing side that the three runners share: the file, the format's opening and closing,
 // the header, the rows with their count and the progress calls. Every failure is the system's
@@ -50,4 +50,4 @@ class ExportOutput {
   std::string line_;  // reused for every row
 };
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -1,17 +1,17 @@
-#include "commands/query_export/validate_export.hpp"
+#include "db/query_export/validate_export.hpp"
 
 #include "db/sql_split.hpp"
 #include "export/read_only_sql.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 Result<std::string> validate_export_inputs(std::string_view sql, std::string_view path,
                                            sql::Dialect dialect) {
   if (path.empty() || path.front() != '/') return fail(kExportPathNotAbsolute);
   if (!exports::is_read_only_sql(sql, dialect)) return fail(kExportReadOnlyOnly);
-  auto statements = db::sql_split::split_statements(sql, dialect);
+  auto statements = sql_split::split_statements(sql, dialect);
   if (statements.size() != 1) return fail(kExportSingleQuery);
   return std::move(statements.front());
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

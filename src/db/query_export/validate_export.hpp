@@ -6,7 +6,7 @@
 #include "util/result.hpp"
 #include "util/sql/dialect.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 inline constexpr const char* kExportPathNotAbsolute = "Export path must be absolute";
 inline constexpr const char* kExportReadOnlyOnly =
@@ -22,4 +22,4 @@ inline constexpr const char* kExportSingleQuery = "Export accepts a single query
 Result<std::string> validate_export_inputs(std::string_view sql, std::string_view path,
                                            sql::Dialect dialect);
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -1,12 +1,12 @@
 #include <fmt/format.h>
 
-#include "commands/query_export/export_output.hpp"
-#include "commands/query_export/pg_export_scope.hpp"
-#include "commands/query_export/validate_export.hpp"
 #include "db/drivers/pg_handle.hpp"
 #include "db/drivers/pg_query.hpp"
+#include "db/query_export/export_output.hpp"
+#include "db/query_export/pg_export_scope.hpp"
+#include "db/query_export/validate_export.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 namespace {
 
 using exports::ExportCell;
@@ -26,7 +26,7 @@ Result<void> send_fetches(PGconn* conn) {
     return text;
   }();
   if (PQsendQuery(conn, message.c_str()) == 1) return {};
-  return fail(db::pg_display_error(conn, nullptr));
+  return fail(pg_display_error(conn, nullptr));
 }
 
 // Reads what is left of the message in flight; nothing else may be sent before it is done.
@@ -36,12 +36,12 @@ void finish_message(PGconn* conn) {
 
 // The next FETCH's batch. After a failure the server skips the message's other FETCHes; they
 // are read to the end before the failed one's text is returned.
-Result<db::PgResultPtr> next_batch(PGconn* conn) {
-  db::PgResultPtr batch(PQgetResult(conn));
-  if (!batch) return fail(db::pg_display_error(conn, nullptr));
+Result<PgResultPtr> next_batch(PGconn* conn) {
+  PgResultPtr batch(PQgetResult(conn));
+  if (!batch) return fail(pg_display_error(conn, nullptr));
   auto status = PQresultStatus(batch.get());
   if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return batch;
-  auto text = db::pg_display_error(conn, batch.get());
+  auto text = pg_display_error(conn, batch.get());
   finish_message(conn);
   return fail(std::move(text));
 }
@@ -54,7 +54,7 @@ std::vector<std::string> column_names(const PGresult* batch) {
 
 // Types whose text is a number, which CSV writes without the guard of text.
 bool is_number_type(Oid type) {
-  using namespace db::pg_oid;
+  using namespace pg_oid;
   switch (type) {
     case kInt2:
     case kInt4:
@@ -138,13 +138,13 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) 
   auto scope = PgExportScope::open(conn);
   if (!scope) return fail("export begin failed: " + scope.error());
   // The line feed ends a trailing line comment, which would otherwise hide the parenthesis.
-  auto declared = db::pg_exec_batch(
-      conn, fmt::format("DECLARE _marovent_export CURSOR FOR ({}\n)", *statement));
+  auto declared =
+      pg_exec_batch(conn, fmt::format("DECLARE _marovent_export CURSOR FOR ({}\n)", *statement));
   if (!declared) return fail("export declare failed: " + declared.error());
   // The cursor's columns, before a row is fetched or a byte written.
-  db::PgResultPtr described(PQdescribePortal(conn, "_marovent_export"));
+  PgResultPtr described(PQdescribePortal(conn, "_marovent_export"));
   if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
-    return fail("export declare failed: " + db::pg_display_error(conn, described.get()));
+    return fail("export declare failed: " + pg_display_error(conn, described.get()));
   if (auto checked = output->check_names(column_names(described.get())); !checked)
     return fail(std::move(checked.error()));
 
@@ -152,9 +152,9 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) 
   if (auto streamed = stream_cursor(conn, *output); !streamed)
     return fail(std::move(streamed.error()));
   if (auto closed = output->write_closing(); !closed) return fail(std::move(closed.error()));
-  (void)db::pg_exec_batch(conn, "CLOSE _marovent_export");
+  (void)pg_exec_batch(conn, "CLOSE _marovent_export");
   scope->end();
   return output->finish();
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

@@ -4,7 +4,7 @@
 
 #include "util/result.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
 
 // The read-only unit the PostgreSQL export reads in, always undone. On an idle session it is a
 // READ ONLY transaction. Inside a transaction block the user left open it is a savepoint with
@@ -30,4 +30,4 @@ class PgExportScope {
   bool savepoint_;
 };
 
-}  // namespace marovent::commands
+}  // namespace marovent::db

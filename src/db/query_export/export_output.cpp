@@ -1,8 +1,8 @@
-#include "commands/query_export/export_output.hpp"
+#include "db/query_export/export_output.hpp"
 
 #include <utility>
 
-namespace marovent::commands {
+namespace marovent::db {
 
 Result<ExportOutput> ExportOutput::create(const ExportRequest& request) {
   auto file = exports::ExportFile::create(request.path);
@@ -46,4 +46,4 @@ Result<std::uint64_t> ExportOutput::finish() {
   return rows_;
 }
 
-}  // namespace marovent::commands
+}  // namespace marovent::db
