@@ -26,7 +26,7 @@ build: backend
 # The backend tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
 	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DMAROVENT_WERROR=$(WERROR) -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
+	  -DMAROVENT_WERROR=$(WERROR) -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_WITH_BENCH=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build

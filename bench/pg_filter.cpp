@@ -1,9 +1,9 @@
 // A filter on the key and a foreign-key preview on a 10,000,000-row PostgreSQL table (primary
 // key id), beside psql running the same statements with the value typed into them, so that
 // both use the key's index:
-// - the count and the page of get_table_data for the filter id = {n}, their rows written as JSON
-//   text, per call, beside psql running that count and page N times in one session (its start-up
-//   taken off);
+// - the count and the page of get_table_data for the filter id = {n}, sent in one round trip as
+//   the command sends them, their rows written as JSON text, per call, beside psql running that
+//   count and page N times in one session (its start-up taken off);
 // - the preview's row statement beside psql running it N times;
 // - the whole get_table_data and get_fk_preview commands beside the same psql figures (printed,
 //   without a target: they also read the table's columns from the catalog).
@@ -20,6 +20,7 @@
 
 #include "bench_app.hpp"
 #include "db/cells/pg_cells.hpp"
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/table_data/filter_rules.hpp"
 #include "db/table_data/page_sql.hpp"
@@ -142,16 +143,27 @@ struct World {
         .dump();
   }
 
-  // One statement with the key bound, its rows written as the commands write them.
+  // The rows of a result written as the commands write them.
+  static std::string rows_text(const db::PgResult& result) {
+    db::PgCellDecoders decoders(result.get(), {});
+    std::string text;
+    text.reserve(db::pg_rows_text_bytes(result.get(), decoders));
+    JsonWriter writer(text);
+    db::write_pg_rows(writer, result.get(), decoders);
+    return text;
+  }
+  // One statement with the key bound.
   std::string rows_text(const std::string& statement) {
     auto result = db::pg_exec(conn, statement, sql.params);
     if (!result) throw std::runtime_error(result.error());
-    db::PgCellDecoders decoders(result->get(), {});
-    std::string text;
-    text.reserve(db::pg_rows_text_bytes(result->get(), decoders));
-    JsonWriter writer(text);
-    db::write_pg_rows(writer, result->get(), decoders);
-    return text;
+    return rows_text(*result);
+  }
+  // The count and the page in one round trip.
+  std::string filter_text() {
+    const db::PgStatement statements[] = {{sql.count, sql.params}, {sql.page, sql.params}};
+    auto results = db::pg_exec_pipelined(conn, statements);
+    if (!results) throw std::runtime_error(results.error());
+    return rows_text(results->front()) + rows_text(results->back());
   }
 };
 
@@ -162,10 +174,7 @@ World& world() {
 
 void FilterStatements(benchmark::State& state) {
   auto& w = world();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(w.rows_text(w.sql.count));
-    benchmark::DoNotOptimize(w.rows_text(w.sql.page));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(w.filter_text());
 }
 
 // psql's time per repetition of `file`: its start-up and login (most of a second on a busy

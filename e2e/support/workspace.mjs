@@ -120,9 +120,8 @@ export async function menuEntry(driver, table, entry) {
     } catch (error) {
       if (error.name === "StaleElementReferenceError") return false;
       if (error.name === "ElementNotInteractableError") {
-        // After a click whose target went away (a form's Stage closes the form), WebKit can keep the
-        // pointer pressed and stop updating hover; a press and release on the list's title, which
-        // does nothing, lets it go.
+        // Still not hovered: after a click whose target went away (a form's Stage closes the form),
+        // hover came back only after a press and release elsewhere; the list's title does nothing.
         const titles = await driver.findElements(By.css(".viewer-explorer__title"));
         if (titles.length > 0) await driver.actions().move({ origin: titles[0] }).press().release().perform();
         return false;

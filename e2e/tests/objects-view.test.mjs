@@ -138,6 +138,22 @@ async function filterField(label) {
 
 const dialogCount = () => driver().executeScript(`return document.querySelectorAll('[role="dialog"]').length;`);
 
+/**
+ * Opens the dependencies dialog (`open`) once for each of its buttons: it lists a dependent
+ * matching `dependent`, and either button closes it with nothing queued.
+ */
+async function bothButtonsClose(open, dependent, what) {
+  for (const button of ["Cancel", "Proceed"]) {
+    await open();
+    const dialog = await find(By.css('[role="dialog"]'));
+    await waitFor(async () => dependent.test(await dialog.getText()), `${what} among the dependents`);
+    if (button === "Proceed") await (await find(By.xpath(`//*[@role="dialog"]//label[contains(.,"I understand")]`))).click();
+    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${button}"]`))).click();
+    await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
+  }
+  assert.deepEqual(await queuedChanges(driver(), 0), []);
+}
+
 test("Objects and Ctrl+K are offered on PostgreSQL and absent on MariaDB", async (t) => {
   await openWorkspace(driver(), "Objects PG");
   await find(railButton("Objects"));
@@ -248,30 +264,14 @@ test("Drop… on the sequence: no dependencies, Proceed, the drop queued and com
 test("Dependencies on the enum lists the table using it; both buttons close the dialog", async () => {
   await objectsOf("enums");
   await waitForObjects(["mood"], "the enum");
-  for (const button of ["Cancel", "Proceed"]) {
-    await rowMenu("mood", "Dependencies");
-    const dialog = await find(By.css('[role="dialog"]'));
-    await waitFor(async () => /\bt \(/.test(await dialog.getText()), "the table among the dependents");
-    if (button === "Proceed") await (await find(By.xpath(`//*[@role="dialog"]//label[contains(.,"I understand")]`))).click();
-    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${button}"]`))).click();
-    await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
-  }
-  assert.deepEqual(await queuedChanges(driver(), 0), []);
+  await bothButtonsClose(() => rowMenu("mood", "Dependencies"), /\bt \(/, "the table");
 });
 
 test("Dependencies on the table t, from the explorer's table menu, lists its view; both buttons close the dialog", async () => {
   await openWorkspace(driver(), "Objects PG");
   await choose(driver(), "Select schema", "audit");
   await waitFor(async () => (await listedTables(driver())).includes("t"), "the tables of audit");
-  for (const button of ["Cancel", "Proceed"]) {
-    await menuEntry(driver(), "t", "Dependencies");
-    const dialog = await find(By.css('[role="dialog"]'));
-    await waitFor(async () => /\baudit_t \(/.test(await dialog.getText()), "the view among the dependents");
-    if (button === "Proceed") await (await find(By.xpath(`//*[@role="dialog"]//label[contains(.,"I understand")]`))).click();
-    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${button}"]`))).click();
-    await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
-  }
-  assert.deepEqual(await queuedChanges(driver(), 0), []);
+  await bothButtonsClose(() => menuEntry(driver(), "t", "Dependencies"), /\baudit_t \(/, "the view");
   assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 'audit_t');`), "2\n");
 });
 

@@ -12,13 +12,15 @@ dir="$(cd "${2:?usage: mariadb.sh start|stop DIR}" && pwd)"
 
 case "$cmd" in
   start)
-    certs="$dir/certs" && mkdir -p "$certs" "$dir/data"
+    certs="$dir/certs" && mkdir -p "$certs" "$dir/data" "$dir/tmp"
     make_ca "$certs"
     make_server_cert "$certs" server
     port="$("$here/../free-port")"
     cat >"$dir/my.cnf" <<CNF
 [mariadbd]
 datadir=$dir/data
+# Its temporary tables in a folder of its own, not among everything else in /tmp.
+tmpdir=$dir/tmp
 socket=$dir/mysqld.sock
 pid-file=$dir/mysqld.pid
 port=$port
@@ -64,7 +66,7 @@ ENV
       for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
       kill -9 "$pid" 2>/dev/null || true
     fi
-    rm -rf "$dir/data" "$dir/certs" "$dir/my.cnf" "$dir/mysqld.sock" "$dir/mysqld.pid" \
+    rm -rf "$dir/data" "$dir/tmp" "$dir/certs" "$dir/my.cnf" "$dir/mysqld.sock" "$dir/mysqld.pid" \
       "$dir/install.log" "$dir/server.log"
     ;;
   *)

@@ -4,6 +4,7 @@
 #include "../support/command_runner.hpp"
 #include "../support/headless_app.hpp"
 #include "../support/scratch_dir.hpp"
+#include "app/command_table.hpp"
 #include "db/tools/resolve_tool.hpp"
 #include "fake_tools.hpp"
 
@@ -165,6 +166,18 @@ TEST(VersionText, OfWhatAProbePrinted) {
       {std::string(kVersionTextCap + 1, 'x'), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(version_text(c.out), c.version) << c.out.substr(0, 40);
+}
+
+// A probe waits for its tools for up to seconds, and a job command for three probes: on the
+// executor, never on the thread that paints the window.
+TEST(ToolCommands, RunOnTheExecutor) {
+  auto table = marovent::build_command_table();
+  for (const char* name : {"detect_pg_tools", "detect_mysql_tools", "pg_dump", "pg_restore",
+                           "db_sync", "mysql_dump", "mysql_restore", "mysql_sync"}) {
+    const auto* command = table.find(name);
+    ASSERT_TRUE(command) << name;
+    EXPECT_EQ(command->mode, marovent::Mode::Async) << name;
+  }
 }
 
 TEST(PickTool, ByTheTable) {

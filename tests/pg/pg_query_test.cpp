@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/drivers/pg_connect.hpp"
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "pg_server.hpp"
 
@@ -119,6 +120,38 @@ TEST_F(PgQuery, TypeNamesComeFromOneLookupAndAreKept) {
   EXPECT_FALSE(s.type_names(unseen));
   ASSERT_TRUE(pg_exec(s.conn(), "ROLLBACK"));
   EXPECT_EQ(s.type_names(unseen).value(), std::vector<std::string>{"bool"});
+}
+
+TEST_F(PgQuery, PipelinedStatementsGiveTheirResultsInOrderAndStopAtTheFirstFailure) {
+  auto s = live->lock();
+  PGconn* conn = s.conn();
+  ASSERT_TRUE(
+      pg_exec_batch(conn, "DROP TABLE IF EXISTS pg_temp.probe; CREATE TEMP TABLE probe (n int)"));
+  const std::vector<PgParam> none, seven{"7"};
+
+  const PgStatement both[] = {{"SELECT count(*) FROM probe WHERE n <> $1", seven},
+                              {"SELECT $1::int + 1, NULL::text", seven}};
+  auto ran = pg_exec_pipelined(conn, both);
+  ASSERT_TRUE(ran) << ran.error();
+  ASSERT_EQ(ran->size(), 2u);
+  EXPECT_EQ((*ran)[0].integer(0, 0).value(), 0);
+  EXPECT_EQ((*ran)[1].integer(0, 0).value(), 8);
+  EXPECT_EQ((*ran)[1].text(0, 1).value(), std::nullopt);
+
+  // The statement after the failed one is skipped by the server; the session is idle after.
+  const PgStatement failing[] = {{"SELECT 1/0", none}, {"INSERT INTO probe VALUES ($1)", seven}};
+  auto refused = pg_exec_pipelined(conn, failing);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "ERROR: division by zero");
+  EXPECT_EQ(PQpipelineStatus(conn), PQ_PIPELINE_OFF);
+  EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+  EXPECT_EQ(one(conn, "SELECT count(*) FROM probe").integer(0, 0).value(), 0);
+
+  const std::vector<PgParam> nul{std::string("a\0b", 3)};
+  const PgStatement with_nul[] = {{"SELECT $1::text", nul}};
+  auto nul_refused = pg_exec_pipelined(conn, with_nul);
+  ASSERT_FALSE(nul_refused);
+  EXPECT_EQ(nul_refused.error(), std::string(kPgNulRefused));
 }
 
 }  // namespace

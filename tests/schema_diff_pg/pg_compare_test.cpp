@@ -146,6 +146,28 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
       << failed.error();
 }
 
+// A foreign key names the unique index it leans on, but does not own it: the index is listed.
+TEST_F(PgCompare, AUniqueIndexBehindAForeignKeyIsCaptured) {
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, database("main"));
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), R"(
+    CREATE SCHEMA p34fk;
+    CREATE TABLE p34fk.parent (code text);
+    CREATE UNIQUE INDEX parent_code ON p34fk.parent (code);
+    CREATE TABLE p34fk.child (code text REFERENCES p34fk.parent (code));
+  )"),
+            "");
+  auto s = db::schema_diff::capture_pg(conn.get(), "postgresql", "p34fk");
+  ASSERT_TRUE(s) << s.error();
+  ASSERT_EQ(s->tables.size(), 2u);
+  ASSERT_EQ(s->tables[0].foreign_keys.size(), 1u);
+  const auto& parent = s->tables[1];
+  ASSERT_EQ(parent.indexes.size(), 1u);
+  EXPECT_EQ(parent.indexes[0].name, "parent_code");
+  EXPECT_TRUE(parent.indexes[0].unique);
+  EXPECT_EQ(parent.indexes[0].columns, (Strings{"code"}));
+}
+
 TEST_F(PgCompare, TargetNotOpen) {
   auto id = open("pg", database("main"));
   auto a = open("other", database("a"));

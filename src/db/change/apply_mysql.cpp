@@ -11,6 +11,7 @@
 #include "db/change/values.hpp"
 #include "db/drivers/mysql_conn.hpp"
 #include "db/drivers/mysql_statement.hpp"
+#include "db/drivers/mysql_transaction.hpp"
 #include "db/error_text.hpp"
 #include "db/mysql/qualified.hpp"
 
@@ -22,13 +23,6 @@ constexpr std::size_t kMaxPlaceholders = 65'535;
 
 Result<void> sanitized(Result<void> r) {
   if (!r) return fail(sanitize_error(r.error()));
-  return {};
-}
-
-Result<void> query(MYSQL* session, std::string_view sql) {
-  if (mysql_real_query(session, sql.data(), sql.size()) != 0)
-    return fail(mysql_error_text(session));
-  if (MYSQL_RES* rows = mysql_store_result(session)) mysql_free_result(rows);
   return {};
 }
 
@@ -80,32 +74,8 @@ Result<void> run_row_statement(MYSQL* session, const StatementWithValues& statem
 }
 
 Result<void> run_one(MYSQL* session, const std::string& sql) {
-  return sanitized(query(session, sql));
+  return sanitized(mysql_exec_text(session, sql));
 }
-
-// A unit of work on one session: a transaction, undone unless committed. The pool hands out
-// no session inside a transaction, and changes are refused while the editor's is in one.
-class MySqlScope {
- public:
-  static Result<MySqlScope> begin(MYSQL* session) {
-    if (auto begun = query(session, "START TRANSACTION"); !begun)
-      return fail(std::move(begun.error()));
-    return MySqlScope(session);
-  }
-  MySqlScope(MySqlScope&& other) noexcept : session_(std::exchange(other.session_, nullptr)) {}
-  ~MySqlScope() {
-    if (session_) (void)query(session_, "ROLLBACK");
-  }
-  Result<void> commit() {
-    auto done = query(session_, "COMMIT");
-    if (done) session_ = nullptr;
-    return done;
-  }
-
- private:
-  explicit MySqlScope(MYSQL* session) : session_(session) {}
-  MYSQL* session_;
-};
 
 Result<std::size_t> max_allowed_packet(MYSQL* session) {
   auto r = mysql_run(session, "SELECT @@max_allowed_packet");
@@ -138,7 +108,7 @@ Result<void> bulk_insert(MYSQL* session, const BulkInsertChange& c) {
   const std::size_t budget = *packet / 2;
   const std::size_t rows_per_chunk = std::max<std::size_t>(1, kMaxPlaceholders / c.columns.size());
 
-  auto scope = MySqlScope::begin(session);
+  auto scope = MySqlTransaction::begin(session);
   if (!scope) return fail(sanitize_error(scope.error()));
   std::vector<MySqlParam> params;
   std::size_t next = 0;

@@ -1,6 +1,7 @@
 #include "db/drivers/pg_pipeline.hpp"
 
 #include <optional>
+#include <string>
 
 #include "db/drivers/pg_error.hpp"
 #include "db/drivers/pg_pipeline_reader.hpp"
@@ -72,6 +73,56 @@ std::expected<void, PgRowFailure> pg_exec_each_row(PGconn* conn, std::string_vie
   if (reader.failed()) return std::unexpected(std::move(*reader.failure()));
   if (refused) return std::unexpected(std::move(*refused));
   return {};
+}
+
+Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
+                                                std::span<const PgStatement> statements) {
+  for (const auto& s : statements) {
+    if (pg_holds_nul(s.sql)) return fail(std::string(kPgNulRefused));
+    for (const auto& p : s.params)
+      if (p && pg_holds_nul(*p)) return fail(std::string(kPgNulRefused));
+  }
+  if (PQenterPipelineMode(conn) != 1) return fail(one_line(PQerrorMessage(conn)));
+
+  std::optional<std::string> failure;
+  std::size_t sent = 0;
+  std::vector<const char*> values;
+  for (const auto& s : statements) {
+    const std::string sql(s.sql);
+    values.clear();
+    for (const auto& p : s.params) values.push_back(p ? p->c_str() : nullptr);
+    if (PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                          values.data(), nullptr, nullptr, 1) != 1) {
+      failure = one_line(PQerrorMessage(conn));
+      break;
+    }
+    ++sent;
+  }
+  bool connected = PQpipelineSync(conn) == 1;
+  if (!connected && !failure) failure = one_line(PQerrorMessage(conn));
+
+  std::vector<PgResult> results;
+  results.reserve(sent);
+  for (std::size_t i = 0; connected && i < sent; ++i) {
+    PgResultPtr result(PQgetResult(conn));
+    if (!result) {
+      if (!failure) failure = one_line(PQerrorMessage(conn));
+      connected = false;
+      break;
+    }
+    auto status = PQresultStatus(result.get());
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+      results.emplace_back(std::move(result));
+    else if (status != PGRES_PIPELINE_ABORTED && !failure)
+      failure = pg_display_error(conn, result.get());
+    // Each statement's results end with an empty one.
+    while (PgResultPtr rest{PQgetResult(conn)}) {
+    }
+  }
+  if (connected) PgPipelineReader(conn).read_to_sync();
+  PQexitPipelineMode(conn);
+  if (failure) return fail(std::move(*failure));
+  return results;
 }
 
 }  // namespace marovent::db

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,18 @@ using PgRowParams = std::function<void(std::size_t row, std::vector<PgParam>& pa
 // Rows after a failure are not sent. On return the session is out of pipeline mode and idle.
 std::expected<void, PgRowFailure> pg_exec_each_row(PGconn* conn, std::string_view sql,
                                                    std::size_t rows, const PgRowParams& params);
+
+// A statement and its parameters, as pg_exec takes them.
+struct PgStatement {
+  std::string_view sql;
+  const std::vector<PgParam>& params;
+};
+
+// Runs the statements in one round trip (pipeline mode, one sync) and gives their results in
+// order, values in binary as pg_exec gives them. The first failure is the error, in pg_exec's
+// text; the server skips the statements after it. On return the session is out of pipeline mode
+// and idle.
+Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
+                                                std::span<const PgStatement> statements);
 
 }  // namespace marovent::db

@@ -13,11 +13,22 @@ Result<void> run(PGconn* conn, const char* sql) {
 
 }  // namespace
 
-Result<PgTransaction> PgTransaction::begin(PGconn* conn) {
-  bool savepoint = PQtransactionStatus(conn) != PQTRANS_IDLE;
-  auto begun = run(conn, savepoint ? "SAVEPOINT marovent_scope" : "BEGIN");
-  if (!begun) return fail(std::move(begun.error()));
-  return PgTransaction(conn, savepoint);
+Result<PgTransaction> PgTransaction::begin(PGconn* conn, Access access) {
+  const bool read_only = access == Access::ReadOnly;
+  if (PQtransactionStatus(conn) == PQTRANS_IDLE) {
+    auto begun = run(conn, read_only ? "BEGIN READ ONLY" : "BEGIN");
+    if (!begun) return fail(std::move(begun.error()));
+    return PgTransaction(conn, false);
+  }
+  if (auto saved = run(conn, "SAVEPOINT marovent_scope"); !saved)
+    return fail(std::move(saved.error()));
+  PgTransaction scope(conn, true);
+  // Undone with the savepoint, so the user's block gets its own setting back.
+  if (read_only) {
+    if (auto set = run(conn, "SET LOCAL transaction_read_only = on"); !set)
+      return fail(std::move(set.error()));
+  }
+  return scope;
 }
 
 PgTransaction::PgTransaction(PgTransaction&& other) noexcept
@@ -28,6 +39,7 @@ PgTransaction::~PgTransaction() {
 }
 
 void PgTransaction::undo() {
+  if (!conn_) return;
   if (savepoint_)
     (void)run(conn_, "ROLLBACK TO SAVEPOINT marovent_scope; RELEASE SAVEPOINT marovent_scope");
   else

@@ -11,8 +11,16 @@ namespace marovent::db {
 // savepoint, so committing keeps the block open and undoing leaves the user's own work in place.
 class PgTransaction {
  public:
-  // The error is the display text of the failed BEGIN or SAVEPOINT.
-  static Result<PgTransaction> begin(PGconn* conn);
+  enum class Access {
+    ReadWrite,
+    // A READ ONLY transaction; inside a block, the savepoint with the rest of the block set
+    // read-only, which undoing the savepoint ends again.
+    ReadOnly,
+  };
+
+  // The error is the display text of the statement that failed. In a failed transaction block
+  // the SAVEPOINT fails and nothing more is sent.
+  static Result<PgTransaction> begin(PGconn* conn, Access access = Access::ReadWrite);
 
   PgTransaction(PgTransaction&& other) noexcept;
   PgTransaction& operator=(PgTransaction&&) = delete;
@@ -22,10 +30,12 @@ class PgTransaction {
   // After a failed commit nothing is left open: the server ends a failed transaction itself, and
   // a failed release is rolled back here.
   Result<void> commit();
+  // Undoes the work now, as dropping it does; the outcome is ignored: a failed session fails the
+  // next command anyway.
+  void undo();
 
  private:
   PgTransaction(PGconn* conn, bool savepoint) : conn_(conn), savepoint_(savepoint) {}
-  void undo();
 
   PGconn* conn_;
   bool savepoint_;

@@ -2,6 +2,7 @@
 
 #include "db/cells/mysql_cells.hpp"
 #include "db/drivers/mysql_statement.hpp"
+#include "db/drivers/mysql_transaction.hpp"
 #include "db/error_text.hpp"
 #include "db/query_export/export_output.hpp"
 #include "db/query_export/validate_export.hpp"
@@ -40,11 +41,6 @@ std::vector<std::string> column_names(const MySqlStatement& statement) {
   std::vector<std::string> names;
   for (const auto& field : statement.fields()) names.push_back(field.name);
   return names;
-}
-
-Result<void> query(MYSQL* session, const char* sql) {
-  if (mysql_query(session, sql) == 0) return {};
-  return fail(valid_utf8(mysql_error(session)));
 }
 
 Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_text,
@@ -88,11 +84,11 @@ Result<std::uint64_t> run_mysql_export(MYSQL* session, const ExportRequest& requ
   if (!output) return fail(std::move(output.error()));
   // The pool never hands out the editor's session, the only one kept inside a transaction, so
   // the export's own read-only transaction begins and ends here.
-  if (auto begun = query(session, "START TRANSACTION READ ONLY"); !begun)
-    return fail(sanitize_error(begun.error()));
+  auto transaction = MySqlTransaction::begin(session, MySqlTransaction::Access::ReadOnly);
+  if (!transaction) return fail(sanitize_error(transaction.error()));
   auto streamed = stream_rows(session, *statement, *output);
   // Always undone, before the session goes back to the pool; the statement is closed by now.
-  (void)query(session, "ROLLBACK");
+  transaction->rollback();
   if (!streamed) return fail(std::move(streamed.error()));
   return output->finish();
 }

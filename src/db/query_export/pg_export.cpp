@@ -2,8 +2,8 @@
 
 #include "db/drivers/pg_handle.hpp"
 #include "db/drivers/pg_query.hpp"
+#include "db/drivers/pg_transaction.hpp"
 #include "db/query_export/export_output.hpp"
-#include "db/query_export/pg_export_scope.hpp"
 #include "db/query_export/validate_export.hpp"
 
 namespace marovent::db {
@@ -135,7 +135,8 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) 
   auto output = ExportOutput::create(request);
   if (!output) return fail(std::move(output.error()));
 
-  auto scope = PgExportScope::open(conn);
+  // Always undone: the export only reads.
+  auto scope = PgTransaction::begin(conn, PgTransaction::Access::ReadOnly);
   if (!scope) return fail("export begin failed: " + scope.error());
   // The line feed ends a trailing line comment, which would otherwise hide the parenthesis.
   auto declared =
@@ -153,7 +154,7 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) 
     return fail(std::move(streamed.error()));
   if (auto closed = output->write_closing(); !closed) return fail(std::move(closed.error()));
   (void)pg_exec_batch(conn, "CLOSE _marovent_export");
-  scope->end();
+  scope->undo();
   return output->finish();
 }
 

@@ -45,8 +45,8 @@ constexpr const char* kIndexes =
     "a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.attnum > 0) FROM pg_index ix JOIN "
     "pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid JOIN "
     "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
-    "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid) ORDER BY t.relname, "
-    "i.relname";
+    "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
+    "('p', 'u', 'x')) ORDER BY t.relname, i.relname";
 
 constexpr const char* kViews =
     "SELECT v.schemaname, v.viewname, v.definition, false FROM pg_views v WHERE v.schemaname = $1 "

@@ -10,6 +10,7 @@
 #include "db/cells/mysql_cells.hpp"
 #include "db/cells/pg_cells.hpp"
 #include "db/cells/sqlite_cells.hpp"
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
 #include "db/mysql/qualified.hpp"
@@ -47,12 +48,10 @@ bool pg_is_view(PgLive::Session& session, const std::string& schema, const std::
   return is_view && is_view->value_or(false);
 }
 
-Result<std::int64_t> pg_count(PgLive::Session& session, const std::string& sql,
-                              const std::vector<PgParam>& params) {
-  auto r = pg_exec(session.conn(), sql, params);
-  if (!r) return fail(std::move(r.error()));
-  if (r->rows() < 1) return fail(r->cannot_read(0, "an integer"));
-  auto count = r->integer(0, 0);
+// The one value of a COUNT(*).
+Result<std::int64_t> pg_count_of(const PgResult& r) {
+  if (r.rows() < 1) return fail(r.cannot_read(0, "an integer"));
+  auto count = r.integer(0, 0);
   if (!count) return fail(std::move(count.error()));
   return count->value_or(0);
 }
@@ -152,13 +151,6 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
   auto order = build_order_clause(req.sorts, req.table);
   std::vector<PgParam> params(filter->values.begin(), filter->values.end());
 
-  auto total = total_if_asked(req, [&] {
-    return pg_count(
-        session,
-        "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text,
-        params);
-  });
-  if (!total) return fail(std::move(total.error()));
   bool is_view = pg_is_view(session, req.schema, req.table);
   auto columns = pg_page_columns(session, req.schema, req.table, is_view);
   if (!columns) return fail(std::move(columns.error()));
@@ -186,8 +178,18 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
     if (!off) return fail(std::move(off.error()));
     seqscans.emplace(std::move(*off));
   }
-  auto page = pg_exec(session.conn(), sql, params);
-  if (!page) return fail(std::move(page.error()));
+  // The count and the page go in one round trip, the count first: its failure (a table that is
+  // not there) is the one reported, and the page is not read.
+  const std::string count_sql =
+      "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text;
+  std::vector<PgStatement> statements;
+  if (req.count_rows) statements.push_back({count_sql, params});
+  statements.push_back({sql, params});
+  auto ran = pg_exec_pipelined(session.conn(), statements);
+  if (!ran) return fail(std::move(ran.error()));
+  auto total = total_if_asked(req, [&] { return pg_count_of(ran->front()); });
+  if (!total) return fail(std::move(total.error()));
+  PgResult* page = &ran->back();
 
   PgCellDecoders decoders(page->get(), pg_session_type_names(session));
   QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};

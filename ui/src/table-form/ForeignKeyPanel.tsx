@@ -3,7 +3,7 @@ import * as api from "../api";
 import type { GraphColumn, TableNode } from "../api/types";
 import { dbTypeOf } from "../data-grid/pageLoader";
 import { REFERENTIAL_ACTIONS } from "../object-forms/kinds/ConstraintForm";
-import { isInnermost, useFocusTrap } from "../widgets/useFocusTrap";
+import { takeEscape, useFocusTrap } from "../widgets/useFocusTrap";
 import { foreignKeyOf } from "./foreignKeys";
 import type { ForeignKey, GridRow } from "./tableRows";
 
@@ -70,7 +70,7 @@ export function ForeignKeyPanel({ connectionId, schema, table, rows, column, onA
   }, [connectionId]);
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && isInnermost(panel.current)) {
+      if (takeEscape(event, panel.current)) {
         event.stopPropagation();
         onClose();
       }
