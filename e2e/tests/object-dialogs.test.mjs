@@ -146,8 +146,11 @@ test("VACUUM reports Maintenance Complete and its notification; REINDEX of a tab
   await noDialog("the failed dialog to close");
 });
 
-test("Delete Table on a table with a view: Escape on the confirmation closes both; confirmed, the dependencies dialog takes over and Proceed drops both", async () => {
+test("Delete Table on a table with a view: Escape on the confirmation closes both; confirmed, the dependencies dialog takes over and Proceed drops both, closing its tab", async () => {
   await explorer();
+  const tableTab = By.css('[role="tab"][title="public.t"]');
+  await (await find(By.css('.viewer-row[data-table="t"] .viewer-tables__item'))).click();
+  await find(tableTab);
   await menuEntry(driver(), "t", "Delete Table");
   await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
   assert.deepEqual(await dialogTitles(), ["Dependencies", "Delete Table: t"]);
@@ -177,4 +180,5 @@ test("Delete Table on a table with a view: Escape on the confirmation closes bot
   await commitAll(driver(), 1);
   assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname IN ('t', 't_view');`), "0\n");
   await waitFor(async () => !(await listedTables(driver())).includes("t"), "the explorer to drop t from its list");
+  await waitFor(async () => (await driver().findElements(tableTab)).length === 0, "the tab of t to close");
 });

@@ -175,6 +175,14 @@ describe("commitAll", () => {
 
   it.each([
     ["a table drop closes its tabs and refreshes", { type: "drop_table", schema: "public", table: "t" }, true, true],
+    [
+      "a drop with its dependents staged for its table closes its tabs and refreshes",
+      { type: "ddl", sql: 'DROP TABLE "public"."t" CASCADE', schema: "public", table: "t" },
+      true,
+      true,
+    ],
+    ["a table's statement other than its drop leaves its tabs", { type: "ddl", sql: "ALTER TABLE t ADD b int", schema: "public", table: "t" }, false, true],
+    ["a table drop staged without its table leaves tabs", { type: "ddl", sql: "DROP TABLE public.t" }, false, true],
     ["a rebuild refreshes", { type: "rebuild_table", schema: "public", table: "t", sql: "x" }, false, true],
     ["a ddl opening with a comment and create refreshes", { type: "ddl", sql: "/* c */ create table x (a int)" }, false, true],
     ["a COMMENT ON does not refresh", { type: "ddl", sql: "COMMENT ON TABLE t IS 'x'" }, false, false],

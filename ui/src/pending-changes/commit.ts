@@ -30,6 +30,13 @@ export function targetEngine(target: ChangeTarget): string {
   return catalogStore.getState().connections.find((c) => c.id === target.connectionId)?.db_type ?? "postgresql";
 }
 
+/**
+ * Whether a committed entry dropped its table: a table drop, or a staged statement dropping the
+ * table it was staged for (the drop with its dependents).
+ */
+const dropsItsTable = (entry: PendingChange) =>
+  entry.type === "drop_table" || (entry.type === "ddl" && !!entry.table && /^\s*DROP\s+TABLE\b/i.test(entry.sql));
+
 const asksTreeRefresh = (entry: PendingChange) =>
   entry.type === "drop_table" || entry.type === "rebuild_table" || (entry.type === "ddl" && ddlChangesTree(entry.sql));
 
@@ -91,7 +98,7 @@ export async function commitAll(effects: CommitEffects): Promise<void> {
       }
       changesStore.getState().markChangeCommitted(entry.id);
       committed += 1;
-      if (entry.type === "drop_table") effects.closeTabsForTable(entry.schema ?? "", entry.table ?? "");
+      if (dropsItsTable(entry)) effects.closeTabsForTable(entry.schema ?? "", entry.table ?? "");
       refresh ||= asksTreeRefresh(entry);
     }
   } finally {
