@@ -43,20 +43,20 @@ export function ColumnGrid({ rows, markedNames, onMove, ...rowProps }: ColumnGri
   };
   return (
     <DndContext sensors={sensors} collisionDetection={closestCenter} modifiers={MODIFIERS} onDragEnd={drop}>
-      <table className="table-form__grid">
-        <thead>
-          <tr>
-            <th aria-label="Move" />
-            <th>#</th>
-            <th>Name</th>
-            <th>Type</th>
-            <th>Parameters</th>
-            <th>Default Value</th>
-            <th aria-label="Actions" />
+      <table className="table-form__grid" role="table">
+        <thead role="rowgroup">
+          <tr role="row">
+            <th role="columnheader" aria-label="Move" />
+            <th role="columnheader">#</th>
+            <th role="columnheader">Name</th>
+            <th role="columnheader">Type</th>
+            <th role="columnheader">Parameters</th>
+            <th role="columnheader">Default Value</th>
+            <th role="columnheader" aria-label="Actions" />
           </tr>
         </thead>
         <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-          <tbody>
+          <tbody role="rowgroup">
             {rows.map((row, index) => (
               <ColumnRow key={row.id} row={row} index={index} marked={row.fk === true || markedNames.has(row.name)} {...rowProps} />
             ))}
