@@ -64,7 +64,9 @@ export function installRunProbe() {
     const run = probe.run;
     if (run && run.sent === undefined && message?.cmd === "execute_query_multi") {
       run.sent = performance.now();
-      run.length = message.args.query.length;
+      // The page sends the arguments as their JSON text.
+      const { args } = message;
+      run.length = (typeof args === "string" ? JSON.parse(args) : args).query.length;
       reply.then(
         (answer) => {
           run.replied = performance.now();

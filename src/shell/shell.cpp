@@ -161,6 +161,12 @@ void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply
     return reply(fail("invalid message: expected {cmd, args}"));
   std::string name = invocation["cmd"].get<std::string>();
   Json args = invocation.contains("args") ? invocation["args"] : Json();
+  // The page sends the arguments as their JSON text: WebKit hands a string over in a moment,
+  // while an object of some size takes it tens of milliseconds to walk, on the page's thread.
+  if (args.is_string()) {
+    args = Json::parse(args.get_ref<const std::string&>(), nullptr, false);
+    if (!args.is_object()) return reply(fail("invalid message: expected {cmd, args}"));
+  }
 
   if (name.starts_with("plugin:")) {
     plugins_->invoke(kWindowLabel, name, args, [reply](Result<Json> outcome) {

@@ -111,6 +111,15 @@ TEST_F(ShellWindow, ArgumentsAndRepliesCrossTheBridge) {
       {"ipc('plugin:window|set_size', {})",
        {{"err", "plugin:window|set_size not allowed: the window \"main\" has no grant for it"}}},
       {"ipc('plugin:app|version', {})", {{"ok", "0.8.0"}}},
+      // The page sends the arguments as their JSON text; it must hold an object.
+      {"ipc('take_int', '{\"n\": 5}')", {{"ok", 5}}},
+      {"ipc('optional_name', '{}')", {{"ok", "(not given)"}}},
+      {"ipc('take_int', '{\"n\": 5.5}')",
+       {{"err",
+         "invalid args `n` for command `take_int`: invalid type: floating point `5.5`, "
+         "expected i64"}}},
+      {"ipc('take_int', '[5]')", {{"err", "invalid message: expected {cmd, args}"}}},
+      {"ipc('take_int', '{\"n\": 5')", {{"err", "invalid message: expected {cmd, args}"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(page_call(view(), std::string("return await ") + c.call + ";"), c.expected) << c.call;

@@ -6,6 +6,7 @@ import { tabStore } from "../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { PG_SHOP, resetWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
+import { afterNextPaint } from "./afterPaint";
 import { createFormOpening, objectFormOpening } from "./formParams";
 import { renderFormTab } from "../test/formTabs";
 
@@ -40,6 +41,20 @@ describe("form host", () => {
     act(() => waiting.slice(0, -1).forEach((resolve, i) => resolve([`CREATE SEQUENCE old${i}`])));
     fireEvent.click(screen.getByRole("button", { name: "SQL" }));
     await waitFor(() => expect(document.querySelector(".cm-content")?.textContent).toBe("CREATE SEQUENCE newest"));
+  });
+
+  it("asks once the change's frame is painted, and not at all once the form has gone", async () => {
+    serve({ build_object_ddl: () => ["CREATE SEQUENCE s"] });
+    const form = openForm(createFormOpening("sequence", "public"));
+    await waitFor(() => expect(ddlAsks()).toHaveLength(1));
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "s" } });
+    expect(ddlAsks()).toHaveLength(1);
+    await waitFor(() => expect(ddlAsks()).toHaveLength(2));
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "st" } });
+    form.unmount();
+    // Work put off after the change's frame runs in turn, so once this has run, the ask would have been sent.
+    await new Promise<void>((resolve) => afterNextPaint(resolve));
+    expect(ddlAsks()).toHaveLength(2);
   });
 
   it("shows a request error in red and blocks Stage until a later preview succeeds", async () => {

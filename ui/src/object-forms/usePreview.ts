@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../shell/errorText";
+import { afterNextPaint } from "./afterPaint";
 
 export interface Preview {
   /** The text shown in the SQL view; empty after a failure. */
@@ -11,14 +12,17 @@ export interface Preview {
 const EMPTY: Preview = { text: "", error: null };
 
 /**
- * Asks for a preview whenever `key` changes (every keystroke, without delay): each ask takes a
- * turn, and only the newest turn's reply lands, also after the form has gone.
+ * Asks for a preview whenever `key` changes (every keystroke, none skipped): each ask takes a
+ * turn, and only the newest turn's reply lands, also after the form has gone. An ask is sent
+ * once the change's own frame is on screen, so that a keystroke is painted without waiting for
+ * the request to be built and handed over (for a table of 500 columns, most of its time).
  */
 export function usePreview(ask: (() => Promise<string>) | null, key: unknown): Preview {
   const [preview, setPreview] = useState<Preview>(EMPTY);
   const turn = useRef(0);
   const latest = useRef(ask);
   latest.current = ask;
+  const unsent = useRef(new Set<() => void>());
   useEffect(() => {
     const mine = ++turn.current;
     const run = latest.current;
@@ -26,16 +30,27 @@ export function usePreview(ask: (() => Promise<string>) | null, key: unknown): P
       setPreview(EMPTY);
       return;
     }
-    run().then(
-      (text) => {
-        if (turn.current === mine) setPreview({ text, error: null });
-      },
-      (reason: unknown) => {
-        if (turn.current === mine) setPreview({ text: "", error: errorText(reason) });
-      },
-    );
+    const cancel = afterNextPaint(() => {
+      unsent.current.delete(cancel);
+      run().then(
+        (text) => {
+          if (turn.current === mine) setPreview({ text, error: null });
+        },
+        (reason: unknown) => {
+          if (turn.current === mine) setPreview({ text: "", error: errorText(reason) });
+        },
+      );
+    });
+    unsent.current.add(cancel);
   }, [key]);
-  // Whatever is still on its way when the form goes lands nowhere.
-  useEffect(() => () => void ++turn.current, []);
+  // Asks not sent yet are called off when the form goes; whatever is on its way lands nowhere.
+  useEffect(() => {
+    const pending = unsent.current;
+    return () => {
+      ++turn.current;
+      pending.forEach((cancel) => cancel());
+      pending.clear();
+    };
+  }, []);
   return preview;
 }

@@ -2,16 +2,22 @@ import { afterEach, describe, expect, it } from "vitest";
 import { invoke } from "./invoke";
 import { NO_SHELL_ERROR } from "./transport";
 
-type PostMessage = (message: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>;
+type Message = { cmd: string; args: string | Record<string, unknown> };
+type PostMessage = (message: Message) => Promise<unknown>;
 
-// Plays WebKit's "ipc" handler so the real shell transport is exercised.
+// Plays WebKit's "ipc" handler so the real shell transport is exercised. Each message is kept
+// as posted and with its arguments read back as the shell reads them.
+let posted: Message[] = [];
 function installWebkitIpc(postMessage: PostMessage) {
   const sent: { cmd: string; args: Record<string, unknown> }[] = [];
+  posted = [];
   window.webkit = {
     messageHandlers: {
       ipc: {
         postMessage: (message) => {
-          sent.push(message);
+          posted.push(message);
+          const { cmd, args } = message;
+          sent.push({ cmd, args: typeof args === "string" ? (JSON.parse(args) as Record<string, unknown>) : args });
           return postMessage(message);
         },
       },
@@ -29,13 +35,15 @@ describe("invoke through the shell's ipc handler", () => {
     await expect(invoke("get_settings")).rejects.toBe(NO_SHELL_ERROR);
   });
 
-  it("sends {cmd, args} and resolves with the parsed JSON text", async () => {
+  it("sends {cmd, args} with the arguments as JSON text and resolves with the parsed reply", async () => {
     const sent = installWebkitIpc(async () => '{"theme":"dark","tag_ids":["a"]}');
     await expect(invoke("get_tags", { limit: 3 })).resolves.toEqual({
       theme: "dark",
       tag_ids: ["a"],
     });
     expect(sent).toEqual([{ cmd: "get_tags", args: { limit: 3 } }]);
+    // As text: WebKit takes a string at once but walks an object slowly.
+    expect(posted).toEqual([{ cmd: "get_tags", args: '{"limit":3}' }]);
   });
 
   it("sends an empty object for a command without arguments", async () => {

@@ -2,7 +2,8 @@
 export type Transport = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 
 interface IpcMessageHandler {
-  postMessage(message: { cmd: string; args: Record<string, unknown> }): Promise<unknown>;
+  /** The arguments go as their JSON text (an object is also taken). */
+  postMessage(message: { cmd: string; args: string | Record<string, unknown> }): Promise<unknown>;
 }
 
 declare global {
@@ -21,11 +22,15 @@ function errorReply(reply: unknown): string | null {
   return typeof reply.error === "string" ? reply.error : null;
 }
 
-/** The real path: the shell's "ipc" script-message handler, which replies. */
+/**
+ * The real path: the shell's "ipc" script-message handler, which replies. The arguments go as
+ * their JSON text: WebKit takes a string at once, while walking an object costs it about a
+ * millisecond a kilobyte, on the page's thread (a form of 500 columns waited 80 ms a keystroke).
+ */
 export const shellTransport: Transport = async (cmd, args) => {
   const ipc = globalThis.window?.webkit?.messageHandlers?.ipc;
   if (!ipc) throw NO_SHELL_ERROR;
-  const reply = await ipc.postMessage({ cmd, args });
+  const reply = await ipc.postMessage({ cmd, args: JSON.stringify(args) });
   const error = errorReply(reply);
   if (error !== null) throw error;
   return reply;

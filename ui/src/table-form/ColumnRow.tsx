@@ -41,8 +41,8 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
   // Auto-increment on SQLite needs the row to be the key.
   const offersAuto = create && takesAutoIncrement(row.type) && (!sqlite || row.is_pk);
   return (
-    <tr ref={sortable.setNodeRef} style={style} className={`table-form__row${sortable.isDragging ? " table-form__row--dragging" : ""}`}>
-      <td>
+    <tr ref={sortable.setNodeRef} role="row" style={style} className={`table-form__row${sortable.isDragging ? " table-form__row--dragging" : ""}`}>
+      <td role="cell">
         <button
           type="button"
           ref={sortable.setActivatorNodeRef}
@@ -55,8 +55,8 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
           <GripIcon size="0.8rem" />
         </button>
       </td>
-      <td className="table-form__position">{n}</td>
-      <td>
+      <td role="cell" className="table-form__position">{n}</td>
+      <td role="cell">
         <div className="table-form__name">
           {row.is_pk && <KeyIcon size="0.8rem" aria-label="Primary key" />}
           <input
@@ -80,7 +80,7 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
           )}
         </div>
       </td>
-      <td>
+      <td role="cell">
         <select className="field field--input" aria-label={`Column ${n} type`} value={row.type} onChange={(event) => set({ type: event.target.value })}>
           {typeChoices(sqlite, row.type).map((t) => (
             <option key={t} value={t}>
@@ -89,7 +89,7 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
           ))}
         </select>
       </td>
-      <td>
+      <td role="cell">
         <input
           className="field field--input table-form__params"
           aria-label={`Column ${n} parameters`}
@@ -98,7 +98,7 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
           onChange={(event) => set({ params: event.target.value })}
         />
       </td>
-      <td>
+      <td role="cell">
         <div className="table-form__default">
           <label className="object-form__check">
             <input type="checkbox" checked={row.default !== null} onChange={(event) => set({ default: event.target.checked ? "" : null })} />
@@ -114,7 +114,7 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
           />
         </div>
       </td>
-      <td className="table-form__actions">
+      <td role="cell" className="table-form__actions">
         <Menu label={<SlidersIcon size="0.85rem" />} ariaLabel="Column settings" triggerClassName="icon-button icon-button--tiny" align="end">
           {() => (
             <div role="group" aria-label={`Column ${n} settings`}>

@@ -18,5 +18,10 @@ export function renderFormTab(opening: FormOpening) {
     params: <P = Record<string, unknown> & { action: Record<string, unknown> }>() => tab()!.form.params as unknown as P,
     open: () => tab() !== undefined,
     unsubscribe,
+    /** Takes the form off the page, as closing its tab does. */
+    unmount: () => {
+      unsubscribe();
+      view.unmount();
+    },
   };
 }
