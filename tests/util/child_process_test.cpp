@@ -133,7 +133,15 @@ TEST(ChildProcess, FloodedCapsRaiseThePeakByLittleMoreThanTheCaps) {
   ASSERT_TRUE(r.first && r.second && *r.second);
   EXPECT_EQ(r.first->err.size(), streams.err_cap);
   EXPECT_EQ((*r.second)->err.size(), streams.err_cap);
-  EXPECT_LT(growth, static_cast<long>(2 * streams.err_cap) + (4L << 20)) << growth;
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator keeps freed blocks in quarantine, so the peak would measure it.
+  constexpr bool peak_is_ours = false;
+#else
+  constexpr bool peak_is_ours = true;
+#endif
+  if constexpr (peak_is_ours) {
+    EXPECT_LT(growth, static_cast<long>(2 * streams.err_cap) + (4L << 20)) << growth;
+  }
 }
 
 TEST(ChildProcess, TheEndingSignalAndTheDeadline) {
