@@ -5,8 +5,9 @@
 //   the command sends them, their rows written as JSON text, per call, beside psql running that
 //   count and page N times in one session (its start-up taken off);
 // - the preview's row statement beside psql running it N times;
-// - the whole get_table_data and get_fk_preview commands beside the same psql figures (printed,
-//   without a target: they also read the table's columns from the catalog).
+// - the whole get_table_data and get_fk_preview commands beside the same psql figures, and the
+//   catalog statement they check the table's columns with, alone (printed without a target: the
+//   commands send it in the same round trip, and psql's figures have no such check).
 // The page binds the value as an untyped parameter; were the column compared as text, each of
 // these would read all ten million rows.
 #include <benchmark/benchmark.h>
@@ -20,9 +21,11 @@
 
 #include "bench_app.hpp"
 #include "db/cells/pg_cells.hpp"
+#include "db/drivers/pg_live.hpp"
 #include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/table_data/filter_rules.hpp"
+#include "db/table_data/page_columns.hpp"
 #include "db/table_data/page_sql.hpp"
 #include "ratio_report.hpp"
 #include "util/json_writer.hpp"
@@ -53,18 +56,20 @@ struct Statements {
 struct World {
   BenchApp app;
   PgAddress pg;
-  PGconn* conn = nullptr;  // the statements' own session
+  PGconn* conn = nullptr;            // the statements' own session
+  std::shared_ptr<db::PgLive> live;  // a session as the commands hold one
   Statements sql;
   std::string filter_file = (app.scratch() / "filter.sql").string();
   std::string preview_file = (app.scratch() / "preview.sql").string();
   std::string empty_file = (app.scratch() / "empty.sql").string();
 
   World() {
-    conn = PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
-                        " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
-                           .c_str());
+    conn = PQconnectdb(conninfo().c_str());
     if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
     if (!exists()) load();
+    auto started = db::PgLive::start(db::PgConnPtr(PQconnectdb(conninfo().c_str())), nullptr);
+    if (!started) throw std::runtime_error(started.error());
+    live = *started;
     app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
 
     // The statements as the commands build them, from the columns the page reports.
@@ -93,6 +98,10 @@ struct World {
     std::ofstream(empty_file) << "";
   }
 
+  std::string conninfo() const {
+    return "host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
+           " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable";
+  }
   void load() {
     run(
         fmt::format("DROP TABLE IF EXISTS {0}; CREATE TABLE {0} (id int8, label text, n int4);"
@@ -203,6 +212,16 @@ void PreviewPsqlTyped(benchmark::State& state) {
   psql_per_repeat(state, world().preview_file);
 }
 
+void ShapeStatement(benchmark::State& state) {
+  auto& w = world();
+  auto session = w.live->lock();
+  for (auto _ : state) {
+    auto shape = db::pg_page_shape(session, "public", kTable);
+    if (!shape) throw std::runtime_error(shape.error());
+    benchmark::DoNotOptimize(shape);
+  }
+}
+
 void FilterCommand(benchmark::State& state) {
   auto& w = world();
   const std::string args = World::filter_args();
@@ -219,6 +238,7 @@ BENCHMARK(FilterPsqlTyped)->UseManualTime()->Iterations(5)->Unit(benchmark::kMil
 BENCHMARK(FilterStatements)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewPsqlTyped)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewStatement)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShapeStatement)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FilterCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -229,5 +249,6 @@ int main(int argc, char** argv) {
                                           {{"FilterStatements", "FilterPsqlTyped", 1.2},
                                            {"PreviewStatement", "PreviewPsqlTyped", 1.2},
                                            {"FilterCommand", "FilterPsqlTyped", 0},
-                                           {"PreviewCommand", "PreviewPsqlTyped", 0}});
+                                           {"PreviewCommand", "PreviewPsqlTyped", 0},
+                                           {"ShapeStatement", "FilterPsqlTyped", 0}});
 }

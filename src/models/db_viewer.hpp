@@ -28,6 +28,7 @@ struct ColumnInfo {
   std::optional<std::string> default_value;
   bool editable = false;
   bool is_generated = false;
+  bool operator==(const ColumnInfo&) const = default;
 };
 
 Json to_json(const ColumnInfo& column);

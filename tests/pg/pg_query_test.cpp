@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/drivers/pg_connect.hpp"
+#include "db/drivers/pg_live.hpp"
 #include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "pg_server.hpp"
@@ -152,6 +153,64 @@ TEST_F(PgQuery, PipelinedStatementsGiveTheirResultsInOrderAndStopAtTheFirstFailu
   auto nul_refused = pg_exec_pipelined(conn, with_nul);
   ASSERT_FALSE(nul_refused);
   EXPECT_EQ(nul_refused.error(), std::string(kPgNulRefused));
+}
+
+// The server's own list of what this session has prepared with `sql`.
+std::int64_t prepared_count(PGconn* conn, const std::string& sql) {
+  auto r = pg_exec(conn, "SELECT count(*) FROM pg_prepared_statements WHERE statement = $1", {sql});
+  EXPECT_TRUE(r) << r.error();
+  return r ? r->integer(0, 0).value().value_or(-1) : -1;
+}
+
+TEST_F(PgQuery, ASessionPlansAKeptStatementOnceAndPreparesItAgainWhenTheServerLostIt) {
+  auto s = live->lock();
+  const std::string doubled = "SELECT $1::int * 2";
+  const std::vector<PgParam> none, seven{"7"};
+  auto run_doubled = [&](std::span<const PgStatement> statements) {
+    auto ran = s.pipelined(statements);
+    EXPECT_TRUE(ran) << ran.error();
+    return ran ? ran->front().integer(0, 0).value().value_or(-1) : -1;
+  };
+  const PgStatement kept[] = {{doubled, seven, true}};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(run_doubled(kept), 14);
+  EXPECT_EQ(prepared_count(s.conn(), doubled), 1);
+
+  // A failure later in the same trip keeps the preparation, and it is not made twice.
+  const std::string tripled = "SELECT $1::int * 3";
+  const PgStatement then_failing[] = {{tripled, seven, true}, {"SELECT 1/0", none}};
+  auto refused = s.pipelined(then_failing);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "ERROR: division by zero");
+  const PgStatement tripled_alone[] = {{tripled, seven, true}};
+  EXPECT_EQ(run_doubled(tripled_alone), 21);
+  EXPECT_EQ(prepared_count(s.conn(), tripled), 1);
+
+  // The user's DISCARD ALL drops every prepared statement of the session.
+  ASSERT_TRUE(pg_exec_batch(s.conn(), "DISCARD ALL"));
+  EXPECT_EQ(run_doubled(kept), 14);
+  EXPECT_EQ(prepared_count(s.conn(), doubled), 1);
+
+  // Lost twice, as behind a pooler that moves the session: nothing is prepared any more.
+  ASSERT_TRUE(pg_exec_batch(s.conn(), "DEALLOCATE ALL"));
+  EXPECT_EQ(run_doubled(kept), 14);
+  EXPECT_EQ(prepared_count(s.conn(), doubled), 0);
+  EXPECT_EQ(run_doubled(kept), 14);
+  EXPECT_EQ(prepared_count(s.conn(), doubled), 0);
+}
+
+// Single-row mode armed for a statement that returned no rows stays armed in the client
+// library; a pipelined read after it still gets its rows whole.
+TEST_F(PgQuery, APipelinedReadAfterASingleRowStatementGetsItsRowsWhole) {
+  auto s = live->lock();
+  ASSERT_EQ(PQsendQuery(s.conn(), "SET application_name = 'probe'"), 1);
+  ASSERT_EQ(PQsetSingleRowMode(s.conn()), 1);
+  while (PgResultPtr r{PQgetResult(s.conn())}) {
+  }
+  const std::vector<PgParam> none;
+  const PgStatement rows[] = {{"SELECT * FROM generate_series(1, 3)", none}};
+  auto ran = pg_exec_pipelined(s.conn(), rows);
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(ran->front().rows(), 3);
 }
 
 }  // namespace

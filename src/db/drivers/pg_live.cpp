@@ -11,6 +11,7 @@
 
 #include "db/drivers/pg_error.hpp"
 #include "db/error_text.hpp"
+#include "util/uuid.hpp"
 
 namespace marovent::db {
 namespace {
@@ -38,7 +39,10 @@ Result<std::shared_ptr<PgLive>> PgLive::start(PgConnPtr conn,
 }
 
 PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake)
-    : conn_(std::move(conn)), tls_config_(std::move(tls_config)), wake_(std::move(wake)) {
+    : conn_(std::move(conn)),
+      tls_config_(std::move(tls_config)),
+      plan_prefix_("marovent_" + new_uuid_v4().substr(0, 8)),
+      wake_(std::move(wake)) {
   cancel_.token = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelFree{});
   cancel_.tls_config = tls_config_;
   cancel_.tls = tls_config_ ? tls_config_->decision() : TlsDecision::Disable;

@@ -2,16 +2,20 @@
 
 #include <libpq-fe.h>
 
+#include <any>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <thread>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "db/drivers/pg_handle.hpp"
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/tls.hpp"
 #include "util/result.hpp"
 #include "util/unique_fd.hpp"
@@ -43,6 +47,21 @@ class PgLive {
     // The names of the types, in the order given, from the session's cache; OIDs not seen
     // before are looked up with one pg_type query. An OID the server does not know gets "".
     Result<std::vector<std::string>> type_names(std::span<const Oid> oids);
+    // pg_exec_pipelined on this session, where each statement marked `keep_plan` is prepared
+    // once under a name of the session's own (in the same round trip as its first run) and run
+    // by that name afterwards, so the server plans it once per session. When the server has
+    // lost them (DISCARD ALL or DEALLOCATE ALL run by the user) the round trip is sent once
+    // more with the statements prepared anew, so it is for statements that may run twice; a
+    // session that loses them twice plans every statement where it runs from then on.
+    Result<std::vector<PgResult>> pipelined(std::span<const PgStatement> statements);
+    // The one value of type T that commands keep on this session between calls: a guess they
+    // check against the server before relying on it. It goes with the session.
+    template <class T>
+    T& memo() {
+      auto& slot = owner_->memos_[std::type_index(typeid(T))];
+      if (!slot.has_value()) slot.emplace<T>();
+      return std::any_cast<T&>(slot);
+    }
     // The connection's notices since the last call (PgLive::take_notices).
     std::vector<std::string> take_notices() { return owner_->take_notices(); }
     // What cancels the statement running on this session.
@@ -90,6 +109,13 @@ class PgLive {
   std::atomic<bool> failure_reported_{false};
   std::string last_fatal_;  // a FATAL report that arrived while idle, under mutex_
   std::unordered_map<Oid, std::string> type_names_;  // under mutex_
+  // Statement texts prepared on the server, by the name they were prepared under; the names
+  // carry a random part, so no statement of the user's takes one by chance. Under mutex_.
+  std::unordered_map<std::string, std::string> kept_plans_;
+  std::string plan_prefix_;
+  std::uint64_t plans_named_ = 0;
+  int plans_lost_ = 0;
+  std::unordered_map<std::type_index, std::any> memos_;  // under mutex_
   std::mutex notices_mutex_;
   std::vector<std::string> notices_;
   net::UniqueFd wake_;     // eventfd: the destructor wakes the watcher through it

@@ -77,52 +77,101 @@ std::expected<void, PgRowFailure> pg_exec_each_row(PGconn* conn, std::string_vie
 
 Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
                                                 std::span<const PgStatement> statements) {
-  for (const auto& s : statements) {
-    if (pg_holds_nul(s.sql)) return fail(std::string(kPgNulRefused));
-    for (const auto& p : s.params)
-      if (p && pg_holds_nul(*p)) return fail(std::string(kPgNulRefused));
-  }
-  if (PQenterPipelineMode(conn) != 1) return fail(one_line(PQerrorMessage(conn)));
+  std::vector<PgNamedStatement> unnamed;
+  unnamed.reserve(statements.size());
+  for (const auto& s : statements) unnamed.push_back({s.sql, s.params, {}, false});
+  auto run = pg_run_named_pipelined(conn, unnamed);
+  if (run.failure) return fail(std::move(*run.failure));
+  return std::move(run.results);
+}
 
-  std::optional<std::string> failure;
-  std::size_t sent = 0;
-  std::vector<const char*> values;
+PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatement> statements) {
+  PgPipelineRun run;
+  auto failed = [&](std::string message) {
+    run.failure = std::move(message);
+    return std::move(run);
+  };
   for (const auto& s : statements) {
+    if (pg_holds_nul(s.sql)) return failed(std::string(kPgNulRefused));
+    for (const auto& p : s.params)
+      if (p && pg_holds_nul(*p)) return failed(std::string(kPgNulRefused));
+  }
+  if (PQenterPipelineMode(conn) != 1) return failed(one_line(PQerrorMessage(conn)));
+
+  // What was queued, in order: a preparation or a statement, with the statement's index.
+  struct Queued {
+    std::size_t statement;
+    bool preparation;
+  };
+  std::vector<Queued> queued;
+  // libpq keeps single-row mode armed after a statement that returned no rows (the query
+  // runner's unwrapped statements arm it) and applies it to the next pipelined query; an empty
+  // query takes it, so every statement below gives its rows whole.
+  bool absorbed = PQsendQueryParams(conn, "", 0, nullptr, nullptr, nullptr, nullptr, 1) == 1;
+  if (!absorbed) run.failure = one_line(PQerrorMessage(conn));
+  std::vector<const char*> values;
+  for (std::size_t i = 0; i < statements.size() && !run.failure; ++i) {
+    const auto& s = statements[i];
+    const std::string name(s.name);
     const std::string sql(s.sql);
+    if (s.prepare) {
+      if (PQsendPrepare(conn, name.c_str(), sql.c_str(), 0, nullptr) != 1) {
+        run.failure = one_line(PQerrorMessage(conn));
+        break;
+      }
+      queued.push_back({i, true});
+    }
     values.clear();
     for (const auto& p : s.params) values.push_back(p ? p->c_str() : nullptr);
-    if (PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                          values.data(), nullptr, nullptr, 1) != 1) {
-      failure = one_line(PQerrorMessage(conn));
+    const int count = static_cast<int>(values.size());
+    int sent = name.empty() ? PQsendQueryParams(conn, sql.c_str(), count, nullptr, values.data(),
+                                                nullptr, nullptr, 1)
+                            : PQsendQueryPrepared(conn, name.c_str(), count, values.data(), nullptr,
+                                                  nullptr, 1);
+    if (sent != 1) {
+      run.failure = one_line(PQerrorMessage(conn));
       break;
     }
-    ++sent;
+    queued.push_back({i, false});
   }
   bool connected = PQpipelineSync(conn) == 1;
-  if (!connected && !failure) failure = one_line(PQerrorMessage(conn));
+  if (!connected && !run.failure) run.failure = one_line(PQerrorMessage(conn));
 
-  std::vector<PgResult> results;
-  results.reserve(sent);
-  for (std::size_t i = 0; connected && i < sent; ++i) {
+  run.results.reserve(statements.size());
+  if (absorbed && connected) {
+    PgResultPtr empty(PQgetResult(conn));
+    connected = empty != nullptr;
+    if (!connected && !run.failure) run.failure = one_line(PQerrorMessage(conn));
+    while (PgResultPtr rest{PQgetResult(conn)}) {
+    }
+  }
+  for (const auto& q : queued) {
+    if (!connected) break;
     PgResultPtr result(PQgetResult(conn));
     if (!result) {
-      if (!failure) failure = one_line(PQerrorMessage(conn));
+      if (!run.failure) run.failure = one_line(PQerrorMessage(conn));
       connected = false;
       break;
     }
     auto status = PQresultStatus(result.get());
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
-      results.emplace_back(std::move(result));
-    else if (status != PGRES_PIPELINE_ABORTED && !failure)
-      failure = pg_display_error(conn, result.get());
-    // Each statement's results end with an empty one.
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+      if (q.preparation)
+        run.prepared.push_back(q.statement);
+      else
+        run.results.emplace_back(std::move(result));
+    } else if (status != PGRES_PIPELINE_ABORTED && !run.failure) {
+      run.failure = pg_display_error(conn, result.get());
+      if (const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE))
+        run.failure_state = state;
+    }
+    // Each query's results end with an empty one.
     while (PgResultPtr rest{PQgetResult(conn)}) {
     }
   }
   if (connected) PgPipelineReader(conn).read_to_sync();
   PQexitPipelineMode(conn);
-  if (failure) return fail(std::move(*failure));
-  return results;
+  if (run.failure) run.results.clear();
+  return run;
 }
 
 }  // namespace marovent::db

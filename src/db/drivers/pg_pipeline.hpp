@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,10 +33,13 @@ using PgRowParams = std::function<void(std::size_t row, std::vector<PgParam>& pa
 std::expected<void, PgRowFailure> pg_exec_each_row(PGconn* conn, std::string_view sql,
                                                    std::size_t rows, const PgRowParams& params);
 
-// A statement and its parameters, as pg_exec takes them.
+// A statement and its parameters, as pg_exec takes them. `keep_plan` asks a session to plan the
+// statement once and run it by name from then on (PgLive::Session::pipelined); without a session
+// every statement is planned where it runs.
 struct PgStatement {
   std::string_view sql;
   const std::vector<PgParam>& params;
+  bool keep_plan = false;
 };
 
 // Runs the statements in one round trip (pipeline mode, one sync) and gives their results in
@@ -44,5 +48,20 @@ struct PgStatement {
 // and idle.
 Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
                                                 std::span<const PgStatement> statements);
+
+// What one round trip of named statements gave, for the session that keeps their plans.
+struct PgNamedStatement {
+  std::string_view sql;
+  const std::vector<PgParam>& params;
+  std::string_view name;  // the server's name for `sql`; empty for an unnamed statement
+  bool prepare = false;   // prepares `sql` under `name` ahead of running it, in the same trip
+};
+struct PgPipelineRun {
+  std::vector<PgResult> results;  // one per statement, all of them unless it failed
+  std::optional<std::string> failure;
+  std::string failure_state;          // the failure's SQLSTATE, when the server sent one
+  std::vector<std::size_t> prepared;  // statements whose preparation the server took
+};
+PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatement> statements);
 
 }  // namespace marovent::db

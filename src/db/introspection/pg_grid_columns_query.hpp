@@ -4,12 +4,17 @@
 
 namespace marovent::db {
 
-// The columns of a table page, $1 the schema and $2 the table, in ordinal order, ten fields:
-// column_name, data_type (the udt_name of user-defined types), is_nullable ("YES"/"NO"),
-// is_pk, is_fk, foreign_table_name, foreign_column_name, column_default, attgenerated and
-// attidentity (as text, "" when not set). Each column comes once: a column of a composite
-// foreign key is paired with the referenced column at its own position in the key, and of two
-// foreign keys on one column the one whose name sorts first is taken.
+// The columns of a table page, $1 the schema and $2 the table, as the information schema
+// shows them (the same types, defaults and privilege rules) but read from pg_catalog, in no
+// order: attnum, column_name, data_type (the udt_name of user-defined types), not_null, is_pk,
+// column_default, attgenerated and attidentity (as text, "" when not set), is_view, and the
+// foreign key's name, referenced table and referenced column (NULL without one). A column of a
+// composite foreign key is paired with the referenced column at its own position in the key; a
+// column in several foreign keys comes once for each.
 std::string_view pg_grid_columns_query();
+
+// One boolean, $1 the schema and $2 the table: whether information_schema.tables shows the
+// relation as a view.
+std::string_view pg_view_test_query();
 
 }  // namespace marovent::db

@@ -102,8 +102,8 @@ constexpr std::array kOidQueries{
     OidQuery{"constraint", "c.oid", kConstraint},
 };
 
-PgStatement lookup(std::string_view select, const Source& source, const ObjectKey& key) {
-  PgStatement statement;
+PgLookupStatement lookup(std::string_view select, const Source& source, const ObjectKey& key) {
+  PgLookupStatement statement;
   statement.params = {key.name, key.schema};
   std::string narrowed;
   if (source.narrowing == Narrowing::ArgumentTypes && key.argument_types) {
@@ -228,7 +228,7 @@ std::optional<DdlLookup> pg_object_ddl_lookup(std::string_view kind, const Objec
   return DdlLookup{q->row, lookup(q->select, q->source, key)};
 }
 
-std::optional<PgStatement> pg_object_oid_lookup(std::string_view kind, const ObjectKey& key) {
+std::optional<PgLookupStatement> pg_object_oid_lookup(std::string_view kind, const ObjectKey& key) {
   const OidQuery* q = find_kind(kOidQueries, kind);
   if (!q) return std::nullopt;
   return lookup(q->select, q->source, key);

@@ -23,7 +23,7 @@ struct ObjectKey {
   std::optional<std::string> table;                        // triggers and constraints
 };
 
-struct PgStatement {
+struct PgLookupStatement {
   std::string sql;
   std::vector<PgParam> params;
 };
@@ -34,7 +34,7 @@ enum class DdlRow { Statement, View, MaterializedView, Sequence, Enum, Extension
 
 struct DdlLookup {
   DdlRow row;
-  PgStatement statement;
+  PgLookupStatement statement;
 };
 
 // The query that reads one object's DDL, for a lower-cased kind: "view", "materialized view",
@@ -45,7 +45,7 @@ std::optional<DdlLookup> pg_object_ddl_lookup(std::string_view kind, const Objec
 // The query that finds one object's oid, for a lower-cased kind of pg_object_ddl_lookup's list
 // or "table" (a relation lookup of any relation kind serves the five relation kinds); nothing
 // for any other kind. It yields at most one row.
-std::optional<PgStatement> pg_object_oid_lookup(std::string_view kind, const ObjectKey& key);
+std::optional<PgLookupStatement> pg_object_oid_lookup(std::string_view kind, const ObjectKey& key);
 // The text of that lookup with only the name ($1) and the schema ($2), or "" for a kind not
 // served.
 std::string pg_object_oid_query(std::string_view kind);

@@ -6,8 +6,10 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/introspection/pg_grid_columns_query.hpp"
 #include "db/introspection/pg_row_reader.hpp"
@@ -50,29 +52,123 @@ Result<ForeignKeys> sqlite_foreign_keys(db::SqliteConnection& connection, std::s
   }
 }
 
+// The shapes of the relations a session read last, by schema and name.
+class PgShapeGuesses {
+ public:
+  const PgPageShape* find(const std::string& schema, const std::string& table) const {
+    auto found = shapes_.find({schema, table});
+    return found == shapes_.end() ? nullptr : &found->second;
+  }
+  void remember(const std::string& schema, const std::string& table, const PgPageShape& shape) {
+    if (shapes_.size() >= kKept && !find(schema, table)) shapes_.clear();
+    shapes_.insert_or_assign({schema, table}, shape);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 32;
+  std::map<std::pair<std::string, std::string>, PgPageShape> shapes_;
+};
+
 }  // namespace
 
-Result<std::vector<ColumnInfo>> pg_page_columns(db::PgLive::Session& session,
-                                                const std::string& schema, const std::string& table,
-                                                bool is_view) {
-  auto result = db::pg_exec(session.conn(), db::pg_grid_columns_query(), {schema, table});
-  if (!result) return fail(std::move(result.error()));
-  return db::pg_map_rows(*result, [&](db::PgRowReader& r) {
-    ColumnInfo c;
-    c.name = r.text(0);
-    c.data_type = r.text(1);
-    c.is_nullable = r.text(2) == "YES";
-    c.is_pk = r.boolean(3);
-    c.is_fk = r.boolean(4);
-    auto foreign_table = r.optional_text(5);
-    auto foreign_column = r.optional_text(6);
-    if (c.is_fk) c.fk_ref = {foreign_table.value_or(""), foreign_column.value_or("")};
-    c.default_value = r.optional_text(7);
-    c.is_generated = !r.optional_text(8).value_or("").empty();
-    bool identity_always = r.optional_text(9) == "a";
+db::PgStatement pg_page_shape_statement(const std::vector<db::PgParam>& target) {
+  return {db::pg_grid_columns_query(), target, true};
+}
+
+Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result) {
+  struct Row {
+    std::int64_t attnum;
+    std::optional<std::string> foreign_key;
+    ColumnInfo column;
+  };
+  bool is_view = false;
+  auto rows = db::pg_map_rows(result, [&](db::PgRowReader& r) {
+    Row row{r.integer(0), r.optional_text(9), {}};
+    ColumnInfo& c = row.column;
+    c.name = r.text(1);
+    c.data_type = r.text(2);
+    c.is_nullable = !r.boolean(3);
+    c.is_pk = r.boolean(4);
+    c.default_value = r.optional_text(5);
+    c.is_generated = !r.optional_text(6).value_or("").empty();
+    bool identity_always = r.optional_text(7) == "a";
+    is_view = r.boolean(8);
     c.editable = !(c.is_generated || c.is_pk || identity_always || is_view);
-    return c;
+    if (row.foreign_key) {
+      c.is_fk = true;
+      c.fk_ref = {r.optional_text(10).value_or(""), r.optional_text(11).value_or("")};
+    }
+    return row;
   });
+  if (!rows) return fail(std::move(rows.error()));
+  if (rows->empty()) return std::optional<PgPageShape>();
+  // In the table's order; of a column's foreign keys, the one whose name sorts first (bytes,
+  // as the catalog's name type sorts).
+  std::ranges::sort(*rows, [](const Row& a, const Row& b) {
+    return std::tie(a.attnum, a.foreign_key) < std::tie(b.attnum, b.foreign_key);
+  });
+  PgPageShape shape{{}, is_view};
+  for (std::size_t i = 0; i < rows->size(); ++i)
+    if (i == 0 || (*rows)[i].attnum != (*rows)[i - 1].attnum)
+      shape.columns.push_back(std::move((*rows)[i].column));
+  return std::optional<PgPageShape>(std::move(shape));
+}
+
+Result<PgPageShape> pg_page_shape(db::PgLive::Session& session, const std::string& schema,
+                                  const std::string& table) {
+  const std::vector<db::PgParam> target{schema, table};
+  const db::PgStatement statement[] = {pg_page_shape_statement(target)};
+  auto result = session.pipelined(statement);
+  if (!result) return fail(std::move(result.error()));
+  auto shape = pg_read_page_shape(result->front());
+  if (!shape) return fail(std::move(shape.error()));
+  if (*shape) return std::move(**shape);
+  // No column to tell the relation's kind by: a view of none, or no relation at all.
+  const db::PgStatement view_test[] = {{db::pg_view_test_query(), target, true}};
+  auto is_view = session.pipelined(view_test);
+  if (!is_view) return fail(std::move(is_view.error()));
+  auto flag = is_view->front().boolean(0, 0);
+  if (!flag) return fail(std::move(flag.error()));
+  return PgPageShape{{}, flag->value_or(false)};
+}
+
+Result<PgShapedRun> pg_run_shaped(db::PgLive::Session& session, const std::string& schema,
+                                  const std::string& table, const std::vector<db::PgParam>& params,
+                                  const PgShapedTexts& texts_for) {
+  const std::vector<db::PgParam> target{schema, table};
+  auto run = [&](const std::vector<std::string>& texts, bool shape_first) {
+    std::vector<db::PgStatement> statements;
+    if (shape_first) statements.push_back(pg_page_shape_statement(target));
+    for (const auto& text : texts) statements.push_back({text, params});
+    return session.pipelined(statements);
+  };
+  auto& guesses = session.memo<PgShapeGuesses>();
+  std::optional<PgPageShape> shape;
+  if (const PgPageShape* guess = guesses.find(schema, table)) {
+    auto texts = texts_for(*guess);
+    if (!texts) return fail(std::move(texts.error()));
+    if (auto ran = run(*texts, true)) {
+      auto read = pg_read_page_shape(ran->front());
+      if (!read) return fail(std::move(read.error()));
+      // A relation without columns is read the plain way, which tells its kind.
+      if (*read && **read == *guess) {
+        ran->erase(ran->begin());
+        return PgShapedRun{std::move(**read), std::move(*ran)};
+      }
+      if (*read) shape = std::move(**read);
+    }
+  }
+  if (!shape) {
+    auto read = pg_page_shape(session, schema, table);
+    if (!read) return fail(std::move(read.error()));
+    shape = std::move(*read);
+  }
+  guesses.remember(schema, table, *shape);
+  auto texts = texts_for(*shape);
+  if (!texts) return fail(std::move(texts.error()));
+  auto ran = run(*texts, false);
+  if (!ran) return fail(std::move(ran.error()));
+  return PgShapedRun{std::move(*shape), std::move(*ran)};
 }
 
 Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connection,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +19,36 @@ namespace marovent::db {
 // give one record per column in the table's order; `editable` and `is_generated` are the
 // grid's (the preview sets its own).
 
-// PostgreSQL: not editable when generated, identity generated always, a primary-key column or
-// in a view. The error is the server's display text.
-Result<std::vector<ColumnInfo>> pg_page_columns(db::PgLive::Session& session,
-                                                const std::string& schema, const std::string& table,
-                                                bool is_view);
+// PostgreSQL: a relation's columns, not editable when generated, identity generated always, a
+// primary-key column or in a view, and whether it is a view. Read by one catalog statement that
+// each session plans once, so it can share a round trip with the statements built from it.
+struct PgPageShape {
+  std::vector<ColumnInfo> columns;
+  bool is_view = false;
+  bool operator==(const PgPageShape&) const = default;
+};
+// The catalog statement; `target` holds the schema and the table.
+db::PgStatement pg_page_shape_statement(const std::vector<db::PgParam>& target);
+// Nothing when the statement found no column, which leaves the relation's kind unknown.
+Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result);
+// The statement alone, in a round trip of its own. The error is the server's display text.
+Result<PgPageShape> pg_page_shape(db::PgLive::Session& session, const std::string& schema,
+                                  const std::string& table);
+
+// The statements that `texts_for` builds for a relation of a given shape, each bound to
+// `params`, run with the relation's shape as it is now. The session remembers the shapes it
+// read last: one is taken as a guess and its statements sent in the same round trip as the
+// catalog statement that checks it, so the usual call costs one trip; a guess the catalog no
+// longer agrees with (or whose statements failed) costs a second with the shape read afresh.
+// The statements must therefore be reads. `texts_for` may fail, which ends the run.
+using PgShapedTexts = std::function<Result<std::vector<std::string>>(const PgPageShape& shape)>;
+struct PgShapedRun {
+  PgPageShape shape;
+  std::vector<db::PgResult> results;  // one per text
+};
+Result<PgShapedRun> pg_run_shaped(db::PgLive::Session& session, const std::string& schema,
+                                  const std::string& table, const std::vector<db::PgParam>& params,
+                                  const PgShapedTexts& texts_for);
 
 // SQLite, from PRAGMA table_info and foreign_key_list of `schema` (with none, the first table of
 // that name SQLite finds): not editable when a primary-key column or in a view. The error is

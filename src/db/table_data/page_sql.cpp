@@ -63,7 +63,7 @@ std::string pg_select_item(std::string_view column, std::string_view data_type) 
 std::string build_pg_select_from_items(std::string_view schema, std::string_view table,
                                        const std::vector<std::string>& items, bool with_locator) {
   std::string out = "SELECT " + fmt::format("{}", fmt::join(items, ", "));
-  if (with_locator) out += ", ctid::text";
+  if (with_locator) out += items.empty() ? "ctid::text" : ", ctid::text";
   out += " FROM " + db::quote_ident(schema) + "." + db::quote_ident(table);
   return out;
 }

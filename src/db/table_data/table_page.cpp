@@ -36,17 +36,7 @@ Result<std::optional<std::int64_t>> total_if_asked(const PageRequest& req, Count
   return std::optional<std::int64_t>(*total);
 }
 
-// ---- PostgreSQL: count, view test, columns, page ------------------------------------------
-
-bool pg_is_view(PgLive::Session& session, const std::string& schema, const std::string& table) {
-  auto r = pg_exec(session.conn(),
-                   "SELECT EXISTS(SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                   "$1 AND table_name = $2 AND table_type = 'VIEW')",
-                   {schema, table});
-  if (!r || r->rows() < 1) return false;  // the test never fails the page
-  auto is_view = r->boolean(0, 0);
-  return is_view && is_view->value_or(false);
-}
+// ---- PostgreSQL: the relation's shape, count, page ----------------------------------------
 
 // The one value of a COUNT(*).
 Result<std::int64_t> pg_count_of(const PgResult& r) {
@@ -83,6 +73,33 @@ class SeqscansOff {
 
 std::string pg_table(const std::string& schema, const std::string& table) {
   return quote_ident(schema) + "." + quote_ident(table);
+}
+
+// The page's statement for a relation of that shape: its columns (cast where the converter
+// cannot read them), the row locator of a table without a key, and without a sort the key's
+// order, so that pages neither overlap nor skip rows.
+struct PgPagePlan {
+  std::string sql;
+  bool ordered;
+};
+
+PgPagePlan pg_page_plan(const PageRequest& req, const PgPageShape& shape,
+                        const FilterClause& filter) {
+  std::vector<std::string> items;
+  items.reserve(shape.columns.size());
+  for (const auto& c : shape.columns) items.push_back(pg_select_item(c.name, c.data_type));
+  bool keyed = has_primary_key(shape.columns);
+  auto order = build_order_clause(req.sorts, req.table);
+  if (order.empty() && keyed) {
+    std::vector<SortRule> by_key;
+    for (const auto& c : shape.columns)
+      if (c.is_pk) by_key.push_back(SortRule{"", c.name, "asc"});
+    order = build_order_clause(by_key, req.table);
+  }
+  bool with_locator = !shape.is_view && !keyed;
+  return {build_pg_select_from_items(req.schema, req.table, items, with_locator) +
+              page_tail(filter.text, order, req.page_size, req.offset),
+          !order.empty()};
 }
 
 // ---- SQLite ---------------------------------------------------------------------------------
@@ -148,54 +165,39 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
   int placeholders = 0;
   auto filter = build_pg_filter_clause(req.filters, placeholders);
   if (!filter) return fail(std::move(filter.error()));
-  auto order = build_order_clause(req.sorts, req.table);
-  std::vector<PgParam> params(filter->values.begin(), filter->values.end());
-
-  bool is_view = pg_is_view(session, req.schema, req.table);
-  auto columns = pg_page_columns(session, req.schema, req.table, is_view);
-  if (!columns) return fail(std::move(columns.error()));
-
-  std::vector<std::string> items;
-  items.reserve(columns->size());
-  for (const auto& c : *columns) items.push_back(pg_select_item(c.name, c.data_type));
-  bool with_locator = !is_view && !has_primary_key(*columns);
-  // Without a sort, pages of a table with a primary key follow the key, so they neither overlap
-  // nor skip rows.
-  if (order.empty() && has_primary_key(*columns)) {
-    std::vector<SortRule> by_key;
-    for (const auto& c : *columns)
-      if (c.is_pk) by_key.push_back(SortRule{"", c.name, "asc"});
-    order = build_order_clause(by_key, req.table);
-  }
-  std::string sql = build_pg_select_from_items(req.schema, req.table, items, with_locator) +
-                    page_tail(filter->text, order, req.page_size, req.offset);
-  // Otherwise the page's scan starts at the table's first block rather than where another scan
-  // of the table is: synchronized scans start mid-table, one call at one row, the next at
-  // another.
-  std::optional<SeqscansOff> seqscans;
-  if (order.empty()) {
-    auto off = SeqscansOff::begin(session.conn());
-    if (!off) return fail(std::move(off.error()));
-    seqscans.emplace(std::move(*off));
-  }
-  // The count and the page go in one round trip, the count first: its failure (a table that is
-  // not there) is the one reported, and the page is not read.
+  const std::vector<PgParam> params(filter->values.begin(), filter->values.end());
   const std::string count_sql =
       "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text;
-  std::vector<PgStatement> statements;
-  if (req.count_rows) statements.push_back({count_sql, params});
-  statements.push_back({sql, params});
-  auto ran = pg_exec_pipelined(session.conn(), statements);
-  if (!ran) return fail(std::move(ran.error()));
-  auto total = total_if_asked(req, [&] { return pg_count_of(ran->front()); });
-  if (!total) return fail(std::move(total.error()));
-  PgResult* page = &ran->back();
 
-  PgCellDecoders decoders(page->get(), pg_session_type_names(session));
-  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
-  return write_query_result(head, pg_rows_text_bytes(page->get(), decoders),
+  std::optional<SeqscansOff> seqscans;
+  auto statements_for = [&](const PgPageShape& shape) -> Result<std::vector<std::string>> {
+    auto plan = pg_page_plan(req, shape, *filter);
+    // Otherwise the page's scan starts at the table's first block rather than where another
+    // scan of the table is: synchronized scans start mid-table, one call at one row, the next
+    // at another.
+    if (!plan.ordered && !seqscans) {
+      auto off = SeqscansOff::begin(session.conn());
+      if (!off) return fail(std::move(off.error()));
+      seqscans.emplace(std::move(*off));
+    }
+    // The count first: its failure (a table that is not there) is the one reported, and the
+    // page is not read.
+    std::vector<std::string> texts;
+    if (req.count_rows) texts.push_back(count_sql);
+    texts.push_back(std::move(plan.sql));
+    return texts;
+  };
+  auto ran = pg_run_shaped(session, req.schema, req.table, params, statements_for);
+  if (!ran) return fail(std::move(ran.error()));
+  auto total = total_if_asked(req, [&] { return pg_count_of(ran->results.front()); });
+  if (!total) return fail(std::move(total.error()));
+
+  const PGresult* page = ran->results.back().get();
+  PgCellDecoders decoders(page, pg_session_type_names(session));
+  QueryResultHead head{ran->shape.columns, *total, req.page, req.page_size, std::nullopt};
+  return write_query_result(head, pg_rows_text_bytes(page, decoders),
                             [&](JsonWriter& w) -> Result<void> {
-                              write_pg_rows(w, page->get(), decoders);
+                              write_pg_rows(w, page, decoders);
                               return {};
                             });
 }
@@ -294,23 +296,26 @@ Result<std::string> pg_fk_preview(PgLive::Session& session, const PreviewRequest
   int placeholders = 0;
   auto filter = build_pg_filter_clause(preview_rule(req), placeholders);
   if (!filter) return fail(std::move(filter.error()));
-  auto columns = pg_page_columns(session, req.schema, req.table, false);
-  if (!columns) return fail(sanitize_error(columns.error()));
-  as_preview(*columns);
+  const std::vector<PgParam> params(filter->values.begin(), filter->values.end());
   // The columns are cast as the grid casts them, so that a numeric or an array shows its text
   // rather than null. A table without columns (or none at all) is left to the server to name.
-  std::vector<std::string> items;
-  for (const auto& c : *columns) items.push_back(pg_select_item(c.name, c.data_type));
-  std::string sql = items.empty() ? "SELECT * FROM " + pg_table(req.schema, req.table)
-                                  : build_pg_select_from_items(req.schema, req.table, items, false);
-  sql += " WHERE 1=1" + filter->text + " LIMIT 1";
-  std::vector<PgParam> params(filter->values.begin(), filter->values.end());
-  auto row = pg_exec(session.conn(), sql, params);
-  if (!row) return fail(sanitize_error(row.error()));
-  PgCellDecoders decoders(row->get(), pg_session_type_names(session));
-  return write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
+  auto statement_for = [&](const PgPageShape& shape) -> Result<std::vector<std::string>> {
+    std::vector<std::string> items;
+    for (const auto& c : shape.columns) items.push_back(pg_select_item(c.name, c.data_type));
+    std::string sql = items.empty()
+                          ? "SELECT * FROM " + pg_table(req.schema, req.table)
+                          : build_pg_select_from_items(req.schema, req.table, items, false);
+    return std::vector<std::string>{sql + " WHERE 1=1" + filter->text + " LIMIT 1"};
+  };
+  auto ran = pg_run_shaped(session, req.schema, req.table, params, statement_for);
+  if (!ran) return fail(sanitize_error(ran.error()));
+  as_preview(ran->shape.columns);
+  const PGresult* row = ran->results.back().get();
+  PgCellDecoders decoders(row, pg_session_type_names(session));
+  return write_query_result(preview_head(ran->shape.columns),
+                            guess_rows_bytes(1, ran->shape.columns.size()),
                             [&](JsonWriter& w) -> Result<void> {
-                              write_pg_rows(w, row->get(), decoders);
+                              write_pg_rows(w, row, decoders);
                               return {};
                             });
 }
