@@ -36,17 +36,33 @@ std::string hostile(std::size_t bytes) {
   return out;
 }
 
+// Each timed run starts with all freed memory handed back to the system, so that it faults its
+// pages in afresh at either size, as a script split once does. Left to itself the allocator
+// keeps some freed blocks and returns others depending on their sizes and kinds: a dialect that
+// yields more, smaller statements (MySQL and SQLite read no dollar quotes) had its 10 MB runs
+// reuse warm pages while its 20 MB runs faulted theirs in, doubling the time per byte.
+void with_cold_memory(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
+}
+
 void Decode(benchmark::State& state, std::string (*make)(std::size_t)) {
   std::string text = make(static_cast<std::size_t>(state.range(0)) * kMegabyte);
-  for (auto _ : state) benchmark::DoNotOptimize(marovent::decode_code_points(text));
+  for (auto _ : state) {
+    with_cold_memory(state);
+    benchmark::DoNotOptimize(marovent::decode_code_points(text));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void Split(benchmark::State& state, std::string (*make)(std::size_t),
            marovent::sql::Dialect dialect) {
   std::string text = make(static_cast<std::size_t>(state.range(0)) * kMegabyte);
-  for (auto _ : state)
+  for (auto _ : state) {
+    with_cold_memory(state);
     benchmark::DoNotOptimize(marovent::db::sql_split::split_statements(text, dialect));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
@@ -81,9 +97,8 @@ BENCHMARK_CAPTURE(Split, sqlite_hostile, hostile, Dialect::Sqlite)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A script is split once, so its memory is fresh: pin the allocator's mmap threshold at its
-  // default, which otherwise grows after the first large free (up to 32 MiB) and lets the 10 MB
-  // runs reuse warm pages while the 20 MB ones, beyond it, fault theirs in afresh.
+  // Pinned at its default: it otherwise grows after the first large free (up to 32 MiB), and
+  // blocks below it stay in the heap.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::vector<marovent::bench::Ratio> ratios;
   for (const char* dialect : {"postgresql", "mysql", "sqlite"}) {

@@ -6,9 +6,24 @@ std::string_view pg_grid_columns_query() {
   // Straight from pg_catalog, with the information schema's own rules for what it shows (the
   // relation kinds, the other sessions' temporary schemas, the privilege test) and for a type's
   // name, nullability and default: its views take milliseconds to plan, and the grid asks on
-  // every page. No ORDER BY and no choice among foreign keys: a sort costs the server more than
-  // the rest of the statement, and the reader does both on a handful of rows.
-  return R"(SELECT a.attnum, a.attname::text AS column_name,
+  // every page. The relation and its foreign keys are looked up once rather than per column. No
+  // ORDER BY and no choice among foreign keys: a sort costs the server more than the rest of
+  // the statement, and the reader does both on a handful of rows.
+  return R"(WITH rel AS MATERIALIZED (
+  SELECT c.oid, c.relkind, c.relowner FROM pg_catalog.pg_class c
+  JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace
+  WHERE nc.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'f', 'p')
+    AND NOT pg_catalog.pg_is_other_temp_schema(nc.oid)
+), foreign_keys AS MATERIALIZED (
+  SELECT k.attnum, con.conname, fc.relname::text AS foreign_table_name,
+    fa.attname::text AS foreign_column_name
+  FROM rel
+  JOIN pg_catalog.pg_constraint con ON con.conrelid = rel.oid AND con.contype = 'f'
+  CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS k(attnum, fattnum)
+  JOIN pg_catalog.pg_class fc ON fc.oid = con.confrelid
+  JOIN pg_catalog.pg_attribute fa ON fa.attrelid = con.confrelid AND fa.attnum = k.fattnum
+)
+SELECT a.attnum, a.attname::text AS column_name,
   CASE WHEN t.typtype = 'd' THEN
     CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN 'ARRAY'
       WHEN nbt.nspname = 'pg_catalog' THEN pg_catalog.format_type(t.typbasetype, NULL)
@@ -23,29 +38,19 @@ std::string_view pg_grid_columns_query() {
   CASE WHEN a.attgenerated = '' THEN pg_catalog.pg_get_expr(ad.adbin, ad.adrelid) END
     AS column_default,
   a.attgenerated::text AS attgenerated, a.attidentity::text AS attidentity,
-  c.relkind = 'v' AS is_view,
+  rel.relkind = 'v' AS is_view,
   fk.conname::text AS foreign_key, fk.foreign_table_name, fk.foreign_column_name
-FROM pg_catalog.pg_class c
-JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace
-JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
+FROM rel
+JOIN pg_catalog.pg_attribute a ON a.attrelid = rel.oid AND a.attnum > 0 AND NOT a.attisdropped
 JOIN pg_catalog.pg_type t ON t.oid = a.atttypid
 JOIN pg_catalog.pg_namespace nt ON nt.oid = t.typnamespace
 LEFT JOIN (pg_catalog.pg_type bt JOIN pg_catalog.pg_namespace nbt ON nbt.oid = bt.typnamespace)
   ON t.typtype = 'd' AND t.typbasetype = bt.oid
 LEFT JOIN pg_catalog.pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
-LEFT JOIN pg_catalog.pg_constraint pk ON pk.conrelid = c.oid AND pk.contype = 'p'
-LEFT JOIN LATERAL (
-  SELECT con.conname, fc.relname::text AS foreign_table_name, fa.attname::text AS foreign_column_name
-  FROM pg_catalog.pg_constraint con
-  CROSS JOIN LATERAL unnest(con.conkey, con.confkey) AS k(attnum, fattnum)
-  JOIN pg_catalog.pg_class fc ON fc.oid = con.confrelid
-  JOIN pg_catalog.pg_attribute fa ON fa.attrelid = con.confrelid AND fa.attnum = k.fattnum
-  WHERE con.conrelid = c.oid AND con.contype = 'f' AND k.attnum = a.attnum
-) fk ON true
-WHERE nc.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'f', 'p')
-  AND NOT pg_catalog.pg_is_other_temp_schema(nc.oid)
-  AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')
-    OR pg_catalog.has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')))";
+LEFT JOIN pg_catalog.pg_constraint pk ON pk.conrelid = rel.oid AND pk.contype = 'p'
+LEFT JOIN foreign_keys fk ON fk.attnum = a.attnum
+WHERE pg_catalog.pg_has_role(rel.relowner, 'USAGE')
+  OR pg_catalog.has_column_privilege(rel.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES'))";
 }
 
 std::string_view pg_view_test_query() {
