@@ -148,6 +148,14 @@ TEST_F(PgQuery, PipelinedStatementsGiveTheirResultsInOrderAndStopAtTheFirstFailu
   EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
   EXPECT_EQ(one(conn, "SELECT count(*) FROM probe").integer(0, 0).value(), 0);
 
+  // In a failed transaction block the server refuses every statement, and says so.
+  ASSERT_TRUE(pg_exec_batch(conn, "BEGIN"));
+  EXPECT_FALSE(pg_exec_batch(conn, "SELECT 1/0"));
+  auto in_failed_block = pg_exec_pipelined(conn, both);
+  ASSERT_FALSE(in_failed_block);
+  EXPECT_EQ(in_failed_block.error().rfind("ERROR: current transaction is aborted", 0), 0u);
+  ASSERT_TRUE(pg_exec_batch(conn, "ROLLBACK"));
+
   const std::vector<PgParam> nul{std::string("a\0b", 3)};
   const PgStatement with_nul[] = {{"SELECT $1::text", nul}};
   auto nul_refused = pg_exec_pipelined(conn, with_nul);

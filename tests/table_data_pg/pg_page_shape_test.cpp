@@ -151,6 +151,23 @@ TEST_F(PgPageShapeTest, PagesGoOnAfterTheUserDropsTheSessionsPreparedStatements)
   }
 }
 
+// Inside the user's transaction block a failing page aborts the block, as any statement of the
+// user's would, and tells its own cause, also when the page was built from its guess.
+TEST_F(PgPageShapeTest, AFailingPageInTheUsersBlockTellsItsOwnCause) {
+  run("CREATE TABLE " + q + "t (id int PRIMARY KEY, n int); INSERT INTO " + q + "t VALUES (1, 2)");
+  EXPECT_EQ(page_of("t")["rows"], Json::parse("[[1, 2]]"));
+  run("BEGIN");
+  const Json not_a_number = {{"filters", {filter("n", "gt", "abc")}}};
+  EXPECT_EQ(error("get_table_data", args("t", not_a_number, schema)),
+            "ERROR: invalid input syntax for type integer: \"abc\"");
+  // Then, as for every statement in the failed block, the server's refusal.
+  EXPECT_EQ(error("get_table_data", args("t", Json::object(), schema))
+                .rfind("ERROR: current transaction is aborted", 0),
+            0u);
+  run("ROLLBACK");
+  EXPECT_EQ(page_of("t")["rows"], Json::parse("[[1, 2]]"));
+}
+
 TEST_F(PgPageShapeTest, RelationsWithoutColumnsPageTheirRows) {
   run("CREATE TABLE " + q + "bare (); INSERT INTO " + q + "bare DEFAULT VALUES; INSERT INTO " + q +
       "bare DEFAULT VALUES; CREATE VIEW " + q + "bare_view AS SELECT FROM " + q + "bare");

@@ -138,10 +138,18 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
   if (!connected && !run.failure) run.failure = one_line(PQerrorMessage(conn));
 
   run.results.reserve(statements.size());
+  // The server refuses even the empty query in a failed transaction block; then its refusal is
+  // the failure, and every statement after it comes back skipped.
+  auto note_failure = [&](const PGresult* result) {
+    if (run.failure) return;
+    run.failure = pg_display_error(conn, result);
+    if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) run.failure_state = state;
+  };
   if (absorbed && connected) {
     PgResultPtr empty(PQgetResult(conn));
     connected = empty != nullptr;
     if (!connected && !run.failure) run.failure = one_line(PQerrorMessage(conn));
+    if (connected && PQresultStatus(empty.get()) == PGRES_FATAL_ERROR) note_failure(empty.get());
     while (PgResultPtr rest{PQgetResult(conn)}) {
     }
   }
@@ -159,10 +167,8 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
         run.prepared.push_back(q.statement);
       else
         run.results.emplace_back(std::move(result));
-    } else if (status != PGRES_PIPELINE_ABORTED && !run.failure) {
-      run.failure = pg_display_error(conn, result.get());
-      if (const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE))
-        run.failure_state = state;
+    } else if (status != PGRES_PIPELINE_ABORTED) {
+      note_failure(result.get());
     }
     // Each query's results end with an empty one.
     while (PgResultPtr rest{PQgetResult(conn)}) {
@@ -170,6 +176,9 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
   }
   if (connected) PgPipelineReader(conn).read_to_sync();
   PQexitPipelineMode(conn);
+  // Every statement answered, or the failure says why not.
+  if (!run.failure && run.results.size() != statements.size())
+    run.failure = one_line(PQerrorMessage(conn));
   if (run.failure) run.results.clear();
   return run;
 }

@@ -147,7 +147,12 @@ Result<PgShapedRun> pg_run_shaped(db::PgLive::Session& session, const std::strin
   if (const PgPageShape* guess = guesses.find(schema, table)) {
     auto texts = texts_for(*guess);
     if (!texts) return fail(std::move(texts.error()));
-    if (auto ran = run(*texts, true)) {
+    auto ran = run(*texts, true);
+    // In the user's transaction block a failure has aborted it, and nothing more could run
+    // there to tell a stale guess from a true failure: that failure is the one to report.
+    if (!ran && PQtransactionStatus(session.conn()) == PQTRANS_INERROR)
+      return fail(std::move(ran.error()));
+    if (ran) {
       auto read = pg_read_page_shape(ran->front());
       if (!read) return fail(std::move(read.error()));
       // A relation without columns is read the plain way, which tells its kind.
