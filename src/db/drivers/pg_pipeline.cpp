@@ -177,8 +177,10 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
   if (connected) PgPipelineReader(conn).read_to_sync();
   PQexitPipelineMode(conn);
   // Every statement answered, or the failure says why not.
-  if (!run.failure && run.results.size() != statements.size())
+  if (!run.failure && run.results.size() != statements.size()) {
     run.failure = one_line(PQerrorMessage(conn));
+    if (run.failure->empty()) run.failure = "PostgreSQL did not answer every statement sent";
+  }
   if (run.failure) run.results.clear();
   return run;
 }
