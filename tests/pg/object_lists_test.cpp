@@ -83,11 +83,22 @@ const std::vector<ListCase> kCases{
 };
 // clang-format on
 
+// The extensions of the whole database, less those that the change tests running beside this
+// one create in their own schemas ("chg_" and the test's name) and drop again.
+Json fixture_records(const std::string& command, Json records) {
+  if (command != "get_extensions") return records;
+  Json kept = Json::array();
+  for (auto& r : records)
+    if (!r.value("schema", std::string()).starts_with("chg_")) kept.push_back(std::move(r));
+  return kept;
+}
+
 TEST_F(PgObjectLists, RecordsOfTheFixture) {
   for (const auto& c : kCases) {
     Json expected = Json::array();
     for (const char* r : c.records) expected.push_back(Json::parse(r));
-    EXPECT_EQ(list(c.command, c.schema), expected) << c.command << " " << c.schema;
+    EXPECT_EQ(fixture_records(c.command, list(c.command, c.schema)), expected)
+        << c.command << " " << c.schema;
   }
 }
 
