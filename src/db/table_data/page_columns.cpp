@@ -69,12 +69,12 @@ class PgShapeGuesses {
   std::map<std::pair<std::string, std::string>, PgPageShape> shapes_;
 };
 
-}  // namespace
-
+// The catalog statement; `target` holds the schema and the table.
 db::PgStatement pg_page_shape_statement(const std::vector<db::PgParam>& target) {
   return {db::pg_grid_columns_query(), target, true};
 }
 
+// Nothing when the statement found no column, which leaves the relation's kind unknown.
 Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result) {
   struct Row {
     std::int64_t attnum;
@@ -113,6 +113,8 @@ Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result
       shape.columns.push_back(std::move((*rows)[i].column));
   return std::optional<PgPageShape>(std::move(shape));
 }
+
+}  // namespace
 
 Result<PgPageShape> pg_page_shape(db::PgLive::Session& session, const std::string& schema,
                                   const std::string& table) {

@@ -27,11 +27,8 @@ struct PgPageShape {
   bool is_view = false;
   bool operator==(const PgPageShape&) const = default;
 };
-// The catalog statement; `target` holds the schema and the table.
-db::PgStatement pg_page_shape_statement(const std::vector<db::PgParam>& target);
-// Nothing when the statement found no column, which leaves the relation's kind unknown.
-Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result);
-// The statement alone, in a round trip of its own. The error is the server's display text.
+// The catalog statement alone, in a round trip of its own. The error is the server's display
+// text.
 Result<PgPageShape> pg_page_shape(db::PgLive::Session& session, const std::string& schema,
                                   const std::string& table);
 
