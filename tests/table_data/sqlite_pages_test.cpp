@@ -5,6 +5,7 @@
 #include "../support/change_records.hpp"
 #include "../support/live_app.hpp"
 #include "../support/pattern_filters.hpp"
+#include "../support/sqlite_cli.hpp"
 #include "../support/sqlite_probe.hpp"
 #include "../support/uncounted_page.hpp"
 
@@ -325,6 +326,47 @@ TEST_F(SqlitePages, TheDdlIsTheStoredStatementOfATable) {
             Json("CREATE TABLE \"it's\" (id INTEGER PRIMARY KEY,\n            note TEXT)"));
   EXPECT_EQ(error("get_table_ddl", {{"connectionId", "db"}, {"schema", "main"}, {"table", "v"}}),
             "table DDL not found for v: Query returned no rows");
+}
+
+// PRAGMA table_info leaves generated columns out, although "*" selects them: the page, the
+// preview and the column list show them, read-only, as the sqlite3 shell does; a virtual
+// table's hidden columns stay out, as "*" leaves them.
+TEST_F(SqlitePages, GeneratedColumnsAreListedShownAndReadOnly) {
+  seed(R"(CREATE TABLE g (id INTEGER PRIMARY KEY, a INT, b INT,
+            c INT GENERATED ALWAYS AS (a + b) VIRTUAL, d TEXT AS (a || 'x') STORED, e AS (a * 2));
+          INSERT INTO g (id, a, b) VALUES (1, 2, 3), (2, 10, 20);
+          CREATE VIRTUAL TABLE f USING fts5(x, y);
+          INSERT INTO f VALUES ('one', 'two');)");
+  auto shown = page("g");
+  std::vector<std::string> names, editable, generated;
+  for (const auto& c : shown["columns"]) {
+    names.push_back(c["name"]);
+    if (c["editable"] == true) editable.push_back(c["name"]);
+    if (c["is_generated"] == true) generated.push_back(c["name"]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "a", "b", "c", "d", "e"}));
+  EXPECT_EQ(editable, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(generated, (std::vector<std::string>{"c", "d", "e"}));
+  std::string printed;
+  for (const auto& row : shown["rows"]) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+      printed += (i ? "|" : "") + (row[i].is_string() ? row[i].get<std::string>() : row[i].dump());
+    printed += "\n";
+  }
+  EXPECT_EQ(printed, marovent::test_support::sqlite3_shell(file, "SELECT * FROM g ORDER BY id"));
+  EXPECT_EQ(preview("g", "id", "2")["rows"], Json::parse(R"([[2, 10, 20, 30, "10x", 20]])"));
+  EXPECT_EQ(preview("g", "id", "2")["columns"].size(), 6u);
+
+  auto listed =
+      ok("get_table_columns", {{"connectionId", "db"}, {"schema", "main"}, {"table", "g"}});
+  ASSERT_EQ(listed.size(), 6u);
+  EXPECT_EQ(listed[3]["name"], "c");
+  EXPECT_EQ(listed[3]["is_generated"], true);
+  EXPECT_EQ(listed[3]["editable"], false);
+
+  auto fts = page("f");
+  ASSERT_EQ(fts["columns"].size(), 2u);
+  EXPECT_EQ(fts["rows"], Json::parse(R"([["one", "two", 1]])"));  // with its rowid locator
 }
 
 }  // namespace

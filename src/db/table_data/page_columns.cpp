@@ -181,9 +181,13 @@ Result<PgShapedRun> pg_run_shaped(db::PgLive::Session& session, const std::strin
 Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connection,
                                                     std::string_view schema,
                                                     const std::string& table, bool is_view) {
-  auto statement = connection.prepare(sqlite_pragma(schema, "table_info") + "(" +
+  // table_xinfo rather than table_info, which leaves generated columns out although "*" and
+  // the page select them. Its last field tells a generated column (2 virtual, 3 stored) from a
+  // plain one (0) and a virtual table's hidden one (1), which "*" leaves out too.
+  auto statement = connection.prepare(sqlite_pragma(schema, "table_xinfo") + "(" +
                                       db::sql_string_literal(table) + ")");
   if (!statement) return fail(std::move(statement.error()));
+  constexpr std::int64_t kVirtualTableHidden = 1;
   std::vector<ColumnInfo> columns;
   for (;;) {
     auto more = statement->step();
@@ -191,17 +195,21 @@ Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connec
     if (!*more) break;
     auto name = statement->column_text(1);
     auto type = statement->column_text(2);
-    bool numbers =
-        statement->column_type(3) == SQLITE_INTEGER && statement->column_type(5) == SQLITE_INTEGER;
+    bool numbers = statement->column_type(3) == SQLITE_INTEGER &&
+                   statement->column_type(5) == SQLITE_INTEGER &&
+                   statement->column_type(6) == SQLITE_INTEGER;
     bool default_readable = statement->is_null(4) || statement->column_text(4);
     if (!name || !type || !numbers || !default_readable) continue;  // not a readable row
+    auto hidden = statement->column_int64(6);
+    if (hidden == kVirtualTableHidden) continue;
     ColumnInfo c;
     c.name = *name;
     c.data_type = type->empty() ? "TEXT" : *type;
     c.is_nullable = statement->column_int64(3) == 0;
     c.is_pk = statement->column_int64(5) != 0;
     c.default_value = statement->column_text(4);
-    c.editable = !c.is_pk && !is_view;
+    c.is_generated = hidden != 0;
+    c.editable = !c.is_pk && !is_view && !c.is_generated;
     columns.push_back(std::move(c));
   }
   auto keys = sqlite_foreign_keys(connection, schema, table);

@@ -47,9 +47,9 @@ Result<PgShapedRun> pg_run_shaped(db::PgLive::Session& session, const std::strin
                                   const std::string& table, const std::vector<db::PgParam>& params,
                                   const PgShapedTexts& texts_for);
 
-// SQLite, from PRAGMA table_info and foreign_key_list of `schema` (with none, the first table of
-// that name SQLite finds): not editable when a primary-key column or in a view. The error is
-// SQLite's message.
+// SQLite, from PRAGMA table_xinfo and foreign_key_list of `schema` (with none, the first table
+// of that name SQLite finds), generated columns included and marked: not editable when
+// generated, a primary-key column or in a view. The error is SQLite's message.
 Result<std::vector<ColumnInfo>> sqlite_page_columns(db::SqliteConnection& connection,
                                                     std::string_view schema,
                                                     const std::string& table, bool is_view);
