@@ -136,8 +136,9 @@ TEST(TableDataSql, SelectParts) {
   EXPECT_EQ(build_sqlite_data_select("temp", "t", {"a"}, false), R"(SELECT "a" FROM "temp"."t")");
   EXPECT_EQ(page_tail(" AND x", " ORDER BY \"a\" ASC", 20, 40),
             R"( WHERE 1=1 AND x  ORDER BY "a" ASC LIMIT 20 OFFSET 40)");
-  EXPECT_EQ(db::mysql_select_data_query("s", "t", {}, {}, "id"),
-            "SELECT * FROM `s`.`t` ORDER BY `id` LIMIT ? OFFSET ?");
+  EXPECT_EQ(db::mysql_select_data_query("s", "t", {"id", "a`b"}, {}, {}, "id"),
+            "SELECT `id`, `a``b` FROM `s`.`t` ORDER BY `id` LIMIT ? OFFSET ?");
+  EXPECT_EQ(db::mysql_select_columns("s", "t", {}), "SELECT * FROM `s`.`t`");
 }
 
 TEST(TableDataSql, NativeTypesAreSelectedAsTheyAreAndTheRestAsText) {

@@ -5,6 +5,7 @@
 
 #include "../mysql/mysql_server.hpp"
 #include "../support/live_app.hpp"
+#include "../support/mariadb_cli.hpp"
 #include "../support/pattern_filters.hpp"
 #include "../support/uncounted_page.hpp"
 
@@ -54,6 +55,8 @@ class MySqlPages : public LiveAppTest {
       CREATE TABLE numbered (id INT PRIMARY KEY, label VARCHAR(10));
       INSERT INTO numbered VALUES (1, 'one'), (2, 'two'), (3, 'three');
       CREATE VIEW first_only AS SELECT id, label FROM numbered WHERE first_row_only(id) = 1;
+      CREATE TABLE inv3 (audit INT INVISIBLE DEFAULT 0, id INT PRIMARY KEY, qty INT);
+      INSERT INTO inv3 VALUES (1, 2), (2, 1), (3, 50);
     )");
   }
   static void TearDownTestSuite() { run(fmt::format("DROP DATABASE IF EXISTS `{}`", database())); }
@@ -189,6 +192,60 @@ TEST_F(MySqlPages, ThePreviewAndTheDdlNameTablesWithBackticks) {
   auto ddl = ok("get_table_ddl", args("odd`name"));
   EXPECT_TRUE(ddl.get<std::string>().starts_with("CREATE TABLE `odd``name`")) << ddl;
   EXPECT_TRUE(error("get_table_ddl", args("absent")).starts_with("ERROR 1146 (42S02)"));
+}
+
+// The cells as the mariadb client prints them: tab-separated, a row a line.
+std::string client_text(const Json& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+      out += (i ? "\t" : "") + (row[i].is_string() ? row[i].get<std::string>() : row[i].dump());
+    out += "\n";
+  }
+  return out;
+}
+
+// An INVISIBLE column is left out of "SELECT *" but listed by the catalog: the page and the
+// preview select what they list, so every value stands under its own header and an edit
+// located from a row changes that row.
+TEST_F(MySqlPages, AnInvisibleColumnIsSelectedWhereTheColumnsListIt) {
+  auto shown = page("inv3");
+  std::vector<std::string> names;
+  for (const auto& c : shown["columns"]) names.push_back(c["name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"audit", "id", "qty"}));
+  EXPECT_EQ(client_text(shown["rows"]),
+            marovent::test_support::mariadb_client(database(),
+                                                   "SELECT audit, id, qty FROM inv3 ORDER BY id"));
+
+  auto preview = ok("get_fk_preview", args("inv3", {{"column", "id"}, {"value", "2"}}));
+  EXPECT_EQ(preview["rows"], Json::parse("[[0, 2, 1]]"));
+
+  // The user edits qty in the row the page shows with id 1.
+  const Json* seen = nullptr;
+  for (const auto& row : shown["rows"])
+    if (row[1] == 1) seen = &row;
+  ASSERT_NE(seen, nullptr);
+  Json change = {{"type", "update"},
+                 {"id", "ch-1"},
+                 {"schema", database()},
+                 {"table", "inv3"},
+                 {"primary_key", Json{{"id", (*seen)[1]}}.dump()},
+                 {"old_data", Json{{"qty", (*seen)[2]}}.dump()},
+                 {"new_data", R"({"qty": 99})"}};
+  EXPECT_EQ(ok("execute_change", {{"connectionId", "my"}, {"change", change}}), Json());
+  EXPECT_EQ(
+      marovent::test_support::mariadb_client(database(), "SELECT id, qty FROM inv3 WHERE qty = 99"),
+      "1\t99\n");
+  ASSERT_EQ(ok("execute_change", {{"connectionId", "my"},
+                                  {"change",
+                                   {{"type", "update"},
+                                    {"id", "ch-2"},
+                                    {"schema", database()},
+                                    {"table", "inv3"},
+                                    {"primary_key", R"({"id": 1})"},
+                                    {"old_data", R"({"qty": 99})"},
+                                    {"new_data", R"({"qty": 2})"}}}}),
+            Json());
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
-#include "db/mysql/qualified.hpp"
 #include "db/sql_quote.hpp"
 #include "db/table_data/filter_rules.hpp"
 #include "db/table_data/mysql_page_sql.hpp"
@@ -25,6 +24,14 @@ namespace {
 
 bool has_primary_key(const std::vector<ColumnInfo>& columns) {
   return std::ranges::any_of(columns, &ColumnInfo::is_pk);
+}
+
+// A page selects the columns it describes, by name, so that its cells line up with them.
+std::vector<std::string> column_names(const std::vector<ColumnInfo>& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const auto& c : columns) names.push_back(c.name);
+  return names;
 }
 
 // What `count()` gives when the request asks for the count; otherwise null, and nothing runs.
@@ -223,9 +230,7 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
 
   auto columns = sqlite_page_columns(connection, req.schema, req.table, is_view);
   if (!columns) return fail(std::move(columns.error()));
-  std::vector<std::string> names;
-  names.reserve(columns->size());
-  for (const auto& c : *columns) names.push_back(c.name);
+  auto names = column_names(*columns);
   bool with_locator = !is_view && !has_primary_key(*columns);
   auto page =
       sqlite_prepare_bound(connection,
@@ -256,8 +261,8 @@ Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
   params.emplace_back(req.page_size);
   params.emplace_back(req.offset);
   auto page = mysql_run(lease->get(),
-                        mysql_select_data_query(req.schema, req.table, *filter, req.sorts,
-                                                default_order_column(*columns)),
+                        mysql_select_data_query(req.schema, req.table, column_names(*columns),
+                                                *filter, req.sorts, default_order_column(*columns)),
                         params);
   if (!page) return fail(sanitize_error(page.error()));
   QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
@@ -326,11 +331,13 @@ Result<std::string> sqlite_fk_preview(SqliteConnection& connection, const Previe
   auto columns = sqlite_page_columns(connection, req.schema, req.table, false);
   if (!columns) return fail(std::move(columns.error()));
   as_preview(*columns);
-  auto row =
-      sqlite_prepare_bound(connection,
-                           "SELECT * FROM " + quote_ident(req.schema) + "." +
-                               quote_ident(req.table) + " WHERE 1=1" + filter->text + " LIMIT 1",
-                           filter->values);
+  // A table whose columns cannot be listed is left to SQLite to name.
+  std::string select =
+      columns->empty()
+          ? "SELECT * FROM " + quote_ident(req.schema) + "." + quote_ident(req.table)
+          : build_sqlite_data_select(req.schema, req.table, column_names(*columns), false);
+  auto row = sqlite_prepare_bound(connection, select + " WHERE 1=1" + filter->text + " LIMIT 1",
+                                  filter->values);
   if (!row) return fail(std::move(row.error()));
   return write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
                             [&](JsonWriter& w) { return write_sqlite_rows(w, *row); });
@@ -344,9 +351,10 @@ Result<std::string> mysql_fk_preview(MySqlLive& live, const PreviewRequest& req)
   auto lease = live.acquire();
   if (!lease) return fail(sanitize_error(lease.error()));
   std::vector<MySqlParam> params(filter->values.begin(), filter->values.end());
-  auto row = mysql_run(
-      lease->get(), "SELECT * FROM " + qualified(req.schema, req.table) + filter->text + " LIMIT 1",
-      params);
+  auto row = mysql_run(lease->get(),
+                       mysql_select_columns(req.schema, req.table, column_names(*columns)) +
+                           filter->text + " LIMIT 1",
+                       params);
   if (!row) return fail(sanitize_error(row.error()));
   auto written = write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
                                     [&](JsonWriter& w) { return write_mysql_rows(w, *row); });
