@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include <algorithm>
 
 #include "inspection_app.hpp"
@@ -57,39 +59,77 @@ TEST_F(PgRoles, RolesWithTheirAttributesAndMemberships) {
 TEST_F(PgRoles, PrivilegesOfEveryClassInClassOrder) {
   auto entries = privileges("insp_reader");
   ASSERT_TRUE(entries) << entries.error();
-  ASSERT_EQ(entries->size(), 5u) << *entries;
-  // SELECT plain and INSERT with grant option: one entry, grantable.
-  Json table = (*entries)[0];
-  std::vector<std::string> held = table["privileges"];
-  std::ranges::sort(held);
-  EXPECT_EQ(held, (std::vector<std::string>{"INSERT", "SELECT"}));
-  table.erase("privileges");
+  ASSERT_EQ(entries->size(), 7u) << *entries;
+  // Privileges on some columns are held on their table, with the columns named, after the
+  // table's own (in the order the server gives those).
+  auto held = [](Json entry) {
+    std::vector<std::string> privileges = entry["privileges"];
+    entry.erase("privileges");
+    return std::pair{entry, privileges};
+  };
+  auto [lines, on_lines] = held((*entries)[0]);
   EXPECT_EQ(
-      table,
+      lines,
+      (Json{
+          {"object_class", "table"}, {"schema", "insp"}, {"name", "lines"}, {"grantable", false}}));
+  std::ranges::sort(on_lines);
+  EXPECT_EQ(on_lines, (std::vector<std::string>{"SELECT (order_id)", "UPDATE (order_id, qty)"}));
+  // SELECT plain and INSERT with grant option: one entry, grantable.
+  auto [orders, on_orders] = held((*entries)[1]);
+  EXPECT_EQ(
+      orders,
       (Json{
           {"object_class", "table"}, {"schema", "insp"}, {"name", "orders"}, {"grantable", true}}));
-  EXPECT_EQ((*entries)[1], (Json{{"object_class", "sequence"},
+  ASSERT_EQ(on_orders.size(), 3u);
+  EXPECT_EQ(on_orders[2], "REFERENCES (code)");
+  on_orders.pop_back();
+  std::ranges::sort(on_orders);
+  EXPECT_EQ(on_orders, (std::vector<std::string>{"INSERT", "SELECT"}));
+  EXPECT_EQ((*entries)[2], (Json{{"object_class", "sequence"},
                                  {"schema", "insp"},
                                  {"name", "cycling_seq"},
                                  {"privileges", {"USAGE"}},
                                  {"grantable", false}}));
-  // The two overloads of f fold into one entry.
-  EXPECT_EQ((*entries)[2], (Json{{"object_class", "routine"},
+  // One entry per overload granted, named by its signature; f() was not granted.
+  EXPECT_EQ((*entries)[3], (Json{{"object_class", "routine"},
                                  {"schema", "insp"},
-                                 {"name", "f"},
-                                 {"privileges", {"EXECUTE", "EXECUTE"}},
+                                 {"name", "f(integer)"},
+                                 {"privileges", {"EXECUTE"}},
                                  {"grantable", false}}));
-  EXPECT_EQ((*entries)[3], (Json{{"object_class", "schema"},
+  EXPECT_EQ((*entries)[4], (Json{{"object_class", "routine"},
+                                 {"schema", "insp"},
+                                 {"name", "f(text)"},
+                                 {"privileges", {"EXECUTE"}},
+                                 {"grantable", false}}));
+  EXPECT_EQ((*entries)[5], (Json{{"object_class", "schema"},
                                  {"schema", nullptr},
                                  {"name", "insp"},
                                  {"privileges", {"USAGE"}},
                                  {"grantable", false}}));
   // Not template1, though it was granted too.
-  EXPECT_EQ((*entries)[4], (Json{{"object_class", "database"},
+  EXPECT_EQ((*entries)[6], (Json{{"object_class", "database"},
                                  {"schema", nullptr},
                                  {"name", inspection_db()},
                                  {"privileges", {"CONNECT"}},
                                  {"grantable", false}}));
+}
+
+TEST_F(PgRoles, TheEntriesAgreeWithTheServersAccessLists) {
+  // The owner holds EXECUTE on the routines it owns by default, with grant option, as the
+  // information schema and psql's \df+ read the access list.
+  auto entries = privileges(server.user);
+  ASSERT_TRUE(entries) << entries.error();
+  std::vector<std::string> routines;
+  for (const auto& e : *entries)
+    if (e["object_class"] == "routine" && e["schema"] == "insp") {
+      EXPECT_EQ(e["privileges"], Json{"EXECUTE"}) << e;
+      EXPECT_EQ(e["grantable"], true) << e;
+      routines.push_back(e["name"]);
+    }
+  EXPECT_EQ(scalar("SELECT string_agg(signature, ',' ORDER BY proname, signature) FROM (SELECT "
+                   "proname, proname || '(' || pg_get_function_identity_arguments(oid) || ')' AS "
+                   "signature FROM pg_proc WHERE pronamespace = 'insp'::regnamespace) r"),
+            fmt::format("{}", fmt::join(routines, ",")));
 }
 
 TEST_F(PgRoles, RoleNamesAreCheckedThenComparedAsGiven) {

@@ -20,7 +20,7 @@ class PgSearch : public PgInspectionTest {
 };
 
 TEST_F(PgSearch, EveryKindByKindThenNameIgnoringCase) {
-  // Primary and foreign keys only through their index and table; no aggregate.
+  // Primary and foreign keys only through their index and table.
   const Json expected{
       hit("orders_code_key", "insp", "CONSTRAINT"),
       hit("orders_no_overlap", "insp", "CONSTRAINT"),
@@ -42,7 +42,8 @@ TEST_F(PgSearch, EveryKindByKindThenNameIgnoringCase) {
   Json ext = search("insp_ext", "CITEXT");
   EXPECT_EQ(std::ranges::count(ext, hit("citext", "insp_ext", "EXTENSION")), 1) << ext;
   EXPECT_EQ(search("insp", "fkey"), Json::array());
-  EXPECT_EQ(search("insp", "agg"), Json::array());
+  // An aggregate is a function, as psql's \df lists it.
+  EXPECT_EQ(search("insp", "agg"), Json{hit("agg", "insp", "FUNCTION")});
   // The schema is compared exactly.
   EXPECT_EQ(search("INSP", "order"), Json::array());
   EXPECT_EQ(search("insp ", "order"), Json::array());

@@ -141,11 +141,12 @@ constexpr std::array kSearchBranches{
                  "information_schema.tables", "table_schema", "table_name", ""},
     SearchBranch{"matviewname, schemaname, 'MATERIALIZED VIEW'", "pg_matviews", "schemaname",
                  "matviewname", ""},
-    // Aggregates and window functions are left out: no kind of the reply names them.
-    SearchBranch{"p.proname, n.nspname, CASE p.prokind WHEN 'f' THEN 'FUNCTION' WHEN 'p' THEN "
-                 "'PROCEDURE' END",
+    // Aggregates are functions too (psql's \df lists them); window functions, which only C
+    // can define, are left out.
+    SearchBranch{"p.proname, n.nspname, CASE p.prokind WHEN 'p' THEN 'PROCEDURE' ELSE "
+                 "'FUNCTION' END",
                  "pg_proc p JOIN pg_namespace n ON p.pronamespace=n.oid", "n.nspname", "p.proname",
-                 "p.prokind IN ('f','p')"},
+                 "p.prokind IN ('f','p','a')"},
     SearchBranch{"t.tgname, cn.nspname, 'TRIGGER'",
                  "pg_trigger t JOIN pg_class c ON t.tgrelid=c.oid JOIN pg_namespace cn ON "
                  "c.relnamespace=cn.oid",
@@ -185,13 +186,22 @@ std::string search_query() {
 // The oid of the role named $1, against which the access lists are exploded.
 #define MAROVENT_ROLE_OID "(SELECT oid FROM pg_roles WHERE rolname = $1)"
 constexpr std::array kPrivilegeQueries{
+    // Privileges on some columns only are held on their table, each keyword with the columns
+    // it covers, as GRANT writes them: "UPDATE (qty, note)". They follow the table's own.
     PrivilegeQuery{
         "table", true,
-        "SELECT table_schema AS schema, table_name AS name, array_agg(privilege_type::text) AS "
-        "privileges, bool_or(is_grantable = 'YES') AS grantable FROM "
-        "information_schema.table_privileges WHERE grantee = $1 AND table_schema NOT IN "
-        "('pg_catalog','information_schema') GROUP BY table_schema, table_name ORDER BY "
-        "table_schema, table_name"},
+        "SELECT schema, name, array_agg(privilege ORDER BY on_columns) AS privileges, "
+        "bool_or(grantable) AS grantable FROM (SELECT table_schema AS schema, table_name AS "
+        "name, privilege_type::text AS privilege, is_grantable = 'YES' AS grantable, false AS "
+        "on_columns FROM information_schema.table_privileges WHERE grantee = $1 AND "
+        "table_schema NOT IN ('pg_catalog','information_schema') UNION ALL SELECT n.nspname, "
+        "c.relname, p.privilege_type || ' (' || string_agg(quote_ident(a.attname), ', ' ORDER "
+        "BY a.attnum) || ')', bool_or(p.is_grantable), true FROM pg_class c JOIN pg_namespace n "
+        "ON n.oid = c.relnamespace JOIN pg_attribute a ON a.attrelid = c.oid, LATERAL "
+        "aclexplode(a.attacl) p WHERE a.attnum > 0 AND NOT a.attisdropped AND n.nspname NOT IN "
+        "('pg_catalog','information_schema') AND p.grantee = " MAROVENT_ROLE_OID
+        " GROUP BY n.nspname, c.relname, p.privilege_type) held GROUP BY schema, name ORDER BY "
+        "schema, name"},
     PrivilegeQuery{
         "sequence", true,
         "SELECT n.nspname AS schema, c.relname AS name, array_agg(p.privilege_type::text) AS "
@@ -199,12 +209,18 @@ constexpr std::array kPrivilegeQueries{
         "ON n.oid = c.relnamespace, LATERAL aclexplode(c.relacl) p WHERE c.relkind = 'S' AND "
         "n.nspname NOT IN ('pg_catalog','information_schema') AND p.grantee = " MAROVENT_ROLE_OID
         " GROUP BY n.nspname, c.relname ORDER BY n.nspname, c.relname"},
+    // One entry per routine, overloads apart, named with its argument types: "f(integer)". The
+    // access list as the information schema reads it: the owner's default when none was set,
+    // and whatever the owner's members hold is grantable.
     PrivilegeQuery{
         "routine", true,
-        "SELECT routine_schema AS schema, routine_name AS name, array_agg(privilege_type::text) "
-        "AS privileges, bool_or(is_grantable = 'YES') AS grantable FROM "
-        "information_schema.routine_privileges WHERE grantee = $1 GROUP BY routine_schema, "
-        "routine_name ORDER BY routine_schema, routine_name"},
+        "SELECT n.nspname AS schema, p.proname || '(' || pg_catalog.oidvectortypes(p.proargtypes) "
+        "|| ')' AS name, array_agg(a.privilege_type::text) AS privileges, bool_or(a.is_grantable "
+        "OR pg_has_role(a.grantee, p.proowner, 'USAGE')) AS grantable FROM pg_proc p JOIN "
+        "pg_namespace n ON n.oid = p.pronamespace, LATERAL aclexplode(COALESCE(p.proacl, "
+        "acldefault('f', p.proowner))) a WHERE a.grantee = " MAROVENT_ROLE_OID
+        " GROUP BY n.nspname, p.oid, p.proname, p.proargtypes ORDER BY n.nspname, p.proname, "
+        "name"},
     PrivilegeQuery{
         "schema", false,
         "SELECT n.nspname AS name, array_agg(p.privilege_type::text) AS privileges, "
