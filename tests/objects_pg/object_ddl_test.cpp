@@ -82,6 +82,42 @@ TEST_F(PgObjectDdl, EveryKindInLowerAndUpperCase) {
   }
 }
 
+TEST_F(PgObjectDdl, NamesAreQualifiedWhateverTheSessionsSearchPath) {
+  // The query editor's statements run on the session the command reads the catalog on.
+  auto editor = [&](const std::string& sql) {
+    auto r = call("execute_query", args({{"query", sql}}));
+    EXPECT_TRUE(r) << sql << ": " << r.error();
+    return r ? *r : Json();
+  };
+  auto search_path = [&] { return editor("SHOW search_path")["rows"][0][0]; };
+  editor("SET search_path = insp, insp_ext, \"q\"\"s\", public");
+  const Json before = search_path();
+  ASSERT_EQ(before, "insp, insp_ext, \"q\"\"s\", public");
+  // The texts pg_dump writes: the same as with the schemas off the path.
+  for (const auto& c : kCases) {
+    auto text = ddl(c.kind, c.name, c.schema);
+    ASSERT_TRUE(text) << c.kind << " " << c.name << ": " << text.error();
+    EXPECT_EQ(*text, Json(c.expected)) << c.kind << " " << c.name;
+  }
+  EXPECT_EQ(search_path(), before);
+
+  // Inside the user's transaction: the block stays open, with the setting it made.
+  editor("BEGIN");
+  editor("SET LOCAL search_path = insp");
+  EXPECT_EQ(ddl("trigger", "audit", "insp", {{"table", "lines"}}).value_or(Json()),
+            "CREATE TRIGGER audit AFTER DELETE ON insp.lines FOR EACH ROW EXECUTE FUNCTION "
+            "insp.audit_row()");
+  EXPECT_EQ(ddl("constraint", "lines_order_fkey").value_or(Json()),
+            "ALTER TABLE \"insp\".\"lines\" ADD CONSTRAINT \"lines_order_fkey\" FOREIGN KEY "
+            "(order_id) REFERENCES insp.orders(id)");
+  // Also after a failure: the catalog function's error is undone with the savepoint.
+  EXPECT_EQ(failure(ddl("function", "agg")), "ERROR: \"agg\" is an aggregate function");
+  EXPECT_EQ(search_path(), "insp");
+  editor("ROLLBACK");
+  EXPECT_EQ(search_path(), before);
+  editor("RESET search_path");
+}
+
 TEST_F(PgObjectDdl, ArgumentTypesAndTableTellRepeatedNamesApart) {
   struct Case {
     const char* kind;

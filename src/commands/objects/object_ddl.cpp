@@ -3,6 +3,8 @@
 #include "commands/objects/frame.hpp"
 #include "commands/objects/inspection.hpp"
 #include "commands/schema/table_ddl.hpp"
+#include "db/drivers/pg_transaction.hpp"
+#include "db/error_text.hpp"
 #include "db/object_ddl/existing_ddl.hpp"
 #include "db/object_ddl/inspection_sql.hpp"
 #include "util/utf8.hpp"
@@ -34,6 +36,19 @@ std::string ddl_of_row(db::DdlRow form, db::PgRowReader& r, const db::ObjectKey&
   return {};
 }
 
+// The one row of a DDL query, read with an empty search path as pg_dump reads the catalog: the
+// server then writes every name it prints qualified, so the text means the same on whatever
+// session it runs. The setting lives in a transaction of its own (a savepoint inside the user's)
+// that is undone afterwards, so the session keeps its own search path.
+Result<db::PgResult> qualified_row(db::PgLive::Session& session,
+                                   const db::PgLookupStatement& statement) {
+  auto scope = db::PgTransaction::begin(session.conn(), db::PgTransaction::Access::ReadOnly);
+  if (!scope) return fail(db::sanitize_error(scope.error()));
+  if (auto set = pg_rows(session, "SET LOCAL search_path = ''"); !set)
+    return fail(std::move(set.error()));
+  return pg_row(session, statement.sql, statement.params);
+}
+
 }  // namespace
 
 Result<Json> get_object_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
@@ -52,8 +67,7 @@ Result<Json> get_object_ddl(AppState& state, AppHandle& app, const std::string& 
                          auto lookup = db::pg_object_ddl_lookup(kind, key);
                          if (!lookup)
                            return fail(fmt::format("Unsupported object type for DDL: {}", kind));
-                         auto row =
-                             pg_row(session, lookup->statement.sql, lookup->statement.params);
+                         auto row = qualified_row(session, lookup->statement);
                          if (!row) return fail(std::move(row.error()));
                          db::PgRowReader reader(*row, 0);
                          std::string text = ddl_of_row(lookup->row, reader, key);
