@@ -8,6 +8,7 @@
 #include <future>
 
 #include "../support/change_records.hpp"
+#include "db/change/change_checks.hpp"
 #include "inspection_app.hpp"
 #include "util/utf8.hpp"
 
@@ -63,14 +64,45 @@ TEST_F(PgObjectCommands, MaintenanceRefusals) {
   EXPECT_EQ(failure(maintain(" ", "orders", "vacuum")), "Name must not be empty");
   EXPECT_EQ(failure(maintain("sales", "nope", "vacuum")),
             "ERROR: relation \"sales.nope\" does not exist");
-  // Inside the session's open transaction, the server's reason. A change opens it; the query
-  // editor ends it, since no change runs inside a transaction of the user's.
+}
+
+TEST_F(PgObjectCommands, NothingRunsInsideTheUsersOpenTransaction) {
+  auto editor = [&](const std::string& sql) {
+    auto r = call("execute_query", args({{"query", sql}}));
+    EXPECT_TRUE(r) << sql << ": " << r.error();
+  };
+  const std::string kept = unique("kept");
+  const std::string made = unique("made");
+  ASSERT_EQ(run("CREATE SCHEMA \"" + kept + "\""), "");
+  const std::string open = db::kUserTransactionOpen;
+  // Open in the query editor, and open after a failed statement: the grid commit's answer.
+  for (const char* failing : {"", "SELECT 1/0"}) {
+    editor("BEGIN");
+    if (*failing) EXPECT_FALSE(call("execute_query", args({{"query", failing}})));
+    EXPECT_EQ(failure(call("create_schema", args({{"name", made}}))), open);
+    EXPECT_EQ(failure(call("rename_schema", args({{"oldName", kept}, {"newName", made}}))), open);
+    EXPECT_EQ(failure(call("drop_schema", args({{"name", kept}, {"cascade", true}}))), open);
+    for (const char* action : {"vacuum", "analyze", "reindex"})
+      EXPECT_EQ(failure(maintain("sales", "orders", action)), open) << action;
+    // Input errors come first, as without a transaction.
+    EXPECT_EQ(failure(maintain("sales", "orders", "VACUUM")), "Unknown maintenance action: VACUUM");
+    EXPECT_EQ(failure(call("create_schema", args({{"name", "a;b"}}))),
+              "Name contains forbidden character(s): ;");
+    editor("ROLLBACK");
+    EXPECT_TRUE(schema_exists(kept));
+    EXPECT_FALSE(schema_exists(made));
+  }
+  // A change opens one too; after its end each runs.
   ASSERT_TRUE(
       call("execute_change", args({{"change", test_support::script_json("ddl", "BEGIN")}})));
-  EXPECT_EQ(failure(maintain("sales", "orders", "vacuum")),
-            "ERROR: VACUUM cannot run inside a transaction block");
-  ASSERT_TRUE(call("execute_query", args({{"query", "ROLLBACK"}})));
-  EXPECT_TRUE(maintain("sales", "orders", "vacuum"));
+  EXPECT_EQ(failure(maintain("sales", "orders", "vacuum")), open);
+  editor("COMMIT");
+  for (const char* action : {"vacuum", "analyze", "reindex"})
+    EXPECT_TRUE(maintain("sales", "orders", action)) << action;
+  EXPECT_EQ(ok("create_schema", args({{"name", made}})), Json());
+  EXPECT_EQ(ok("drop_schema", args({{"name", made}, {"cascade", false}})), Json());
+  EXPECT_EQ(ok("drop_schema", args({{"name", kept}, {"cascade", false}})), Json());
+  EXPECT_FALSE(schema_exists(kept));
 }
 
 TEST_F(PgObjectCommands, SchemasAreCreatedRenamedAndDroppedAsNamed) {

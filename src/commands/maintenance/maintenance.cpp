@@ -38,6 +38,9 @@ Result<Json> run_maintenance(AppState& state, const std::string& connection_id,
                          auto keyword = maintenance_keyword(action);
                          if (!keyword)
                            return fail(fmt::format("Unknown maintenance action: {}", action));
+                         // ANALYZE and REINDEX would join the user's transaction and go with it.
+                         if (auto outside = outside_user_transaction(session); !outside)
+                           return fail(std::move(outside.error()));
                          const std::string statement =
                              maintenance_statement(*keyword, schema, table);
                          // Only the statement is timed. VACUUM refuses to run inside a transaction,

@@ -1,5 +1,6 @@
 #include "commands/objects/frame.hpp"
 
+#include "db/change/change_checks.hpp"
 #include "db/error_text.hpp"
 
 namespace marovent::commands {
@@ -20,6 +21,10 @@ Result<db::PgResult> pg_rows(db::PgLive::Session& session, std::string_view sql,
 Result<db::PgResult> pg_row(db::PgLive::Session& session, std::string_view sql,
                             const std::vector<db::PgParam>& params) {
   return shown(db::query_one(session.conn(), sql, params));
+}
+
+Result<void> outside_user_transaction(db::PgLive::Session& session) {
+  return db::check_no_user_transaction(db::pg_in_user_transaction(session.conn()));
 }
 
 std::string reading_failed(std::string_view error) {

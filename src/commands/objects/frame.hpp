@@ -36,6 +36,10 @@ Result<db::PgResult> pg_rows(db::PgLive::Session& session, std::string_view sql,
 // The same for a statement that must yield exactly one row.
 Result<db::PgResult> pg_row(db::PgLive::Session& session, std::string_view sql,
                             const std::vector<db::PgParam>& params = {});
+// A statement that takes effect at once (a schema command, maintenance) is refused while the
+// session is inside the user's open transaction, as the grid's commit is.
+Result<void> outside_user_transaction(db::PgLive::Session& session);
+
 // A reading failure of a reply's rows, shown like a failed statement.
 std::string reading_failed(std::string_view error);
 

@@ -80,8 +80,7 @@ struct PgApply {
 
 Result<void> apply_change_pg(PGconn* conn, const Change& change) {
   // Also a failed transaction of the user's: nothing but its end would run there.
-  if (auto checked =
-          check_change(change, PQtransactionStatus(conn) != PQTRANS_IDLE, sql::Dialect::Postgres);
+  if (auto checked = check_change(change, pg_in_user_transaction(conn), sql::Dialect::Postgres);
       !checked)
     return checked;
   return std::visit(PgApply{conn}, change.value);

@@ -38,8 +38,17 @@ Result<void> check_text(const std::string& sql, sql::Dialect dialect) {
 
 }  // namespace
 
-Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect) {
+Result<void> check_no_user_transaction(bool in_user_transaction) {
   if (in_user_transaction) return fail(kUserTransactionOpen);
+  return {};
+}
+
+bool pg_in_user_transaction(const PGconn* conn) {
+  return PQtransactionStatus(conn) != PQTRANS_IDLE;
+}
+
+Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect) {
+  if (auto outside = check_no_user_transaction(in_user_transaction); !outside) return outside;
   if (const auto* ddl = std::get_if<DdlChange>(&change.value)) return check_text(ddl->sql, dialect);
   if (const auto* alter = std::get_if<AlterTableChange>(&change.value))
     return check_text(alter->sql, dialect);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <libpq-fe.h>
+
 #include "models/change.hpp"
 #include "util/result.hpp"
 #include "util/sql/dialect.hpp"
@@ -12,11 +14,18 @@ inline constexpr const char* kChangeSqlEmpty = "SQL text is empty";
 inline constexpr const char* kRebuildEndsTransaction =
     "A rebuild script must not end its transaction (COMMIT or ROLLBACK)";
 
-// What every engine refuses before a statement of the change runs: a change while the session
-// is inside a transaction the user opened (its statements would join it and be undone by the
-// user's ROLLBACK, or stay unseen until the user's COMMIT), a "ddl" or "alter_table" text with
-// no statement, a rebuild script that would end its own transaction part-way. Texts are read
-// by the rules of the engine's own client.
+// A statement meant to take effect at once is refused while the session is inside a transaction
+// the user opened: it would join it and be undone by the user's ROLLBACK, or stay unseen until
+// the user's COMMIT.
+Result<void> check_no_user_transaction(bool in_user_transaction);
+// A PostgreSQL session is inside the user's transaction whenever it is not idle between
+// commands: the program ends its own before it replies, and a failed block counts too.
+bool pg_in_user_transaction(const PGconn* conn);
+
+// What every engine refuses before a statement of the change runs: a change inside the user's
+// transaction (check_no_user_transaction), a "ddl" or "alter_table" text with no statement, a
+// rebuild script that would end its own transaction part-way. Texts are read by the rules of
+// the engine's own client.
 Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect);
 
 }  // namespace marovent::db
