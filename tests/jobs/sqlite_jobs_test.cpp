@@ -130,16 +130,14 @@ TEST_F(SqliteJobs, RestoreRunsTheDumpAllOrNothing) {
   std::string target = connection("target.db", "target");
   std::string before = shell_dump("target.db");
   // Without clean, the dump's table meets the target's own.
-  EXPECT_EQ(failure(restore(target, "shop.sql", false)),
-            "restore failed: table items already exists");
+  EXPECT_EQ(failure(restore(target, "shop.sql", false)), "table items already exists");
   EXPECT_EQ(shell_dump("target.db"), before);
   // A failure after the clean step brings the dropped objects back.
   write_file(file("broken.sql"), read_file(file("shop.sql")) + "INSERT INTO nowhere VALUES (1);\n");
-  EXPECT_EQ(failure(restore(target, "broken.sql", true)), "restore failed: no such table: nowhere");
+  EXPECT_EQ(failure(restore(target, "broken.sql", true)), "no such table: nowhere");
   EXPECT_EQ(shell_dump("target.db"), before);
   write_file(file("nul.sql"), "DROP TABLE other;" + std::string(1, '\0'));
-  EXPECT_EQ(failure(restore(target, "nul.sql", true)),
-            "restore failed: the dump holds a NUL character at byte 17");
+  EXPECT_EQ(failure(restore(target, "nul.sql", true)), "the dump holds a NUL character at byte 17");
   EXPECT_EQ(shell_dump("target.db"), before);
   write_file(file("latin1.sql"), "INSERT INTO other VALUES ('caf\xE9');\n");
   EXPECT_EQ(failure(restore(target, "latin1.sql", false)),
@@ -168,14 +166,14 @@ TEST_F(SqliteJobs, ARestoreWaitsForAnotherWriterAndThenChangesNothing) {
   SqliteProbe writer(file("target.db"));
   writer.exec("BEGIN IMMEDIATE");
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(failure(restore(target, "change.sql", true)), "restore failed: database is locked");
+  EXPECT_EQ(failure(restore(target, "change.sql", true)), "database is locked");
   // SQLite's busy wait of 5 s ran out first.
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   writer.exec("ROLLBACK");
   EXPECT_EQ(shell_dump("target.db"), before);
 }
 
-TEST_F(SqliteJobs, SyncCopiesTheWholeDatabaseAlsoIntoItself) {
+TEST_F(SqliteJobs, SyncCopiesTheWholeDatabase) {
   seed("shop.db", kShop);
   seed("target.db", "CREATE TABLE old(x); INSERT INTO old VALUES (1);");
   std::string source = connection("shop.db");
@@ -185,12 +183,31 @@ TEST_F(SqliteJobs, SyncCopiesTheWholeDatabaseAlsoIntoItself) {
                          {{"schema", "main"}, {"tables", {"nothing"}}, {"dbType", "postgresql"}})),
             "completed");
   EXPECT_EQ(shell_dump("target.db"), shell_dump("shop.db"));
-  std::string before = shell_dump("shop.db");
-  EXPECT_EQ(failure(sync(source, source)), "completed");
-  EXPECT_EQ(shell_dump("shop.db"), before);
-  std::string same_file = connection("shop.db", "same file");
-  EXPECT_EQ(failure(sync(same_file, source)), "completed");
-  EXPECT_EQ(shell_dump("shop.db"), before);
+}
+
+// A dump onto the database's own file, a restore from it and a copy of a file into itself are
+// refused before anything is written, however the path names the file.
+TEST_F(SqliteJobs, TheDatabasesOwnFileIsNeitherOutputNorInput) {
+  seed("shop.db", kShop);
+  std::filesystem::create_symlink("shop.db", file("link.db"));
+  std::filesystem::create_hard_link(file("shop.db"), file("hard.db"));
+  std::string id = connection("shop.db");
+  const std::string before = read_file(file("shop.db"));
+  for (const char* spelling : {"shop.db", "link.db", "./shop.db", "data/../shop.db", "hard.db"}) {
+    const std::string path = file(spelling);
+    EXPECT_EQ(failure(dump(id, spelling)),
+              "create dump file: \"" + path + "\" is the database being dumped");
+    EXPECT_EQ(failure(restore(id, spelling, true)),
+              "read dump: \"" + path + "\" is the database being restored into");
+    EXPECT_EQ(failure(sync(id, connection(spelling, spelling))),
+              "Source and target must be different")
+        << spelling;
+  }
+  EXPECT_EQ(failure(sync(id, id)), "Source and target must be different");
+  std::string as_uri = save({{"db_type", "sqlite"}, {"host", "file:" + file("shop.db")}});
+  EXPECT_EQ(failure(sync(as_uri, id)), "Source and target must be different");
+  EXPECT_TRUE(read_file(file("shop.db")) == before) << "the database file was changed";
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"data", "shop.db", "link.db", "hard.db"}));
 }
 
 TEST_F(SqliteJobs, ASyncWhoseDumpIsNotUtf8ChangesNothing) {

@@ -272,4 +272,51 @@ TEST_F(MySqlJobs, TlsModesAsSaved) {
   }
 }
 
+// A backup replaces its file as an export does: a private backup stays private, a link stays a
+// link and its file gets the backup, and what is not a regular file is never replaced. What
+// keeps a dump from its target is named before the tool runs.
+TEST_F(MySqlJobs, ABackupReplacesOnlyARegularFileAndKeepsItsMode) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() / "real");
+  fs::path secret = dir.path() / "real" / "secret.sql";
+  fs::path link = dir.path() / "link.sql";
+  fs::path fifo = dir.path() / "pipe.sql";
+  fs::path folder = dir.path() / "folder";
+  fs::path missing = dir.path() / "missing" / "x.sql";
+  fs::create_symlink("real/secret.sql", link);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  mode_t old_umask = ::umask(022);
+  for (const fs::path& path : {secret, link}) {
+    std::ofstream(secret) << "old backup";
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    auto event = dump(source, source_db, path.string());
+    EXPECT_EQ(event["status"], "completed") << path << event.dump();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(bytes(secret.string()).find("INSERT INTO `items`"), std::string::npos) << path;
+    struct stat info {};
+    ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+  }
+  ::umask(old_umask);
+
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  behave("mariadb-dump", "PATH='" + original_path + "' exec mariadb-dump \"$@\"");
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  for (const auto& c : {Case{fifo, "not a regular file"}, Case{folder, "Is a directory"},
+                        Case{missing, "No such file or directory"}}) {
+    auto event = dump(source, source_db, c.path.string());
+    EXPECT_EQ(event["error"], "cannot create \"" + c.path.string() + "\": " + c.reason) << c.path;
+  }
+  EXPECT_FALSE(ran("mariadb-dump"));
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), {}), 1);
+}
+
 }  // namespace

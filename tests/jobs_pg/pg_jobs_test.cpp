@@ -349,3 +349,78 @@ TEST_F(PgJobs, ADatabaseNameThatLooksLikeOptions) {
 }
 
 }  // namespace
+
+// A backup replaces its file as an export does: a private backup stays private, a link stays a
+// link and its file gets the backup, and what is not a regular file is never replaced.
+TEST_F(PgJobs, ABackupReplacesOnlyARegularFileAndKeepsItsMode) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() / "real");
+  fs::path secret = dir.path() / "real" / "secret.dump";
+  fs::path link = dir.path() / "link.dump";
+  fs::path fifo = dir.path() / "pipe.dump";
+  fs::create_symlink("real/secret.dump", link);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  mode_t old_umask = ::umask(022);
+  for (const char* format : {"custom", "plain"}) {
+    for (const fs::path& path : {secret, link}) {
+      std::ofstream(secret) << "old backup";
+      ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+      auto event = dump(source, format, path.string());
+      EXPECT_EQ(event["status"], "completed") << format << path << event.dump();
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_NE(bytes(secret.string()).find("items"), std::string::npos) << format << path;
+      struct stat info {};
+      ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u) << format << path;
+    }
+    auto refused = dump(source, format, fifo.string());
+    EXPECT_EQ(refused["error"], "cannot create \"" + fifo.string() + "\": not a regular file")
+        << format;
+  }
+  ::umask(old_umask);
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), {}), 1);
+}
+
+// What keeps a dump from its target is found before pg_dump starts, and the message names the
+// target: a folder that is not empty, a folder that is missing, a folder in a file's place.
+TEST_F(PgJobs, AnUnwritableTargetIsNamedBeforeTheDumpRuns) {
+  namespace fs = std::filesystem;
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  behave("pg_dump", fmt::format("PATH={} exec pg_dump \"$@\"", shell_word(original_path)));
+  fs::path full = dir.path() / "full";
+  fs::create_directories(full);
+  std::ofstream(full / "keep") << "kept";
+  fs::path missing = dir.path() / "missing" / "x.dump";
+  fs::path folder = dir.path() / "folder";
+  fs::create_directories(folder);
+  struct Case {
+    const char* format;
+    fs::path path;
+    std::string reason;
+  };
+  for (const auto& c :
+       {Case{"directory", full, "Directory not empty"},
+        Case{"directory", missing, "No such file or directory"},
+        Case{"custom", missing, "No such file or directory"},
+        Case{"custom", folder, "Is a directory"}, Case{"plain", folder, "Is a directory"}}) {
+    auto event = dump(source, c.format, c.path.string());
+    EXPECT_EQ(event["error"], "cannot create \"" + c.path.string() + "\": " + c.reason)
+        << c.format << c.path;
+  }
+  EXPECT_FALSE(ran("pg_dump"));
+  EXPECT_EQ(bytes((full / "keep").string()), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(full), {}), 1);
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  // An empty folder takes a directory archive, which restores.
+  setenv("PATH", original_path.c_str(), 1);
+  auto dumped = dump(source, "directory", folder.string());
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  EXPECT_TRUE(fs::exists(folder / "toc.dat"));
+  auto restored = restore(target, "directory", folder.string());
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(picture(target_db), picture(source_db));
+}

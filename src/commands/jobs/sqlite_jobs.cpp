@@ -1,10 +1,15 @@
 #include "commands/jobs/sqlite_jobs.hpp"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "commands/jobs/dump_sinks.hpp"
+#include "commands/jobs/job_sides.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/sqlite_dump/dump_writer.hpp"
 #include "db/sqlite_dump/restore.hpp"
@@ -36,6 +41,40 @@ Result<exports::ExportFile> create_dump_file(const std::string& path) {
   return fail(fmt::format("create dump file: {}", reason));
 }
 
+// A file as the system knows it, whatever the spelling of its path or the links on the way.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> file_id(const char* path) {
+  struct stat info {};
+  if (!path || !*path || ::stat(path, &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
+
+// The file SQLite opened for `db`; none for a database in memory.
+std::optional<FileId> database_file(const db::SqliteConnection& db) {
+  return file_id(sqlite3_db_filename(db.raw(), "main"));
+}
+
+// Whether `path` is the file of `db`: a dump written there, or a restore read from there, would
+// take the database's place or read it as a script while it is being changed.
+bool is_database_file(const db::SqliteConnection& db, const std::string& path) {
+  auto database = database_file(db);
+  return database && database == file_id(path.c_str());
+}
+
+// Whether the target of a copy (a path or a URI, as SQLite opens it) is the source's file. A
+// target that cannot be opened as it is does not exist yet, so it is not.
+bool is_same_database(const db::SqliteConnection& source, const std::string& target_path) {
+  auto source_file = database_file(source);
+  if (!source_file) return false;
+  auto target = db::SqliteConnection::open(target_path, db::sqlite_read_only_flags());
+  return target && database_file(*target) == source_file;
+}
+
 Result<Connection> find_sqlite_connection(AppState& state, const std::string& connection_id) {
   auto saved = find_job_connection(state, connection_id);
   if (!saved) return saved;
@@ -50,6 +89,8 @@ Result<Connection> find_sqlite_connection(AppState& state, const std::string& co
 JobOutcome run_sqlite_dump(const std::string& database_path, const std::string& file_path) {
   auto db = open_source(database_path);
   if (!db) return fail(std::move(db.error()));
+  if (is_database_file(*db, file_path))
+    return fail(fmt::format("create dump file: \"{}\" is the database being dumped", file_path));
   auto file = create_dump_file(file_path);
   if (!file) return fail(std::move(file.error()));
   ExportFileSink file_sink(*file);
@@ -62,15 +103,25 @@ JobOutcome run_sqlite_restore(const std::string& database_path, const std::strin
                               bool clean) {
   auto db = open_target(database_path);
   if (!db) return fail(std::move(db.error()));
-  return db::restore_sqlite_file(*db, file_path, clean, job_stop_requested);
+  if (is_database_file(*db, file_path))
+    return fail(fmt::format("read dump: \"{}\" is the database being restored into", file_path));
+  auto restored = db::restore_sqlite_file(*db, file_path, clean, job_stop_requested);
+  // The restore is the job: its failure says what went wrong, the job's event that it was the
+  // restore ("Restore failed: …"). A copy keeps the step's name.
+  if (!restored && restored.error().starts_with(db::kRestoreFailed))
+    restored.error().erase(0, db::kRestoreFailed.size());
+  return restored;
 }
 
 JobOutcome run_sqlite_sync(const std::string& source_path, const std::string& target_path) {
   db::BufferSink buffer;
   {
-    // Read whole and closed before the target opens: a copy of a file into itself works.
+    // Read whole and closed before the target opens.
     auto source = open_source(source_path);
     if (!source) return fail(std::move(source.error()));
+    // A file copied into itself would be rebuilt from its own dump, which does not carry all a
+    // database file holds (its settings, for one): refused, as the other engines' copies are.
+    if (is_same_database(*source, target_path)) return fail(kSameSidesText);
     StoppableSink sink(buffer);
     if (auto dumped = db::dump_sqlite_to(*source, sink); !dumped) return dumped;
   }

@@ -27,11 +27,11 @@ namespace marovent::db {
 namespace {
 
 Result<void> restore_failed(const std::string& message) {
-  return fail(fmt::format("restore failed: {}", message));
+  return fail(fmt::format("{}{}", kRestoreFailed, message));
 }
 
 std::string nul_at(std::uint64_t offset) {
-  return fmt::format("restore failed: the dump holds a NUL character at byte {}", offset);
+  return fmt::format("{}the dump holds a NUL character at byte {}", kRestoreFailed, offset);
 }
 
 std::string read_failed(std::string_view reason) {

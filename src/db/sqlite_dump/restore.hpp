@@ -37,6 +37,8 @@ Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, 
                                  const std::function<bool()>& stop_requested = {},
                                  std::size_t piece = std::size_t{1} << 20);
 
+// What the failures of the text's statements begin with: the step that failed, in a copy.
+inline constexpr std::string_view kRestoreFailed = "restore failed: ";
 inline constexpr const char* kRestoreStopped = "restore failed: stopped as the program closes";
 inline constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
 
