@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,30 @@
 inline void write_script(const std::filesystem::path& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// Where the tests of how a backup replaces its file put it: a file in "real/", a link to that
+// file, and a pipe, which is never to be replaced.
+struct BackupPlaces {
+  std::filesystem::path file, link, fifo;
+};
+inline BackupPlaces backup_places(const std::filesystem::path& dir, const std::string& extension) {
+  std::filesystem::create_directory(dir / "real");
+  BackupPlaces places{dir / "real" / ("backup" + extension), dir / ("link" + extension),
+                      dir / ("pipe" + extension)};
+  std::filesystem::create_symlink("real/backup" + extension, places.link);
+  if (::mkfifo(places.fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  return places;
+}
+
+// The permission bits of the file at `path`, through links; the type bits with `lstat`.
+inline mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+inline bool is_named_pipe(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 // The job commands against fake client tools (fixtures/jobs/fake_tool.sh under each tool's

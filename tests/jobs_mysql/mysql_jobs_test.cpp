@@ -277,26 +277,19 @@ TEST_F(MySqlJobs, TlsModesAsSaved) {
 // keeps a dump from its target is named before the tool runs.
 TEST_F(MySqlJobs, ABackupReplacesOnlyARegularFileAndKeepsItsMode) {
   namespace fs = std::filesystem;
-  fs::create_directory(dir.path() / "real");
-  fs::path secret = dir.path() / "real" / "secret.sql";
-  fs::path link = dir.path() / "link.sql";
-  fs::path fifo = dir.path() / "pipe.sql";
+  auto places = backup_places(dir.path(), ".sql");
   fs::path folder = dir.path() / "folder";
   fs::path missing = dir.path() / "missing" / "x.sql";
-  fs::create_symlink("real/secret.sql", link);
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directory(folder);
   mode_t old_umask = ::umask(022);
-  for (const fs::path& path : {secret, link}) {
-    std::ofstream(secret) << "old backup";
-    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  for (const auto& path : {places.file, places.link}) {
+    std::ofstream(places.file) << "old backup";
+    ASSERT_EQ(::chmod(places.file.c_str(), 0600), 0);
     auto event = dump(source, source_db, path.string());
     EXPECT_EQ(event["status"], "completed") << path << event.dump();
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_NE(bytes(secret.string()).find("INSERT INTO `items`"), std::string::npos) << path;
-    struct stat info {};
-    ASSERT_EQ(::stat(secret.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    EXPECT_TRUE(fs::is_symlink(places.link));
+    EXPECT_NE(bytes(places.file.string()).find("INSERT INTO `items`"), std::string::npos) << path;
+    EXPECT_EQ(mode_of(places.file), 0600u) << path;
   }
   ::umask(old_umask);
 
@@ -306,15 +299,13 @@ TEST_F(MySqlJobs, ABackupReplacesOnlyARegularFileAndKeepsItsMode) {
     fs::path path;
     std::string reason;
   };
-  for (const auto& c : {Case{fifo, "not a regular file"}, Case{folder, "Is a directory"},
+  for (const auto& c : {Case{places.fifo, "not a regular file"}, Case{folder, "Is a directory"},
                         Case{missing, "No such file or directory"}}) {
     auto event = dump(source, source_db, c.path.string());
     EXPECT_EQ(event["error"], "cannot create \"" + c.path.string() + "\": " + c.reason) << c.path;
   }
   EXPECT_FALSE(ran("mariadb-dump"));
-  struct stat info {};
-  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_TRUE(is_named_pipe(places.fifo));
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), {}), 1);
 }

@@ -348,40 +348,29 @@ TEST_F(PgJobs, ADatabaseNameThatLooksLikeOptions) {
   admin_sql("DROP DATABASE \"a=b'c\" WITH (FORCE)");
 }
 
-}  // namespace
-
 // A backup replaces its file as an export does: a private backup stays private, a link stays a
 // link and its file gets the backup, and what is not a regular file is never replaced.
 TEST_F(PgJobs, ABackupReplacesOnlyARegularFileAndKeepsItsMode) {
-  namespace fs = std::filesystem;
-  fs::create_directory(dir.path() / "real");
-  fs::path secret = dir.path() / "real" / "secret.dump";
-  fs::path link = dir.path() / "link.dump";
-  fs::path fifo = dir.path() / "pipe.dump";
-  fs::create_symlink("real/secret.dump", link);
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto places = backup_places(dir.path(), ".dump");
   mode_t old_umask = ::umask(022);
   for (const char* format : {"custom", "plain"}) {
-    for (const fs::path& path : {secret, link}) {
-      std::ofstream(secret) << "old backup";
-      ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    for (const auto& path : {places.file, places.link}) {
+      std::ofstream(places.file) << "old backup";
+      ASSERT_EQ(::chmod(places.file.c_str(), 0600), 0);
       auto event = dump(source, format, path.string());
       EXPECT_EQ(event["status"], "completed") << format << path << event.dump();
-      EXPECT_TRUE(fs::is_symlink(link));
-      EXPECT_NE(bytes(secret.string()).find("items"), std::string::npos) << format << path;
-      struct stat info {};
-      ASSERT_EQ(::stat(secret.c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 07777, 0600u) << format << path;
+      EXPECT_TRUE(std::filesystem::is_symlink(places.link));
+      EXPECT_NE(bytes(places.file.string()).find("items"), std::string::npos) << format << path;
+      EXPECT_EQ(mode_of(places.file), 0600u) << format << path;
     }
-    auto refused = dump(source, format, fifo.string());
-    EXPECT_EQ(refused["error"], "cannot create \"" + fifo.string() + "\": not a regular file")
+    auto refused = dump(source, format, places.fifo.string());
+    EXPECT_EQ(refused["error"],
+              "cannot create \"" + places.fifo.string() + "\": not a regular file")
         << format;
   }
   ::umask(old_umask);
-  struct stat info {};
-  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), {}), 1);
+  EXPECT_TRUE(is_named_pipe(places.fifo));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "real"), {}), 1);
 }
 
 // What keeps a dump from its target is found before pg_dump starts, and the message names the
@@ -424,3 +413,5 @@ TEST_F(PgJobs, AnUnwritableTargetIsNamedBeforeTheDumpRuns) {
   ASSERT_EQ(restored["status"], "completed") << restored.dump();
   EXPECT_EQ(picture(target_db), picture(source_db));
 }
+
+}  // namespace
