@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include "db/drivers/pg_query.hpp"
 #include "schema_app.hpp"
 
@@ -119,6 +123,40 @@ TEST_F(PgObjectLists, SchemaDefaultsToPublicAndIsData) {
 TEST_F(PgObjectLists, ANulInTheSchemaIsRefusedNotCut) {
   EXPECT_EQ(error("get_indexes", {{"connectionId", "pg"}, {"schema", "objects\0x"s}}),
             db::kPgNulRefused);
+}
+
+// A trigger on a view fires instead of the statement: it is listed as the server's own
+// information schema names its timing, so that the form opened on it re-creates it as it is.
+TEST_F(PgObjectLists, AnInsteadOfTriggerIsReportedAsSuch) {
+  auto admin = testing_env::pg_open(testing_env::PgServer(), schema_browser_db());
+  const std::string schema = fmt::format("triggers_{}", ::getpid());
+  ASSERT_EQ(
+      testing_env::pg_run_script(
+          admin.get(), fmt::format("DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0};"
+                                   "CREATE TABLE {0}.t (id int);"
+                                   "CREATE VIEW {0}.v AS SELECT id FROM {0}.t;"
+                                   "CREATE FUNCTION {0}.f() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$BEGIN RETURN NEW; END$$;"
+                                   "CREATE TRIGGER v_insert INSTEAD OF INSERT ON {0}.v "
+                                   "FOR EACH ROW EXECUTE FUNCTION {0}.f();"
+                                   "CREATE TRIGGER t_after AFTER INSERT ON {0}.t "
+                                   "FOR EACH ROW EXECUTE FUNCTION {0}.f();",
+                                   schema)),
+      "");
+  Json listed = list("get_triggers", schema);
+  std::string timings;
+  for (const auto& t : listed)
+    timings += t["name"].get<std::string>() + " " + t["action_timing"].get<std::string>() + ";";
+  std::string server = testing_env::pg_scalar(
+      admin.get(),
+      fmt::format("SELECT string_agg(DISTINCT trigger_name || ' ' || action_timing, ';' "
+                  "ORDER BY trigger_name || ' ' || action_timing) || ';' "
+                  "FROM information_schema.triggers WHERE trigger_schema = '{}'",
+                  schema)
+          .c_str());
+  EXPECT_EQ(timings, "t_after AFTER;v_insert INSTEAD OF;");
+  EXPECT_EQ(timings, server);
+  testing_env::pg_run_script(admin.get(), fmt::format("DROP SCHEMA {} CASCADE", schema));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ export interface TriggerInfo {
   table_name: string;
   /** The first of INSERT, DELETE, UPDATE, TRUNCATE that fires it, or "UNKNOWN". */
   event_manipulation: string;
-  action_timing: "BEFORE" | "AFTER";
+  action_timing: "BEFORE" | "AFTER" | "INSTEAD OF";
   action_orientation: "ROW" | "STATEMENT";
   /** The server's full CREATE TRIGGER text. */
   action_statement: string;
