@@ -20,4 +20,9 @@ std::string_view notice_kind(std::string_view statement, sql::Dialect dialect);
 // through a cursor or a stream of their own rather than running them as plain commands.
 bool opens_as_query(std::string_view statement, sql::Dialect dialect);
 
+// Whether a PostgreSQL statement that is not a query can still answer with rows: one that opens
+// with EXECUTE, FETCH, SHOW, EXPLAIN or CALL, or holds the word RETURNING outside quotes and
+// comments. The others never do, so they need not be described before they run.
+bool pg_may_return_rows(std::string_view statement);
+
 }  // namespace marovent::db

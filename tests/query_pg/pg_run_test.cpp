@@ -81,7 +81,7 @@ TEST_F(PgRunTest, ServerNoticesStayOffStandardError) {
 }
 
 TEST_F(PgRunTest, BothPathsPageTheSameRows) {
-  // A statement that writes is not wrapped in a cursor: it runs unwrapped, all values text. A
+  // A statement that writes is not wrapped in a cursor, but its rows are typed as a query's. A
   // trailing line comment no longer keeps a query from its cursor.
   multi("CREATE TABLE t(g int)");
   const std::string writes =
@@ -91,14 +91,14 @@ TEST_F(PgRunTest, BothPathsPageTheSameRows) {
          unwrapped ? std::vector{writes} : std::vector{k120, k120 + " -- note"}) {
       for (const auto& page : {multi(q, {{"page", 2}, {"pageSize", 50}})["result_sets"][0],
                                single(q, {{"page", 2}, {"pageSize", 50}})}) {
-        EXPECT_EQ(first_cells(page), range(51, 100, unwrapped)) << q;
+        EXPECT_EQ(first_cells(page), range(51, 100, false)) << q;
         EXPECT_EQ(page["total_rows"], 120);
         EXPECT_EQ(page["page"], 2);
         EXPECT_EQ(page["page_size"], 50);
         // numeric has no binary decoder: it arrives as the server wrote it on both paths.
         EXPECT_EQ(page["rows"][0][1], Json("51")) << q;
-        EXPECT_EQ(page["columns"][0]["data_type"], unwrapped ? "text" : "Int4");
-        EXPECT_EQ(page["columns"][1]["data_type"], unwrapped ? "text" : "Numeric");
+        EXPECT_EQ(page["columns"][0]["data_type"], "Int4");
+        EXPECT_EQ(page["columns"][1]["data_type"], "Numeric");
       }
     }
   }
@@ -198,7 +198,7 @@ TEST_F(PgRunTest, AnEmptyResultKeepsItsColumns) {
 
 TEST_F(PgRunTest, UnwrappableStatementsFallBack) {
   auto show = multi("SHOW search_path")["result_sets"][0];
-  EXPECT_EQ(show["columns"][0]["data_type"], "text");
+  EXPECT_EQ(show["columns"][0]["data_type"], "Text");
   EXPECT_EQ(show["total_rows"], 1);
   auto empty = multi("SELECT 1 AS one WHERE false");
   Json one = {
@@ -248,7 +248,7 @@ TEST_F(PgRunTest, ATransactionBlockKeepsWorkingAcrossWrappedAndRefusedQueries) {
   EXPECT_EQ(r["notices"].size(), 3u);
   ASSERT_EQ(r["result_sets"].size(), 2u);
   EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["1"]])"));  // int8 as text digits
-  EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse(R"([["2"]])"));  // unwrapped
+  EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse(R"([[2]])"));    // no cursor, still typed
   EXPECT_EQ(other_client("SELECT count(*) FROM t"), "2");
 }
 
@@ -423,6 +423,49 @@ TEST_F(PgRunTest, AnEscapeStringHoldsItsQuote) {
   ASSERT_EQ(r["result_sets"].size(), 2u) << r.dump();
   EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([["'"]])"));
   EXPECT_EQ(r["result_sets"][1]["rows"], Json::parse("[[2]]"));
+}
+
+// A statement that answers with rows is typed as a query is, whatever its first word: each
+// gives the rows and column types of the SELECT beside it, also inside the user's block, where
+// one the server refuses fails with its own error, as it would unwrapped.
+TEST_F(PgRunTest, EveryStatementThatAnswersWithRowsIsTyped) {
+  multi(
+      "CREATE TABLE t (id int PRIMARY KEY, n numeric, b bool, at timestamptz, doc jsonb, "
+      "tags text[]);"
+      "INSERT INTO t VALUES (1, 2.50, true, '2024-01-01 00:00+02', '{\"k\": 1}', '{a,b}');"
+      "CREATE PROCEDURE p(INOUT x int, INOUT y text) LANGUAGE plpgsql AS "
+      "$$BEGIN x := x + 1; y := y || '!'; END$$;"
+      "PREPARE q AS SELECT id, b FROM t");
+  struct Case {
+    std::string statement;
+    std::string same_as;  // read after it
+  };
+  const std::vector<Case> cases{
+      {"UPDATE t SET id = id + 8 RETURNING id, n, b, at, doc, tags",
+       "SELECT id, n, b, at, doc, tags FROM t"},
+      {"UPDATE t SET id = id - 8 RETURNING id + 8 AS id, n, b, at, doc, tags",
+       "SELECT id + 8 AS id, n, b, at, doc, tags FROM t"},
+      {"DELETE FROM t WHERE id = 0 RETURNING *", "SELECT * FROM t WHERE id = 0"},
+      {"EXECUTE q", "SELECT id, b FROM t"},
+      {"CALL p(1, 'a')", "SELECT 2 AS x, 'a!'::text AS y"},
+      {"SHOW search_path", "SELECT current_setting('search_path') AS search_path"},
+  };
+  for (bool in_block : {false, true}) {
+    if (in_block) multi("BEGIN");
+    for (const auto& c : cases) {
+      auto typed = multi(c.statement)["result_sets"][0];
+      auto query = multi(c.same_as)["result_sets"][0];
+      EXPECT_EQ(typed["rows"], query["rows"]) << c.statement;
+      EXPECT_EQ(typed["columns"], query["columns"]) << c.statement;
+    }
+    auto refused = multi("UPDATE t SET nope = 1 RETURNING id");
+    EXPECT_NE(refused["notices"][0]["text"].get<std::string>().find(
+                  "column \"nope\" of relation \"t\" does not exist"),
+              std::string::npos)
+        << refused;
+    if (in_block) multi("ROLLBACK");
+  }
+  EXPECT_EQ(multi("SELECT id FROM t")["result_sets"][0]["rows"], Json::parse("[[1]]"));
 }
 
 }  // namespace

@@ -34,6 +34,20 @@ TEST(StatementKind, ReadsTheFirstWordAfterWhitespaceAndComments) {
     EXPECT_EQ(statement_kind(c.statement, sql::Dialect::Postgres), c.kind) << c.statement;
 }
 
+// Only these can answer with rows, so only these are described before they run.
+TEST(StatementKind, APostgresStatementMayReturnRowsByItsWordsOutsideQuotesAndComments) {
+  for (const char* yes :
+       {"UPDATE t SET a = 1 RETURNING a", "insert into t values (1) returning *",
+        "DELETE FROM t RETURNING\n id", "execute q(1)", "FETCH 5 FROM c", "SHOW work_mem",
+        "explain analyze delete from t", "CALL p(1)", "/* x */ CALL p(1)"})
+    EXPECT_TRUE(pg_may_return_rows(yes)) << yes;
+  for (const char* no : {"UPDATE t SET a = 'returning'", "DELETE FROM t -- returning",
+                         "UPDATE t SET \"returning\" = 1", "CREATE TABLE t (a int)",
+                         "INSERT INTO t VALUES (1)", "DO $$ BEGIN PERFORM 1; END $$",
+                         "UPDATE t SET a = $x$returning$x$", "UPDATE returnings SET a = 1"})
+    EXPECT_FALSE(pg_may_return_rows(no)) << no;
+}
+
 TEST(AffectedFromTag, ReadsTheLastWordAsASigned64BitDecimal) {
   struct {
     const char* tag;

@@ -56,18 +56,36 @@ std::string declare_sql(std::string_view select) {
 // In the selects below, the line feed after the statement ends a trailing line comment, which
 // would otherwise hide the closing parenthesis.
 
-// The statement's columns, named positionally, with those that have no binary decoder cast to
-// their text form: a cursor of this select sends every value in a form the page can read.
-std::string select_with_text_columns(std::string_view statement, const PgCellDecoders& decoders) {
-  std::string items;
+// The statement's columns named positionally, and the select list of those names with the
+// columns that have no binary decoder cast to their text form.
+struct TextColumns {
   std::string names;
+  std::string items;
+};
+TextColumns text_columns(const PgCellDecoders& decoders) {
+  TextColumns out;
   for (int c = 0; c < decoders.columns(); ++c) {
     std::string name = fmt::format("_marovent_c{}", c + 1);
-    items += fmt::format("{}{}{}", c ? ", " : "", name,
-                         decoders[c] == PgCellDecoder::Null ? "::text" : "");
-    names += fmt::format("{}{}", c ? ", " : "", name);
+    out.items += fmt::format("{}{}{}", c ? ", " : "", name,
+                             decoders[c] == PgCellDecoder::Null ? "::text" : "");
+    out.names += fmt::format("{}{}", c ? ", " : "", name);
   }
-  return fmt::format("SELECT {} FROM ({}\n) AS _marovent_data ({})", items, statement, names);
+  return out;
+}
+
+// A cursor of this select sends every value of the query in a form the page can read.
+std::string select_with_text_columns(std::string_view statement, const PgCellDecoders& decoders) {
+  auto columns = text_columns(decoders);
+  return fmt::format("SELECT {} FROM ({}\n) AS _marovent_data ({})", columns.items, statement,
+                     columns.names);
+}
+
+// The same for a statement that writes and returns rows, which no cursor takes: it stands as
+// the body of a WITH, where the server runs it once.
+std::string with_text_columns(std::string_view statement, const PgCellDecoders& decoders) {
+  auto columns = text_columns(decoders);
+  return fmt::format("WITH _marovent_data ({}) AS ({}\n) SELECT {} FROM _marovent_data",
+                     columns.names, statement, columns.items);
 }
 
 class CursorRead {
@@ -188,11 +206,17 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   return std::get<QueryResult>(std::move(read));
 }
 
-// The simple protocol in single-row mode: every result of the text is read to its end (COPY
-// data is drained or refused), the first error kept.
-StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const PageWindow& window) {
-  std::string text(statement);
-  if (!PQsendQuery(conn, text.c_str())) return StatementFailure{pg_error_message(conn)};
+// How the rows of a run become a page: by the decoders of a statement described before it ran
+// (its values in binary), or else as the text the server sent, every column of type "text".
+struct RowForm {
+  const PgCellDecoders* decoders = nullptr;
+  std::vector<ColumnInfo> columns;  // the described statement's
+};
+
+// Every result of the text is read to its end in single-row mode (COPY data is drained or
+// refused), the first error kept. The statement has been sent.
+StatementOutcome read_run(PGconn* conn, std::string_view statement, const PageWindow& window,
+                          RowForm form) {
   PQsetSingleRowMode(conn);
   QueryResult page = window.empty_page();
   std::int64_t rows = 0;
@@ -202,8 +226,17 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
   auto take_columns = [&](const PGresult* r) {
     if (has_rows) return;
     has_rows = true;
+    if (form.decoders) {
+      page.columns = std::move(form.columns);
+      return;
+    }
     for (int c = 0; c < PQnfields(r); ++c)
       page.columns.push_back(result_column(valid_utf8(PQfname(r, c)), "text"));
+  };
+  auto cell = [&](const PGresult* r, int c) -> Json {
+    if (form.decoders) return pg_value_to_json(r, *form.decoders, 0, c);
+    if (PQgetisnull(r, 0, c)) return nullptr;
+    return valid_utf8({PQgetvalue(r, 0, c), static_cast<std::size_t>(PQgetlength(r, 0, c))});
   };
   while (PgResultPtr r{PQgetResult(conn)}) {
     switch (PQresultStatus(r.get())) {
@@ -211,14 +244,7 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
         take_columns(r.get());
         if (window.keeps(rows)) {
           Json row = Json::array();
-          for (int c = 0; c < PQnfields(r.get()); ++c) {
-            if (PQgetisnull(r.get(), 0, c)) {
-              row.push_back(nullptr);
-            } else {
-              row.push_back(valid_utf8({PQgetvalue(r.get(), 0, c),
-                                        static_cast<std::size_t>(PQgetlength(r.get(), 0, c))}));
-            }
-          }
+          for (int c = 0; c < PQnfields(r.get()); ++c) row.push_back(cell(r.get(), c));
           page.rows.push_back(std::move(row));
         }
         ++rows;
@@ -254,6 +280,80 @@ StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const P
   return StatementNotice{0, std::move(kind), std::to_string(*count), *count};
 }
 
+// The simple protocol, every value as text.
+StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const PageWindow& window) {
+  std::string text(statement);
+  if (!PQsendQuery(conn, text.c_str())) return StatementFailure{pg_error_message(conn)};
+  return read_run(conn, statement, window, {});
+}
+
+// The unnamed statement's description, once the server has parsed `text` without running it.
+PgResultPtr describe_unnamed(PGconn* conn, const std::string& text) {
+  PgResultPtr prepared(PQprepare(conn, "", text.c_str(), 0, nullptr));
+  if (!ok(prepared)) return prepared;
+  return PgResultPtr(PQdescribePrepared(conn, ""));
+}
+
+// A statement that is no query but answers with rows (INSERT … RETURNING, EXECUTE, SHOW, …),
+// described before it runs, so that its rows are typed as a query's are: it runs through the
+// extended protocol with its values in binary, and one whose types include some without a
+// binary decoder runs inside a WITH that casts those to text. Nothing when it answers with no
+// rows, or cannot be described or so wrapped: it then runs unwrapped, as text.
+std::optional<StatementOutcome> run_described(PgLive::Session& session, std::string_view statement,
+                                              const PageWindow& window) {
+  PGconn* conn = session.conn();
+  auto status = PQtransactionStatus(conn);
+  // A failed block refuses everything; unwrapped, the statement meets the same refusal.
+  if (status == PQTRANS_INERROR) return std::nullopt;
+  // In the user's block a statement the server cannot parse would fail the block: it is parsed
+  // inside a savepoint, and the refusal reported as the statement run unwrapped reports it.
+  const bool in_block = status != PQTRANS_IDLE;
+  if (in_block && !ok(exec(conn, fmt::format("SAVEPOINT {}", kSavepoint)))) return std::nullopt;
+  auto leave = [&](bool undo) {
+    if (!in_block) return;
+    if (undo) exec(conn, fmt::format("ROLLBACK TO SAVEPOINT {}", kSavepoint));
+    exec(conn, fmt::format("RELEASE SAVEPOINT {}", kSavepoint));
+  };
+  auto refused = [&](const PgResultPtr& r) -> std::optional<StatementOutcome> {
+    leave(true);
+    if (cancelled(r.get())) return failure(r.get());
+    return std::nullopt;
+  };
+
+  std::string text(statement);
+  auto described = describe_unnamed(conn, text);
+  if (!ok(described)) return refused(described);
+  if (PQnfields(described.get()) == 0) {
+    leave(false);
+    return std::nullopt;
+  }
+  RowForm form;
+  PgCellDecoders decoders = pg_cell_decoders(session, described.get());
+  auto types = pg_column_types(session, described.get());
+  // The type lookups read only pg_type: only an interruption refuses them.
+  if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+    leave(true);
+    return StatementFailure{kQueryCancelled, true};
+  }
+  for (int c = 0; c < PQnfields(described.get()); ++c)
+    form.columns.push_back(result_column(valid_utf8(PQfname(described.get(), c)), types[c]));
+  bool as_text = false;
+  for (int c = 0; c < decoders.columns(); ++c)
+    as_text = as_text || decoders[c] == PgCellDecoder::Null;
+  if (as_text) {
+    text = with_text_columns(statement, decoders);
+    auto wrapped = describe_unnamed(conn, text);
+    if (!ok(wrapped)) return refused(wrapped);
+    for (int c = 0; c < decoders.columns(); ++c)
+      if (decoders[c] == PgCellDecoder::Null) decoders.read_as_text(c);
+  }
+  leave(false);
+  form.decoders = &decoders;
+  if (!PQsendQueryParams(conn, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1))
+    return StatementFailure{pg_error_message(conn)};
+  return read_run(conn, statement, window, std::move(form));
+}
+
 }  // namespace
 
 StatementOutcome run_pg_statement(PgLive::Session& session, std::string_view statement,
@@ -264,6 +364,8 @@ StatementOutcome run_pg_statement(PgLive::Session& session, std::string_view sta
   std::optional<StatementOutcome> outcome;
   if (opens_as_query(statement, sql::Dialect::Postgres))
     outcome = run_through_cursor(session, statement, window);
+  if (!outcome && pg_may_return_rows(statement))
+    outcome = run_described(session, statement, window);
   if (!outcome) outcome = run_unwrapped(session.conn(), statement, window);
   session.take_notices();
   return std::move(*outcome);
