@@ -66,6 +66,55 @@ TEST_F(PgObjectCommands, MaintenanceRefusals) {
             "ERROR: relation \"sales.nope\" does not exist");
 }
 
+TEST_F(PgObjectCommands, MaintenanceThatSkipsItsTargetFailsWithTheServersWarning) {
+  struct Case {
+    const char* action;
+    const char* schema;
+    const char* table;
+    const char* outcome;  // the reply's message, or its error
+  };
+  const Case cases[] = {
+      {"vacuum", "insp", "order_codes",
+       "WARNING: skipping \"order_codes\" --- cannot vacuum non-tables or special system tables"},
+      {"analyze", "insp", "order_codes",
+       "WARNING: skipping \"order_codes\" --- cannot analyze non-tables or special system tables"},
+      {"vacuum", "insp", "cycling_seq",
+       "WARNING: skipping \"cycling_seq\" --- cannot vacuum non-tables or special system tables"},
+      {"analyze", "insp", "cycling_seq",
+       "WARNING: skipping \"cycling_seq\" --- cannot analyze non-tables or special system tables"},
+      {"reindex", "insp", "order_codes",
+       "ERROR: \"order_codes\" is not a table or materialized view"},
+      // Done: a materialized view is vacuumed; a table without indexes is told so in a notice.
+      {"vacuum", "insp", "order_count", "VACUUM completed on insp.order_count"},
+      {"analyze", "insp", "order_count", "ANALYZE completed on insp.order_count"},
+      {"reindex", "insp_kinds", "t", "REINDEX TABLE completed on insp_kinds.t"},
+      {"vacuum", "sales", "orders", "VACUUM completed on sales.orders"},
+  };
+  for (const auto& c : cases) {
+    auto r = maintain(c.schema, c.table, c.action);
+    EXPECT_EQ(r ? (*r)["message"].get<std::string>() : r.error(), c.outcome)
+        << c.action << " " << c.table;
+  }
+
+  // A table of another owner is skipped too.
+  ASSERT_EQ(run("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'insp_maint') "
+                "THEN CREATE ROLE insp_maint LOGIN PASSWORD 'maint'; END IF; END$$; GRANT USAGE "
+                "ON SCHEMA sales TO insp_maint"),
+            "");
+  Json config = pg_config(inspection_db());
+  config["username"] = "insp_maint";
+  config["password"] = "maint";
+  connect("other", config);
+  for (const char* action : {"vacuum", "analyze"}) {
+    auto r = call(
+        "run_maintenance",
+        {{"connectionId", "other"}, {"schema", "sales"}, {"table", "orders"}, {"action", action}});
+    EXPECT_EQ(failure(r), fmt::format("WARNING: skipping \"orders\" --- only table or database "
+                                      "owner can {} it",
+                                      action));
+  }
+}
+
 TEST_F(PgObjectCommands, NothingRunsInsideTheUsersOpenTransaction) {
   auto editor = [&](const std::string& sql) {
     auto r = call("execute_query", args({{"query", sql}}));

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "commands/objects/frame.hpp"
 #include "db/error_text.hpp"
@@ -13,6 +14,17 @@
 #include "models/objects.hpp"
 
 namespace marovent::commands {
+namespace {
+
+// VACUUM and ANALYZE pass over a target they cannot or may not process (a view, a sequence, a
+// table of another owner) with a warning and still complete: that warning is the outcome.
+std::optional<std::string> skipped_target(const std::vector<db::PgNotice>& notices) {
+  for (const auto& notice : notices)
+    if (notice.severity == "WARNING" && notice.message.starts_with("skipping ")) return notice.text;
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<std::string_view> maintenance_keyword(std::string_view action) {
   constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kActions{
@@ -45,10 +57,13 @@ Result<Json> run_maintenance(AppState& state, const std::string& connection_id,
                              maintenance_statement(*keyword, schema, table);
                          // Only the statement is timed. VACUUM refuses to run inside a transaction,
                          // so it goes alone over the simple protocol, which opens none of its own.
+                         session.take_notices();  // earlier ones are not this statement's
                          const auto start = std::chrono::steady_clock::now();
                          auto done = db::pg_exec_batch(session.conn(), statement);
                          const auto elapsed = std::chrono::steady_clock::now() - start;
                          if (!done) return fail(db::sanitize_error(done.error()));
+                         if (auto skipped = skipped_target(session.take_notices()))
+                           return fail(db::sanitize_error(*skipped));
                          return to_json(MaintenanceResult{
                              std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
                              fmt::format("{} completed on {}.{}", *keyword, schema, table)});

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "db/drivers/pg_error.hpp"
+#include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
 #include "util/uuid.hpp"
 
@@ -64,14 +65,17 @@ PgLive::~PgLive() {
 void PgLive::on_notice(void* self, const PGresult* result) {
   auto* live = static_cast<PgLive*>(self);
   const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
-  std::string text = one_line(PQresultErrorMessage(result));
   // The server's last word before it closes the session arrives as a FATAL report.
-  if (severity && std::string_view(severity) == "FATAL") live->last_fatal_ = text;
+  if (severity && std::string_view(severity) == "FATAL")
+    live->last_fatal_ = one_line(PQresultErrorMessage(result));
   std::lock_guard lock(live->notices_mutex_);
-  if (live->notices_.size() < kMaxKeptNotices) live->notices_.push_back(std::move(text));
+  if (live->notices_.size() >= kMaxKeptNotices) return;
+  const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+  live->notices_.push_back(PgNotice{severity ? severity : "", valid_utf8(message ? message : ""),
+                                    pg_display_error(nullptr, result)});
 }
 
-std::vector<std::string> PgLive::take_notices() {
+std::vector<PgNotice> PgLive::take_notices() {
   std::lock_guard lock(notices_mutex_);
   return std::exchange(notices_, {});
 }

@@ -34,6 +34,13 @@ struct PgCancelData {
   Result<void> cancel() const;
 };
 
+// A notice or warning the server sent on a session.
+struct PgNotice {
+  std::string severity;  // the untranslated severity: "NOTICE", "WARNING", ...
+  std::string message;   // the primary message alone
+  std::string text;      // as a failed statement's error reads (pg_display_error)
+};
+
 // One open PostgreSQL session. Its own lock keeps it to one command at a time while commands on
 // other connections run in parallel. A watcher thread notices when the server ends the session
 // while it is idle (restart, terminated backend, network failure), prints one
@@ -63,7 +70,7 @@ class PgLive {
       return std::any_cast<T&>(slot);
     }
     // The connection's notices since the last call (PgLive::take_notices).
-    std::vector<std::string> take_notices() { return owner_->take_notices(); }
+    std::vector<PgNotice> take_notices() { return owner_->take_notices(); }
     // What cancels the statement running on this session.
     PgCancelData cancel_data() const { return owner_->cancel_; }
     ~Session();
@@ -91,7 +98,7 @@ class PgLive {
   // True once the session has failed; every further request on it fails.
   bool failed() const { return failure_reported_.load(); }
   // Notices and warnings the server sent since the last call, oldest first.
-  std::vector<std::string> take_notices();
+  std::vector<PgNotice> take_notices();
 
  private:
   PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake);
@@ -117,7 +124,7 @@ class PgLive {
   int plans_lost_ = 0;
   std::unordered_map<std::type_index, std::any> memos_;  // under mutex_
   std::mutex notices_mutex_;
-  std::vector<std::string> notices_;
+  std::vector<PgNotice> notices_;
   net::UniqueFd wake_;     // eventfd: the destructor wakes the watcher through it
   bool stopping_ = false;  // under mutex_
   std::thread watcher_;
