@@ -120,10 +120,14 @@ int sync_contents(const std::string& folder) {
 
 }  // namespace
 
+bool path_holds_nul(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
+
 std::expected<ReplacedFile, ReplaceError> ReplacedFile::create(const std::string& path,
                                                                Shape shape) {
   if (path.empty()) return system_refusal(ENOENT);
-  if (path.find('\0') != std::string::npos) return refuse(ReplaceError::Kind::HoldsNul, 0);
+  if (path_holds_nul(path)) return refuse(ReplaceError::Kind::HoldsNul, 0);
   auto target = follow_links(shape == Shape::Folder ? without_trailing_slashes(path) : path);
   if (!target) return system_refusal(target.error());
   struct stat existing {};

@@ -2,8 +2,12 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace marovent::exports {
+
+// The system reads a path only up to its first NUL: such a path names another file.
+bool path_holds_nul(std::string_view path);
 
 // What keeps a file (or folder) from being put at a path.
 struct ReplaceError {

@@ -131,7 +131,8 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   auto dump_args = argv("mariadb-dump");
   EXPECT_EQ(Args(dump_args.begin() + 1, dump_args.end()),
             (Args{"--host=db1", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl",
-                  "--single-transaction", "--add-drop-table", "--", "shop"}));
+                  "--single-transaction", "--add-drop-table", "--routines", "--triggers",
+                  "--events", "--", "shop"}));
   auto client_args = argv("mariadb");
   EXPECT_EQ(Args(client_args.begin() + 1, client_args.end()),
             (Args{"--host=db2", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl", "--",

@@ -33,14 +33,16 @@ TEST_F(PgFakeJobs, DumpArgumentsEnvironmentAndOutput) {
                                  {"noOwner", true}}}});
   EXPECT_EQ(event["status"], "completed") << event.dump();
   auto args = argv("pg_dump");
-  ASSERT_EQ(args.size(), 10u);
-  EXPECT_EQ(Args(args.begin(), args.begin() + 9),
-            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
-                  "--format=c", "--no-owner", "--schema=s", "--table=a", "--table=b"}));
+  ASSERT_EQ(args.size(), 11u);
+  // The schema and the tables are exact names, never patterns.
+  EXPECT_EQ(Args(args.begin(), args.begin() + 10),
+            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                  "--dbname=dbname='postgres'", "--format=c", "--no-owner", "--schema=\"s\"",
+                  "--table=\"a\"", "--table=\"b\""}));
   // The tool writes a fresh file beside the target, which then takes the target's place.
-  EXPECT_TRUE(args[9].starts_with("--file=" + (dir.path() / ".backup.dump.").string()));
-  EXPECT_TRUE(args[9].ends_with(".part"));
-  EXPECT_FALSE(std::filesystem::exists(args[9].substr(7)));
+  EXPECT_TRUE(args[10].starts_with("--file=" + (dir.path() / ".backup.dump.").string()));
+  EXPECT_TRUE(args[10].ends_with(".part"));
+  EXPECT_FALSE(std::filesystem::exists(args[10].substr(7)));
   std::ifstream written(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "ARCHIVE");
   auto env = recorded("pg_dump", "env");
@@ -72,7 +74,8 @@ TEST_F(PgFakeJobs, FormatsAndDatabaseNamesAsArguments) {
                                    {"noOwner", false}}}});
     EXPECT_EQ(event["status"], "completed") << c.format << event.dump();
     auto args = argv("pg_dump");
-    Args expected{"--host=db1", "--port=6543", "--username=", R"(--dbname=dbname='a=b\'c\\d')"};
+    Args expected{"--no-password", "--host=db1", "--port=6543",
+                  "--username=", R"(--dbname=dbname='a=b\'c\\d')"};
     if (c.arg) expected.push_back(*c.arg);
     ASSERT_EQ(args.size(), expected.size() + 1) << c.format;
     EXPECT_EQ(Args(args.begin(), args.end() - 1), expected) << c.format;
@@ -112,10 +115,10 @@ TEST_F(PgFakeJobs, RestoreCommandLines) {
       {{"connectionId", id},
        {"options", {{"format", "plain"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
   EXPECT_EQ(plain["status"], "completed") << plain.dump();
-  EXPECT_EQ(
-      argv("psql"),
-      (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
-            "--no-psqlrc", "--set=ON_ERROR_STOP=1", "--single-transaction", "--file=" + file}));
+  EXPECT_EQ(argv("psql"),
+            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                  "--dbname=dbname='postgres'", "--no-psqlrc", "--set=ON_ERROR_STOP=1",
+                  "--single-transaction", "--file=" + file}));
   EXPECT_FALSE(ran("pg_restore"));
 
   auto archive = job(
@@ -124,18 +127,18 @@ TEST_F(PgFakeJobs, RestoreCommandLines) {
        {"options", {{"format", "custom"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
   EXPECT_EQ(archive["status"], "completed") << archive.dump();
   EXPECT_EQ(argv("pg_restore"),
-            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
-                  "--format=c", "--clean", "--if-exists", "--single-transaction", "--schema=s",
-                  "--", file}));
+            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                  "--dbname=dbname='postgres'", "--format=c", "--clean", "--if-exists",
+                  "--single-transaction", "--schema=s", "--", file}));
 
   auto detected = job(
       "pg_restore",
       {{"connectionId", id},
        {"options", {{"format", "whatever"}, {"filePath", "-starts-with-dash"}, {"clean", false}}}});
   EXPECT_EQ(detected["status"], "completed");
-  EXPECT_EQ(argv("pg_restore"),
-            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
-                  "--single-transaction", "--", "-starts-with-dash"}));
+  EXPECT_EQ(argv("pg_restore"), (Args{"--no-password", "--host=db1", "--port=5432",
+                                      "--username=postgres", "--dbname=dbname='postgres'",
+                                      "--single-transaction", "--", "-starts-with-dash"}));
 }
 
 TEST_F(PgFakeJobs, SyncStreamsTheDumpIntoTheRestore) {
@@ -151,11 +154,11 @@ TEST_F(PgFakeJobs, SyncStreamsTheDumpIntoTheRestore) {
   EXPECT_EQ(event["status"], "completed") << event.dump();
   EXPECT_EQ(recorded("pg_restore", "stdin"), "ARCHIVE");
   EXPECT_EQ(argv("pg_dump"),
-            (Args{"--host=db1", "--port=5432", "--username=postgres", "--dbname=dbname='postgres'",
-                  "--format=c", "--no-owner", "--table=t1"}));
-  EXPECT_EQ(argv("pg_restore"),
-            (Args{"--host=db2", "--port=5432", "--username=postgres", "--dbname=dbname='copy'",
-                  "--no-owner", "--clean", "--if-exists", "--single-transaction"}));
+            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                  "--dbname=dbname='postgres'", "--format=c", "--no-owner", "--table=\"t1\""}));
+  EXPECT_EQ(argv("pg_restore"), (Args{"--no-password", "--host=db2", "--port=5432",
+                                      "--username=postgres", "--dbname=dbname='copy'", "--no-owner",
+                                      "--clean", "--if-exists", "--single-transaction"}));
 }
 
 TEST_F(PgFakeJobs, SyncOutcomes) {

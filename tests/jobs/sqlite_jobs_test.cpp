@@ -144,6 +144,9 @@ TEST_F(SqliteJobs, RestoreRunsTheDumpAllOrNothing) {
             "read dump: stream did not contain valid UTF-8");
   EXPECT_EQ(failure(restore(target, "absent.sql", false)),
             "read dump: No such file or directory (os error 2)");
+  // The system would read the path only up to the NUL: shop.sql, run whole over the target.
+  EXPECT_EQ(failure(restore(target, "shop.sql" + std::string(1, '\0') + ".other", true)),
+            "read dump: Dump path must not hold a NUL character");
   EXPECT_EQ(shell_dump("target.db"), before);
   // With clean, only the dumped objects are left.
   EXPECT_EQ(failure(restore(target, "shop.sql", true)), "completed");

@@ -41,6 +41,34 @@ class MySqlJobs : public FakeToolsTest {
     auto m = open();
     ASSERT_EQ(mysql_query(m.get(), sql.c_str()), 0) << sql << ": " << mysql_error(m.get());
   }
+  // Statements run in one session whose default database is `db`, as a user's client runs them
+  // (a trigger keeps the text it was created with).
+  void in_db(const std::string& db, const std::vector<std::string>& statements) {
+    auto m = open();
+    ASSERT_EQ(mysql_select_db(m.get(), db.c_str()), 0) << mysql_error(m.get());
+    for (const auto& sql : statements)
+      ASSERT_EQ(mysql_query(m.get(), sql.c_str()), 0) << sql << ": " << mysql_error(m.get());
+  }
+  std::string scalar(const std::string& sql) {
+    auto m = open();
+    return env::mysql_scalar(m.get(), sql);
+  }
+  // The routines, triggers and events of `db`, by kind and name.
+  std::string programs(const std::string& db) {
+    return scalar(
+        "SELECT GROUP_CONCAT(x ORDER BY x SEPARATOR ', ') FROM ("
+        "SELECT CONCAT(ROUTINE_TYPE, ' ', ROUTINE_NAME) x FROM information_schema.ROUTINES WHERE "
+        "ROUTINE_SCHEMA = '" +
+        db +
+        "' UNION ALL "
+        "SELECT CONCAT('TRIGGER ', TRIGGER_NAME, ' ON ', EVENT_OBJECT_TABLE) FROM "
+        "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+        db +
+        "' UNION ALL "
+        "SELECT CONCAT('EVENT ', EVENT_NAME, ' ', STATUS) FROM information_schema.EVENTS WHERE "
+        "EVENT_SCHEMA = '" +
+        db + "') p");
+  }
   std::string picture(const std::string& db) {
     auto m = open();
     return env::mysql_scalar(
@@ -308,6 +336,55 @@ TEST_F(MySqlJobs, ABackupReplacesOnlyARegularFileAndKeepsItsMode) {
   EXPECT_TRUE(is_named_pipe(places.fifo));
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "real"), {}), 1);
+}
+
+// A copy holds what a backup with routines and events does: the procedure, function, trigger
+// and event arrive and work, and a second copy over the first replaces them.
+TEST_F(MySqlJobs, SyncCopiesRoutinesTriggersAndEvents) {
+  in_db(source_db,
+        {"ALTER TABLE items ADD COLUMN touched int NOT NULL DEFAULT 0",
+         "CREATE FUNCTION doubled(x int) RETURNS int DETERMINISTIC RETURN x * 2",
+         "CREATE PROCEDURE touch(IN k int) UPDATE items SET touched = touched + 1 WHERE id = k",
+         "CREATE TRIGGER stamp BEFORE INSERT ON items FOR EACH ROW SET NEW.label = "
+         "CONCAT('new ', NEW.label)",
+         "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DISABLE DO UPDATE items SET touched = 0"});
+  const std::string expected =
+      "EVENT nightly DISABLED, FUNCTION doubled, PROCEDURE touch, TRIGGER stamp ON items";
+  ASSERT_EQ(programs(source_db), expected);
+  auto sync = [&] {
+    return job("mysql_sync",
+               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    auto copied = sync();
+    ASSERT_EQ(copied["status"], "completed") << copied.dump();
+    EXPECT_EQ(programs(target_db), expected);
+    EXPECT_EQ(picture(target_db), "3000/4501500/item 999");
+  }
+  in_db(target_db, {"CALL touch(7)", "INSERT INTO items (id, label) VALUES (9000, 'x')"});
+  EXPECT_EQ(scalar("SELECT CONCAT(`" + target_db + "`.doubled(21), '/', (SELECT touched FROM `" +
+                   target_db + "`.items WHERE id = 7), '/', (SELECT label FROM `" + target_db +
+                   "`.items WHERE id = 9000))"),
+            "42/1/new x");
+  EXPECT_EQ(programs(source_db), expected);
+}
+
+// Paths that the system would read only up to a NUL are refused before any tool runs.
+TEST_F(MySqlJobs, PathsWithANulAreRefused) {
+  std::string file = (dir.path() / "whole.sql").string();
+  ASSERT_EQ(dump(source, source_db, file)["status"], "completed");
+  std::string cut = (dir.path() / "cut").string();
+  auto dumped = dump(source, source_db, cut + std::string(1, '\0') + ".sql");
+  EXPECT_EQ(dumped["status"], "failed");
+  EXPECT_EQ(dumped["error"], "Export path must not hold a NUL character");
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  auto restored = restore(target, target_db, file + std::string(1, '\0') + ".other");
+  EXPECT_EQ(restored["status"], "failed");
+  EXPECT_EQ(restored["error"], "Dump path must not hold a NUL character");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                   target_db + "'"),
+            "0");
 }
 
 }  // namespace

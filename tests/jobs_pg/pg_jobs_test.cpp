@@ -4,6 +4,7 @@
 
 #include "../jobs/fake_tools.hpp"
 #include "../pg/fixture_db.hpp"
+#include "db/sql_quote.hpp"
 
 namespace {
 
@@ -53,16 +54,20 @@ class PgJobs : public FakeToolsTest {
                   "'/' || (SELECT count(*) FROM even_items) || '/' || "
                   "(SELECT last_value FROM tickets)");
   }
+  // A saved connection to `db` with no password kept for it.
+  std::string without_password(const std::string& name, const std::string& db) {
+    return save({{"name", name},
+                 {"db_type", "postgresql"},
+                 {"host", pg.host},
+                 {"port", pg.port},
+                 {"username", pg.user},
+                 {"database", db},
+                 {"ssl_mode", "verify-full"},
+                 {"ssl_ca_path", pg.ca_file}});
+  }
   std::string connection(const std::string& name, const std::string& db,
                          const std::string& password = "") {
-    std::string id = save({{"name", name},
-                           {"db_type", "postgresql"},
-                           {"host", pg.host},
-                           {"port", pg.port},
-                           {"username", pg.user},
-                           {"database", db},
-                           {"ssl_mode", "verify-full"},
-                           {"ssl_ca_path", pg.ca_file}});
+    std::string id = without_password(name, db);
     auto saved =
         call("save_connection_password",
              {{"connectionId", id}, {"password", password.empty() ? pg.password : password}});
@@ -83,6 +88,21 @@ class PgJobs : public FakeToolsTest {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+  }
+  // Every user table of `db`, as schema.table, in order.
+  std::string tables_of(const std::string& db) {
+    return scalar(db,
+                  "SELECT coalesce(string_agg(n.nspname || '.' || c.relname, ',' ORDER BY "
+                  "n.nspname, c.relname), '') FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                  "c.relnamespace WHERE c.relkind = 'r' AND n.nspname NOT IN ('pg_catalog', "
+                  "'information_schema') AND n.nspname NOT LIKE 'pg_toast%'");
+  }
+  // The target without any schema of its own but an empty public.
+  void empty_target() {
+    sql(target_db,
+        "DO $$DECLARE s text; BEGIN FOR s IN SELECT nspname FROM pg_namespace WHERE nspname NOT "
+        "LIKE 'pg\\_%' AND nspname <> 'information_schema' LOOP EXECUTE 'DROP SCHEMA ' || "
+        "quote_ident(s) || ' CASCADE'; END LOOP; CREATE SCHEMA public; END$$");
   }
   std::string bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -411,6 +431,157 @@ TEST_F(PgJobs, AnUnwritableTargetIsNamedBeforeTheDumpRuns) {
   EXPECT_TRUE(fs::exists(folder / "toc.dat"));
   auto restored = restore(target, "directory", folder.string());
   ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(picture(target_db), picture(source_db));
+}
+
+// Chosen schemas and tables are names, not patterns: letter case, "*", "." and a double quote
+// are taken as they are, and the look-alikes beside them stay out of the backup and the copy.
+TEST_F(PgJobs, AChosenSchemaOrTableIsThatNameExactly) {
+  sql(source_db,
+      R"(DROP TABLE items CASCADE;
+         CREATE SCHEMA "MixedCase"; CREATE SCHEMA mixedcase; CREATE SCHEMA "x*"; CREATE SCHEMA xavier;
+         CREATE SCHEMA "a.b"; CREATE SCHEMA a; CREATE SCHEMA b; CREATE SCHEMA "q""uote";
+         CREATE SCHEMA quote; CREATE SCHEMA plain;
+         CREATE TABLE "MixedCase".t (x int); CREATE TABLE mixedcase.t (x int);
+         CREATE TABLE "x*".t (x int); CREATE TABLE xavier.t (x int); CREATE TABLE "a.b".t (x int);
+         CREATE TABLE a.t (x int); CREATE TABLE b.t (x int); CREATE TABLE "q""uote".t (x int);
+         CREATE TABLE quote.t (x int); CREATE TABLE plain.t (x int);
+         CREATE TABLE public."MixedCase" (x int); CREATE TABLE public.mixedcase (x int);
+         CREATE TABLE public."x*" (x int); CREATE TABLE public.xavier (x int);
+         CREATE TABLE public."a.b" (x int); CREATE TABLE a.b (x int);
+         CREATE TABLE public."q""uote" (x int); CREATE TABLE public.quote (x int);
+         CREATE TABLE public.plain (x int);)");
+  const char* names[] = {"MixedCase", "x*", "a.b", "q\"uote", "plain"};
+  std::string whole = (dir.path() / "whole.dump").string();
+  ASSERT_EQ(dump(source, "custom", whole)["status"], "completed");
+
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    std::string file = (dir.path() / "schema.dump").string();
+    auto dumped =
+        job("pg_dump",
+            {{"connectionId", source},
+             {"options",
+              {{"format", "custom"}, {"filePath", file}, {"schema", name}, {"noOwner", true}}}});
+    ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+    empty_target();
+    ASSERT_EQ(restore(target, "custom", file)["status"], "completed");
+    EXPECT_EQ(tables_of(target_db), name + ".t") << "backup of a schema";
+
+    // pg_restore reads its schema as a name already; the schema itself is the target's.
+    empty_target();
+    sql(target_db, "CREATE SCHEMA " + marovent::db::quote_ident(name));
+    auto restored =
+        job("pg_restore",
+            {{"connectionId", target},
+             {"options",
+              {{"format", "custom"}, {"filePath", whole}, {"clean", false}, {"schema", name}}}});
+    ASSERT_EQ(restored["status"], "completed") << restored.dump();
+    EXPECT_EQ(tables_of(target_db), name + ".t") << "restore of a schema";
+
+    empty_target();
+    auto copied =
+        job("db_sync",
+            {{"options",
+              {{"sourceConnectionId", source}, {"targetConnectionId", target}, {"schema", name}}}});
+    ASSERT_EQ(copied["status"], "completed") << copied.dump();
+    EXPECT_EQ(tables_of(target_db), name + ".t") << "copy of a schema";
+
+    auto table_dump =
+        job("pg_dump",
+            {{"connectionId", source},
+             {"options",
+              {{"format", "custom"}, {"filePath", file}, {"tables", {name}}, {"noOwner", true}}}});
+    ASSERT_EQ(table_dump["status"], "completed") << table_dump.dump();
+    empty_target();
+    ASSERT_EQ(restore(target, "custom", file)["status"], "completed");
+    EXPECT_EQ(tables_of(target_db), "public." + name) << "backup of a table";
+
+    empty_target();
+    auto table_copy = job(
+        "db_sync",
+        {{"options",
+          {{"sourceConnectionId", source}, {"targetConnectionId", target}, {"tables", {name}}}}});
+    ASSERT_EQ(table_copy["status"], "completed") << table_copy.dump();
+    EXPECT_EQ(tables_of(target_db), "public." + name) << "copy of a table";
+  }
+}
+
+// A side without a stored password fails with the tool's own reason; no tool asks for one (on a
+// terminal it would wait there for ever; without one it writes its prompt to standard error).
+TEST_F(PgJobs, NoStoredPasswordFailsAtOnceWithoutAPrompt) {
+  std::string bare_source = without_password("bare source", source_db);
+  std::string bare_target = without_password("bare target", target_db);
+  std::string archive = (dir.path() / "full.dump").string();
+  std::string script = (dir.path() / "full.sql").string();
+  ASSERT_EQ(dump(source, "custom", archive)["status"], "completed");
+  ASSERT_EQ(dump(source, "plain", script)["status"], "completed");
+  auto sync = [&](const std::string& from, const std::string& into) {
+    return job("db_sync",
+               {{"options", {{"sourceConnectionId", from}, {"targetConnectionId", into}}}});
+  };
+  struct Case {
+    const char* what;
+    Json event;
+    const char* starts;
+  };
+  Case cases[] = {
+      {"pg_dump", dump(bare_source, "custom", (dir.path() / "x.dump").string()), "pg_dump: "},
+      {"pg_restore", restore(bare_target, "custom", archive), "pg_restore: "},
+      {"psql", restore(bare_target, "plain", script), "psql: "},
+      {"copy from", sync(bare_source, target), "pg_dump failed: pg_dump: "},
+      {"copy into", sync(source, bare_target), "pg_restore failed: pg_restore: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.event["status"], "failed") << c.event.dump();
+    std::string error = c.event["error"];
+    EXPECT_TRUE(error.starts_with(c.starts)) << error;
+    EXPECT_NE(error.find("no password supplied"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Password"), std::string::npos) << error;
+  }
+  EXPECT_EQ(tables_of(target_db), "");
+}
+
+// Paths the tools would read as something else are refused before any tool runs: "-" is
+// psql's standard input, and a path is read only up to a NUL.
+TEST_F(PgJobs, PathsThatNameAnotherFileAreRefused) {
+  std::string script = (dir.path() / "full.sql").string();
+  ASSERT_EQ(dump(source, "plain", script)["status"], "completed");
+  // The relative "-" is looked for in the working folder.
+  struct InFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~InFolder() { std::filesystem::current_path(before); }
+  } in_folder(dir.path());
+  std::string cut = (dir.path() / "cut").string();
+  std::string with_nul = cut + std::string(1, '\0') + ".dump";
+  struct Case {
+    const char* what;
+    Json event;
+    const char* error;
+  };
+  Case cases[] = {
+      {"plain restore of -", restore(target, "plain", "-"),
+       "A plain restore reads a script file: \"-\" (standard input) is not one"},
+      {"dump", dump(source, "custom", with_nul), "Export path must not hold a NUL character"},
+      {"plain dump", dump(source, "plain", with_nul), "Export path must not hold a NUL character"},
+      {"restore", restore(target, "custom", script + std::string(1, '\0') + "x"),
+       "Dump path must not hold a NUL character"},
+      {"plain restore", restore(target, "plain", script + std::string(1, '\0') + "x"),
+       "Dump path must not hold a NUL character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.event["status"], "failed") << c.event.dump();
+    EXPECT_EQ(c.event["error"], c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  EXPECT_EQ(tables_of(target_db), "");
+  // A file really named "-" is restored by pg_restore, which takes it as a name.
+  ASSERT_EQ(dump(source, "custom", (dir.path() / "-").string())["status"], "completed");
+  auto named = restore(target, "custom", "-");
+  EXPECT_EQ(named["status"], "completed") << named.dump();
   EXPECT_EQ(picture(target_db), picture(source_db));
 }
 

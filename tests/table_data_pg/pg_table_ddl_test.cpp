@@ -109,13 +109,14 @@ TEST_F(PgTableDdl, ATableThatIsNotThereIsTheToolsError) {
   EXPECT_TRUE(has(r.error(), "no matching tables were found")) << r.error();
 }
 
-TEST_F(PgTableDdl, WithoutAStoredPasswordTheLoginFails) {
+TEST_F(PgTableDdl, WithoutAStoredPasswordTheLoginFailsWithoutAPrompt) {
   save_and_connect(marovent::testing_env::PgServer().user, false, pg_config());
   auto r = ddl("public", "orders");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(has(r.error(), "pg_dump: error:")) << r.error();
-  EXPECT_TRUE(has(r.error(), "no password supplied") || has(r.error(), "authentication failed"))
-      << r.error();
+  // The tool's own reason at once: it asks no one for a password (on a terminal it would wait
+  // there, without one it prompts on standard error).
+  EXPECT_TRUE(r.error().starts_with("pg_dump: error:")) << r.error();
+  EXPECT_TRUE(has(r.error(), "no password supplied")) << r.error();
 }
 
 TEST_F(PgTableDdl, TheToolIsLookedForOnThePathThenAmongTheBundledOnes) {

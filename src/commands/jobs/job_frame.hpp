@@ -38,6 +38,10 @@ using JobBody = std::function<JobOutcome()>;
 
 inline constexpr const char* kBackupProgressEvent = "backup-progress";
 
+// A restore's input path that the system would read only up to a NUL, naming another file (a
+// dump's output path is refused as an export's).
+inline constexpr const char* kDumpPathHoldsNul = "Dump path must not hold a NUL character";
+
 // The event payload: job_id, status, progress, output_line, error (always all five).
 Json backup_progress_payload(const std::string& job_id, const JobOutcome& outcome);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "db/tools/resolve_tool.hpp"
 #include "db/tools/tool_outcome.hpp"
 #include "db/tools/tool_output.hpp"
+#include "export/replaced_file.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
 
@@ -28,6 +30,10 @@ constexpr std::int64_t kDefaultPort = 3306;
 constexpr const char* kDefaultUser = "root";
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr auto kCertificateCheckLimit = std::chrono::seconds(10);
+// A copy holds what a backup does: routines, triggers and events beside the tables, each
+// dropped first on the target (routines and events by --add-drop-table), so that it repeats.
+const std::vector<std::string> kSyncDumpFlags = {"--single-transaction", "--add-drop-table",
+                                                 "--routines", "--triggers", "--events"};
 
 // The endpoint (an open tunnel's port, else the saved host and port), user and TLS of a side.
 Result<db::MySqlConnParams> mysql_side(AppState& state, AppHandle& app, const Connection& saved,
@@ -87,6 +93,7 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
 
 JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
                              const db::MySqlToolPaths& tools) {
+  if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
   net::UniqueFd input(::open(options.file_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) return fail(fmt::format("open dump: {}", os_error_text(errno)));
   if (auto checked = check_endpoint(side); !checked) return checked;
@@ -108,11 +115,10 @@ JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConn
   auto target_defaults = db::MySqlOptionFile::create(target.password);
   if (!target_defaults) return fail(std::move(target_defaults.error()));
   return db::pipeline_outcome(
-      run_pipeline(
-          db::mysql_dump_command(tools.dump, source_defaults->argument(), source,
-                                 {"--single-transaction", "--add-drop-table"}, std::nullopt),
-          db::mysql_client_command(tools.client, target_defaults->argument(), target),
-          db::job_streams()),
+      run_pipeline(db::mysql_dump_command(tools.dump, source_defaults->argument(), source,
+                                          kSyncDumpFlags, std::nullopt),
+                   db::mysql_client_command(tools.client, target_defaults->argument(), target),
+                   db::job_streams()),
       {"dump: ", "dump: ", "restore: "});
 }
 

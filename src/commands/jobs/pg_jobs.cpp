@@ -11,12 +11,16 @@
 #include "db/tools/resolve_tool.hpp"
 #include "db/tools/tool_outcome.hpp"
 #include "db/tools/tool_output.hpp"
+#include "export/replaced_file.hpp"
 
 namespace marovent::commands {
 namespace {
 
 constexpr std::int64_t kDefaultPort = 5432;
 constexpr const char* kDefaultName = "postgres";
+// psql reads a script named "-" from its standard input, which is empty.
+constexpr const char* kPlainRestoreOfStdin =
+    "A plain restore reads a script file: \"-\" (standard input) is not one";
 
 // One side as the task gets it: the tools' parameters and the saved TLS settings, which the
 // task turns into files of its own (a job has no live session to borrow them from).
@@ -69,6 +73,8 @@ JobOutcome run_pg_dump(const PgSide& side, const BackupOptions& options,
 
 JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
                           const db::PgToolPaths& tools) {
+  if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
+  if (options.format == "plain" && options.file_path == "-") return fail(kPlainRestoreOfStdin);
   auto env = side_environment(side);
   if (!env) return fail(std::move(env.error()));
   db::PgRestoreRequest request{options.format, options.file_path, options.clean, options.schema};

@@ -14,6 +14,7 @@
 #include "db/sqlite_dump/dump_writer.hpp"
 #include "db/sqlite_dump/restore.hpp"
 #include "export/export_file.hpp"
+#include "export/replaced_file.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -101,6 +102,8 @@ JobOutcome run_sqlite_dump(const std::string& database_path, const std::string& 
 
 JobOutcome run_sqlite_restore(const std::string& database_path, const std::string& file_path,
                               bool clean) {
+  if (exports::path_holds_nul(file_path))
+    return fail(fmt::format("read dump: {}", kDumpPathHoldsNul));
   auto db = open_target(database_path);
   if (!db) return fail(std::move(db.error()));
   if (is_database_file(*db, file_path))

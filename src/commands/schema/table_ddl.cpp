@@ -79,11 +79,11 @@ Result<std::string> run_pg_dump(const std::string& tool, const db::PgConnParams&
                                 const db::ToolEnvironment& env, const std::string& schema,
                                 const std::string& table) {
   if (!run_child({{tool, "--version"}, {}})) return fail(kPgDumpNotFound);
-  auto dump =
-      run_child({{tool, "--host=" + target.host, fmt::format("--port={}", target.port),
-                  "--username=" + target.user, "--dbname=" + target.database, "--schema-only",
-                  "--no-owner", "--table=" + pg_dump_table_pattern(schema, table)},
-                 env});
+  auto dump = run_child(
+      {{tool, "--no-password", "--host=" + target.host, fmt::format("--port={}", target.port),
+        "--username=" + target.user, "--dbname=" + target.database, "--schema-only", "--no-owner",
+        "--table=" + db::pg_exact_table_pattern(schema, table)},
+       env});
   if (!dump) return fail(fmt::format("pg_dump spawn failed: {}", dump.error()));
   if (!dump->succeeded()) return fail(db::valid_utf8(dump->err));
   return without_restrict_lines(db::valid_utf8(dump->out));
@@ -132,18 +132,6 @@ std::string without_restrict_lines(std::string_view dump) {
     out += line;
   }
   return out;
-}
-
-std::string pg_dump_table_pattern(const std::string& schema, const std::string& table) {
-  auto quoted = [](const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    return out + "\"";
-  };
-  return quoted(schema) + "." + quoted(table);
 }
 
 Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::string& table) {

@@ -27,9 +27,5 @@ Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::
 // meta-commands of the dump tool's own client, which no server and no editor here runs.
 std::string without_restrict_lines(std::string_view dump);
 
-// The one --table pattern that names exactly schema.table: both parts double-quoted, so that
-// "*", "?", "." and letter case are literal, with embedded double quotes doubled.
-std::string pg_dump_table_pattern(const std::string& schema, const std::string& table);
-
 }  // namespace commands
 }  // namespace marovent

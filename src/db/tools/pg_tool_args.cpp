@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/drivers/pg_connect.hpp"
+#include "db/sql_quote.hpp"
 
 namespace marovent::db {
 namespace {
@@ -13,14 +14,14 @@ constexpr const char* kLoopback = "127.0.0.1";
 
 void add_filters(std::vector<std::string>& args, const std::optional<std::string>& schema,
                  const std::optional<std::vector<std::string>>& tables) {
-  if (schema) args.push_back("--schema=" + *schema);
+  if (schema) args.push_back("--schema=" + pg_exact_pattern(*schema));
   if (tables)
-    for (const auto& table : *tables) args.push_back("--table=" + table);
+    for (const auto& table : *tables) args.push_back("--table=" + pg_exact_pattern(table));
 }
 
 ChildCommand command(const std::string& program, std::vector<std::string> args,
                      const ToolEnvironment& env) {
-  args.insert(args.begin(), program);
+  args.insert(args.begin(), {program, "--no-password"});
   return {std::move(args), env};
 }
 
@@ -62,6 +63,14 @@ std::vector<std::string> base_conn_args(const PgConnParams& side) {
           pg_dbname_arg(side.database)};
 }
 
+std::string pg_exact_pattern(const std::string& name) {
+  return quote_ident(name);
+}
+
+std::string pg_exact_table_pattern(const std::string& schema, const std::string& table) {
+  return pg_exact_pattern(schema) + "." + pg_exact_pattern(table);
+}
+
 std::optional<std::string> pg_format_arg(const std::string& format) {
   if (format == "custom") return "--format=c";
   if (format == "tar") return "--format=t";
@@ -97,6 +106,7 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
   }
   // A clean restore of a broken archive must not leave the target emptied.
   args.emplace_back("--single-transaction");
+  // pg_restore matches --schema by exact name, not as a pattern.
   if (request.schema) args.push_back("--schema=" + *request.schema);
   args.emplace_back("--");
   args.push_back(request.input);

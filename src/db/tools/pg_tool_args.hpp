@@ -41,6 +41,13 @@ std::string pg_dbname_arg(const std::string& database);
 // "--host=", "--port=", "--username=", "--dbname=" in this order.
 std::vector<std::string> base_conn_args(const PgConnParams& side);
 
+// pg_dump reads --schema and --table as patterns: unquoted letters fold to lower case and "*",
+// "?" and "." are wildcards. A name in double quotes (embedded double quotes doubled) matches
+// exactly that name.
+std::string pg_exact_pattern(const std::string& name);
+// The one --table pattern that names exactly schema.table.
+std::string pg_exact_table_pattern(const std::string& schema, const std::string& table);
+
 // "custom" → "--format=c", "tar" → "--format=t", "directory" → "--format=d", else none.
 std::optional<std::string> pg_format_arg(const std::string& format);
 
@@ -65,6 +72,9 @@ struct PgRestoreRequest {
 ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
                                 const PgConnParams& side, const PgRestoreRequest& request,
                                 const ToolEnvironment& env);
+
+// Every tool is started with --no-password: a side without a stored password fails at once
+// with the tool's reason rather than asking a terminal for one.
 
 // The two ends of a copy: a custom archive on standard output, and its clean restore in one
 // transaction from standard input.
