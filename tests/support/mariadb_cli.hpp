@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "../mysql/mysql_server.hpp"
 #include "util/child_process.hpp"
@@ -14,8 +15,8 @@
 namespace marovent::test_support {
 
 // What the mariadb client prints, tab-separated without headers, for `script` read from its
-// standard input in `database`, as a user would pipe it in: its standard output, then its error
-// output. The password goes in the environment.
+// standard input in `database` (none when empty), as a user would pipe it in: its standard
+// output, then its error output. The password goes in the environment.
 inline std::string mariadb_client(const std::string& database, const std::string& script) {
   testing_env::MySqlServer my;
   auto path = std::filesystem::temp_directory_path() /
@@ -25,11 +26,12 @@ inline std::string mariadb_client(const std::string& database, const std::string
   if (fd < 0) throw std::runtime_error("cannot open " + path.string());
   ChildStreams streams;
   streams.stdin_fd = fd;
-  auto run =
-      run_child({{"mariadb", "--batch", "--skip-column-names", "--protocol=TCP", "--host=127.0.0.1",
-                  "--port=" + std::to_string(my.port), "--user=" + my.user, database},
-                 {{"MYSQL_PWD", my.password}}},
-                streams);
+  std::vector<std::string> argv{
+      "mariadb",          "--batch",          "--skip-column-names",
+      "--protocol=TCP",   "--host=127.0.0.1", "--port=" + std::to_string(my.port),
+      "--user=" + my.user};
+  if (!database.empty()) argv.push_back(database);
+  auto run = run_child({argv, {{"MYSQL_PWD", my.password}}}, streams);
   ::close(fd);
   std::filesystem::remove(path);
   if (!run) throw std::runtime_error("mariadb failed to start: " + run.error());

@@ -106,6 +106,15 @@ class CancelWatch {
   std::uint64_t before_;
 };
 
+db::StatementOutcomes outcomes(db::StatementOutcome outcome) {
+  db::StatementOutcomes out;
+  out.push_back(std::move(outcome));
+  return out;
+}
+db::StatementOutcomes outcomes(db::StatementOutcomes list) {
+  return list;
+}
+
 // Runs the engine's statement runner over every statement under the connection's lock, then
 // records the run; the stop text is kept for the history. Every statement that stops the run
 // has its error notice.
@@ -124,18 +133,19 @@ struct ScriptRun {
     MultiQueryResult result;
     std::optional<std::string> stop;
     for (std::size_t i = 0; i < statements.size() && !stop; ++i) {
-      auto outcome = run_one(statements[i]);
-      if (auto* page = std::get_if<QueryResult>(&outcome)) {
-        result.result_sets.push_back(std::move(*page));
-      } else if (auto* notice = std::get_if<StatementNotice>(&outcome)) {
-        notice->statement_index = i;
-        result.notices.push_back(std::move(*notice));
-      } else {
-        auto& failure = std::get<db::StatementFailure>(outcome);
-        bool by_user = cancels.by_user(failure);
-        std::string text = cancels.text_of(std::move(failure));
-        stop = by_user ? text : fmt::format("Statement {} failed: {}", i + 1, text);
-        result.notices.push_back(StatementNotice{i, "error", std::move(text), {}});
+      for (auto& outcome : outcomes(run_one(statements[i]))) {
+        if (auto* page = std::get_if<QueryResult>(&outcome)) {
+          result.result_sets.push_back(std::move(*page));
+        } else if (auto* notice = std::get_if<StatementNotice>(&outcome)) {
+          notice->statement_index = i;
+          result.notices.push_back(std::move(*notice));
+        } else {
+          auto& failure = std::get<db::StatementFailure>(outcome);
+          bool by_user = cancels.by_user(failure);
+          std::string text = cancels.text_of(std::move(failure));
+          stop = by_user ? text : fmt::format("Statement {} failed: {}", i + 1, text);
+          result.notices.push_back(StatementNotice{i, "error", std::move(text), {}});
+        }
       }
     }
     result.execution_time_ms = elapsed_ms(start);
@@ -147,13 +157,17 @@ struct ScriptRun {
   }
 };
 
-// The single query's page: a statement without rows gives an empty page.
-Result<QueryResult> as_page(db::StatementOutcome outcome, const db::PageWindow& window,
+// The single query's page, its first: a statement without rows gives an empty page, and one
+// that failed after some, its failure.
+Result<QueryResult> as_page(db::StatementOutcomes outcomes, const db::PageWindow& window,
                             const CancelWatch& cancels) {
-  if (auto* page = std::get_if<QueryResult>(&outcome)) return std::move(*page);
-  if (auto* failure = std::get_if<db::StatementFailure>(&outcome))
-    return fail(cancels.text_of(std::move(*failure)));
-  return window.empty_page();
+  std::optional<QueryResult> first;
+  for (auto& outcome : outcomes) {
+    if (auto* failure = std::get_if<db::StatementFailure>(&outcome))
+      return fail(cancels.text_of(std::move(*failure)));
+    if (auto* page = std::get_if<QueryResult>(&outcome); page && !first) first = std::move(*page);
+  }
+  return first ? std::move(*first) : window.empty_page();
 }
 
 }  // namespace
@@ -211,7 +225,7 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
   auto run_one = [&](auto&& runner) -> Result<QueryResult> {
     reached = true;
     if (statement.empty()) return fail(kQueryEmpty);
-    return as_page(runner(statement), *window, cancels);
+    return as_page(outcomes(runner(statement)), *window, cancels);
   };
   auto result = with_live(
       state, connection_id,

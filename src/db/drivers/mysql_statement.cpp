@@ -78,7 +78,19 @@ Result<void> MySqlStatement::execute(const std::vector<MySqlParam>& params) {
   }
   if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data())) return fail(error_text());
   if (mysql_stmt_execute(stmt_) != 0) return fail(error_text());
+  return read_fields();
+}
 
+Result<bool> MySqlStatement::next_result() {
+  int rc = mysql_stmt_next_result(stmt_);
+  if (rc == -1) return false;
+  if (rc != 0) return fail(error_text());
+  auto read = read_fields();
+  if (!read) return fail(std::move(read.error()));
+  return true;
+}
+
+Result<void> MySqlStatement::read_fields() {
   fields_.clear();
   cells_.clear();
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);

@@ -48,6 +48,10 @@ class MySqlStatement {
   Result<void> execute(const std::vector<MySqlParam>& params = {});
   // The result's columns, empty for a statement without rows.
   const std::vector<MySqlField>& fields() const { return fields_; }
+  // Moves to the statement's next result, once every row of this one is fetched: false when
+  // there is none. A CALL answers with one for each result set of the procedure, then one
+  // without columns for the CALL itself.
+  Result<bool> next_result();
   // Moves to the next row: false after the last one.
   Result<bool> fetch();
   // The current row's cells.
@@ -69,6 +73,8 @@ class MySqlStatement {
 
   explicit MySqlStatement(MYSQL_STMT* stmt) : stmt_(stmt) {}
   std::string error_text() const;
+  // The columns of the result at hand, with buffers bound for its rows.
+  Result<void> read_fields();
   Result<void> bind_result();
 
   MYSQL_STMT* stmt_;

@@ -112,39 +112,55 @@ bool is_mysql_cancel_error(std::string_view error_text) {
   return code == 1317 || code == 1969 || code == 3024;
 }
 
-StatementOutcome run_mysql_statement(MYSQL* session, std::string_view statement,
-                                     const PageWindow& window) {
+StatementOutcomes run_mysql_statement(MYSQL* session, std::string_view statement,
+                                      const PageWindow& window) {
   auto run = mysql_run(session, statement);
-  if (!run) return failure(run.error());
-  const auto& fields = run->fields();
-  // No result at all (DDL, DML, SELECT … INTO).
-  if (fields.empty())
-    return StatementNotice{0, std::string(notice_kind(statement, sql::Dialect::MySql)), "OK", {}};
-
-  const auto decoders = mysql_cell_decoders(fields);
-  QueryResult page = window.empty_page();
-  std::int64_t rows = 0;
+  if (!run) return {failure(run.error())};
+  StatementOutcomes out;
+  const bool query = opens_as_query(statement, sql::Dialect::MySql);
   for (;;) {
-    auto more = run->fetch();
-    if (!more) return failure(more.error());
-    if (!*more) break;
-    if (window.keeps(rows)) {
-      Json row = Json::array();
-      for (std::size_t c = 0; c < fields.size(); ++c) {
-        std::optional<std::string_view> text;
-        if (!run->is_null(c)) text = run->bytes(c);
-        row.push_back(mysql_cell_to_json(decoders[c], text));
+    // No result at all (DDL, DML, SELECT … INTO, the status that ends a CALL) gives no page.
+    if (const auto& fields = run->fields(); !fields.empty()) {
+      const auto decoders = mysql_cell_decoders(fields);
+      QueryResult page = window.empty_page();
+      std::int64_t rows = 0;
+      for (;;) {
+        auto more = run->fetch();
+        if (!more) {
+          out.push_back(failure(more.error()));
+          return out;
+        }
+        if (!*more) break;
+        if (window.keeps(rows)) {
+          Json row = Json::array();
+          for (std::size_t c = 0; c < fields.size(); ++c) {
+            std::optional<std::string_view> text;
+            if (!run->is_null(c)) text = run->bytes(c);
+            row.push_back(mysql_cell_to_json(decoders[c], text));
+          }
+          page.rows.push_back(std::move(row));
+        }
+        ++rows;
       }
-      page.rows.push_back(std::move(row));
+      if (rows > 0 || query) {
+        // Columns come from the result's metadata: a result without rows still has its header.
+        for (const auto& f : fields)
+          page.columns.push_back(result_column(f.name, mysql_type_name(f)));
+        page.total_rows = rows;
+        out.push_back(std::move(page));
+      }
     }
-    ++rows;
+    auto next = run->next_result();
+    if (!next) {
+      out.push_back(failure(next.error()));
+      return out;
+    }
+    if (!*next) break;
   }
-  if (rows == 0 && !opens_as_query(statement, sql::Dialect::MySql))
-    return StatementNotice{0, std::string(notice_kind(statement, sql::Dialect::MySql)), "OK", {}};
-  // Columns come from the result's metadata: a result without rows still has its header.
-  for (const auto& f : fields) page.columns.push_back(result_column(f.name, mysql_type_name(f)));
-  page.total_rows = rows;
-  return page;
+  if (out.empty())
+    out.push_back(
+        StatementNotice{0, std::string(notice_kind(statement, sql::Dialect::MySql)), "OK", {}});
+  return out;
 }
 
 }  // namespace marovent::db

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "models/query_result.hpp"
 #include "models/statement_notice.hpp"
@@ -44,6 +45,11 @@ struct StatementFailure {
 // What one statement of a script gave: a page of its rows, a notice (its statement_index is
 // set by the caller), or a failure.
 using StatementOutcome = std::variant<QueryResult, StatementNotice, StatementFailure>;
+
+// Everything one statement gave, in the order the server sent it: one outcome, or for a MySQL
+// statement that answers with several result sets (a CALL of a procedure that selects twice,
+// a compound statement) a page for each, a failure after them ending the list.
+using StatementOutcomes = std::vector<StatementOutcome>;
 
 // The column record of a query result, which is never a table's column.
 inline ColumnInfo result_column(std::string name, std::string data_type) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "util/sql/lexer.hpp"
 #include "util/utf8.hpp"
@@ -98,15 +99,45 @@ class SqliteState {
   int state_ = kStart;
 };
 
+// The argument of the mariadb client's DELIMITER command, read as the client reads it: after
+// white space, a quoted text (a doubled quote standing for one) or a run up to a blank, a
+// backslash taking the character after it as it is. Nothing for what the client refuses with a
+// message and leaves the delimiter as it was: no argument, or one that holds a backslash.
+std::optional<std::string> delimiter_argument(std::string_view rest) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t at = 0;
+  while (at < rest.size() && blank(rest[at])) ++at;
+  char quote = 0;
+  if (at < rest.size() && (rest[at] == '\'' || rest[at] == '"' || rest[at] == '`'))
+    quote = rest[at++];
+  std::string out;
+  for (; at < rest.size(); ++at) {
+    char c = rest[at];
+    if (c == '\\' && at + 1 < rest.size()) {
+      out += rest[++at];
+    } else if (quote && c == quote && at + 1 < rest.size() && rest[at + 1] == quote) {
+      out += rest[++at];
+    } else if (quote ? c == quote : (c == ' ' || c == '\r' || c == '\n')) {
+      break;
+    } else {
+      out += c;
+    }
+  }
+  if (out.empty() || out.find('\\') != std::string::npos) return std::nullopt;
+  return out;
+}
+
 class Splitter {
  public:
-  Splitter(std::string_view script, Dialect dialect) : lexer_(script, dialect), dialect_(dialect) {}
+  Splitter(std::string_view script, Dialect dialect)
+      : text_(script), lexer_(script, dialect), dialect_(dialect) {}
 
   std::vector<std::string> run() {
     Token token;
-    while (lexer_.next(token)) {
+    while (next(token)) {
+      if (dialect_ == Dialect::MySql && mysql_token(token)) continue;
       if (token.kind == TokenKind::Semicolon && ends_here()) {
-        flush();
+        end_statement();
         continue;
       }
       take(token);
@@ -116,6 +147,19 @@ class Splitter {
   }
 
  private:
+  // The lexer's next token, placed in the whole script.
+  bool next(Token& token) {
+    if (!lexer_.next(token)) return false;
+    token.begin += base_;
+    token.end += base_;
+    return true;
+  }
+  // Reads on from `at`, where a delimiter or a command line ended.
+  void restart(std::size_t at) {
+    base_ = at;
+    lexer_ = Lexer(text_.substr(at), dialect_);
+  }
+
   bool ends_here() {
     switch (dialect_) {
       case Dialect::Postgres:
@@ -128,13 +172,66 @@ class Splitter {
     return true;
   }
 
+  // The mariadb client's own reading of a script: a line whose first word is DELIMITER, met
+  // where no statement is under way, is its command and no statement; and a delimiter other
+  // than ";" ends a statement wherever it starts outside quotes and comments, even inside a
+  // word, while a semicolon is then plain text. True when the token is dealt with here.
+  bool mysql_token(const Token& token) {
+    if (token.kind == TokenKind::Word && !pending_ && opens_line(token.begin) &&
+        is_delimiter_word(token, text_.size())) {
+      std::size_t line_end = std::min(text_.find('\n', token.end), text_.size());
+      set_delimiter(text_.substr(token.end, line_end - token.end));
+      reset();  // a comment before the command goes with it
+      restart(line_end);
+      return true;
+    }
+    if (delimiter_ == ";") return false;
+    // The client looks for the delimiter before it opens a quoted run or a comment, and
+    // nowhere inside them.
+    bool code = token.kind == TokenKind::Word || token.kind == TokenKind::Symbol ||
+                token.kind == TokenKind::Semicolon || token.kind == TokenKind::CodeMarker;
+    std::size_t last = code ? token.end : token.begin + 1;
+    for (std::size_t at = token.begin; at < last; ++at) {
+      if (!text_.substr(at).starts_with(delimiter_)) continue;
+      if (at > token.begin) take({token.kind, token.begin, at, true});
+      end_statement();
+      restart(at + delimiter_.size());
+      return true;
+    }
+    if (token.kind == TokenKind::Semicolon) {
+      take(token);
+      return true;
+    }
+    return false;
+  }
+
+  // Whether only blanks stand between the start of the line and `at`.
+  bool opens_line(std::size_t at) const {
+    while (at > 0 && (text_[at - 1] == ' ' || text_[at - 1] == '\t' || text_[at - 1] == '\r')) --at;
+    return at == 0 || text_[at - 1] == '\n';
+  }
+  // The word DELIMITER on its own or before a blank, the text ending at `end`.
+  bool is_delimiter_word(const Token& token, std::size_t end) const {
+    if (!word_is(text_.substr(token.begin, token.end - token.begin), "delimiter")) return false;
+    if (token.end >= end) return true;
+    char after = text_[token.end];
+    return after == ' ' || after == '\t' || after == '\r' || after == '\n';
+  }
+  void set_delimiter(std::string_view rest) {
+    if (auto delimiter = delimiter_argument(rest)) delimiter_ = std::move(*delimiter);
+  }
+
   void take(const Token& token) {
     if (token.kind != TokenKind::Space) {
       if (first_ == kNone) first_ = token.begin;
       last_ = token.end;
     }
     if (!is_blank(token.kind)) code_ = true;
-    auto text = lexer_.text_of(token);
+    if (token.kind != TokenKind::Space && token.kind != TokenKind::Comment && !pending_) {
+      pending_ = true;
+      opening_ = token;
+    }
+    auto text = text_.substr(token.begin, token.end - token.begin);
     switch (dialect_) {
       case Dialect::Postgres:
         if (token.kind == TokenKind::Word) pg_.word(text);
@@ -155,23 +252,45 @@ class Splitter {
     }
   }
 
+  // At a delimiter. The mariadb client takes a statement that opens with the word DELIMITER
+  // as its command, there too.
+  void end_statement() {
+    if (dialect_ == Dialect::MySql && pending_ && opening_.kind == TokenKind::Word &&
+        is_delimiter_word(opening_, last_)) {
+      set_delimiter(text_.substr(opening_.end, last_ - opening_.end));
+      reset();
+      return;
+    }
+    flush();
+  }
+
   void flush() {
-    if (code_) out_.emplace_back(lexer_.text().substr(first_, last_ - first_));
+    if (code_) out_.emplace_back(text_.substr(first_, last_ - first_));
+    reset();
+  }
+
+  void reset() {
     first_ = kNone;
     last_ = 0;
     code_ = false;
+    pending_ = false;
     pg_.reset();
     if (dialect_ == Dialect::Sqlite) sqlite_.reset();
   }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::string_view text_;
   Lexer lexer_;
+  std::size_t base_ = 0;  // where the lexer's text starts in the script
   Dialect dialect_;
   PgState pg_;
   SqliteState sqlite_;
-  std::size_t first_ = kNone;  // the statement's first token that is not white space
-  std::size_t last_ = 0;       // the end of its last one
-  bool code_ = false;          // whether it holds more than white space and comments
+  std::string delimiter_ = ";";  // MySQL's, as DELIMITER sets it
+  std::size_t first_ = kNone;    // the statement's first token that is not white space
+  std::size_t last_ = 0;         // the end of its last one
+  bool code_ = false;            // whether it holds more than white space and comments
+  bool pending_ = false;         // whether it holds more than white space and plain comments
+  Token opening_{};              // its first token of that more, once `pending_`
   std::vector<std::string> out_;
 };
 

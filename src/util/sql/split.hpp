@@ -14,6 +14,10 @@ namespace marovent::sql {
 //   PostgreSQL (as psql): nor one inside parentheses, nor one inside the BEGIN … END body of a
 //     CREATE [OR REPLACE] FUNCTION or PROCEDURE (BEGIN ATOMIC).
 //   SQLite (as sqlite3_complete): nor one inside CREATE [TEMP] TRIGGER … BEGIN … END.
+//   MySQL/MariaDB (as the mariadb client): a DELIMITER command, on a line of its own where no
+//     statement is under way or as a statement of its own, sets the text that ends statements
+//     from then on, found even inside a word; under another delimiter a semicolon is text. The
+//     command is no statement.
 // Ill-formed UTF-8 is first repaired, each bad sequence becoming U+FFFD.
 std::vector<std::string> split_statements(std::string_view script, Dialect dialect);
 

@@ -118,32 +118,70 @@ interface Read {
   words: Word[];
 }
 
-/** The script's statements with their words, cut at the semicolons that end one. */
+const isClientBlank = (c: string) => c === " " || (c >= "\t" && c <= "\r");
+
+/**
+ * The argument of the mariadb client's DELIMITER command, read as the client reads it: after
+ * white space, a quoted text (a doubled quote standing for one) or a run up to a blank, a
+ * backslash taking the character after it as it is. Null for what the client refuses with a
+ * message and leaves the delimiter as it was: no argument, or one that holds a backslash.
+ */
+function delimiterArgument(rest: string): string | null {
+  let at = 0;
+  while (at < rest.length && isClientBlank(rest[at]!)) at += 1;
+  let quote = "";
+  if (rest[at] === "'" || rest[at] === '"' || rest[at] === "`") quote = rest[at++]!;
+  let out = "";
+  for (; at < rest.length; at += 1) {
+    const c = rest[at]!;
+    if (c === "\\" && at + 1 < rest.length) out += rest[++at];
+    else if (quote && c === quote && rest[at + 1] === quote) out += rest[++at];
+    else if (quote ? c === quote : c === " " || c === "\r" || c === "\n") break;
+    else out += c;
+  }
+  return out === "" || out.includes("\\") ? null : out;
+}
+
+const CODE_KINDS = new Set(["word", "symbol", "semicolon", "codeMarker"]);
+
+/** The script's statements with their words, cut at the semicolons (or MySQL delimiters) that end one. */
 function read(script: string, dialect: Dialect): Read[] {
   const out: Read[] = [];
   let first = -1; // the statement's first token that is not white space
   let last = 0; // the end of its last one
   let code = false; // whether it holds more than white space and comments
+  let pending = false; // whether it holds more than white space and plain comments
+  let opening: Token | null = null; // its first token of that more
   let words: Word[] = [];
   let after = "";
   let pg = new PgState();
   let sqlite = new SqliteState();
+  let delimiter = ";"; // MySQL's, as DELIMITER sets it
 
   const endsHere = () => (dialect === "postgresql" ? pg.mayEnd() : dialect === "sqlite" ? sqlite.semicolon() : true);
-  const flush = () => {
-    if (code) out.push({ text: script.slice(first, last), words });
+  const reset = () => {
     first = -1;
     last = 0;
     code = false;
+    pending = false;
+    opening = null;
     words = [];
     after = "";
     pg = new PgState();
     sqlite = new SqliteState();
   };
+  const flush = () => {
+    if (code) out.push({ text: script.slice(first, last), words });
+    reset();
+  };
   const take = (token: Token) => {
     if (token.kind !== "space") {
       if (first < 0) first = token.begin;
       last = token.end;
+    }
+    if (token.kind !== "space" && token.kind !== "comment" && !pending) {
+      pending = true;
+      opening = token;
     }
     if (isBlank(token.kind)) {
       if (dialect === "sqlite") sqlite.blank();
@@ -165,8 +203,76 @@ function read(script: string, dialect: Dialect): Read[] {
     after = token.kind === "symbol" && (c === "(" || c === ")") ? c : "";
   };
 
-  for (const token of lex(script, dialect)) {
-    if (token.kind === "semicolon" && endsHere()) flush();
+  // The word DELIMITER on its own or before a blank, the text ending at `end`.
+  const isDelimiterWord = (token: Token, end: number) => {
+    if (asciiLower(script.slice(token.begin, token.end)) !== "delimiter") return false;
+    if (token.end >= end) return true;
+    const next = script[token.end];
+    return next === " " || next === "\t" || next === "\r" || next === "\n";
+  };
+  // Whether only blanks stand between the start of the line and `at`.
+  const opensLine = (at: number) => {
+    while (at > 0 && (script[at - 1] === " " || script[at - 1] === "\t" || script[at - 1] === "\r")) at -= 1;
+    return at === 0 || script[at - 1] === "\n";
+  };
+  const setDelimiter = (rest: string) => {
+    delimiter = delimiterArgument(rest) ?? delimiter;
+  };
+  // At a delimiter. The mariadb client takes a statement that opens with the word DELIMITER as
+  // its command, there too.
+  const endStatement = () => {
+    if (dialect === "mysql" && opening && opening.kind === "word" && isDelimiterWord(opening, last)) {
+      setDelimiter(script.slice(opening.end, last));
+      reset();
+    } else {
+      flush();
+    }
+  };
+
+  let base = 0;
+  let tokens = lex(script, dialect);
+  const restart = (at: number) => {
+    base = at;
+    tokens = lex(script.slice(at), dialect);
+  };
+
+  // The mariadb client's own reading of a script: a line whose first word is DELIMITER, met where
+  // no statement is under way, is its command and no statement; and a delimiter other than ";"
+  // ends a statement wherever it starts outside quotes and comments, even inside a word, while a
+  // semicolon is then plain text. True when the token is dealt with here.
+  const mysqlToken = (token: Token): boolean => {
+    if (token.kind === "word" && !pending && opensLine(token.begin) && isDelimiterWord(token, script.length)) {
+      const lineFeed = script.indexOf("\n", token.end);
+      const lineEnd = lineFeed < 0 ? script.length : lineFeed;
+      setDelimiter(script.slice(token.end, lineEnd));
+      reset(); // a comment before the command goes with it
+      restart(lineEnd);
+      return true;
+    }
+    if (delimiter === ";") return false;
+    // The client looks for the delimiter before it opens a quoted run or a comment, and nowhere
+    // inside them.
+    const lastStart = CODE_KINDS.has(token.kind) ? token.end : token.begin + 1;
+    for (let at = token.begin; at < lastStart; at += 1) {
+      if (!script.startsWith(delimiter, at)) continue;
+      if (at > token.begin) take({ kind: token.kind, begin: token.begin, end: at });
+      endStatement();
+      restart(at + delimiter.length);
+      return true;
+    }
+    if (token.kind === "semicolon") {
+      take(token);
+      return true;
+    }
+    return false;
+  };
+
+  for (;;) {
+    const next = tokens.next();
+    if (next.done) break;
+    const token = { ...next.value, begin: next.value.begin + base, end: next.value.end + base };
+    if (dialect === "mysql" && mysqlToken(token)) continue;
+    if (token.kind === "semicolon" && endsHere()) endStatement();
     else take(token);
   }
   flush();
