@@ -56,7 +56,42 @@ TEST(ObjectChecks, ObjectNamesNameTheFirstForbiddenTokenInTheFixedOrder) {
       {"a-b/c*d", "ok"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(outcome(validate_object_name(c.input)), c.expected) << c.input;
+    for (auto engine : {sql::Dialect::Postgres, sql::Dialect::MySql, sql::Dialect::Sqlite})
+      EXPECT_EQ(outcome(validate_object_name(c.input, engine)), c.expected) << c.input;
+}
+
+TEST(ObjectChecks, ObjectNamesNoLongerThanTheEngineKeeps) {
+  const std::string pg = "error: Name must not be longer than 63 bytes";
+  const std::string my = "error: Name must not be longer than 64 characters";
+  const std::string empty = "error: Name must not be empty";
+  const std::string forbidden = "error: Name contains forbidden character(s): ;";
+  const std::string e_acute = "\xC3\xA9";  // two bytes, one character
+  std::string e_acutes;
+  for (int i = 0; i < 32; ++i) e_acutes += e_acute;
+  struct LengthCase {
+    std::string name;
+    std::string postgres, mysql, sqlite;
+  };
+  // PostgreSQL counts bytes, MySQL and MariaDB characters; SQLite has no limit.
+  const LengthCase cases[] = {
+      {std::string(63, 'a'), "ok", "ok", "ok"},
+      {std::string(64, 'a'), pg, "ok", "ok"},
+      {std::string(65, 'a'), pg, my, "ok"},
+      {std::string(61, 'a') + e_acute, "ok", "ok", "ok"},
+      {std::string(62, 'a') + e_acute, pg, "ok", "ok"},
+      {e_acutes + e_acutes, pg, "ok", "ok"},
+      {e_acutes + e_acutes + "a", pg, my, "ok"},
+      // Spaces count: the name is used untrimmed.
+      {" " + std::string(63, 'a'), pg, "ok", "ok"},
+      // Emptiness and forbidden tokens are told first.
+      {std::string(90, ' '), empty, empty, empty},
+      {std::string(90, 'a') + ";", forbidden, forbidden, forbidden},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(validate_object_name(c.name, sql::Dialect::Postgres)), c.postgres) << c.name;
+    EXPECT_EQ(outcome(validate_object_name(c.name, sql::Dialect::MySql)), c.mysql) << c.name;
+    EXPECT_EQ(outcome(validate_object_name(c.name, sql::Dialect::Sqlite)), c.sqlite) << c.name;
+  }
 }
 
 TEST(ObjectChecks, QualChecksTheSchemaFirst) {

@@ -147,12 +147,12 @@ TEST(RebuildScript, ColumnSettingsComeBeforeTheCopyAndGrantsAsTheirGrantor) {
   RebuildInput bad_grantor = input_for("t");
   bad_grantor.grants = {{"Reader", {"SELECT"}, false, std::nullopt, "x;y"}};
   EXPECT_EQ(script(bad_grantor, {column("a", "int")}),
-            "error: " + validate_object_name("x;y").error());
+            "error: " + validate_object_name("x;y", sql::Dialect::Postgres).error());
 }
 
 TEST(RebuildScript, NamesFromTheCatalogAreChecked) {
   auto refused = [](const std::string& name) {
-    return "error: " + validate_object_name(name).error();
+    return "error: " + validate_object_name(name, sql::Dialect::Postgres).error();
   };
   RebuildInput bad_constraint = input_for("t");
   bad_constraint.constraints = {{"a;b", "CHECK (true)"}};

@@ -121,7 +121,7 @@ TEST(SqliteTableSql, Create) {
        "t",
        {col("a;b", "int")},
        {},
-       {"error: " + db::validate_object_name("a;b").error()}},
+       {"error: " + db::validate_object_name("a;b", sql::Dialect::Sqlite).error()}},
       {"a bad type", "t", {col("a", "int;")}, {}, {"error: invalid characters in type"}},
   };
   for (const auto& c : cases)
@@ -307,7 +307,7 @@ TEST(SqliteTableSql, RebuildCarriesWhatTheTableHas) {
                 "table definition uses CHECK, which a rebuild cannot carry over",
                 "table definition uses COLLATE, which a rebuild cannot carry over"}));
   EXPECT_EQ(outcome(db::sqlite_rebuild_script("a\"b;", live, live, change)),
-            Outcome{"error: " + db::validate_object_name("a\"b;").error()});
+            Outcome{"error: " + db::validate_object_name("a\"b;", sql::Dialect::Sqlite).error()});
 }
 
 TEST(SqliteTableSql, Refusal) {

@@ -202,6 +202,65 @@ TEST_F(PgObjectCommands, SchemasAreCreatedRenamedAndDroppedAsNamed) {
             "ERROR: schema \"" + spaced + "\" does not exist");
 }
 
+TEST_F(PgObjectCommands, NamesLongerThanTheServerKeepsAreRefused) {
+  // The server keeps 63 bytes of a name: the longer ones start with these and would act on them.
+  auto fill = [](std::string stem) { return stem + std::string(63 - stem.size(), 'x'); };
+  const std::string kept = fill(unique("kept"));
+  const std::string table = fill(unique("table"));
+  const std::string longer = kept + std::string(27, 'y');
+  const std::string longer_table = table + "y";
+  ASSERT_EQ(run(fmt::format("CREATE SCHEMA \"{0}\"; CREATE TABLE \"{0}\".t (x int); CREATE INDEX "
+                            "t_x ON \"{0}\".t (x); CREATE TABLE sales.\"{1}\" (x int)",
+                            kept, table)),
+            "");
+  const std::string limit = "Name must not be longer than 63 bytes";
+  const std::string made = fill(unique("made"));
+  EXPECT_EQ(failure(call("drop_schema", args({{"name", longer}, {"cascade", true}}))), limit);
+  EXPECT_EQ(failure(call("rename_schema", args({{"oldName", longer}, {"newName", made}}))), limit);
+  EXPECT_EQ(failure(call("rename_schema", args({{"oldName", kept}, {"newName", made + "y"}}))),
+            limit);
+  EXPECT_EQ(failure(call("create_schema", args({{"name", made + "y"}}))), limit);
+  for (const char* action : {"vacuum", "analyze", "reindex"}) {
+    EXPECT_EQ(failure(maintain("sales", longer_table, action)), limit) << action;
+    EXPECT_EQ(failure(maintain(longer, "t", action)), limit) << action;
+  }
+  EXPECT_EQ(failure(call("get_role_privileges", args({{"role", "insp_reader" + longer}}))), limit);
+  // Lookups by name would answer for the object named by the first 63 bytes.
+  auto lookup = [&](const char* command, const char* kind, const std::string& schema,
+                    const std::string& name) {
+    return failure(call(command, args({{"schema", schema}, {"objectType", kind}, {"name", name}})));
+  };
+  EXPECT_EQ(lookup("get_object_ddl", "index", longer, "t_x"), limit);
+  EXPECT_EQ(lookup("get_object_dependencies", "table", longer, "t"), limit);
+  EXPECT_EQ(lookup("get_object_dependencies", "table", "sales", longer_table), limit);
+  EXPECT_EQ(lookup("get_object_dependencies", "schema", "", longer), limit);
+  // The object forms' statements too: a drop of the table named by the first 63 bytes.
+  EXPECT_EQ(
+      failure(call(
+          "build_object_ddl",
+          args({{"kind", "table"},
+                {"params",
+                 {{"schema", "sales"}, {"name", longer_table}, {"action", {{"op", "drop"}}}}}}))),
+      limit);
+  EXPECT_TRUE(schema_exists(kept));
+  EXPECT_FALSE(schema_exists(made));
+  EXPECT_EQ(scalar(fmt::format("SELECT count(*) FROM pg_tables WHERE (schemaname, tablename) IN "
+                               "(('{}', 't'), ('sales', '{}'))",
+                               kept, table)),
+            "2");
+
+  // Bytes are counted: a two-byte character at the end of 62 takes the name past the limit.
+  const std::string e_acute = "\xC3\xA9";
+  const std::string fits = fill(unique("fits")).substr(0, 61) + e_acute;
+  EXPECT_EQ(failure(call("create_schema", args({{"name", fits.substr(0, 61) + "a" + e_acute}}))),
+            limit);
+  EXPECT_EQ(ok("create_schema", args({{"name", fits}})), Json());
+  EXPECT_TRUE(schema_exists(fits));
+  EXPECT_EQ(ok("drop_schema", args({{"name", fits}, {"cascade", false}})), Json());
+  EXPECT_EQ(ok("drop_schema", args({{"name", kept}, {"cascade", true}})), Json());
+  EXPECT_EQ(run(fmt::format("DROP TABLE sales.\"{}\"", table)), "");
+}
+
 TEST_F(PgObjectCommands, ExtensionsTheServerOffers) {
   Json all = ok("get_available_extensions", args({}));
   std::vector<std::string> names;

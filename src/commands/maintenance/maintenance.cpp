@@ -42,32 +42,31 @@ std::string maintenance_statement(std::string_view keyword, std::string_view sch
 Result<Json> run_maintenance(AppState& state, const std::string& connection_id,
                              const std::string& schema, const std::string& table,
                              const std::string& action) {
-  return with_postgres(state, connection_id, refused("Maintenance is PostgreSQL-only"),
-                       [&](db::PgLive::Session& session) -> Result<Json> {
-                         for (const auto* name : {&schema, &table})
-                           if (auto ok = db::validate_object_name(*name); !ok)
-                             return fail(std::move(ok.error()));
-                         auto keyword = maintenance_keyword(action);
-                         if (!keyword)
-                           return fail(fmt::format("Unknown maintenance action: {}", action));
-                         // ANALYZE and REINDEX would join the user's transaction and go with it.
-                         if (auto outside = outside_user_transaction(session); !outside)
-                           return fail(std::move(outside.error()));
-                         const std::string statement =
-                             maintenance_statement(*keyword, schema, table);
-                         // Only the statement is timed. VACUUM refuses to run inside a transaction,
-                         // so it goes alone over the simple protocol, which opens none of its own.
-                         session.take_notices();  // earlier ones are not this statement's
-                         const auto start = std::chrono::steady_clock::now();
-                         auto done = db::pg_exec_batch(session.conn(), statement);
-                         const auto elapsed = std::chrono::steady_clock::now() - start;
-                         if (!done) return fail(db::sanitize_error(done.error()));
-                         if (auto skipped = skipped_target(session.take_notices()))
-                           return fail(db::sanitize_error(*skipped));
-                         return to_json(MaintenanceResult{
-                             std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
-                             fmt::format("{} completed on {}.{}", *keyword, schema, table)});
-                       });
+  return with_postgres(
+      state, connection_id, refused("Maintenance is PostgreSQL-only"),
+      [&](db::PgLive::Session& session) -> Result<Json> {
+        for (const auto* name : {&schema, &table})
+          if (auto ok = db::validate_object_name(*name, sql::Dialect::Postgres); !ok)
+            return fail(std::move(ok.error()));
+        auto keyword = maintenance_keyword(action);
+        if (!keyword) return fail(fmt::format("Unknown maintenance action: {}", action));
+        // ANALYZE and REINDEX would join the user's transaction and go with it.
+        if (auto outside = outside_user_transaction(session); !outside)
+          return fail(std::move(outside.error()));
+        const std::string statement = maintenance_statement(*keyword, schema, table);
+        // Only the statement is timed. VACUUM refuses to run inside a transaction,
+        // so it goes alone over the simple protocol, which opens none of its own.
+        session.take_notices();  // earlier ones are not this statement's
+        const auto start = std::chrono::steady_clock::now();
+        auto done = db::pg_exec_batch(session.conn(), statement);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (!done) return fail(db::sanitize_error(done.error()));
+        if (auto skipped = skipped_target(session.take_notices()))
+          return fail(db::sanitize_error(*skipped));
+        return to_json(MaintenanceResult{
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
+            fmt::format("{} completed on {}.{}", *keyword, schema, table)});
+      });
 }
 
 }  // namespace marovent::commands

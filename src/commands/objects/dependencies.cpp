@@ -16,6 +16,8 @@ Result<Json> get_object_dependencies(AppState& state, const std::string& connect
   return with_postgres(state, connection_id, refused("Dependencies are PostgreSQL-only"),
                        [&](db::PgLive::Session& session) -> Result<Json> {
                          if (ascii_iequals(object_type, "schema")) {
+                           if (auto fit = lookup_names_fit({name}); !fit)
+                             return fail(std::move(fit.error()));
                            return pg_records(
                                session, db::pg_schema_contents_query(), {name},
                                [](db::PgRowReader& r) {
@@ -26,6 +28,8 @@ Result<Json> get_object_dependencies(AppState& state, const std::string& connect
                              unicode_lower(object_type), {schema, name, argument_types, table});
                          if (!lookup)
                            return fail(fmt::format("Unsupported object type: {}", object_type));
+                         if (auto fit = lookup_names_fit({schema, name, table}); !fit)
+                           return fail(std::move(fit.error()));
                          auto found = pg_row(session, lookup->sql, lookup->params);
                          if (!found) return fail(std::move(found.error()));
                          db::PgRowReader reader(*found, 0);

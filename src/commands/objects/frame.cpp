@@ -2,6 +2,7 @@
 
 #include "db/change/change_checks.hpp"
 #include "db/error_text.hpp"
+#include "db/object_ddl/identifiers.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -25,6 +26,13 @@ Result<db::PgResult> pg_row(db::PgLive::Session& session, std::string_view sql,
 
 Result<void> outside_user_transaction(db::PgLive::Session& session) {
   return db::check_no_user_transaction(db::pg_in_user_transaction(session.conn()));
+}
+
+Result<void> lookup_names_fit(std::initializer_list<const std::optional<std::string>> names) {
+  for (const auto& name : names)
+    if (name)
+      if (auto fits = db::validate_name_length(*name, sql::Dialect::Postgres); !fits) return fits;
+  return {};
 }
 
 std::string reading_failed(std::string_view error) {

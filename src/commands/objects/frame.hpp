@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +41,10 @@ Result<db::PgResult> pg_row(db::PgLive::Session& session, std::string_view sql,
 // A statement that takes effect at once (a schema command, maintenance) is refused while the
 // session is inside the user's open transaction, as the grid's commit is.
 Result<void> outside_user_transaction(db::PgLive::Session& session);
+
+// Names a lookup only binds as parameters must still fit in what the server keeps of a name:
+// it would compare their first 63 bytes and answer for another object. Absent parts pass.
+Result<void> lookup_names_fit(std::initializer_list<const std::optional<std::string>> names);
 
 // A reading failure of a reply's rows, shown like a failed statement.
 std::string reading_failed(std::string_view error);

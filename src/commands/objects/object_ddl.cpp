@@ -67,6 +67,8 @@ Result<Json> get_object_ddl(AppState& state, AppHandle& app, const std::string& 
                          auto lookup = db::pg_object_ddl_lookup(kind, key);
                          if (!lookup)
                            return fail(fmt::format("Unsupported object type for DDL: {}", kind));
+                         if (auto fit = lookup_names_fit({schema, name, table}); !fit)
+                           return fail(std::move(fit.error()));
                          auto row = qualified_row(session, lookup->statement);
                          if (!row) return fail(std::move(row.error()));
                          db::PgRowReader reader(*row, 0);

@@ -57,26 +57,26 @@ Result<Json> get_roles(AppState& state, const std::string& connection_id) {
 
 Result<Json> get_role_privileges(AppState& state, const std::string& connection_id,
                                  const std::string& role) {
-  return with_postgres(state, connection_id, refused("Privileges are PostgreSQL-only"),
-                       [&](db::PgLive::Session& session) -> Result<Json> {
-                         if (auto bad = db::validate_object_name(role); !bad)
-                           return fail(std::move(bad.error()));
-                         Json entries = Json::array();
-                         for (const auto& q : db::pg_privilege_queries()) {
-                           auto rows = pg_rows(session, q.sql, {role});
-                           if (!rows) return fail(std::move(rows.error()));
-                           auto records = db::pg_map_rows(*rows, [&q](db::PgRowReader& r) {
-                             const int name = q.has_schema ? 1 : 0;
-                             return PrivilegeEntry{
-                                 std::string(q.object_class),
-                                 q.has_schema ? std::optional(r.text(0)) : std::nullopt,
-                                 r.text(name), r.text_list(name + 1), r.boolean(name + 2)};
-                           });
-                           if (!records) return fail(reading_failed(records.error()));
-                           for (const auto& entry : *records) entries.push_back(to_json(entry));
-                         }
-                         return entries;
-                       });
+  return with_postgres(
+      state, connection_id, refused("Privileges are PostgreSQL-only"),
+      [&](db::PgLive::Session& session) -> Result<Json> {
+        if (auto bad = db::validate_object_name(role, sql::Dialect::Postgres); !bad)
+          return fail(std::move(bad.error()));
+        Json entries = Json::array();
+        for (const auto& q : db::pg_privilege_queries()) {
+          auto rows = pg_rows(session, q.sql, {role});
+          if (!rows) return fail(std::move(rows.error()));
+          auto records = db::pg_map_rows(*rows, [&q](db::PgRowReader& r) {
+            const int name = q.has_schema ? 1 : 0;
+            return PrivilegeEntry{std::string(q.object_class),
+                                  q.has_schema ? std::optional(r.text(0)) : std::nullopt,
+                                  r.text(name), r.text_list(name + 1), r.boolean(name + 2)};
+          });
+          if (!records) return fail(reading_failed(records.error()));
+          for (const auto& entry : *records) entries.push_back(to_json(entry));
+        }
+        return entries;
+      });
 }
 
 }  // namespace marovent::commands

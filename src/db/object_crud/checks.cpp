@@ -7,8 +7,10 @@
 namespace marovent::db::object_crud {
 
 Result<std::string> qual(std::string_view schema, std::string_view name) {
-  if (auto ok = validate_object_name(schema); !ok) return fail(std::move(ok.error()));
-  if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(schema, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   return quote_ident(schema) + "." + quote_ident(name);
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 // "ADD CONSTRAINT {name} {body}" once the name passes.
 Result<std::string> named(const std::string& name, const std::string& body) {
-  if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   return fmt::format("ADD CONSTRAINT {} {}", quote_ident(name), body);
 }
 
@@ -29,7 +30,8 @@ Result<std::string> foreign_key_clause(const std::string& name, const Constraint
   // A blank name lets the server name the constraint.
   std::string constraint;
   if (!trim_white_space(name).empty()) {
-    if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     constraint = fmt::format("CONSTRAINT {} ", quote_ident(name));
   }
   auto actions = referential_actions(key);
@@ -53,7 +55,8 @@ Result<Statements> constraint_ddl(const ConstraintParams& params) {
       [&](const auto& action) -> Result<std::string> {
         using A = std::decay_t<decltype(action)>;
         if constexpr (std::is_same_v<A, ConstraintCheck>) {
-          if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
+          if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
+            return fail(std::move(ok.error()));
           auto expression = validate_expression(action.expression);
           if (!expression) return expression;
           return named(name, fmt::format("CHECK ({})", *expression));
@@ -64,7 +67,8 @@ Result<Statements> constraint_ddl(const ConstraintParams& params) {
         } else if constexpr (std::is_same_v<A, ConstraintForeignKey>) {
           return foreign_key_clause(name, action);
         } else {
-          if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
+          if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
+            return fail(std::move(ok.error()));
           return "DROP CONSTRAINT " + quote_ident(name);
         }
       },

@@ -49,7 +49,7 @@ Result<Statements> enum_ddl(const EnumParams& params) {
           }
           return fmt::format("CREATE TYPE {} AS ENUM ({})", *type, fmt::join(labels, ", "));
         } else if constexpr (std::is_same_v<A, EnumRenameType>) {
-          if (auto ok = validate_object_name(action.new_name); !ok)
+          if (auto ok = validate_object_name(action.new_name, sql::Dialect::Postgres); !ok)
             return fail(std::move(ok.error()));
           return fmt::format("ALTER TYPE {} RENAME TO {}", *type, quote_ident(action.new_name));
         } else if constexpr (std::is_same_v<A, EnumAddValue>) {

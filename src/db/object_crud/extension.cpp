@@ -10,7 +10,8 @@ namespace marovent::db::object_crud {
 // where a create puts its objects (checked for every op all the same).
 Result<Statements> extension_ddl(const ExtensionParams& params) {
   for (const std::string* part : {&params.schema, &params.name})
-    if (auto ok = validate_object_name(*part); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(*part, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   const std::string name = quote_ident(params.name);
   return std::visit(
       [&](const auto& action) -> Result<Statements> {
@@ -21,7 +22,7 @@ Result<Statements> extension_ddl(const ExtensionParams& params) {
           if (action.version) statement += " VERSION " + sql_string_literal(*action.version);
           return Statements{statement};
         } else if constexpr (std::is_same_v<A, ExtensionSetSchema>) {
-          if (auto ok = validate_object_name(action.new_schema); !ok)
+          if (auto ok = validate_object_name(action.new_schema, sql::Dialect::Postgres); !ok)
             return fail(std::move(ok.error()));
           return Statements{fmt::format("ALTER EXTENSION {} SET SCHEMA {}", name,
                                         quote_ident(action.new_schema))};

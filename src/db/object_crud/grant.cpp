@@ -32,16 +32,19 @@ std::string_view class_keyword(std::string_view object_class) {
 Result<std::string> grant_object_ref(std::string_view object_class,
                                      const std::optional<std::string>& object_schema,
                                      std::string_view object_name) {
-  if (auto ok = validate_object_name(object_name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(object_name, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   // Schemas and databases are not inside a schema.
   if (object_class == "database" || object_class == "schema" || !object_schema)
     return quote_ident(object_name);
-  if (auto ok = validate_object_name(*object_schema); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(*object_schema, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   return quote_ident(*object_schema) + "." + quote_ident(object_name);
 }
 
 Result<Statements> grant_ddl(const PrivilegeFields& p, bool grant) {
-  if (auto ok = validate_object_name(p.grantee); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(p.grantee, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   auto object = grant_object_ref(p.object_class, p.object_schema, p.object_name);
   if (!object) return fail(std::move(object.error()));
   if (p.privileges.empty())

@@ -11,7 +11,8 @@ namespace marovent::db::object_crud {
 Result<Statements> index_ddl(const IndexParams& params) {
   // The table is checked for a drop too, although only a create names it.
   for (const std::string* name : {&params.schema, &params.table, &params.name})
-    if (auto ok = validate_object_name(*name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(*name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   const std::string table = quote_ident(params.schema) + "." + quote_ident(params.table);
   const std::string index = quote_ident(params.name);
   if (std::holds_alternative<IndexDrop>(params.action.value))

@@ -15,7 +15,7 @@ namespace {
 
 Result<void> check_names(std::initializer_list<const std::string*> names) {
   for (const auto* name : names)
-    if (auto ok = validate_object_name(*name); !ok) return ok;
+    if (auto ok = validate_object_name(*name, sql::Dialect::Postgres); !ok) return ok;
   return {};
 }
 
@@ -63,7 +63,8 @@ bool by_another(const RebuildGrant& grant, const RebuildInput& input) {
 // was granted with it.
 Result<std::string> grant_statement(const RebuildGrant& grant, const std::string& table) {
   if (grant.grantee)
-    if (auto ok = validate_object_name(*grant.grantee); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(*grant.grantee, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   return fmt::format("GRANT {} ON {} TO {}{}", privilege_list(grant), table, grantee_text(grant),
                      grant.grantable ? " WITH GRANT OPTION" : "");
 }
@@ -78,7 +79,8 @@ Result<std::vector<std::string>> grants_by_others(const RebuildInput& input,
   for (const auto& grant : input.grants) {
     if (!by_another(grant, input)) continue;
     if (grant.grantor != acting) {
-      if (auto ok = validate_object_name(*grant.grantor); !ok) return fail(std::move(ok.error()));
+      if (auto ok = validate_object_name(*grant.grantor, sql::Dialect::Postgres); !ok)
+        return fail(std::move(ok.error()));
       out.push_back("SET LOCAL ROLE " + quote_ident(*grant.grantor));
       acting = grant.grantor;
     }
@@ -104,7 +106,8 @@ Result<std::string> rebuild_script(const RebuildInput& input,
                                    const std::vector<TableColumn>& columns) {
   if (auto ok = check_names({&input.schema, &input.table}); !ok) return fail(std::move(ok.error()));
   for (const auto& column : columns) {
-    if (auto ok = validate_object_name(column.name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(column.name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     if (auto ok = validate_type(column.type); !ok) return fail(std::move(ok.error()));
   }
   auto old_name = qual(input.schema, input.table);
@@ -144,7 +147,8 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   if (!input.owner.empty())
     add(fmt::format("ALTER TABLE {} OWNER TO {}", *old_name, quote_ident(input.owner)));
   for (const auto& c : input.constraints) {
-    if (auto ok = validate_object_name(c.name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(c.name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     add(fmt::format("ALTER TABLE {} ADD CONSTRAINT \"{}\" {}", *old_name, c.name, c.definition));
   }
   for (const auto& index : input.indexes) {
@@ -153,7 +157,8 @@ Result<std::string> rebuild_script(const RebuildInput& input,
     if (!constraint_index) add(index.definition);
   }
   for (const auto& fk : input.fks_out) {
-    if (auto ok = validate_object_name(fk.name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(fk.name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     add(fmt::format("ALTER TABLE {} ADD CONSTRAINT \"{}\" {}", *old_name, fk.name, fk.definition));
   }
   for (const auto& fk : input.fks_in)
@@ -169,7 +174,8 @@ Result<std::string> rebuild_script(const RebuildInput& input,
     add(*statement);
   }
   for (const auto& s : input.owned_sequences) {
-    if (auto ok = validate_object_name(s.column); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(s.column, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     add(fmt::format("ALTER SEQUENCE \"{}\".\"{}\" OWNED BY {}.\"{}\"", s.seq_schema, s.seq_name,
                     *old_name, s.column));
   }

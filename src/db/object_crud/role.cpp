@@ -64,7 +64,7 @@ Result<std::vector<std::string>> changed_items(const RoleEdit& edit, const RoleP
 
 Result<void> check_names(const std::vector<std::string>& names) {
   for (const auto& name : names)
-    if (auto ok = validate_object_name(name); !ok) return ok;
+    if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok) return ok;
   return {};
 }
 
@@ -150,7 +150,8 @@ Result<std::string> role_options(const RoleAttributes& attributes, const std::st
 Result<Statements> role_ddl(const RoleParams& params, const PasswordEncoder& encode_password) {
   // Grants and revokes send no role name: an empty one is not checked.
   if (!params.name.empty())
-    if (auto ok = validate_object_name(params.name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(params.name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   const std::string role = quote_ident(params.name);
   return std::visit(
       [&](const auto& action) -> Result<Statements> {

@@ -19,9 +19,11 @@ namespace {
 Result<std::string> foreign_key_def(const TableForeignKey& key) {
   if (key.columns.empty() || key.ref_columns.empty()) return fail(kForeignKeyNeedsColumns);
   for (const auto& column : key.columns)
-    if (auto ok = validate_object_name(column); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(column, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   for (const auto& column : key.ref_columns)
-    if (auto ok = validate_object_name(column); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(column, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   auto referenced = referenced_table(key);
   if (!referenced) return referenced;
   auto actions = referential_actions(key);
@@ -86,7 +88,7 @@ Result<void> add_changes(const std::string& table, const TableColumn& column,
 Result<Statements> table_options(const std::string& table, const TableOptions& options) {
   Statements out;
   if (options.tablespace) {
-    if (auto ok = validate_object_name(*options.tablespace); !ok)
+    if (auto ok = validate_object_name(*options.tablespace, sql::Dialect::Postgres); !ok)
       return fail(std::move(ok.error()));
     out.push_back(
         fmt::format("ALTER TABLE {} SET TABLESPACE {}", table, quote_ident(*options.tablespace)));
@@ -103,7 +105,8 @@ Result<Statements> table_options(const std::string& table, const TableOptions& o
 }  // namespace
 
 Result<std::string> col_def(const TableColumn& column) {
-  if (auto ok = validate_object_name(column.name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(column.name, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   auto type = validate_type(column.type);
   if (!type) return type;
   std::string def = quote_ident(column.name) + " " + *type;
@@ -120,7 +123,8 @@ Result<std::string> col_def(const TableColumn& column) {
 Result<std::string> table_ddl(const std::string& qualified, const TableCreate& create) {
   if (create.columns.empty()) return fail("CREATE TABLE requires at least one column");
   for (auto it = create.columns.begin(); it != create.columns.end(); ++it) {
-    if (auto ok = validate_object_name(it->name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(it->name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     if (std::any_of(create.columns.begin(), it,
                     [&](const TableColumn& earlier) { return earlier.name == it->name; }))
       return fail(fmt::format("Duplicate column name: {}", it->name));
@@ -142,7 +146,8 @@ Result<std::string> table_ddl(const std::string& qualified, const TableCreate& c
   std::string statement =
       fmt::format("CREATE TABLE {} (\n  {}\n)", qualified, fmt::join(defs, ",\n  "));
   if (create.tablespace) {
-    if (auto ok = validate_object_name(*create.tablespace); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(*create.tablespace, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     statement += " TABLESPACE " + quote_ident(*create.tablespace);
   }
   return statement;
@@ -151,7 +156,8 @@ Result<std::string> table_ddl(const std::string& qualified, const TableCreate& c
 Result<Statements> table_diff(const std::string& qualified, const std::vector<TableColumn>& columns,
                               const std::vector<TableColumn>& old_columns) {
   for (const auto& column : columns) {
-    if (auto ok = validate_object_name(column.name); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(column.name, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
     if (auto ok = validate_type(column.type); !ok) return fail(std::move(ok.error()));
   }
   std::multiset<std::string> old_names;

@@ -26,7 +26,8 @@ Result<std::string> keyword_of(std::string_view word,
 Result<std::string> create_trigger(const std::string& schema, const std::string& name,
                                    const TriggerCreate& create) {
   for (const std::string* part : {&create.table, &create.function_schema, &create.function_name})
-    if (auto ok = validate_object_name(*part); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(*part, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   static constexpr std::array<std::string_view, 3> kTimings = {"BEFORE", "AFTER", "INSTEAD OF"};
   auto timing = keyword_of(create.timing, kTimings, "Invalid trigger timing: {}");
   if (!timing) return timing;
@@ -57,7 +58,8 @@ Result<std::string> create_trigger(const std::string& schema, const std::string&
 
 Result<Statements> trigger_ddl(const TriggerParams& params) {
   for (const std::string* part : {&params.schema, &params.name})
-    if (auto ok = validate_object_name(*part); !ok) return fail(std::move(ok.error()));
+    if (auto ok = validate_object_name(*part, sql::Dialect::Postgres); !ok)
+      return fail(std::move(ok.error()));
   const std::string schema = quote_ident(params.schema);
   const std::string name = quote_ident(params.name);
   // Only a create checks the table's name; the other three quote it as it is.

@@ -8,7 +8,8 @@ namespace {
 
 // The name as one quoted identifier, or the name check's error.
 Result<std::string> checked(const std::string& name) {
-  if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
+    return fail(std::move(ok.error()));
   return quote_ident(name);
 }
 

@@ -49,7 +49,8 @@ std::set<std::string> untyped_names(const std::vector<SqliteColumn>& live,
 
 Result<std::string> column_entry(const SqliteColumn& column, const std::set<std::string>& untyped,
                                  std::vector<std::string>& key) {
-  if (auto ok = validate_object_name(column.name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(column.name, sql::Dialect::Sqlite); !ok)
+    return fail(std::move(ok.error()));
   std::string type(trim_white_space(column.type));
   if (!(type.empty() && untyped.contains(column.name)))
     if (auto ok = validate_type_fragment(column.type); !ok) return fail(std::move(ok.error()));
@@ -71,7 +72,8 @@ Result<std::string> create_statement(const std::string& table,
                                      const std::vector<SqliteColumn>& columns,
                                      const std::set<std::string>& untyped,
                                      const std::vector<std::string>& constraints) {
-  if (auto ok = validate_object_name(table); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(table, sql::Dialect::Sqlite); !ok)
+    return fail(std::move(ok.error()));
   std::vector<std::string> entries;
   std::vector<std::string> key;
   for (const auto& column : columns) {
@@ -104,8 +106,10 @@ Result<std::string> requested_key_clause(const ForeignKeyFields& key) {
     return fail(object_crud::kForeignKeyNeedsColumns);
   for (const auto* names : {&key.columns, &key.ref_columns})
     for (const auto& name : *names)
-      if (auto ok = validate_object_name(name); !ok) return fail(std::move(ok.error()));
-  if (auto ok = validate_object_name(key.ref_table); !ok) return fail(std::move(ok.error()));
+      if (auto ok = validate_object_name(name, sql::Dialect::Sqlite); !ok)
+        return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(key.ref_table, sql::Dialect::Sqlite); !ok)
+    return fail(std::move(ok.error()));
   return key_clause(key);
 }
 
@@ -172,7 +176,8 @@ Result<std::optional<std::string>> append_statement(const std::string& table,
   if (holds(live, added.name) || added.is_pk || added.unique || added.auto_increment ||
       (!added.nullable && !added.default_value))
     return std::optional<std::string>();
-  if (auto ok = validate_object_name(added.name); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(added.name, sql::Dialect::Sqlite); !ok)
+    return fail(std::move(ok.error()));
   if (auto ok = validate_type_fragment(added.type); !ok) return fail(std::move(ok.error()));
   std::string statement = fmt::format("ALTER TABLE {} ADD COLUMN {} {}", in_main(table),
                                       quote_ident(added.name), trim_white_space(added.type));
@@ -255,7 +260,8 @@ Result<void> validate_type_fragment(std::string_view type) {
 Result<std::string> sqlite_create_table_sql(const std::string& table,
                                             const std::vector<SqliteColumn>& columns,
                                             const std::vector<ForeignKeyFields>& foreign_keys) {
-  if (auto ok = validate_object_name(table); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(table, sql::Dialect::Sqlite); !ok)
+    return fail(std::move(ok.error()));
   for (const auto& column : columns) {
     std::vector<std::string> key;
     if (auto entry = column_entry(column, {}, key); !entry) return entry;
@@ -285,7 +291,8 @@ Result<SqliteStatements> sqlite_rebuild_script(const std::string& table,
                                                const std::vector<SqliteColumn>& columns,
                                                const SqliteTableChange& change) {
   const SqliteTableFacts& facts = change.facts;
-  if (auto ok = validate_object_name(table); !ok) return fail(std::move(ok.error()));
+  if (auto ok = validate_object_name(table, sql::Dialect::Sqlite); !ok)
+    return fail(std::move(ok.error()));
   if (auto obstacles = sqlite_rebuild_obstacles(live, facts); !obstacles.empty())
     return fail(std::move(obstacles.front()));
   std::vector<SqliteColumn> wanted = columns;
