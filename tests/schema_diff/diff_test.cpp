@@ -50,7 +50,7 @@ Strings summary(const DiffReport& r) {
 
 DiffItems table_items(Dialect dialect, const SnapshotTable& source, const SnapshotTable& target) {
   DiffItems out;
-  diff_table(out, dialect, "s", source, target);
+  diff_table(out, dialect, snap("postgresql"), source, target);
   return out;
 }
 
@@ -285,7 +285,9 @@ TEST(DiffTable, AddedAndRemovedColumns) {
   const auto target = table("t", {col("old", "text")});
   const auto source = table("t", {col("a", "int", false, "0"), col("b", "int", false)});
   DiffReport sqlite;
-  sqlite.items = table_items(Dialect::Sqlite, source, target).items;
+  auto out = table_items(Dialect::Sqlite, source, target);
+  out.append_waiting();
+  sqlite.items = out.items;
   EXPECT_EQ(
       summary(sqlite),
       (Strings{"column t.a added | ALTER TABLE \"t\" ADD COLUMN \"a\" int NOT NULL DEFAULT 0;",
@@ -391,6 +393,184 @@ TEST(DiffReportJson, KeysInOrderAndEveryDetailAString) {
   EXPECT_EQ(
       to_json(r).dump(),
       R"({"items":[{"object_type":"column","name":"t.c","kind":"changed","detail":[{"label":"default","old":"","new":"1"}],"sync_sql":[],"destructive":false}],"source_label":"a","target_label":"b","truncated":false})");
+}
+
+}  // namespace
+}  // namespace marovent::db::schema_diff
+
+namespace marovent::db::schema_diff {
+namespace {
+
+TEST(DiffTable, IndexesCompareAndMakeTheirWholeDefinition) {
+  auto source = table("t", {col("a", "text")});
+  auto target = source;
+  source.indexes = {
+      {"i1", {}, true, "CREATE UNIQUE INDEX i1 ON s.t USING btree (lower(a))"},
+      {"i2", {"a"}, false, "CREATE INDEX i2 ON s.t USING btree (a) WHERE (a <> ''::text)"},
+      {"i3", {"a"}, false, "CREATE INDEX i3 ON s.t USING btree (a)"}};
+  target.indexes = {{"i2", {"a"}, false, "CREATE INDEX i2 ON s.t USING btree (a)"},
+                    {"i3", {"a"}, false, " CREATE INDEX i3 ON s.t USING btree (a) "}};
+  DiffReport r;
+  r.items = table_items(Dialect::Postgres, source, target).items;
+  EXPECT_EQ(summary(r),
+            (Strings{"index t.i1 added | CREATE UNIQUE INDEX i1 ON s.t USING btree (lower(a));",
+                     "index t.i2 changed ! | DROP INDEX \"s\".\"i2\"; CREATE INDEX i2 ON s.t USING "
+                     "btree (a) WHERE (a <> ''::text);"}));
+  ASSERT_EQ(r.items[1].detail.size(), 2u);
+  EXPECT_EQ(r.items[1].detail[0].label, "columns");
+  EXPECT_EQ(r.items[1].detail[0].old, r.items[1].detail[0].new_);
+  EXPECT_EQ(r.items[1].detail[1].label, "definition");
+  EXPECT_EQ(r.items[1].detail[1].old, target.indexes[0].definition);
+  EXPECT_EQ(r.items[1].detail[1].new_, source.indexes[1].definition);
+
+  // An added table's indexes are made the same way.
+  auto added = snap("postgresql");
+  added.tables.push_back(source);
+  EXPECT_EQ(summary(diff_snapshots(added, snap("postgresql"))).back(),
+            "index t.i3 added | CREATE INDEX i3 ON s.t USING btree (a);");
+}
+
+TEST(DiffTable, ForeignKeyTimingIsComparedAndWritten) {
+  auto source = table("t", {col("a", "int")});
+  auto target = source;
+  source.foreign_keys = {{"f", {"a"}, "s", "p", {"id"}, "NO ACTION", "NO ACTION"}};
+  source.foreign_keys[0].deferrable = true;
+  source.foreign_keys[0].initially_deferred = true;
+  target.foreign_keys = {{"f", {"a"}, "s", "p", {"id"}, "NO ACTION", "NO ACTION"}};
+  DiffReport r;
+  r.items = table_items(Dialect::Postgres, source, target).foreign_keys;
+  EXPECT_EQ(summary(r), (Strings{"constraint t.f changed ! | ALTER TABLE \"s\".\"t\" DROP "
+                                 "CONSTRAINT \"f\"; ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"f\" "
+                                 "FOREIGN KEY (\"a\") REFERENCES \"s\".\"p\" (\"id\") ON DELETE NO "
+                                 "ACTION ON UPDATE NO ACTION DEFERRABLE INITIALLY DEFERRED;"}));
+  ASSERT_EQ(r.items[0].detail.size(), 2u);
+  EXPECT_EQ(r.items[0].detail[1].label, "deferrable");
+  EXPECT_EQ(r.items[0].detail[1].old, "NOT DEFERRABLE");
+  EXPECT_EQ(r.items[0].detail[1].new_, "DEFERRABLE INITIALLY DEFERRED");
+}
+
+// A column's removal waits until the table's constraints, keys and indexes that use it are
+// dropped, and until other tables' keys are changed; views still come last.
+TEST(DiffSnapshots, ColumnRemovalsFollowEveryOtherTableItem) {
+  auto source = snap("postgresql");
+  auto target = snap("postgresql");
+  source.tables.push_back(table("a", {col("id", "int")}));
+  auto a = table("a", {col("id", "int"), col("rating", "int")});
+  a.check_constraints = {{"a_rating_range", "check", "CHECK ((rating > 0))"}};
+  a.indexes = {{"a_rating_ix", {"rating"}, false}};
+  target.tables.push_back(a);
+  auto b = table("b", {col("x", "int")});
+  b.foreign_keys = {{"b_fk", {"x"}, "s", "a", {"id"}, "NO ACTION", "NO ACTION"}};
+  source.tables.push_back(b);
+  source.views.push_back({"s", "v", "SELECT 1", false});
+  EXPECT_EQ(summary(diff_snapshots(source, target)),
+            (Strings{"constraint a.a_rating_range removed ! | ALTER TABLE \"s\".\"a\" DROP "
+                     "CONSTRAINT \"a_rating_range\";",
+                     "index a.a_rating_ix removed ! | DROP INDEX \"s\".\"a_rating_ix\";",
+                     "table b added | CREATE TABLE \"s\".\"b\" (\"x\" int);",
+                     "constraint b.b_fk added | ALTER TABLE \"s\".\"b\" ADD CONSTRAINT \"b_fk\" "
+                     "FOREIGN KEY (\"x\") REFERENCES \"s\".\"a\" (\"id\") ON DELETE NO ACTION ON "
+                     "UPDATE NO ACTION;",
+                     "column a.rating removed ! | ALTER TABLE \"s\".\"a\" DROP COLUMN \"rating\";",
+                     "view v added | CREATE VIEW \"s\".\"v\" AS SELECT 1;"}));
+}
+
+SnapshotSequence sequence(std::string name, std::string type, std::string owner_table = "",
+                          std::string owner_column = "") {
+  SnapshotSequence s{"s", std::move(name), "1", "1", "1", "2147483647", false};
+  s.data_type = std::move(type);
+  s.owner_table = std::move(owner_table);
+  s.owner_column = std::move(owner_column);
+  return s;
+}
+
+TEST(DiffSnapshots, SequenceTypeAndOwner) {
+  auto source = snap("postgresql");
+  auto target = snap("postgresql");
+  // t_id_seq belongs to a table the target lacks; kept_seq to a column it has.
+  source.sequences = {sequence("kept_seq", "integer", "kept", "id"),
+                      sequence("loose", "integer", "kept", "id"), sequence("retyped", "integer"),
+                      sequence("t_id_seq", "integer", "t", "id")};
+  target.sequences = {sequence("loose", "integer"), sequence("retyped", "bigint", "kept", "id")};
+  source.tables = {table("kept", {col("id", "int")}), table("t", {col("id", "int")})};
+  target.tables = {table("kept", {col("id", "int")})};
+  auto r = diff_snapshots(source, target);
+  EXPECT_EQ(
+      summary(r),
+      (Strings{
+          "sequence kept_seq added | CREATE SEQUENCE \"s\".\"kept_seq\" AS integer START WITH 1 "
+          "INCREMENT BY 1 MINVALUE 1 MAXVALUE 2147483647 NO CYCLE OWNED BY \"s\".\"kept\".\"id\";",
+          "sequence loose changed | ALTER SEQUENCE \"s\".\"loose\" OWNED BY "
+          "\"s\".\"kept\".\"id\";",
+          "sequence retyped changed | ALTER SEQUENCE \"s\".\"retyped\" AS integer OWNED BY NONE;",
+          "sequence t_id_seq added | CREATE SEQUENCE \"s\".\"t_id_seq\" AS integer START WITH 1 "
+          "INCREMENT BY 1 MINVALUE 1 MAXVALUE 2147483647 NO CYCLE;",
+          "table t added | CREATE TABLE \"s\".\"t\" (\"id\" int);",
+          "sequence t_id_seq changed | ALTER SEQUENCE \"s\".\"t_id_seq\" OWNED BY "
+          "\"s\".\"t\".\"id\";"}));
+  ASSERT_EQ(r.items[2].detail.size(), 2u);
+  EXPECT_EQ(r.items[2].detail[0].label, "type");
+  EXPECT_EQ(r.items[2].detail[0].old, "bigint");
+  EXPECT_EQ(r.items[2].detail[1].label, "owned by");
+  EXPECT_EQ(r.items[2].detail[1].old, "kept.id");
+  EXPECT_EQ(r.items[2].detail[1].new_, "");
+  EXPECT_EQ(r.items[5].detail[0].old, "");
+  EXPECT_EQ(r.items[5].detail[0].new_, "t.id");
+}
+
+// PostgreSQL refuses a type change under a view: the target's views that read the column, and
+// those that read them, are dropped first and made again after, each after what it reads.
+TEST(DiffTable, TypeChangeUnderViews) {
+  const auto source = table("t", {col("c", "bigint")});
+  const auto target = table("t", {col("c", "int")});
+  auto views = snap("postgresql");
+  views.views = {{"s", "inner_v", "SELECT c FROM s.t;", false},
+                 {"s", "outer_v", "SELECT c FROM s.inner_v", false},
+                 {"s", "unrelated", "SELECT 1", false}};
+  views.view_uses = {{"s", "inner_v", false, "t", "c"},
+                     {"s", "outer_v", false, "inner_v", "c"},
+                     {"s", "unrelated", false, "t", ""}};
+  DiffItems out;
+  diff_table(out, Dialect::Postgres, views, source, target);
+  ASSERT_EQ(out.items.size(), 1u);
+  EXPECT_EQ(out.items[0].sync_sql,
+            (Strings{"DROP VIEW \"s\".\"outer_v\";", "DROP VIEW \"s\".\"inner_v\";",
+                     "ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" TYPE bigint USING \"c\"::bigint;",
+                     "CREATE VIEW \"s\".\"inner_v\" AS SELECT c FROM s.t;",
+                     "CREATE VIEW \"s\".\"outer_v\" AS SELECT c FROM s.inner_v;"}));
+  EXPECT_TRUE(out.items[0].destructive);
+
+  struct Case {
+    ViewUse blocking;
+    std::string note;
+  };
+  const Case cases[] = {
+      {{"other", "far", false, "inner_v", "c"},
+       "Used by view other.far of another schema — drop it before changing the type"},
+      {{"s", "mat", true, "t", "c"},
+       "Used by materialized view mat, whose indexes a re-creation would lose — drop it before "
+       "changing the type"},
+      {{"s", "gone", false, "t", "c"},
+       "Used by view gone, which the snapshot left out — drop it before changing the type"},
+  };
+  for (const auto& c : cases) {
+    auto blocked = views;
+    blocked.view_uses.push_back(c.blocking);
+    DiffItems items;
+    diff_table(items, Dialect::Postgres, blocked, source, target);
+    ASSERT_EQ(items.items.size(), 1u);
+    EXPECT_TRUE(items.items[0].sync_sql.empty());
+    ASSERT_EQ(items.items[0].detail.size(), 2u);
+    EXPECT_EQ(items.items[0].detail[1].label, "note");
+    EXPECT_EQ(items.items[0].detail[1].new_, c.note);
+  }
+
+  // SQLite has no statement for it, and says so.
+  DiffItems lite;
+  diff_table(lite, Dialect::Sqlite, views, source, target);
+  ASSERT_EQ(lite.items[0].detail.size(), 2u);
+  EXPECT_EQ(lite.items[0].detail[1].new_,
+            "SQLite cannot change a column's type — table rebuild required");
 }
 
 }  // namespace

@@ -220,8 +220,8 @@ TEST_F(SqliteCompare, RoundTripLeavesOnlyDestructiveItemsAndNotes) {
     left.push_back(item["object_type"].get<std::string>() + " " + item["name"].get<std::string>() +
                    " " + item["kind"].get<std::string>());
   }
-  EXPECT_EQ(left, (Strings{"column child.gone removed", "column child.note changed",
-                           "constraint child.fk_child_0 added", "index child.child_q changed",
+  EXPECT_EQ(left, (Strings{"column child.note changed", "constraint child.fk_child_0 added",
+                           "index child.child_q changed", "column child.gone removed",
                            "view changed changed", "view old removed"}));
 }
 

@@ -42,6 +42,28 @@ TEST(SyncSql, ForeignKeyReferencesByDialect) {
             "(\"x\", \"y\") ON DELETE CASCADE ON UPDATE SET NULL;");
 }
 
+TEST(SyncSql, ForeignKeyTiming) {
+  struct Case {
+    bool deferrable, initially_deferred;
+    std::string clause, text;
+  };
+  const Case cases[] = {
+      {false, false, "", "NOT DEFERRABLE"},
+      {true, false, " DEFERRABLE", "DEFERRABLE"},
+      {true, true, " DEFERRABLE INITIALLY DEFERRED", "DEFERRABLE INITIALLY DEFERRED"},
+  };
+  for (const auto& c : cases) {
+    SnapshotFk fk{"fk", {"a"}, "s", "p", {"x"}, "NO ACTION", "NO ACTION"};
+    fk.deferrable = c.deferrable;
+    fk.initially_deferred = c.initially_deferred;
+    EXPECT_EQ(fk_timing(fk), c.text);
+    EXPECT_EQ(constraint_fk_sql(Dialect::Postgres, "T", fk),
+              "ALTER TABLE T ADD CONSTRAINT \"fk\" FOREIGN KEY (\"a\") REFERENCES \"s\".\"p\" "
+              "(\"x\") ON DELETE NO ACTION ON UPDATE NO ACTION" +
+                  c.clause + ";");
+  }
+}
+
 TEST(SyncSql, IndexDropsNameWhereTheIndexLives) {
   EXPECT_EQ(drop_index_sql(Dialect::Postgres, "s", "\"s\".\"t\"", "i"), "DROP INDEX \"s\".\"i\";");
   EXPECT_EQ(drop_index_sql(Dialect::MySql, "d", "`d`.`t`", "uq"), "DROP INDEX `uq` ON `d`.`t`;");
@@ -51,10 +73,17 @@ TEST(SyncSql, IndexDropsNameWhereTheIndexLives) {
 TEST(SyncSql, EveryTemplateHasItsPlaces) {
   // Each row is filled with as many values as it names; a missing or stray place fails here.
   const std::pair<Sql, int> places[] = {
-      {Sql::enum_added, 3},          {Sql::sequence_added, 6},
-      {Sql::fk_changed, 8},          {Sql::index_added, 4},
-      {Sql::column_type_pg, 3},      {Sql::check_added_whole, 3},
-      {Sql::index_removed_mysql, 2}, {Sql::materialized_view_rebuilt, 2},
+      {Sql::enum_added, 3},
+      {Sql::sequence_added, 8},
+      {Sql::sequence_owned, 2},
+      {Sql::fk_added, 8},
+      {Sql::fk_changed, 9},
+      {Sql::index_added, 4},
+      {Sql::index_added_as_printed, 1},
+      {Sql::column_type_pg, 3},
+      {Sql::check_added_whole, 3},
+      {Sql::index_removed_mysql, 2},
+      {Sql::materialized_view_rebuilt, 2},
   };
   for (const auto& [which, n] : places) {
     std::string highest = "{" + std::to_string(n - 1) + "}";

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "../pg/fixture_db.hpp"
-#include "../support/live_app.hpp"
+#include "../support/schema_diff_app.hpp"
 #include "db/drivers/pg_connect.hpp"
 #include "db/schema_diff/capture.hpp"
 
 namespace marovent {
 namespace {
 
-using Strings = std::vector<std::string>;
 using testing_env::PgServer;
 
 // Databases of this test process's own: the round trips change them.
@@ -34,7 +33,7 @@ void load(const std::string& db, const std::string& sql) {
   ASSERT_EQ(testing_env::pg_run_script(conn.get(), sql), "") << sql;
 }
 
-class PgCompare : public LiveAppTest {
+class PgCompare : public SchemaDiffAppTest {
  protected:
   static void SetUpTestSuite() {
     for (auto suffix : {"main", "a", "b"}) {
@@ -57,10 +56,7 @@ class PgCompare : public LiveAppTest {
   }
   Result<Json> compare(const std::string& source, const std::string& source_schema,
                        const std::string& target, const std::string& target_schema) {
-    return call("compare_schemas", {{"sourceConnectionId", source},
-                                    {"sourceSchema", source_schema},
-                                    {"targetConnectionId", target},
-                                    {"targetSchema", target_schema}});
+    return compare_schemas(source, source_schema, target, target_schema);
   }
   void ddl(const std::string& id, const std::string& sql) {
     auto ran = call("execute_change", {{"connectionId", id},
@@ -180,8 +176,8 @@ TEST_F(PgCompare, RoundTripBetweenSchemasOfOneConnection) {
   auto id = open("pg", database("main"));
   auto left = round_trip(id, "p34a", id, "p34b");
   EXPECT_EQ(left, (Strings{"enum old_type removed", "sequence stale removed",
-                           "table leftover removed", "column shared.gone removed",
-                           "column shared.kind changed", "index shared.shared_kind_ix removed"}));
+                           "table leftover removed", "column shared.kind changed",
+                           "index shared.shared_kind_ix removed", "column shared.gone removed"}));
   // Nothing of p34b reads or draws from p34a.
   EXPECT_EQ(scalar(database("main"), R"(
     WITH a AS (SELECT oid FROM pg_class WHERE relnamespace = 'p34a'::regnamespace
@@ -236,6 +232,97 @@ TEST_F(PgCompare, RoundTripBetweenDatabases) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["source_label"], "public (postgresql) · " + a);
   EXPECT_EQ(round_trip(a, "public", b, "public"), (Strings{"column orders.extra removed"}));
+}
+
+// Every index form, a key checked at commit, a serial and views over a column whose type
+// changes: compared, every statement run (destructive ones too), compared again. Nothing is
+// left, and the catalogs agree index by index.
+TEST_F(PgCompare, EveryFormRoundTripsAndTheCatalogsAgree) {
+  load(database("main"), R"(
+    DROP SCHEMA IF EXISTS p47src CASCADE; DROP SCHEMA IF EXISTS p47dst CASCADE;
+    CREATE SCHEMA p47src; CREATE SCHEMA p47dst;
+    CREATE TABLE p47src.genre (genre_id int PRIMARY KEY, name text NOT NULL, label text,
+                               tags text[], span int4range, total int);
+    CREATE UNIQUE INDEX genre_name_uq ON p47src.genre (lower(name));
+    CREATE INDEX genre_total_partial ON p47src.genre (total) WHERE total > 10;
+    CREATE INDEX genre_label_collate ON p47src.genre (label COLLATE "C");
+    CREATE INDEX genre_label_ops ON p47src.genre (label text_pattern_ops);
+    CREATE INDEX genre_tags_gin ON p47src.genre USING gin (tags);
+    CREATE INDEX genre_span_gist ON p47src.genre USING gist (span);
+    CREATE INDEX genre_total_desc ON p47src.genre (total DESC NULLS LAST);
+    CREATE INDEX genre_name_include ON p47src.genre (name) INCLUDE (total);
+    CREATE TABLE p47src.track (track_id int PRIMARY KEY, genre_id int, milliseconds bigint,
+                               CONSTRAINT track_genre_fk FOREIGN KEY (genre_id)
+                                 REFERENCES p47src.genre DEFERRABLE INITIALLY DEFERRED);
+    CREATE VIEW p47src.long_tracks AS
+      SELECT track_id, milliseconds FROM p47src.track WHERE milliseconds > 300000;
+    CREATE VIEW p47src.longest AS SELECT max(milliseconds) AS m FROM p47src.long_tracks;
+    CREATE TABLE p47src.review (review_id serial PRIMARY KEY,
+                                track_id int REFERENCES p47src.track DEFERRABLE, body text);
+    CREATE INDEX review_body_ix ON p47src.review (lower(body)) WHERE body IS NOT NULL;
+
+    CREATE TABLE p47dst.genre (genre_id int PRIMARY KEY, name text NOT NULL, label text,
+                               tags text[], span int4range, total int);
+    CREATE INDEX genre_name_uq ON p47dst.genre (name);
+    CREATE INDEX genre_total_partial ON p47dst.genre (total);
+    CREATE INDEX genre_label_collate ON p47dst.genre (label);
+    CREATE INDEX genre_label_ops ON p47dst.genre (label);
+    CREATE INDEX genre_tags_gin ON p47dst.genre (tags);
+    CREATE INDEX genre_span_gist ON p47dst.genre (span);
+    CREATE INDEX genre_total_desc ON p47dst.genre (total);
+    CREATE INDEX genre_name_include ON p47dst.genre (name, total);
+    CREATE TABLE p47dst.track (track_id int PRIMARY KEY, genre_id int, milliseconds int,
+                               rating int CONSTRAINT track_rating_range CHECK (rating BETWEEN 1 AND 5),
+                               CONSTRAINT track_genre_fk FOREIGN KEY (genre_id)
+                                 REFERENCES p47dst.genre);
+    CREATE VIEW p47dst.long_tracks AS
+      SELECT track_id, milliseconds FROM p47dst.track WHERE milliseconds > 300000;
+    CREATE VIEW p47dst.longest AS SELECT max(milliseconds) AS m FROM p47dst.long_tracks;
+  )");
+  if (HasFatalFailure()) return;
+  auto id = open("pg", database("main"));
+  auto first = compare(id, "p47src", id, "p47dst");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(item_names(*first).size(), 17u) << first->dump(1);
+  run_every_statement(id, *first, sql::Dialect::Postgres);
+  if (HasFatalFailure()) return;
+  auto second = compare(id, "p47src", id, "p47dst");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(item_names(*second), Strings{});
+
+  // The catalogs say the same of both schemas, index by index.
+  auto indexes = [&](const std::string& schema) {
+    return scalar(database("main"),
+                  fmt::format("SELECT string_agg(replace(pg_get_indexdef(i.indexrelid), '{0}.', "
+                              "''), E'\\n' ORDER BY c.relname) FROM pg_index i JOIN pg_class c ON "
+                              "c.oid = i.indexrelid WHERE c.relnamespace = '{0}'::regnamespace",
+                              schema));
+  };
+  EXPECT_EQ(indexes("p47dst"), indexes("p47src"));
+  EXPECT_NE(indexes("p47dst").find("CREATE UNIQUE INDEX genre_name_uq ON genre USING btree "
+                                   "(lower(name))"),
+            std::string::npos);
+  // Keys checked when the source checks them.
+  auto timing = [&](const std::string& schema) {
+    return scalar(database("main"),
+                  fmt::format("SELECT string_agg(conname || ' ' || condeferrable || ' ' || "
+                              "condeferred, ', ' ORDER BY conname) FROM pg_constraint WHERE "
+                              "connamespace = '{}'::regnamespace AND contype = 'f'",
+                              schema));
+  };
+  EXPECT_EQ(timing("p47dst"), timing("p47src"));
+  EXPECT_EQ(timing("p47dst"), "review_track_id_fkey true false, track_genre_fk true true");
+  // The serial's sequence is an integer one, and goes with its table.
+  EXPECT_EQ(scalar(database("main"),
+                   "SELECT format_type(seqtypid, NULL) || ' ' || "
+                   "pg_get_serial_sequence('p47dst.review', 'review_id') FROM pg_sequence WHERE "
+                   "seqrelid = 'p47dst.review_review_id_seq'::regclass"),
+            "integer p47dst.review_review_id_seq");
+  ddl(id, "DROP TABLE p47dst.review");
+  EXPECT_EQ(scalar(database("main"),
+                   "SELECT count(*) FROM pg_class WHERE relname = 'review_review_id_seq' AND "
+                   "relnamespace = 'p47dst'::regnamespace"),
+            "0");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <map>
@@ -9,6 +10,7 @@
 #include "db/mysql/row_string.hpp"
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/mysql_column_sql.hpp"
+#include "db/sql_quote.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
@@ -39,10 +41,13 @@ constexpr const char* kChecksMariaDb =
 constexpr const char* kChecksMySql =
     "SELECT '', constraint_name, check_clause FROM information_schema.check_constraints WHERE "
     "constraint_schema = ?";
+// Each key part with its order (A, D or NULL), prefix length and, on MySQL from 8.0.13, the
+// expression of a functional part; the method and comment repeat on every part.
 constexpr const char* kIndexes =
-    "SELECT table_name, index_name, non_unique, column_name FROM information_schema.statistics "
-    "WHERE table_schema = ? AND index_name != 'PRIMARY' ORDER BY table_name, index_name, "
-    "seq_in_index";
+    "SELECT table_name, index_name, non_unique, column_name, collation, sub_part, index_type, "
+    "index_comment, {} FROM information_schema.statistics WHERE table_schema = ? AND index_name "
+    "!= 'PRIMARY' ORDER BY table_name, index_name, seq_in_index";
+constexpr unsigned long kFirstMySqlWithExpressions = 80013;
 constexpr const char* kViews =
     "SELECT table_schema, table_name, view_definition FROM information_schema.views WHERE "
     "table_schema = ?";
@@ -53,6 +58,33 @@ std::string upper_ascii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+// One key part as CREATE INDEX writes it: `name`(prefix) or (expression), then DESC.
+std::string key_part(const MySqlStatement& row) {
+  std::string part;
+  if (auto column = mysql_row_optional_string(row, 3))
+    part = quote_backtick(*column);
+  else
+    part = "(" + mysql_row_string(row, 8) + ")";
+  if (auto prefix = mysql_row_string(row, 5); !prefix.empty()) part += "(" + prefix + ")";
+  if (mysql_row_string(row, 4) == "D") part += " DESC";
+  return part;
+}
+
+// The statement that makes the index as its catalog rows describe it.
+std::string index_definition(std::string_view qualifier, std::string_view table,
+                             const SnapshotIndex& index, std::string_view method,
+                             std::string_view comment, const std::vector<std::string>& parts) {
+  std::string kind = index.unique ? "UNIQUE " : "";
+  const bool fulltext = method == "FULLTEXT";
+  const bool spatial = method == "SPATIAL";
+  if (fulltext || spatial) kind = std::string(method) + " ";
+  std::string out = fmt::format("CREATE {}INDEX {} ON {}.{} ({})", kind, quote_backtick(index.name),
+                                qualifier, quote_backtick(table), fmt::join(parts, ", "));
+  if (!fulltext && !spatial && !method.empty()) out += fmt::format(" USING {}", method);
+  if (!comment.empty()) out += " COMMENT " + mysql_string_literal(comment);
+  return out;
 }
 
 template <class OnRow>
@@ -184,7 +216,15 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     found->second.check_constraints.push_back({name, "check", clause->second});
   }
 
-  done = each(session, kIndexes, schema, "indexes", [&](const MySqlStatement& row) {
+  struct IndexParts {
+    std::string method, comment;
+    std::vector<std::string> parts;
+  };
+  std::map<TableAndName, IndexParts> index_parts;
+  const bool expressions =
+      !mariadb && mysql_get_server_version(session) >= kFirstMySqlWithExpressions;
+  const std::string indexes_sql = fmt::format(kIndexes, expressions ? "expression" : "NULL");
+  done = each(session, indexes_sql.c_str(), schema, "indexes", [&](const MySqlStatement& row) {
     TableAndName key{mysql_row_string(row, 0), mysql_row_string(row, 1)};
     auto found = tables.find(key.first);
     if (found == tables.end()) return;
@@ -196,14 +236,24 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     auto& list = found->second.indexes;
     auto index =
         std::find_if(list.begin(), list.end(), [&](auto& i) { return i.name == key.second; });
+    auto& parts = index_parts[key];
     if (index == list.end()) {
       list.push_back({key.second, {}, mysql_row_string(row, 2) == "0"});
       index = list.end() - 1;
+      parts.method = mysql_row_string(row, 6);
+      parts.comment = mysql_row_string(row, 7);
     }
+    parts.parts.push_back(key_part(row));
     // An expression key part has no column name.
     if (column) index->columns.push_back(std::move(*column));
   });
   if (!done) return fail(std::move(done.error()));
+  for (auto& [table_name, table] : tables)
+    for (auto& index : table.indexes) {
+      const auto& parts = index_parts[{table_name, index.name}];
+      index.definition = index_definition(snapshot.qualifier, table_name, index, parts.method,
+                                          parts.comment, parts.parts);
+    }
 
   done = each(session, kViews, schema, "views", [&](const MySqlStatement& row) {
     snapshot.views.push_back(

@@ -35,14 +35,16 @@ constexpr const char* kConstraints =
     "n2.nspname || '.' || cl2.relname FROM pg_class cl2 JOIN pg_namespace n2 ON n2.oid = "
     "cl2.relnamespace WHERE cl2.oid = con.confrelid) END, con.confdeltype::text, "
     "con.confupdtype::text, CASE WHEN con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) "
-    "END FROM pg_catalog.pg_constraint con JOIN pg_catalog.pg_class cl ON cl.oid = con.conrelid "
+    "END, con.condeferrable, con.condeferred FROM pg_catalog.pg_constraint con JOIN "
+    "pg_catalog.pg_class cl ON cl.oid = con.conrelid "
     "JOIN pg_catalog.pg_namespace n ON n.oid = cl.relnamespace WHERE n.nspname = $1 AND "
     "con.contype IN ('p', 'u', 'c', 'f') ORDER BY cl.relname, con.contype, con.conname";
 
 constexpr const char* kIndexes =
     "SELECT t.relname, i.relname, ix.indisunique, (SELECT string_agg(a.attname, ', ' ORDER BY "
     "k.ord) FROM unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON "
-    "a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.attnum > 0) FROM pg_index ix JOIN "
+    "a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.attnum > 0), "
+    "pg_get_indexdef(i.oid) FROM pg_index ix JOIN "
     "pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid JOIN "
     "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
     "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
@@ -53,11 +55,29 @@ constexpr const char* kViews =
     "UNION ALL SELECT v.schemaname, v.matviewname, v.definition, true FROM pg_matviews v WHERE "
     "v.schemaname = $1 ORDER BY 2";
 
+// The owner is the column an OWNED BY (or serial) ties the sequence to.
 constexpr const char* kSequences =
-    "SELECT sequence_schema, sequence_name, COALESCE(start_value::text, '1'), "
-    "COALESCE(increment::text, '1'), COALESCE(minimum_value::text, '1'), "
-    "COALESCE(maximum_value::text, '9223372036854775807'), cycle_option = 'YES' FROM "
-    "information_schema.sequences WHERE sequence_schema = $1 ORDER BY sequence_name";
+    "SELECT s.sequence_schema, s.sequence_name, COALESCE(s.start_value::text, '1'), "
+    "COALESCE(s.increment::text, '1'), COALESCE(s.minimum_value::text, '1'), "
+    "COALESCE(s.maximum_value::text, '9223372036854775807'), s.cycle_option = 'YES', "
+    "s.data_type::text, t.relname, a.attname FROM information_schema.sequences s JOIN "
+    "pg_namespace n ON n.nspname = s.sequence_schema JOIN pg_class c ON c.relnamespace = n.oid "
+    "AND c.relname = s.sequence_name AND c.relkind = 'S' LEFT JOIN pg_depend d ON d.classid = "
+    "'pg_class'::regclass AND d.objid = c.oid AND d.objsubid = 0 AND d.refclassid = "
+    "'pg_class'::regclass AND d.refobjsubid > 0 AND d.deptype = 'a' LEFT JOIN pg_class t ON "
+    "t.oid = d.refobjid LEFT JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = "
+    "d.refobjsubid WHERE s.sequence_schema = $1 ORDER BY s.sequence_name";
+
+// Views and materialized views of any schema that read a relation of this one, with each
+// column they read; a view's rule also depends on its own view, which is left out.
+constexpr const char* kViewUses =
+    "SELECT DISTINCT vn.nspname, v.relname, v.relkind = 'm', t.relname, COALESCE(a.attname, '') "
+    "FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid JOIN pg_class v ON v.oid = "
+    "r.ev_class JOIN pg_namespace vn ON vn.oid = v.relnamespace JOIN pg_class t ON t.oid = "
+    "d.refobjid JOIN pg_namespace tn ON tn.oid = t.relnamespace LEFT JOIN pg_attribute a ON "
+    "a.attrelid = t.oid AND a.attnum = d.refobjsubid AND d.refobjsubid > 0 WHERE d.classid = "
+    "'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass AND d.deptype = 'n' AND "
+    "tn.nspname = $1 AND v.relkind IN ('v', 'm') AND v.oid <> t.oid";
 
 constexpr const char* kEnums =
     "SELECT n.nspname, t.typname, e.enumlabel FROM pg_type t JOIN pg_namespace n ON n.oid = "
@@ -178,6 +198,8 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
         fk.ref_columns = csv_names(r.optional_text(4).value_or(""));
         fk.on_delete = action(r.optional_text(6));
         fk.on_update = action(r.optional_text(7));
+        fk.deferrable = r.boolean(9);
+        fk.initially_deferred = r.boolean(10);
         table.foreign_keys.push_back(std::move(fk));
         break;
       }
@@ -190,8 +212,8 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   done = q.each(kIndexes, "indexes", [&](PgRowReader& r) {
     auto found = tables.find(r.text(0));
     if (found == tables.end()) return;
-    found->second.indexes.push_back(
-        SnapshotIndex{r.text(1), csv_names(r.optional_text(3).value_or("")), r.boolean(2)});
+    found->second.indexes.push_back(SnapshotIndex{
+        r.text(1), csv_names(r.optional_text(3).value_or("")), r.boolean(2), r.text(4)});
   });
   if (!done) return fail(std::move(done.error()));
 
@@ -201,8 +223,14 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   if (!done) return fail(std::move(done.error()));
 
   done = q.each(kSequences, "sequences", [&](PgRowReader& r) {
-    snapshot.sequences.push_back(
-        {r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.boolean(6)});
+    snapshot.sequences.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5),
+                                  r.boolean(6), r.text(7), r.optional_text(8).value_or(""),
+                                  r.optional_text(9).value_or("")});
+  });
+  if (!done) return fail(std::move(done.error()));
+
+  done = q.each(kViewUses, "views", [&](PgRowReader& r) {
+    snapshot.view_uses.push_back({r.text(0), r.text(1), r.boolean(2), r.text(3), r.text(4)});
   });
   if (!done) return fail(std::move(done.error()));
 

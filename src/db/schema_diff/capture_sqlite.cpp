@@ -5,6 +5,7 @@
 #include "db/drivers/sqlite_statement.hpp"
 #include "db/drivers/sqlite_transaction.hpp"
 #include "db/schema_diff/capture.hpp"
+#include "db/schema_diff/sqlite_key_timing.hpp"
 #include "db/sqlite_names.hpp"
 
 namespace marovent::db::schema_diff {
@@ -26,6 +27,20 @@ std::string upper_ascii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+// The catalog numbers a table's foreign keys from its last clause to its first. The clauses'
+// timing is taken only when they and the keys pair up table for table; otherwise it is left
+// as SQLite's default, checked at once.
+void read_key_timings(std::string_view create_table, std::vector<SnapshotFk>& keys) {
+  const auto timings = sqlite_key_timings(create_table);
+  if (timings.size() != keys.size()) return;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (upper_ascii(timings[keys.size() - 1 - i].parent) != upper_ascii(keys[i].ref_table)) return;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i].deferrable = timings[keys.size() - 1 - i].deferrable;
+    keys[i].initially_deferred = timings[keys.size() - 1 - i].initially_deferred;
+  }
 }
 
 // Every row of a statement; a failing step fails the capture with SQLite's text.
@@ -84,6 +99,17 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
   });
   if (!done) return fail(std::move(done.error()));
 
+  // Each index's CREATE INDEX statement as SQLite stored it (NULL for its own indexes).
+  auto stored_indexes = connection.prepare(fmt::format(
+      "SELECT name, sql FROM sqlite_master WHERE {} AND type = 'index' AND sql IS NOT NULL",
+      kSqliteUserObjects));
+  if (!stored_indexes) return fail(std::move(stored_indexes.error()));
+  std::map<std::string, std::string> index_sql;
+  done = Rows(*stored_indexes).each([&](const SqliteStatement& s) {
+    index_sql[text(s, 0)] = text(s, 1);
+  });
+  if (!done) return fail(std::move(done.error()));
+
   auto columns = connection.prepare(kColumns);
   if (!columns) return fail(std::move(columns.error()));
   auto key_columns = connection.prepare(kKeyColumns);
@@ -120,7 +146,11 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
       auto name = text(s, 0);
       // SQLite's own indexes behind PRIMARY KEY and UNIQUE clauses.
       if (name.starts_with("sqlite_autoindex")) return;
-      found.push_back({std::move(name), {}, s.column_int64(1) != 0});
+      auto stored = index_sql.find(name);
+      found.push_back({std::move(name),
+                       {},
+                       s.column_int64(1) != 0,
+                       stored == index_sql.end() ? std::string() : stored->second});
     });
     if (!done) return fail(std::move(done.error()));
     for (auto& index : found) {
@@ -162,6 +192,7 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
       }
       table.foreign_keys.push_back(std::move(fk));
     }
+    read_key_timings(table.sql, table.foreign_keys);
     snapshot.tables.push_back(std::move(table));
   }
   apply_snapshot_cap(snapshot);

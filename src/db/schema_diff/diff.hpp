@@ -9,12 +9,19 @@
 
 namespace marovent::db::schema_diff {
 
-// The items of one comparison as they are made. Items that add foreign keys wait in a list of
-// their own and follow every other table item, so that each key is added after the tables it
-// references, whatever their names.
+// The items of one comparison as they are made. Some wait in lists of their own and follow
+// every other table item, in this order, so that each statement finds what it needs: foreign
+// keys after the tables they reference, whatever their names; a sequence's owner after the
+// column is made; a column's removal after every key, constraint and index that used it is
+// gone, so that none goes with the column and is then dropped again.
 struct DiffItems {
   std::vector<DiffItem> items;
   std::vector<DiffItem> foreign_keys;
+  std::vector<DiffItem> sequence_owners;
+  std::vector<DiffItem> column_removals;
+
+  // Moves the waiting items behind the others, once every table item is made.
+  void append_waiting();
 };
 
 // The difference from target (the current state) to source (the wanted state): enum types,
@@ -23,8 +30,9 @@ struct DiffItems {
 DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& target);
 
 // The items of one table present on both sides: columns, primary key, unique and check
-// constraints, foreign keys, indexes.
-void diff_table(DiffItems& out, Dialect dialect, std::string_view target_schema,
+// constraints, foreign keys, indexes. The target snapshot names the schema and holds the views
+// a column's type change drops and makes again.
+void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
                 const SnapshotTable& source, const SnapshotTable& target);
 
 // At most one item for a unique ("UNIQUE") or check ("CHECK") constraint, either side absent.

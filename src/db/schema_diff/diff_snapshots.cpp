@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "db/schema_diff/diff.hpp"
@@ -55,16 +56,58 @@ void diff_enums(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
   }
 }
 
-void diff_sequences(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
+// The snapshot's tables by name, to look up a column.
+class TableIndex {
+ public:
+  explicit TableIndex(const SchemaSnapshot& snapshot) {
+    for (const auto& t : snapshot.tables) tables_[t.name] = &t;
+  }
+  bool has_column(std::string_view table, std::string_view column) const {
+    auto found = tables_.find(table);
+    return found != tables_.end() &&
+           std::any_of(found->second->columns.begin(), found->second->columns.end(),
+                       [&](const SnapshotColumn& c) { return c.name == column; });
+  }
+
+ private:
+  std::map<std::string_view, const SnapshotTable*> tables_;
+};
+
+std::string owner_text(const SnapshotSequence& s) {
+  return s.owner_table.empty() ? "" : sql(Sql::item_name, s.owner_table, s.owner_column);
+}
+
+// A sequence's owner column is written where it is named: as the table it belongs to is in the
+// target's schema.
+std::string owner_sql(Dialect dialect, std::string_view schema, const SnapshotSequence& s) {
+  if (s.owner_table.empty()) return "NONE";
+  return qualified(dialect, schema, s.owner_table) + "." + quote(dialect, s.owner_column);
+}
+
+void diff_sequences(DiffItems& out, Dialect dialect, std::string_view schema,
                     const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  auto& items = out.items;
+  const TableIndex target_tables(target);
   for (const auto& [name, pair] : merge_by_name(source.sequences, target.sequences)) {
     const auto [s, t] = pair;
     const std::string qn = qualified(dialect, schema, name);
+    // A column the target does not have yet takes its sequence once a table item made it.
+    const bool owner_later = !s || (!s->owner_table.empty() &&
+                                    !target_tables.has_column(s->owner_table, s->owner_column));
+    if (s && owner_later && (!t || owner_text(*s) != owner_text(*t)))
+      out.sequence_owners.push_back(
+          item("sequence", std::string(name), "changed",
+               {detail_line("owned by", t ? owner_text(*t) : "", owner_text(*s))},
+               {sql(Sql::sequence_owned, qn, owner_sql(dialect, schema, *s))}, false));
     if (s && !t) {
-      items.push_back(item("sequence", std::string(name), "added", {},
-                           {sql(Sql::sequence_added, qn, s->start, s->increment, s->minimum,
-                                s->maximum, s->cycle ? "CYCLE" : "NO CYCLE")},
-                           false));
+      const std::string owned = s->owner_table.empty() || owner_later
+                                    ? ""
+                                    : " OWNED BY " + owner_sql(dialect, schema, *s);
+      items.push_back(item(
+          "sequence", std::string(name), "added", {},
+          {sql(Sql::sequence_added, qn, s->data_type.empty() ? "" : " AS " + s->data_type, s->start,
+               s->increment, s->minimum, s->maximum, s->cycle ? "CYCLE" : "NO CYCLE", owned)},
+          false));
       continue;
     }
     if (!s) {
@@ -74,6 +117,11 @@ void diff_sequences(std::vector<DiffItem>& items, Dialect dialect, std::string_v
     }
     std::vector<DiffDetailLine> detail;
     std::vector<std::string> clauses;
+    // The type first: the limits that follow are checked against it.
+    if (s->data_type != t->data_type) {
+      detail.push_back(detail_line("type", t->data_type, s->data_type));
+      clauses.push_back("AS " + s->data_type);
+    }
     const std::pair<std::string_view, const std::string SnapshotSequence::*> values[] = {
         {"start", &SnapshotSequence::start},
         {"increment", &SnapshotSequence::increment},
@@ -90,6 +138,10 @@ void diff_sequences(std::vector<DiffItem>& items, Dialect dialect, std::string_v
       detail.push_back(
           detail_line("cycle", t->cycle ? "true" : "false", s->cycle ? "true" : "false"));
       clauses.push_back(s->cycle ? "CYCLE" : "NO CYCLE");
+    }
+    if (!owner_later && owner_text(*s) != owner_text(*t)) {
+      detail.push_back(detail_line("owned by", owner_text(*t), owner_text(*s)));
+      clauses.push_back("OWNED BY " + owner_sql(dialect, schema, *s));
     }
     if (clauses.empty()) continue;
     std::string joined_clauses;
@@ -139,7 +191,7 @@ void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
   for (const auto& [name, pair] : merge_by_name(source.tables, target.tables)) {
     const auto [s, t] = pair;
     if (s && t)
-      diff_table(out, dialect, schema, *s, *t);
+      diff_table(out, dialect, target, *s, *t);
     else if (s)
       added_table(out, dialect, schema, *s);
     else
@@ -195,14 +247,21 @@ void mark_split_statements(std::vector<DiffItem>& items, Dialect dialect) {
 
 }  // namespace
 
+void DiffItems::append_waiting() {
+  for (auto* waiting : {&foreign_keys, &sequence_owners, &column_removals}) {
+    for (auto& i : *waiting) items.push_back(std::move(i));
+    waiting->clear();
+  }
+}
+
 DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& target) {
   const Dialect dialect = dialect_of(target.db_type);
   const std::string_view schema = target.schema;
   DiffItems out;
   diff_enums(out.items, dialect, schema, source, target);
-  diff_sequences(out.items, dialect, schema, source, target);
+  diff_sequences(out, dialect, schema, source, target);
   diff_tables(out, dialect, schema, source, target);
-  for (auto& fk : out.foreign_keys) out.items.push_back(std::move(fk));
+  out.append_waiting();
   diff_views(out.items, dialect, schema, source, target);
   mark_split_statements(out.items, dialect);
 

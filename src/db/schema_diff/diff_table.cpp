@@ -2,6 +2,7 @@
 
 #include "db/schema_diff/diff.hpp"
 #include "db/schema_diff/mysql_column_sql.hpp"
+#include "db/schema_diff/view_dependents.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
@@ -12,6 +13,8 @@ constexpr std::string_view kSqliteConstraintNote =
     "SQLite cannot add constraints to existing tables — table rebuild required";
 constexpr std::string_view kSqliteForeignKeyNote =
     "SQLite cannot add foreign keys to existing tables — table rebuild required";
+constexpr std::string_view kSqliteTypeNote =
+    "SQLite cannot change a column's type — table rebuild required";
 
 std::string flag(bool value) {
   return value ? "true" : "false";
@@ -41,8 +44,40 @@ std::vector<std::string> column_change_sql(Dialect dialect, std::string_view qt,
   return {};
 }
 
-void diff_columns(std::vector<DiffItem>& items, Dialect dialect, std::string_view qt,
-                  const SnapshotTable& source, const SnapshotTable& target) {
+// A column's type change. PostgreSQL refuses it under a view that reads the column, so the
+// target's views in the way are dropped before it and made again after it, as they were; where
+// one cannot be, the item says why and carries no statement.
+DiffItem type_change(Dialect dialect, const SchemaSnapshot& target_snapshot, std::string_view qt,
+                     std::string item_name, std::string_view table, const SnapshotColumn& source,
+                     const SnapshotColumn& target) {
+  std::vector<DiffDetailLine> detail{detail_line("type", target.data_type, source.data_type)};
+  auto statements = column_change_sql(dialect, qt, source, true);
+  if (dialect == Dialect::Sqlite)
+    detail.push_back(detail_line("note", "", std::string(kSqliteTypeNote)));
+  if (dialect != Dialect::Postgres)
+    return item("column", std::move(item_name), "changed", std::move(detail), std::move(statements),
+                true);
+  const auto views = dependent_views(target_snapshot, table, source.name);
+  if (!views.blocker.empty()) {
+    detail.push_back(
+        detail_line("note", "", views.blocker + " — drop it before changing the type"));
+    return item("column", std::move(item_name), "changed", std::move(detail), {}, true);
+  }
+  std::vector<std::string> around;
+  for (auto v = views.in_creation_order.rbegin(); v != views.in_creation_order.rend(); ++v)
+    around.push_back(
+        sql(Sql::view_removed, "", qualified(dialect, target_snapshot.schema, (*v)->name)));
+  around.insert(around.end(), statements.begin(), statements.end());
+  for (const auto* v : views.in_creation_order)
+    around.push_back(sql(Sql::view_added, "", qualified(dialect, target_snapshot.schema, v->name),
+                         without_trailing_semicolons(v->definition)));
+  return item("column", std::move(item_name), "changed", std::move(detail), std::move(around),
+              true);
+}
+
+void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
+                  std::string_view qt, const SnapshotTable& source, const SnapshotTable& target) {
+  auto& items = out.items;
   for (const auto& [name, pair] : merge_by_name(source.columns, target.columns)) {
     const auto [s, t] = pair;
     const std::string item_name = member_name(source.name, name);
@@ -59,14 +94,13 @@ void diff_columns(std::vector<DiffItem>& items, Dialect dialect, std::string_vie
       continue;
     }
     if (!s) {
-      items.push_back(item("column", item_name, "removed", {},
-                           {sql(Sql::column_removed, qt, quote(dialect, name))}, true));
+      out.column_removals.push_back(item("column", item_name, "removed", {},
+                                         {sql(Sql::column_removed, qt, quote(dialect, name))},
+                                         true));
       continue;
     }
     if (s->data_type != t->data_type)
-      items.push_back(item("column", item_name, "changed",
-                           {detail_line("type", t->data_type, s->data_type)},
-                           column_change_sql(dialect, qt, *s, true), true));
+      items.push_back(type_change(dialect, target_snapshot, qt, item_name, source.name, *s, *t));
     if (dialect == Dialect::Sqlite) continue;
     if (s->nullable != t->nullable) {
       auto statements = column_change_sql(dialect, qt, *s, false);
@@ -96,12 +130,14 @@ void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,
     if (s && t) {
       if (!s->definition_differs(*t)) continue;
       const std::string fk = quote(dialect, name);
+      std::vector<DiffDetailLine> detail{detail_line("definition", t->on_delete, s->on_delete)};
+      if (fk_timing(*s) != fk_timing(*t))
+        detail.push_back(detail_line("deferrable", fk_timing(*t), fk_timing(*s)));
       out.foreign_keys.push_back(
-          item("constraint", item_name, "changed",
-               {detail_line("definition", t->on_delete, s->on_delete)},
+          item("constraint", item_name, "changed", std::move(detail),
                {sql(Sql::fk_changed, qt, fk, fk, quoted_list(dialect, s->columns),
                     referenced_table(dialect, *s), quoted_list(dialect, s->ref_columns),
-                    s->on_delete, s->on_update)},
+                    s->on_delete, s->on_update, fk_timing_clause(*s))},
                true));
     } else if (s && dialect == Dialect::Sqlite) {
       out.items.push_back(item("constraint", item_name, "added",
@@ -118,7 +154,8 @@ void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,
 }
 
 bool same_index(const SnapshotIndex& a, const SnapshotIndex& b) {
-  return a.columns == b.columns && a.unique == b.unique;
+  return a.columns == b.columns && a.unique == b.unique &&
+         trim_blank(a.definition) == trim_blank(b.definition);
 }
 
 void diff_indexes(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
@@ -128,9 +165,12 @@ void diff_indexes(std::vector<DiffItem>& items, Dialect dialect, std::string_vie
     const std::string item_name = member_name(source.name, name);
     if (s && t) {
       if (same_index(*s, *t)) continue;
+      std::vector<DiffDetailLine> detail{
+          detail_line("columns", joined(t->columns), joined(s->columns))};
+      if (trim_blank(s->definition) != trim_blank(t->definition))
+        detail.push_back(detail_line("definition", t->definition, s->definition));
       items.push_back(
-          item("index", item_name, "changed",
-               {detail_line("columns", joined(t->columns), joined(s->columns))},
+          item("index", item_name, "changed", std::move(detail),
                {drop_index_sql(dialect, schema, qt, name) + " " + index_added_sql(dialect, qt, *s)},
                true));
     } else if (s) {
@@ -172,7 +212,12 @@ std::string check_added_sql(Dialect dialect, std::string_view qt, const Snapshot
              quote(dialect, c.name), definition);
 }
 
+// An index is made from its whole definition as its engine printed it, its table named in the
+// target's schema by the rebase; the columns alone would lose everything else.
 std::string index_added_sql(Dialect dialect, std::string_view qt, const SnapshotIndex& index) {
+  if (!trim_blank(index.definition).empty())
+    return sql(Sql::index_added_as_printed,
+               without_trailing_semicolons(trim_blank(index.definition)));
   return sql(Sql::index_added, index.unique ? "UNIQUE " : "", quote(dialect, index.name), qt,
              quoted_list(dialect, index.columns));
 }
@@ -208,10 +253,11 @@ void push_constraint_delta(std::vector<DiffItem>& items, Dialect dialect, std::s
   }
 }
 
-void diff_table(DiffItems& out, Dialect dialect, std::string_view target_schema,
+void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
                 const SnapshotTable& source, const SnapshotTable& target) {
+  const std::string_view target_schema = target_snapshot.schema;
   const std::string qt = qualified(dialect, target_schema, source.name);
-  diff_columns(out.items, dialect, qt, source, target);
+  diff_columns(out, dialect, target_snapshot, qt, source, target);
   if (source.primary_key != target.primary_key)
     out.items.push_back(
         item("table", source.name, "changed",

@@ -39,7 +39,9 @@ bool has_word(std::string_view extra, std::string_view word) {
   return lower_ascii(extra).find(word) != std::string::npos;
 }
 
-std::string escaped_literal(std::string_view text) {
+}  // namespace
+
+std::string mysql_string_literal(std::string_view text) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'' || c == '\\') out += c;
@@ -48,8 +50,6 @@ std::string escaped_literal(std::string_view text) {
   out += '\'';
   return out;
 }
-
-}  // namespace
 
 std::optional<std::string> mysql_default_sql(bool mariadb,
                                              const std::optional<std::string>& column_default,
@@ -64,7 +64,7 @@ std::optional<std::string> mysql_default_sql(bool mariadb,
     return "(" + *column_default + ")";
   }
   if (numeric_type(column_type)) return column_default;
-  return escaped_literal(*column_default);
+  return mysql_string_literal(*column_default);
 }
 
 bool mysql_generated(const SnapshotColumn& column) {
@@ -81,7 +81,7 @@ std::string mysql_column_sql(const SnapshotColumn& c) {
   if (has_word(c.extra, "auto_increment")) out += " AUTO_INCREMENT";
   if (auto on_update = word_after(c.extra, "on update ")) out += " ON UPDATE " + *on_update;
   if (has_word(c.extra, "invisible")) out += " INVISIBLE";
-  if (!c.comment.empty()) out += " COMMENT " + escaped_literal(c.comment);
+  if (!c.comment.empty()) out += " COMMENT " + mysql_string_literal(c.comment);
   return out;
 }
 

@@ -16,6 +16,9 @@ std::optional<std::string> mysql_default_sql(bool mariadb,
                                              const std::optional<std::string>& column_default,
                                              std::string_view column_type, std::string_view extra);
 
+// The text as a string literal the server reads back as it is: quotes and backslashes doubled.
+std::string mysql_string_literal(std::string_view text);
+
 // True for a column whose value the server computes (VIRTUAL or STORED GENERATED).
 bool mysql_generated(const SnapshotColumn& column);
 

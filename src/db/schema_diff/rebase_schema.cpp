@@ -72,6 +72,7 @@ void rebase_snapshot(SchemaSnapshot& source, const SchemaSnapshot& target) {
       if (c.default_value) rebase(*c.default_value);
     }
     for (auto& c : t.check_constraints) rebase(c.definition);
+    for (auto& i : t.indexes) rebase(i.definition);
     for (auto& fk : t.foreign_keys)
       if (fk.ref_schema == source.schema) fk.ref_schema = target.schema;
   }

@@ -7,7 +7,8 @@ namespace marovent::db::schema_diff {
 bool SnapshotFk::definition_differs(const SnapshotFk& other) const {
   return columns != other.columns || ref_table != other.ref_table ||
          ref_columns != other.ref_columns || on_delete != other.on_delete ||
-         on_update != other.on_update;
+         on_update != other.on_update || deferrable != other.deferrable ||
+         initially_deferred != other.initially_deferred;
 }
 
 namespace {

@@ -32,8 +32,12 @@ struct SnapshotConstraint {
 
 struct SnapshotIndex {
   std::string name;
-  std::vector<std::string> columns;
+  std::vector<std::string> columns;  // the key's plain columns; expressions are left out
   bool unique = false;
+  // The whole CREATE INDEX statement as the engine prints it, naming its table in the captured
+  // schema: method, expressions, collations, operator classes, order, prefixes, INCLUDE and
+  // WHERE all live only here. Empty where nothing printed one.
+  std::string definition = {};
 };
 
 struct SnapshotFk {
@@ -44,8 +48,11 @@ struct SnapshotFk {
   std::vector<std::string> ref_columns;
   std::string on_delete;
   std::string on_update;
+  bool deferrable = false;
+  bool initially_deferred = false;
 
-  // Columns, referenced table and columns and both actions; the schema and name take no part.
+  // Columns, referenced table and columns, both actions and when the key is checked; the schema
+  // and name take no part.
   bool definition_differs(const SnapshotFk& other) const;
 };
 
@@ -78,12 +85,27 @@ struct SnapshotSequence {
   std::string minimum;
   std::string maximum;
   bool cycle = false;
+  std::string data_type = {};  // smallint, integer or bigint
+  // The column that owns the sequence (dropped with it), a table of the sequence's own schema;
+  // both empty when none does.
+  std::string owner_table = {};
+  std::string owner_column = {};
 };
 
 struct SnapshotEnum {
   std::string schema;
   std::string name;
   std::vector<std::string> labels;
+};
+
+// One reading of a relation of the captured schema by a view, of any schema (PostgreSQL only):
+// a change of the column's type must drop the view first.
+struct ViewUse {
+  std::string view_schema;
+  std::string view_name;
+  bool materialized = false;
+  std::string relation;  // a table or view of the captured schema
+  std::string column;    // empty: the relation as a whole
 };
 
 struct SchemaSnapshot {
@@ -98,6 +120,7 @@ struct SchemaSnapshot {
   // How the engine writes the schema in front of a name in the texts it prints ("" for
   // SQLite), so that another schema's qualifier can be found in view bodies and defaults.
   std::string qualifier;
+  std::vector<ViewUse> view_uses;
 };
 
 inline constexpr std::size_t kSnapshotObjectCap = 5000;

@@ -20,9 +20,11 @@ constexpr std::array kTemplates{
     Row{Sql::enum_removed, "DROP TYPE {0}.{1};"},
     Row{Sql::enum_label_added, "ALTER TYPE {0}.{1} ADD VALUE '{2}';"},
     Row{Sql::sequence_added,
-        "CREATE SEQUENCE {0} START WITH {1} INCREMENT BY {2} MINVALUE {3} MAXVALUE {4} {5};"},
+        "CREATE SEQUENCE {0}{1} START WITH {2} INCREMENT BY {3} MINVALUE {4} MAXVALUE {5} "
+        "{6}{7};"},
     Row{Sql::sequence_removed, "DROP SEQUENCE {0};"},
     Row{Sql::sequence_changed, "ALTER SEQUENCE {0} {1};"},
+    Row{Sql::sequence_owned, "ALTER SEQUENCE {0} OWNED BY {1};"},
     Row{Sql::table_added, "CREATE TABLE {0} ({1});"},
     Row{Sql::table_added_as_stored, "{0};"},
     Row{Sql::column_definition, "{0} {1}"},
@@ -47,11 +49,12 @@ constexpr std::array kTemplates{
         "ALTER TABLE {0} DROP CONSTRAINT {1}; ALTER TABLE {0} ADD CONSTRAINT {1} {2};"},
     Row{Sql::fk_added,
         "ALTER TABLE {0} ADD CONSTRAINT {1} FOREIGN KEY ({2}) REFERENCES {3} ({4}) ON DELETE {5} "
-        "ON UPDATE {6};"},
+        "ON UPDATE {6}{7};"},
     Row{Sql::fk_changed,
         "ALTER TABLE {0} DROP CONSTRAINT {1}; ALTER TABLE {0} ADD CONSTRAINT {2} FOREIGN KEY "
-        "({3}) REFERENCES {4} ({5}) ON DELETE {6} ON UPDATE {7};"},
+        "({3}) REFERENCES {4} ({5}) ON DELETE {6} ON UPDATE {7}{8};"},
     Row{Sql::index_added, "CREATE {0}INDEX {1} ON {2} ({3});"},
+    Row{Sql::index_added_as_printed, "{0};"},
     Row{Sql::index_removed, "DROP INDEX {0};"},
     Row{Sql::index_removed_mysql, "DROP INDEX {0} ON {1};"},
     Row{Sql::view_added, "CREATE {0}VIEW {1} AS {2};"},
@@ -128,10 +131,19 @@ std::string referenced_table(Dialect dialect, const SnapshotFk& fk) {
   return quote(dialect, fk.ref_table);
 }
 
+std::string fk_timing_clause(const SnapshotFk& fk) {
+  if (!fk.deferrable) return "";
+  return fk.initially_deferred ? " DEFERRABLE INITIALLY DEFERRED" : " DEFERRABLE";
+}
+
+std::string fk_timing(const SnapshotFk& fk) {
+  return fk.deferrable ? fk_timing_clause(fk).substr(1) : "NOT DEFERRABLE";
+}
+
 std::string constraint_fk_sql(Dialect dialect, std::string_view table, const SnapshotFk& fk) {
   return sql(Sql::fk_added, table, quote(dialect, fk.name), quoted_list(dialect, fk.columns),
              referenced_table(dialect, fk), quoted_list(dialect, fk.ref_columns), fk.on_delete,
-             fk.on_update);
+             fk.on_update, fk_timing_clause(fk));
 }
 
 std::string drop_index_sql(Dialect dialect, std::string_view schema, std::string_view qt,

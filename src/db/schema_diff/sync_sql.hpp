@@ -39,9 +39,11 @@ enum class Sql {
   enum_added,                 // quoted schema, quoted type, labels as literals
   enum_removed,               // quoted schema, quoted type
   enum_label_added,           // quoted schema, quoted type, label with quotes doubled
-  sequence_added,             // {qn}, start, increment, minimum, maximum, CYCLE | NO CYCLE
+  sequence_added,             // {qn}, " AS type" | "", start, increment, minimum, maximum,
+                              // CYCLE | NO CYCLE, " OWNED BY owner" | ""
   sequence_removed,           // {qn}
   sequence_changed,           // {qn}, clauses joined with blanks
+  sequence_owned,             // {qn}, the owner column as {qt}.column
   table_added,                // {qt}, column definitions and primary-key clause
   table_added_as_stored,      // sqlite: the stored CREATE TABLE without trailing ";"
   column_definition,          // quoted column, type (then " NOT NULL", " DEFAULT …")
@@ -61,9 +63,11 @@ enum class Sql {
   unique_changed,             // {qt}, quoted name, quoted columns
   check_changed,              // {qt}, quoted name, bare check expression
   check_changed_whole,        // {qt}, quoted name, whole definition
-  fk_added,                   // {qt}, quoted name, columns, referenced table, columns, actions
+  fk_added,                   // {qt}, quoted name, columns, referenced table, columns, actions,
+                              // timing (" DEFERRABLE …" | "")
   fk_changed,                 // {qt}, quoted name twice, then as fk_added
   index_added,                // UNIQUE | "", quoted name, {qt}, quoted columns
+  index_added_as_printed,     // the definition the engine printed, without trailing ";"
   index_removed,              // index name qualified with the target schema (sqlite: quoted)
   index_removed_mysql,        // quoted name, {qt}
   view_added,                 // MATERIALIZED | "", {qv}, body
@@ -88,6 +92,11 @@ std::string sql(Sql which, Args&&... values) {
 std::string constraint_fk_sql(Dialect dialect, std::string_view table, const SnapshotFk& fk);
 // The referenced table as constraint_fk_sql writes it.
 std::string referenced_table(Dialect dialect, const SnapshotFk& fk);
+// When the key is checked, as its statements write it: " DEFERRABLE", " DEFERRABLE INITIALLY
+// DEFERRED" or nothing for a key checked at once.
+std::string fk_timing_clause(const SnapshotFk& fk);
+// The same as a detail text: NOT DEFERRABLE, DEFERRABLE or DEFERRABLE INITIALLY DEFERRED.
+std::string fk_timing(const SnapshotFk& fk);
 
 // "DROP INDEX …;" for an index of table {qt}: qualified with the target schema where indexes
 // live in a schema, named with its table in mysql.
