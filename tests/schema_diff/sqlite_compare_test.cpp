@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "../support/live_app.hpp"
+#include "../support/schema_diff_app.hpp"
+#include "../support/sqlite_cli.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/schema_diff/capture.hpp"
+#include "db/schema_diff/sync_sql.hpp"
 
 namespace marovent {
 namespace {
 
-using Strings = std::vector<std::string>;
 using db::schema_diff::SchemaSnapshot;
 
 // Saved connections and SQLite files of the test's own, compared through the command table.
-class SqliteCompare : public LiveAppTest {
+class SqliteCompare : public SchemaDiffAppTest {
  protected:
   std::string saved(const std::string& name, const std::string& db_type, const std::string& host) {
     Json input{{"name", name}, {"db_type", db_type}, {"host", host}, {"tag_ids", Json::array()}};
@@ -42,13 +43,8 @@ class SqliteCompare : public LiveAppTest {
     connect(id, {{"db_type", "sqlite"}, {"host", path}});
     return id;
   }
-  Result<Json> compare(const std::string& source, const std::string& target,
-                       const std::string& source_schema = "x",
-                       const std::string& target_schema = "y") {
-    return call("compare_schemas", {{"sourceConnectionId", source},
-                                    {"sourceSchema", source_schema},
-                                    {"targetConnectionId", target},
-                                    {"targetSchema", target_schema}});
+  Result<Json> compare(const std::string& source, const std::string& target) {
+    return compare_schemas(source, "x", target, "y");
   }
   SchemaSnapshot capture(const std::string& script) {
     auto path = file("capture.db", script);
@@ -223,6 +219,99 @@ TEST_F(SqliteCompare, RoundTripLeavesOnlyDestructiveItemsAndNotes) {
   EXPECT_EQ(left, (Strings{"column child.note changed", "constraint child.fk_child_0 added",
                            "index child.child_q changed", "column child.gone removed",
                            "view changed changed", "view old removed"}));
+}
+
+// Every index form SQLite has, a key checked at commit, an autoincrement key and a view over a
+// column whose type changes, an index on a column that goes: compared, every statement run
+// (destructive ones too), compared again. Only the type change SQLite cannot make is left,
+// saying so, and sqlite_master holds the same index statements in both files.
+TEST_F(SqliteCompare, EveryIndexFormRoundTripsAndTheStoredIndexesAgree) {
+  auto source = open_file("every_source", R"(
+    CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, name TEXT NOT NULL, LastName TEXT, total INT);
+    CREATE UNIQUE INDEX genre_name_uq ON genre (lower(name));
+    CREATE INDEX genre_total_partial ON genre (total) WHERE total > 10;
+    CREATE INDEX genre_last_nocase ON genre (LastName COLLATE NOCASE);
+    CREATE INDEX genre_total_desc ON genre (total DESC);
+    CREATE TABLE track (track_id INTEGER PRIMARY KEY, genre_id INT, milliseconds BIGINT);
+    CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
+    CREATE TABLE review (review_id INTEGER PRIMARY KEY AUTOINCREMENT,
+                         track_id INT REFERENCES track DEFERRABLE INITIALLY DEFERRED, body TEXT);
+    CREATE INDEX review_body_ix ON review (lower(body)) WHERE body IS NOT NULL;
+  )");
+  auto target = open_file("every_target", R"(
+    CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, name TEXT NOT NULL, LastName TEXT, total INT);
+    CREATE INDEX genre_name_uq ON genre (name);
+    CREATE INDEX genre_total_partial ON genre (total);
+    CREATE INDEX genre_last_nocase ON genre (LastName);
+    CREATE INDEX genre_total_desc ON genre (total);
+    CREATE TABLE track (track_id INTEGER PRIMARY KEY, genre_id INT, milliseconds INT, rating INT);
+    CREATE INDEX track_rating_ix ON track (rating);
+    CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
+  )");
+  auto first = compare(source, target);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(item_names(*first),
+            (Strings{"index genre.genre_last_nocase changed", "index genre.genre_name_uq changed",
+                     "index genre.genre_total_desc changed",
+                     "index genre.genre_total_partial changed", "table review added",
+                     "index review.review_body_ix added", "column track.milliseconds changed",
+                     "index track.track_rating_ix removed", "column track.rating removed"}));
+  run_every_statement(target, *first, sql::Dialect::Sqlite);
+  if (HasFatalFailure()) return;
+  auto second = compare(source, target);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_EQ(item_names(*second), (Strings{"column track.milliseconds changed"}));
+  EXPECT_EQ((*second)["items"][0]["detail"][1]["new"],
+            "SQLite cannot change a column's type — table rebuild required");
+
+  auto stored = [&](const std::string& name) {
+    return test_support::sqlite3_shell(
+        dir.path() / (name + ".db"),
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY "
+        "name");
+  };
+  EXPECT_EQ(stored("every_target"), stored("every_source"));
+  EXPECT_NE(stored("every_target")
+                .find("genre_name_uq|CREATE UNIQUE INDEX genre_name_uq ON "
+                      "genre (lower(name))"),
+            std::string::npos);
+  EXPECT_NE(test_support::sqlite3_shell(dir.path() / "every_target.db",
+                                        "SELECT sql FROM sqlite_master WHERE name = 'review'")
+                .find("DEFERRABLE INITIALLY DEFERRED"),
+            std::string::npos);
+}
+
+// SQLite's catalog does not tell when a key is checked: its CREATE TABLE text does, and a key
+// that differs only there is a changed key.
+TEST_F(SqliteCompare, ForeignKeyTimingIsReadFromTheTableText) {
+  auto s = capture(R"(
+    CREATE TABLE p (id INTEGER PRIMARY KEY, code TEXT UNIQUE);
+    CREATE TABLE c (a INT REFERENCES p DEFERRABLE INITIALLY DEFERRED,
+                    b INT REFERENCES "p" (id) NOT DEFERRABLE INITIALLY DEFERRED,
+                    d INT CHECK (d > 0) REFERENCES p (id) DEFERRABLE INITIALLY IMMEDIATE,
+                    e TEXT, FOREIGN KEY (e) REFERENCES p (code) ON DELETE CASCADE DEFERRABLE);
+  )");
+  ASSERT_EQ(s.tables.size(), 2u);
+  Strings timings;
+  for (const auto& fk : s.tables[0].foreign_keys)
+    timings.push_back(fk.columns[0] + " " + db::schema_diff::fk_timing(fk));
+  EXPECT_EQ(timings, (Strings{"e DEFERRABLE", "d DEFERRABLE", "b NOT DEFERRABLE",
+                              "a DEFERRABLE INITIALLY DEFERRED"}));
+
+  auto source = open_file("timing_source", R"(
+    CREATE TABLE p (id INTEGER PRIMARY KEY);
+    CREATE TABLE c (a INT REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED);
+  )");
+  auto target = open_file("timing_target", R"(
+    CREATE TABLE p (id INTEGER PRIMARY KEY);
+    CREATE TABLE c (a INT REFERENCES p (id));
+  )");
+  auto r = compare(source, target);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(item_names(*r), (Strings{"constraint c.fk_c_0 changed"}));
+  EXPECT_EQ((*r)["items"][0]["detail"][1], (Json{{"label", "deferrable"},
+                                                 {"old", "NOT DEFERRABLE"},
+                                                 {"new", "DEFERRABLE INITIALLY DEFERRED"}}));
 }
 
 }  // namespace

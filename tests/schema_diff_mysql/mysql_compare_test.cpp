@@ -2,19 +2,20 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../mysql/mysql_server.hpp"
-#include "../support/live_app.hpp"
+#include "../support/schema_diff_app.hpp"
 #include "db/drivers/mysql_conn.hpp"
 #include "db/schema_diff/capture.hpp"
 
 namespace marovent {
 namespace {
 
-using Strings = std::vector<std::string>;
 using testing_env::MySqlServer;
 
 // Databases of this test process's own: the round trip changes them.
@@ -37,6 +38,32 @@ void run(const std::string& sql) {
   mysql_close(m);
 }
 
+// SHOW INDEX of every table of `db`, a line per key part in name order (the server lists them
+// in the order they were made), without the database's name.
+std::string show_indexes(const std::string& db) {
+  MySqlServer my;
+  auto session = db::open_mysql_session(my.options(), std::chrono::seconds(10));
+  if (!session) return session.error();
+  MYSQL* m = session->get();
+  std::vector<std::string> lines;
+  for (const std::string table : {"genre", "track", "review"}) {
+    const auto sql = fmt::format("SHOW INDEX FROM `{}` IN `{}`", table, db);
+    if (mysql_query(m, sql.c_str()) != 0) return mysql_error(m);
+    MYSQL_RES* res = mysql_store_result(m);
+    // Table, Non_unique, Key_name, Seq_in_index, Column_name, Collation, Sub_part, Index_type,
+    // Index_comment; Cardinality and the rest tell nothing of the definition.
+    for (MYSQL_ROW row; (row = mysql_fetch_row(res));) {
+      std::string line;
+      for (int column : {0, 1, 2, 3, 4, 5, 7, 10, 12})
+        line += std::string(row[column] ? row[column] : "NULL") + " ";
+      lines.push_back(line);
+    }
+    mysql_free_result(res);
+  }
+  std::sort(lines.begin(), lines.end());
+  return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
 std::string scalar(const std::string& sql) {
   MySqlServer my;
   auto session = db::open_mysql_session(my.options(), std::chrono::seconds(10));
@@ -44,7 +71,7 @@ std::string scalar(const std::string& sql) {
   return session ? testing_env::mysql_scalar(session->get(), sql) : "";
 }
 
-class MySqlCompare : public LiveAppTest {
+class MySqlCompare : public SchemaDiffAppTest {
  protected:
   static void SetUpTestSuite() {
     run(fmt::format(R"(
@@ -96,10 +123,7 @@ class MySqlCompare : public LiveAppTest {
     return save_and_connect(name, config);
   }
   Result<Json> compare(const std::string& source, const std::string& target) {
-    return call("compare_schemas", {{"sourceConnectionId", source},
-                                    {"sourceSchema", database("a")},
-                                    {"targetConnectionId", target},
-                                    {"targetSchema", database("b")}});
+    return compare_schemas(source, database("a"), target, database("b"));
   }
 };
 
@@ -180,6 +204,55 @@ TEST_F(MySqlCompare, MariaDbAgainstMySqlAndRoundTrip) {
                                "table_schema = '{}' AND view_definition LIKE '%{}%'",
                                database("b"), database("a"))),
             "0");
+}
+
+// Every index form MariaDB has, a serial and a view over a column whose type changes, a check
+// on a column that goes: compared, every statement run (destructive ones too), compared again.
+// Nothing is left, and SHOW INDEX says the same of both databases.
+TEST_F(MySqlCompare, EveryIndexFormRoundTripsAndShowIndexAgrees) {
+  const auto source = database("ix_a");
+  const auto target = database("ix_b");
+  run(fmt::format(R"(
+    DROP DATABASE IF EXISTS {0}; CREATE DATABASE {0}; USE {0};
+    CREATE TABLE genre (genre_id INT PRIMARY KEY, FirstName VARCHAR(40), LastName VARCHAR(40),
+      total INT, body TEXT,
+      KEY genre_first_prefix (FirstName(10)), KEY genre_total_desc (total DESC),
+      FULLTEXT KEY genre_body_ft (body), KEY genre_names (LastName, FirstName(5) DESC),
+      KEY genre_total_note (total) COMMENT 'it''s the total');
+    CREATE TABLE track (track_id INT PRIMARY KEY, genre_id INT, milliseconds BIGINT,
+      CONSTRAINT track_genre_fk FOREIGN KEY (genre_id) REFERENCES genre (genre_id)
+        ON DELETE CASCADE);
+    CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
+    CREATE TABLE review (review_id SERIAL PRIMARY KEY, track_id INT, body TEXT,
+      KEY review_body_prefix (body(30)));
+
+    DROP DATABASE IF EXISTS {1}; CREATE DATABASE {1}; USE {1};
+    CREATE TABLE genre (genre_id INT PRIMARY KEY, FirstName VARCHAR(40), LastName VARCHAR(40),
+      total INT, body TEXT,
+      KEY genre_first_prefix (FirstName), KEY genre_total_desc (total),
+      KEY genre_body_ft (body(20)), KEY genre_names (LastName, FirstName),
+      KEY genre_total_note (total));
+    CREATE TABLE track (track_id INT PRIMARY KEY, genre_id INT, milliseconds INT, rating INT,
+      CONSTRAINT track_rating_range CHECK (rating BETWEEN 1 AND 5),
+      CONSTRAINT track_genre_fk FOREIGN KEY (genre_id) REFERENCES genre (genre_id));
+    CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
+  )",
+                  source, target));
+  if (HasFatalFailure()) return;
+  auto id = open("maria", "mariadb");
+  auto first = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(item_names(*first).size(), 11u) << first->dump(1);
+  run_every_statement(id, *first, sql::Dialect::MySql);
+  if (HasFatalFailure()) return;
+  auto second = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(item_names(*second), Strings{});
+  EXPECT_EQ(show_indexes(target), show_indexes(source));
+  EXPECT_NE(show_indexes(target).find("genre 1 genre_first_prefix 1 FirstName A 10 BTREE  \n"),
+            std::string::npos)
+      << show_indexes(target);
+  run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
 }
 
 }  // namespace
