@@ -153,6 +153,9 @@ TEST_F(MySqlCompare, CaptureSeparatesViewsKeysAndIndexes) {
   EXPECT_EQ(users.primary_key, (Strings{"id"}));
   ASSERT_EQ(users.indexes.size(), 1u);
   EXPECT_EQ(users.indexes[0].columns, (Strings{"nick", "id"}));
+  EXPECT_EQ(users.indexes[0].definition,
+            fmt::format("CREATE INDEX `users_nick_ix` ON `{}`.`users` (`nick`, `id`) USING BTREE",
+                        database("a")));
   EXPECT_EQ(users.columns[2].default_value, "''");
   EXPECT_EQ(users.columns[2].comment, "it's a nick");
   EXPECT_EQ(users.columns[3].default_value, "'x''; DROP TABLE users; --'");

@@ -118,6 +118,9 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
   EXPECT_EQ(orders.foreign_keys[1].on_delete, "CASCADE");
   ASSERT_EQ(orders.indexes.size(), 1u);  // the key's and the constraint's indexes are not listed
   EXPECT_EQ(orders.indexes[0].columns, (Strings{"note", "id"}));
+  EXPECT_EQ(orders.indexes[0].definition,
+            "CREATE INDEX orders_note_ix ON p34a.orders USING btree (note, id)");
+  EXPECT_FALSE(orders.foreign_keys[1].deferrable);
   const auto& users = s->tables[6];
   EXPECT_EQ(users.columns[0].default_value, "nextval('p34a.users_id_seq'::regclass)");
   EXPECT_EQ(users.columns[2].data_type, "p34a.mood");
@@ -126,6 +129,14 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
   for (const auto& q : s->sequences) sequences.push_back(q.name + " " + q.maximum);
   EXPECT_EQ(sequences,
             (Strings{"counter 1000", "fresh 9223372036854775807", "users_id_seq 2147483647"}));
+  EXPECT_EQ(s->sequences[2].data_type, "integer");
+  EXPECT_EQ(s->sequences[2].owner_table + "." + s->sequences[2].owner_column, "users.id");
+  EXPECT_EQ(s->sequences[0].owner_table, "");
+  // Which views read which columns: a column's type change drops them first.
+  Strings uses;
+  for (const auto& u : s->view_uses)
+    if (u.view_name == "user_emails") uses.push_back(u.relation + "." + u.column);
+  EXPECT_EQ(uses, (Strings{"users.email"}));
   ASSERT_EQ(s->enums.size(), 2u);
   EXPECT_EQ(s->enums[1].labels, (Strings{"sad", "ok", "happy", "it's"}));
   Strings views;
