@@ -58,11 +58,28 @@ export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[
   );
 }
 
+export const IDENTICAL_TEXT = "Schemas are identical — no differences found.";
+/** What a snapshot holds, so that "identical" is not read as more than it is. */
+export const SCOPE_TEXT =
+  "Compared: tables, columns, keys, indexes, foreign keys, views, sequences and enum types. " +
+  "Not compared: functions, procedures, triggers and events.";
+
 /**
- * Groups up to the limit, the windowed list beyond. The scroller is the element itself, held in
- * state by the caller, so that the list draws again once it is there.
+ * Groups up to the limit, the windowed list beyond, and under either what was compared. The
+ * scroller is the element itself, held in state by the caller, so that the list draws again
+ * once it is there.
  */
 export function DiffBody({ items, scroller }: { items: readonly DiffItem[]; scroller: HTMLElement | null }) {
-  if (items.length === 0) return <p className="diff-empty">Schemas are identical — no differences found.</p>;
-  return items.length > GROUPED_LIMIT ? <DiffVirtualList items={items} scroller={scroller} /> : <DiffGroups items={items} />;
+  return (
+    <>
+      {items.length === 0 ? (
+        <p className="diff-empty">{IDENTICAL_TEXT}</p>
+      ) : items.length > GROUPED_LIMIT ? (
+        <DiffVirtualList items={items} scroller={scroller} />
+      ) : (
+        <DiffGroups items={items} />
+      )}
+      <p className="diff-scope">{SCOPE_TEXT}</p>
+    </>
+  );
 }

@@ -241,6 +241,23 @@ describe("a run", () => {
     expect(screen.getByText(text)).toBeInTheDocument();
   });
 
+  // The snapshot leaves routines and triggers out: "identical" says so, and so does a report.
+  it.each([
+    ["identical schemas", diffReport([]), ".diff-empty"],
+    ["grouped items", REPORT, ".diff-group"],
+    ["more items than are grouped", diffReport(addedTables(201)), ".diff-virtual"],
+  ])("%s: what was compared, in one muted line below", async (_, report, above) => {
+    await ran(report);
+    const scope = screen.getByText(
+      "Compared: tables, columns, keys, indexes, foreign keys, views, sequences and enum types. " +
+        "Not compared: functions, procedures, triggers and events.",
+    );
+    expect(scope).toHaveClass("diff-scope");
+    expect(document.querySelectorAll(".diff-scope")).toHaveLength(1);
+    const last = [...document.querySelectorAll(above)].at(-1)!;
+    expect(last.compareDocumentPosition(scope) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+
   it("shows a failure unchanged and keeps the report before it; a new run clears the line", async () => {
     let fail = false;
     server({ compare_schemas: () => (fail ? Promise.reject("Snapshot of target failed: boom") : REPORT) });

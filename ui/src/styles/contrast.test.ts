@@ -84,6 +84,14 @@ describe.each(Object.entries(PALETTES))("the %s palette", (_, palette) => {
     expect(contrastRatio("#ffffff", colour("--color-accent"))).toBeGreaterThanOrEqual(BORDER);
   });
 
+  // Small muted lines that explain a result (what a schema comparison covered) stay readable.
+  it.each([["src/schema-diff/schemaDiff.css", ".diff-scope"]])("%s %s reads on every surface", (file, selector) => {
+    const sheet = readFileSync(file, "utf8");
+    const rule = new RegExp(`${selector.replace(".", "\\.")} \\{([^}]*)\\}`).exec(sheet)![1]!;
+    const ink = /(?:^|\s)color: ([^;]+);/.exec(rule)![1]!;
+    for (const surface of SURFACES) expect(contrastRatio(resolve(ink, palette), colour(surface))).toBeGreaterThanOrEqual(TEXT);
+  });
+
   it("white reads on the danger button and its hover", () => {
     for (const name of ["--color-danger", "--color-danger-hover"]) {
       expect(contrastRatio("#ffffff", colour(name))).toBeGreaterThanOrEqual(TEXT);
