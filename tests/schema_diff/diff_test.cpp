@@ -401,6 +401,13 @@ TEST(DiffReportJson, KeysInOrderAndEveryDetailAString) {
 namespace marovent::db::schema_diff {
 namespace {
 
+// An item's detail lines as "label: old → new".
+Strings details(const DiffItem& i) {
+  Strings out;
+  for (const auto& d : i.detail) out.push_back(d.label + ": " + d.old + " → " + d.new_);
+  return out;
+}
+
 TEST(DiffTable, IndexesCompareAndMakeTheirWholeDefinition) {
   auto source = table("t", {col("a", "text")});
   auto target = source;
@@ -416,12 +423,9 @@ TEST(DiffTable, IndexesCompareAndMakeTheirWholeDefinition) {
             (Strings{"index t.i1 added | CREATE UNIQUE INDEX i1 ON s.t USING btree (lower(a));",
                      "index t.i2 changed ! | DROP INDEX \"s\".\"i2\"; CREATE INDEX i2 ON s.t USING "
                      "btree (a) WHERE (a <> ''::text);"}));
-  ASSERT_EQ(r.items[1].detail.size(), 2u);
-  EXPECT_EQ(r.items[1].detail[0].label, "columns");
-  EXPECT_EQ(r.items[1].detail[0].old, r.items[1].detail[0].new_);
-  EXPECT_EQ(r.items[1].detail[1].label, "definition");
-  EXPECT_EQ(r.items[1].detail[1].old, target.indexes[0].definition);
-  EXPECT_EQ(r.items[1].detail[1].new_, source.indexes[1].definition);
+  EXPECT_EQ(details(r.items[1]),
+            (Strings{"columns: a → a", "definition: " + target.indexes[0].definition + " → " +
+                                           source.indexes[1].definition}));
 
   // An added table's indexes are made the same way.
   auto added = snap("postgresql");
@@ -443,10 +447,9 @@ TEST(DiffTable, ForeignKeyTimingIsComparedAndWritten) {
                                  "CONSTRAINT \"f\"; ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"f\" "
                                  "FOREIGN KEY (\"a\") REFERENCES \"s\".\"p\" (\"id\") ON DELETE NO "
                                  "ACTION ON UPDATE NO ACTION DEFERRABLE INITIALLY DEFERRED;"}));
-  ASSERT_EQ(r.items[0].detail.size(), 2u);
-  EXPECT_EQ(r.items[0].detail[1].label, "deferrable");
-  EXPECT_EQ(r.items[0].detail[1].old, "NOT DEFERRABLE");
-  EXPECT_EQ(r.items[0].detail[1].new_, "DEFERRABLE INITIALLY DEFERRED");
+  EXPECT_EQ(details(r.items[0]), (Strings{"definition: NO ACTION → NO ACTION",
+                                          "deferrable: NOT DEFERRABLE → DEFERRABLE INITIALLY "
+                                          "DEFERRED"}));
 }
 
 // A column's removal waits until the table's constraints, keys and indexes that use it are
@@ -508,14 +511,8 @@ TEST(DiffSnapshots, SequenceTypeAndOwner) {
           "table t added | CREATE TABLE \"s\".\"t\" (\"id\" int);",
           "sequence t_id_seq changed | ALTER SEQUENCE \"s\".\"t_id_seq\" OWNED BY "
           "\"s\".\"t\".\"id\";"}));
-  ASSERT_EQ(r.items[2].detail.size(), 2u);
-  EXPECT_EQ(r.items[2].detail[0].label, "type");
-  EXPECT_EQ(r.items[2].detail[0].old, "bigint");
-  EXPECT_EQ(r.items[2].detail[1].label, "owned by");
-  EXPECT_EQ(r.items[2].detail[1].old, "kept.id");
-  EXPECT_EQ(r.items[2].detail[1].new_, "");
-  EXPECT_EQ(r.items[5].detail[0].old, "");
-  EXPECT_EQ(r.items[5].detail[0].new_, "t.id");
+  EXPECT_EQ(details(r.items[2]), (Strings{"type: bigint → integer", "owned by: kept.id → "}));
+  EXPECT_EQ(details(r.items[5]), (Strings{"owned by:  → t.id"}));
 }
 
 // PostgreSQL refuses a type change under a view: the target's views that read the column, and

@@ -301,25 +301,27 @@ TEST_F(PgCompare, EveryFormRoundTripsAndTheCatalogsAgree) {
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(item_names(*second), Strings{});
 
-  // The catalogs say the same of both schemas, index by index.
+  // The catalogs say the same of both schemas: each index as the server prints it (without the
+  // schema's name), each foreign key's timing.
+  auto per_schema = [&](std::string_view query, const std::string& schema) {
+    return scalar(database("main"), fmt::format(fmt::runtime(query), schema));
+  };
   auto indexes = [&](const std::string& schema) {
-    return scalar(database("main"),
-                  fmt::format("SELECT string_agg(replace(pg_get_indexdef(i.indexrelid), '{0}.', "
-                              "''), E'\\n' ORDER BY c.relname) FROM pg_index i JOIN pg_class c ON "
-                              "c.oid = i.indexrelid WHERE c.relnamespace = '{0}'::regnamespace",
-                              schema));
+    return per_schema(
+        "SELECT string_agg(replace(pg_get_indexdef(i.indexrelid), '{0}.', ''), E'\\n' ORDER BY "
+        "c.relname) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE c.relnamespace "
+        "= '{0}'::regnamespace",
+        schema);
   };
   EXPECT_EQ(indexes("p47dst"), indexes("p47src"));
   EXPECT_NE(indexes("p47dst").find("CREATE UNIQUE INDEX genre_name_uq ON genre USING btree "
                                    "(lower(name))"),
             std::string::npos);
-  // Keys checked when the source checks them.
   auto timing = [&](const std::string& schema) {
-    return scalar(database("main"),
-                  fmt::format("SELECT string_agg(conname || ' ' || condeferrable || ' ' || "
-                              "condeferred, ', ' ORDER BY conname) FROM pg_constraint WHERE "
-                              "connamespace = '{}'::regnamespace AND contype = 'f'",
-                              schema));
+    return per_schema(
+        "SELECT string_agg(conname || ' ' || condeferrable || ' ' || condeferred, ', ' ORDER BY "
+        "conname) FROM pg_constraint WHERE connamespace = '{}'::regnamespace AND contype = 'f'",
+        schema);
   };
   EXPECT_EQ(timing("p47dst"), timing("p47src"));
   EXPECT_EQ(timing("p47dst"), "review_track_id_fkey true false, track_genre_fk true true");
