@@ -4,6 +4,7 @@
 
 #include "app/command_table.hpp"
 #include "app/startup.hpp"
+#include "shell/helper_reaper.hpp"
 #include "shell/shell.hpp"
 #include "shell/startup_trace.hpp"
 #include "shell/web_view_settings.hpp"
@@ -14,6 +15,8 @@ namespace {
 
 // Brings the program up and hands the main thread to the window's event loop.
 int run(int argc, char** argv) {
+  // While the program is still one thread, before anything is loaded or started.
+  shell::start_helper_reaper();
   shell::trace_milestone("process-start");
   shell::tune_web_process_environment();
   install_crypto_provider();

@@ -9,6 +9,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/automation.hpp"
 #include "shell/event_script.hpp"
+#include "shell/helper_reaper.hpp"
 #include "shell/ipc_reply.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/navigation_policy.hpp"
@@ -69,6 +70,7 @@ void Shell::create_view() {
   automated_ = automation_requested();
   context_ = make_web_context();
   install_context_trace(context_);
+  reap_helpers_of(context_);
   register_asset_scheme(context_, *options_.assets);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -106,6 +108,7 @@ void Shell::create_window() {
 
   // Never vetoed: closing the window ends the program.
   g_signal_connect_swapped(window_, "delete-event", G_CALLBACK(+[](Shell* self) -> gboolean {
+                             self->end_page();
                              self->raise(RunEvent::ExitRequested);
                              return FALSE;
                            }),
@@ -144,8 +147,15 @@ void Shell::run_loop() {
 }
 
 void Shell::close_window() {
+  end_page();
   raise(RunEvent::ExitRequested);
   gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void Shell::end_page() {
+  // A page busy with a long script would keep its process, and its memory, while the program
+  // finishes its exit.
+  webkit_web_view_terminate_web_process(view_);
 }
 
 void Shell::raise(RunEvent event) {

@@ -63,6 +63,7 @@ class Shell final : public AppHandle {
   void create_window();
   void raise(RunEvent event);
   void close_window();
+  void end_page();
 
   ShellOptions options_;
   bool automated_ = false;

@@ -1,0 +1,79 @@
+// The web view's processes end with the program on every way out, also while the page's thread
+// is busy (a long script, a large drawing): then the web process cannot take the program's end
+// in by itself.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { test } from "node:test";
+import { startApp } from "../harness.mjs";
+
+// Shorter than the ten seconds after which WebKit's own watchdog aborts an orphaned web
+// process: what ends them here must be the program's doing.
+const ENDED_WITHIN_MS = 5_000;
+
+/** The processes below `root`, with their names. */
+function descendants(root) {
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  const found = [];
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      found.push(child);
+      walk(child);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+const nameOf = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+
+/** Still running: there and not a zombie waiting to be collected. */
+function running(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+async function endedWithin(pids, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    if (pids.every((pid) => !running(pid))) return [];
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return pids.filter(running).map((pid) => `${pid} (${nameOf(pid)})`);
+}
+
+const busyScript = "setTimeout(() => { const end = Date.now() + 120000; while (Date.now() < end); }, 100);";
+
+for (const end of ["SIGKILL", "SIGTERM", "window"]) {
+  test(`the web processes end with the program (${end === "window" ? "window closed" : end}, the page busy)`, async () => {
+    const app = await startApp();
+    const [program] = app.running();
+    assert.ok(program, "the program runs");
+    const helpers = descendants(program).filter((pid) => nameOf(pid).startsWith("WebKit"));
+    assert.ok(helpers.some((pid) => nameOf(pid).startsWith("WebKitWebProces")), "a web process runs");
+    await app.driver.executeScript(busyScript);
+    // Long enough for the script to be under way.
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    try {
+      if (end === "window") await app.driver.quit();
+      else process.kill(program, end);
+      assert.deepEqual(await endedWithin(helpers, ENDED_WITHIN_MS), [], "helpers still running");
+    } finally {
+      for (const pid of [program, ...helpers]) if (running(pid)) process.kill(pid, "SIGKILL");
+      await app.stop();
+    }
+  });
+}
