@@ -5,12 +5,13 @@ import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { By, until } from "selenium-webdriver";
+import { By, Key, until } from "selenium-webdriver";
 import { startApp, waitFor } from "../harness.mjs";
 import {
   WAIT_MS,
   choose,
   fileDialogAnswerer,
+  listedTables,
   menuEntry as menuEntryOf,
   ok,
   openWorkspace,
@@ -29,6 +30,8 @@ const archive = `${shop}_archive`;
 const left = `${shop}_left`;
 const right = `${shop}_right`;
 const DATABASES = [shop, archive, left, right];
+// More tables than the explorer draws at once.
+const MANY = 400;
 let app;
 let answerDialog;
 
@@ -46,7 +49,9 @@ before(async () => {
      CREATE TABLE doomed (id integer);
      CREATE SCHEMA sales;
      CREATE TABLE sales.invoices (id integer PRIMARY KEY);
-     CREATE TABLE sales.regions (id integer PRIMARY KEY);`,
+     CREATE TABLE sales.regions (id integer PRIMARY KEY);
+     CREATE SCHEMA many;
+     ${Array.from({ length: MANY }, (_, i) => `CREATE TABLE many.m_${String(i).padStart(4, "0")} (id integer);`).join("\n")}`,
   );
   psql(archive, `CREATE TABLE archived_things (id integer);`);
   app = await startApp();
@@ -88,6 +93,34 @@ test("the explorer shows public, then sales after the schema choice and Refresh,
 
   await choose(driver(), "Select database", archive);
   await waitForListed(driver(), ["archived_things"], "the second database's tables");
+});
+
+test("a long list draws only what is in view; End and Home reach its ends, the filter any name", async () => {
+  await openShop("Many PG");
+  await choose(driver(), "Select schema", "many");
+  await waitFor(async () => (await listedTables(driver()))[0] === "m_0000", "the first of many");
+  const drawn = await listedTables(driver());
+  assert.ok(drawn.length < 100, `${drawn.length} rows drawn of ${MANY}`);
+
+  const focusedTable = () =>
+    driver().executeScript(`return document.activeElement?.closest(".viewer-row")?.getAttribute("data-table") ?? null;`);
+  await driver().findElement(By.css('.viewer-row[data-table="m_0000"] .viewer-tables__item')).sendKeys(Key.END);
+  await waitFor(async () => (await focusedTable()) === `m_${String(MANY - 1).padStart(4, "0")}`, "the last table focused");
+  assert.ok((await listedTables(driver())).length < 100);
+  await driver().switchTo().activeElement().sendKeys(Key.ENTER);
+  await waitFor(
+    async () => (await driver().executeScript(`return document.querySelector('[role="tab"][aria-selected="true"]')?.textContent ?? "";`)).includes("m_0399"),
+    "the last table's tab",
+  );
+  await driver().findElement(By.css('.viewer-row[data-table="m_0399"] .viewer-tables__item')).sendKeys(Key.HOME);
+  await waitFor(async () => (await focusedTable()) === "m_0000", "the first table focused again");
+
+  await driver().findElement(By.css('button[aria-label="Search Tables"]')).click();
+  const filter = await driver().wait(until.elementLocated(By.css('input[placeholder="Filter tables…"]')), WAIT_MS);
+  await filter.sendKeys("m_0250");
+  await waitForListed(driver(), ["m_0250"], "the one table the filter names");
+  await driver().findElement(By.css('button[aria-label="Clear filter"]')).click();
+  await waitFor(async () => (await listedTables(driver()))[0] === "m_0000", "the list from its start after clearing");
 });
 
 test("Copy table schema pasted into the filter holds CREATE TABLE", async () => {

@@ -93,6 +93,32 @@ describe("explorer list", () => {
     expect(sentNamed(sent, "get_tables").map((c) => c.args.schema)).toEqual(["sales", "sales"]);
   });
 
+  it("draws a bounded window of a schema of 10,000 tables, also while filtering", async () => {
+    server();
+    const many = Array.from({ length: 10_000 }, (_, i) => t(`table_${String(i).padStart(5, "0")}`));
+    act(() => {
+      workspaceStore.getState().populate(["shop"], ["public"], many);
+      workspaceStore.getState().setCurrentSchema("public");
+    });
+    show();
+    const drawn = () => document.querySelectorAll(".viewer-row").length;
+    expect(drawn()).toBeGreaterThan(10);
+    expect(drawn()).toBeLessThan(100);
+    expect(listed()[0]).toBe("table_00000");
+
+    fireEvent.click(screen.getByRole("button", { name: "Search Tables" }));
+    fireEvent.change(screen.getByLabelText("Filter tables"), { target: { value: "table_01" } });
+    // 1,000 names match; still only a window of them is drawn.
+    expect(listed().slice(0, 2)).toEqual(["table_01000", "table_01001"]);
+    expect(drawn()).toBeLessThan(100);
+    fireEvent.change(screen.getByLabelText("Filter tables"), { target: { value: "table_0999" } });
+    expect(listed()).toEqual(["table_09990", "table_09991", "table_09992", "table_09993", "table_09994",
+      "table_09995", "table_09996", "table_09997", "table_09998", "table_09999"]);
+    fireEvent.click(screen.getByRole("button", { name: "Clear filter" }));
+    expect(listed()[0]).toBe("table_00000");
+    expect(drawn()).toBeLessThan(100);
+  });
+
   it("marks a failed Refresh and leaves the list", async () => {
     server({
       get_schemas: () => {

@@ -1,6 +1,7 @@
-import { useState, type KeyboardEvent } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { flushSync } from "react-dom";
-import { tabStore } from "../stores/tabStore";
+import { LAYOUT_FALLBACK, measureOrEstimate, observeRectOrFallback } from "../widgets/virtualLayout";
 import type { Capabilities } from "./capabilities";
 import { explorerStore, tableKey, visibleTables } from "./explorerStore";
 import type { MenuDialog } from "./tableMenuEntries";
@@ -13,7 +14,9 @@ export interface TableListProps {
   showDialog: (dialog: MenuDialog) => void;
 }
 
-const ITEM = ".viewer-tables__item";
+/** The first guess of a row's height (a collapsed row); each row is measured once drawn. */
+export const ROW_ESTIMATE = 30;
+const OVERSCAN = 12;
 
 /** Opens a row's menu from the keyboard and puts the focus on its first entry. */
 function openRowMenu(row: HTMLElement) {
@@ -23,37 +26,69 @@ function openRowMenu(row: HTMLElement) {
   row.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
 }
 
+const itemOf = (list: HTMLElement | null, index: number) =>
+  list?.querySelector<HTMLElement>(`.viewer-row[data-index="${index}"] .viewer-tables__item`) ?? null;
+
 /**
  * The tables of the schema as one stop for Tab: the arrows move between rows
  * (Home and End to the ends), Enter opens the table, ArrowRight and ArrowLeft
  * show and hide its columns, and the menu key or Shift+F10 opens its menu.
+ * Windowed: only the rows in view and a few on each side exist, so a schema of
+ * any size draws, and filters, in the same time.
  */
 export function TableList({ connectionId, capabilities, showDialog }: TableListProps) {
   const tables = workspaceStore((state) => state.tables);
   const currentSchema = workspaceStore((state) => state.currentSchema);
   const loading = workspaceStore((state) => state.schemaTreeLoading);
   const filter = explorerStore((state) => state.filterText);
-  const shown = visibleTables(tables, currentSchema, filter);
+  const shown = useMemo(() => visibleTables(tables, currentSchema, filter), [tables, currentSchema, filter]);
+  const keys = useMemo(() => shown.map((table) => tableKey(table.schema, table.name)), [shown]);
   const [active, setActive] = useState<string | null>(null);
-  const keys = shown.map((table) => tableKey(table.schema, table.name));
   // The row that Tab reaches: the one used last while it is still listed, else the first.
   const tabbable = active !== null && keys.includes(active) ? active : keys[0];
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const list = useRef<HTMLUListElement>(null);
+  // A row the keys moved to that was not drawn yet: focused once it is.
+  const focusNext = useRef<number | null>(null);
+
+  const virtualizer = useVirtualizer({
+    count: shown.length,
+    getScrollElement: () => scroller,
+    estimateSize: () => ROW_ESTIMATE,
+    overscan: OVERSCAN,
+    getItemKey: (index) => keys[index]!,
+    observeElementRect: observeRectOrFallback,
+    initialRect: LAYOUT_FALLBACK,
+    measureElement: measureOrEstimate,
+  });
+  const drawn = virtualizer.getVirtualItems();
+
+  useLayoutEffect(() => {
+    if (focusNext.current === null) return;
+    const item = itemOf(list.current, focusNext.current);
+    if (!item) return;
+    focusNext.current = null;
+    item.focus();
+  });
 
   const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
     const target = event.target as HTMLElement;
-    if (!target.matches(ITEM)) return;
-    const items = [...event.currentTarget.querySelectorAll<HTMLElement>(ITEM)];
-    const index = items.indexOf(target);
+    if (!target.matches(".viewer-tables__item")) return;
+    const row = target.closest<HTMLElement>(".viewer-row")!;
+    const index = Number(row.dataset.index);
     const to = (next: number) => {
       event.preventDefault();
-      items[Math.max(0, Math.min(items.length - 1, next))]?.focus();
+      const at = Math.max(0, Math.min(shown.length - 1, next));
+      const item = itemOf(list.current, at);
+      if (item) return item.focus();
+      focusNext.current = at;
+      virtualizer.scrollToIndex(at);
     };
-    const row = target.closest<HTMLElement>(".viewer-row")!;
     const table = shown[index];
     if (event.key === "ArrowDown") to(index + 1);
     else if (event.key === "ArrowUp") to(index - 1);
     else if (event.key === "Home") to(0);
-    else if (event.key === "End") to(items.length - 1);
+    else if (event.key === "End") to(shown.length - 1);
     else if ((event.key === "ArrowRight" || event.key === "ArrowLeft") && table) {
       event.preventDefault();
       const open = explorerStore.getState().expanded.has(tableKey(table.schema, table.name));
@@ -73,18 +108,32 @@ export function TableList({ connectionId, capabilities, showDialog }: TableListP
     );
   }
   return (
-    <ul className="viewer-tables" aria-label="Tables" onKeyDown={onKeyDown}>
-      {shown.map((table, i) => (
-        <TableRow
-          key={keys[i]}
-          connectionId={connectionId}
-          table={table}
-          capabilities={capabilities}
-          showDialog={showDialog}
-          tabbable={keys[i] === tabbable}
-          onFocused={() => setActive(keys[i]!)}
-        />
-      ))}
-    </ul>
+    <div className="viewer-tables" ref={setScroller}>
+      <ul
+        ref={list}
+        className="viewer-tables__rows"
+        aria-label="Tables"
+        onKeyDown={onKeyDown}
+        style={{ height: virtualizer.getTotalSize() }}
+      >
+        {drawn.map((item) => {
+          const key = keys[item.index]!;
+          return (
+            <TableRow
+              key={key}
+              index={item.index}
+              start={item.start}
+              measure={virtualizer.measureElement}
+              connectionId={connectionId}
+              table={shown[item.index]!}
+              capabilities={capabilities}
+              showDialog={showDialog}
+              tabbable={key === tabbable}
+              onFocused={() => setActive(key)}
+            />
+          );
+        })}
+      </ul>
+    </div>
   );
 }

@@ -16,6 +16,10 @@ export interface TableRowProps {
   /** Whether Tab reaches this row (the list is one stop; the arrows move within it). */
   tabbable: boolean;
   onFocused: () => void;
+  /** Its place in the windowed list: position, offset from the top, and how it is measured. */
+  index: number;
+  start: number;
+  measure: (element: HTMLElement | null) => void;
 }
 
 /** A foreign key's tooltip names what it references; any other column's is its type. */
@@ -41,13 +45,20 @@ function ColumnLine({ column }: { column: ColumnInfo }) {
 }
 
 /** One table: expand button, icon, name, view label, options; its columns when expanded. */
-export function TableRow({ connectionId, table, capabilities, showDialog, tabbable, onFocused }: TableRowProps) {
+export function TableRow(props: TableRowProps) {
+  const { connectionId, table, capabilities, showDialog, tabbable, onFocused } = props;
   const key = tableKey(table.schema, table.name);
   const expanded = explorerStore((state) => state.expanded.has(key));
   const columns = workspaceStore((state) => state.columns[key]);
   const isView = table.table_type === "VIEW";
   return (
-    <li className="viewer-row" data-table={table.name}>
+    <li
+      className="viewer-row"
+      data-table={table.name}
+      data-index={props.index}
+      ref={props.measure}
+      style={{ transform: `translateY(${props.start}px)` }}
+    >
       <div className="viewer-row__line">
         <button
           type="button"
