@@ -115,10 +115,31 @@ test("a script shows every result set and the statement's notice", async (t) => 
 });
 
 // The first row of the open query tab's result, cell by cell, once it is drawn.
+// Only the columns in view are drawn: the row is read while the grid is scrolled across it.
+const readRowAcross = `
+  const [row, done] = [arguments[0], arguments[arguments.length - 1]];
+  const grid = document.querySelector(".query-tab .grid-body");
+  const found = {};
+  if (!grid) return done(found);
+  const step = (left) => {
+    grid.scrollLeft = left;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      for (const cell of grid.querySelectorAll('[data-row="' + row + '"][data-col]')) found[cell.dataset.col] = cell.textContent;
+      if (grid.scrollLeft + grid.clientWidth >= grid.scrollWidth - 1) {
+        grid.scrollLeft = 0;
+        done(found);
+      } else step(left + grid.clientWidth / 2);
+    }));
+  };
+  step(0);`;
+
 async function firstResultRow(columns) {
-  const cells = `.query-tab .grid-body [data-row="0"][data-col]`;
-  await waitFor(async () => (await textOf(cells)).length === columns, `${columns} cells of the result`);
-  return textOf(cells);
+  let found = {};
+  await waitFor(async () => {
+    found = await driver().executeAsyncScript(readRowAcross, 0);
+    return Object.keys(found).length === columns;
+  }, `${columns} cells of the result`);
+  return Array.from({ length: columns }, (_, col) => found[col]);
 }
 
 test("values without a binary reading (numeric, money, interval, enum, bytea, arrays …) show as psql prints them", async (t) => {

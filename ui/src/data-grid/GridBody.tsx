@@ -1,4 +1,4 @@
-import { useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
+import { defaultRangeExtractor, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
 import {
   useCallback,
   useEffect,
@@ -21,13 +21,15 @@ import { isJsonColumn, valueText } from "./cellValue";
 import { FkPreview } from "./FkPreview";
 import type { FkChoices } from "./fkOptions";
 import { GridCell } from "./GridCell";
-import { GridHeader } from "./GridHeader";
+import { GridHeader, type PlacedColumn } from "./GridHeader";
 import { JsonViewer } from "./JsonViewer";
 import type { Box } from "./popoverPlace";
 import { cellEditable, stageValue, type EditedRow } from "./staging";
 
 export const ROW_ESTIMATE = 36;
 const OVERSCAN = 5;
+// Columns drawn beyond the view on each side.
+const COLUMN_OVERSCAN = 3;
 const CHECK_WIDTH = 40;
 export const DEFAULT_WIDTH = 200;
 
@@ -115,6 +117,31 @@ export function GridBody(props: GridBodyProps) {
     initialRect: LAYOUT_FALLBACK,
   });
 
+  // Columns are windowed too: a page of a thousand columns draws the few in view. The cells
+  // the keyboard, the editor or a menu is on stay drawn while they are scrolled away.
+  const widthOf = (column: ColumnInfo) => widths[column.name] ?? DEFAULT_WIDTH;
+  const kept = [focus?.col, editing?.col, menu?.col, popup?.col].filter((col): col is number => col !== undefined);
+  const columnVirtualizer: Virtualizer<HTMLDivElement, Element> = useVirtualizer({
+    horizontal: true,
+    count: visible.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: (index) => widthOf(visible[index]!),
+    paddingStart: CHECK_WIDTH,
+    overscan: COLUMN_OVERSCAN,
+    getItemKey: (index) => visible[index]!.name,
+    rangeExtractor: (range: Range) => {
+      const indexes = defaultRangeExtractor(range);
+      const extra = kept.filter((col) => col < range.count && !indexes.includes(col));
+      return extra.length === 0 ? indexes : [...indexes, ...extra].sort((a, b) => a - b);
+    },
+    observeElementRect: observeRectOrFallback,
+    initialRect: LAYOUT_FALLBACK,
+  });
+  useEffect(() => columnVirtualizer.measure(), [columnVirtualizer, widths, visible]);
+  const placed: PlacedColumn[] = columnVirtualizer
+    .getVirtualItems()
+    .map((item) => ({ column: visible[item.index]!, index: item.index, start: item.start }));
+
   // A different shape of page leaves nothing focused, edited or open.
   useEffect(() => {
     setFocus(null);
@@ -147,6 +174,7 @@ export function GridBody(props: GridBodyProps) {
   const moveFocus = (at: At) => {
     setFocus(at);
     virtualizer.scrollToIndex(at.row);
+    columnVirtualizer.scrollToIndex(at.col);
   };
 
   // The editor is done: the grid takes the keyboard back, on the same cell or the one Tab reaches.
@@ -227,7 +255,6 @@ export function GridBody(props: GridBodyProps) {
     }
   };
 
-  const widthOf = (column: ColumnInfo) => widths[column.name] ?? DEFAULT_WIDTH;
   const rowWidth = CHECK_WIDTH + visible.reduce((sum, c) => sum + widthOf(c), 0);
   const allSelected = rows.length > 0 && props.rowKeys.every((key) => props.selected.has(key));
   const cellId = (at: At) => `${gridId}-${at.row}-${at.col}`;
@@ -248,9 +275,10 @@ export function GridBody(props: GridBodyProps) {
       onKeyDown={onKeyDown}
       onFocus={onFocus}
       data-drawn-rows={virtualizer.getVirtualItems().length}
+      data-drawn-columns={placed.length}
     >
       <GridHeader
-        columns={visible}
+        columns={placed}
         widthOf={widthOf}
         checkWidth={CHECK_WIDTH}
         rowWidth={rowWidth}
@@ -307,7 +335,7 @@ export function GridBody(props: GridBodyProps) {
                     )
                   )}
                 </div>
-                {visible.map((column, col) => {
+                {placed.map(({ column, index: col, start }) => {
                   const at = { row, col };
                   const cell = cellKey(row, column.name);
                   if (editing && editing.row === row && editing.col === col) {
@@ -317,7 +345,7 @@ export function GridBody(props: GridBodyProps) {
                         role="gridcell"
                         aria-colindex={col + 2}
                         className="grid-cell grid-cell--editing"
-                        style={{ width: widthOf(column) }}
+                        style={{ width: widthOf(column), left: start }}
                       >
                         <CellEditor
                           column={column}
@@ -338,6 +366,7 @@ export function GridBody(props: GridBodyProps) {
                       value={isNew ? valueAt(row, column) : (valueAt(row, column) ?? null)}
                       newRow={isNew}
                       width={widthOf(column)}
+                      left={start}
                       focused={focus?.row === row && focus.col === col}
                       pending={overlay.pendingCells.has(cell) || lastEdited?.key === cell}
                       row={row}

@@ -9,6 +9,8 @@ export interface GridCellProps {
   value: CellValue | undefined;
   newRow: boolean;
   width: number;
+  /** Its left edge in the row. */
+  left: number;
   focused: boolean;
   pending: boolean;
   row: number;
@@ -21,7 +23,7 @@ export interface GridCellProps {
 
 /** One cell as the grid draws it: NULL, "auto", a JSON summary, a foreign key or plain text. */
 export const GridCell = memo(function GridCell(props: GridCellProps) {
-  const { column, value, newRow, width, focused, pending, row, col, id, onOpenFk, onOpenJson } = props;
+  const { column, value, newRow, width, left, focused, pending, row, col, id, onOpenFk, onOpenJson } = props;
   const classes = ["grid-cell"];
   if (focused) classes.push("grid-cell--focused");
   if (pending) classes.push("grid-cell--pending");
@@ -32,7 +34,7 @@ export const GridCell = memo(function GridCell(props: GridCellProps) {
       // The check-box column comes first.
       aria-colindex={col + 2}
       className={`${classes.join(" ")}${extra ? ` ${extra}` : ""}`}
-      style={{ width }}
+      style={{ width, left }}
       title={title}
       data-row={row}
       data-col={col}

@@ -7,8 +7,16 @@ import { typeLabel } from "./typeLabel";
 const MIN_WIDTH = 60;
 const MAX_WIDTH = 800;
 
+/** A column the grid draws: its position among the visible columns and its left edge. */
+export interface PlacedColumn {
+  column: ColumnInfo;
+  index: number;
+  start: number;
+}
+
 export interface GridHeaderProps {
-  columns: ColumnInfo[];
+  /** The columns in view (and a few beyond), each at its place. */
+  columns: PlacedColumn[];
   widthOf: (column: ColumnInfo) => number;
   checkWidth: number;
   rowWidth: number;
@@ -68,7 +76,7 @@ export function GridHeader(props: GridHeaderProps) {
           />
         )}
       </div>
-      {props.columns.map((column, index) => {
+      {props.columns.map(({ column, index, start }) => {
         const sorted = sortMark(props.sortRules, column.name);
         return (
         <div
@@ -77,7 +85,7 @@ export function GridHeader(props: GridHeaderProps) {
           aria-colindex={index + 2}
           aria-sort={sorted?.ariaSort}
           className="grid-header__cell"
-          style={{ width: props.widthOf(column) }}
+          style={{ width: props.widthOf(column), left: start }}
         >
           {column.is_pk && <KeyIcon className="grid-key grid-key--pk" label="Primary key" />}
           {column.is_fk && <KeyIcon className="grid-key grid-key--fk" label="Foreign key" />}

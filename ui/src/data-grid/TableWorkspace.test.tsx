@@ -724,6 +724,28 @@ describe("keyboard", () => {
     expect(screen.getByRole("textbox", { name: "Edit a" })).toHaveValue("x");
   });
 
+  it("draws the columns in view of a 1,000-column page; the focused cell stays drawn as the keys move on", async () => {
+    const columns = [pk("code", { data_type: "text" }), ...Array.from({ length: 999 }, (_, i) => column(`c${i + 1}`))];
+    const rows = Array.from({ length: 50 }, (_, r) => columns.map((_, c) => (c === 0 ? `k${r}` : `r${r}c${c}`)));
+    serve({ get_table_data: (args) => page(columns, rows, args) });
+    render(<TableWorkspace />);
+    open("wide");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("r0c1"));
+    const grid = screen.getByRole("grid");
+    expect(grid).toHaveAttribute("aria-colcount", "1001");
+    const drawnCells = () => document.querySelectorAll('[role="gridcell"]').length;
+    const drawnHeaders = () => document.querySelectorAll(".grid-header__cell").length;
+    expect(drawnHeaders()).toBeLessThan(20);
+    expect(drawnCells()).toBeLessThan(20 * 50);
+    fireEvent.click(cell(0, 1));
+    for (let i = 0; i < 40; i++) fireEvent.keyDown(grid, { key: "ArrowRight" });
+    expect(cell(0, 41)).toHaveClass("grid-cell--focused");
+    expect(cell(0, 41)).toHaveTextContent("r0c41");
+    expect(cell(0, 41)).toHaveAttribute("aria-colindex", "43");
+    expect(grid.getAttribute("aria-activedescendant")).toBe(cell(0, 41).id);
+    expect(drawnHeaders()).toBeLessThan(25);
+  });
+
   it("makes the first cell active when the keyboard reaches the grid, and the last one when it comes back", async () => {
     const columns = [pk("code", { data_type: "text" }), column("a")];
     serve({ get_table_data: (args) => page(columns, [["k1", "x"], ["k2", "y"]], args) });
