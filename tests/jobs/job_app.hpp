@@ -4,6 +4,12 @@
 
 #include "../support/app_fixture.hpp"
 
+// A job's error text, empty when it has none.
+inline std::string error_of(const marovent::Json& event) {
+  return event.contains("error") && event["error"].is_string() ? event["error"].get<std::string>()
+                                                               : "";
+}
+
 // The application without a window, with helpers to save a connection and to run a job
 // command to its one event.
 class JobAppTest : public AppTest {

@@ -96,8 +96,8 @@ TEST_F(MySqlFakeJobs, RestoreFeedsTheFileAndRefusesAMissingOne) {
   EXPECT_EQ(event["status"], "completed") << event.dump();
   auto args = argv("mariadb");
   EXPECT_EQ(Args(args.begin() + 1, args.end()),
-            (Args{"--host=db1", "--port=3307", "--user=root", "--protocol=tcp", "--skip-ssl", "--",
-                  "shop"}));
+            (Args{"--host=db1", "--port=3307", "--user=root", "--protocol=tcp", "--skip-ssl",
+                  "--sandbox", "--", "shop"}));
   EXPECT_EQ(recorded("mariadb", "stdin"), "INSERT INTO t VALUES (1);");
   expect_private_option_file("mariadb", "password=\"\"");
 
@@ -135,8 +135,8 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
                   "--events", "--", "shop"}));
   auto client_args = argv("mariadb");
   EXPECT_EQ(Args(client_args.begin() + 1, client_args.end()),
-            (Args{"--host=db2", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl", "--",
-                  "copy"}));
+            (Args{"--host=db2", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl",
+                  "--sandbox", "--", "copy"}));
 
   // The client's success does not hide a failed dump.
   behave("mariadb-dump", "printf 'half'; echo 'Got error: 1045' >&2; exit 2");

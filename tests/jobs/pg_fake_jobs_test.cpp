@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "fake_tools.hpp"
 
 namespace {
@@ -115,10 +117,15 @@ TEST_F(PgFakeJobs, RestoreCommandLines) {
       {{"connectionId", id},
        {"options", {{"format", "plain"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
   EXPECT_EQ(plain["status"], "completed") << plain.dump();
-  EXPECT_EQ(argv("psql"),
-            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
-                  "--dbname=dbname='postgres'", "--no-psqlrc", "--set=ON_ERROR_STOP=1",
-                  "--single-transaction", "--file=" + file}));
+  // psql is in restricted mode, with a key of its own, before the script starts.
+  auto psql_args = argv("psql");
+  ASSERT_EQ(psql_args.size(), 10u);
+  EXPECT_TRUE(std::regex_match(psql_args[8], std::regex(R"(--command=\\restrict [0-9a-f]{64})")))
+      << psql_args[8];
+  psql_args.erase(psql_args.begin() + 8);
+  EXPECT_EQ(psql_args, (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                             "--dbname=dbname='postgres'", "--no-psqlrc", "--set=ON_ERROR_STOP=1",
+                             "--single-transaction", "--file=" + file}));
   EXPECT_FALSE(ran("pg_restore"));
 
   auto archive = job(

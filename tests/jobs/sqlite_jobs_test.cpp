@@ -161,6 +161,19 @@ TEST_F(SqliteJobs, RestoreRunsTheDumpAllOrNothing) {
       "0");
 }
 
+// A restore reaches no other file: the refused statement is the job's error.
+TEST_F(SqliteJobs, ARestoreAttachesNoOtherFile) {
+  seed("target.db", kShop);
+  std::string target = connection("target.db", "target");
+  std::string before = shell_dump("target.db");
+  write_file(file("attach.sql"), "DELETE FROM items;\nATTACH DATABASE '" + file("other.db") +
+                                     "' AS a;\nCREATE TABLE a.t(x);\n");
+  EXPECT_EQ(failure(restore(target, "attach.sql", false)),
+            "not allowed in a restore: ATTACH DATABASE '" + file("other.db") + "' AS a;");
+  EXPECT_EQ(shell_dump("target.db"), before);
+  EXPECT_FALSE(std::filesystem::exists(file("other.db")));
+}
+
 TEST_F(SqliteJobs, ARestoreWaitsForAnotherWriterAndThenChangesNothing) {
   seed("target.db", kShop);
   std::string target = connection("target.db", "target");

@@ -84,6 +84,51 @@ TEST_F(SqliteRestore, AnyFailureLeavesTheTargetAsItWas) {
   }
 }
 
+// A restore reaches only its own database, and only through SQL: attaching another file and
+// writing the schema table as a table are refused, with the refused statement, before anything
+// is changed; loading an extension stays refused. The program's own dump is not touched by it.
+TEST_F(SqliteRestore, OnlyItsOwnDatabaseIsReached) {
+  const std::string other = path("other.db");
+  struct Case {
+    std::string name, text, error;
+  };
+  const std::string refused = "restore failed: not allowed in a restore: ";
+  const Case cases[] = {
+      {"attach",
+       kHeader + "DELETE FROM keep;\nATTACH DATABASE '" + other +
+           "' AS a;\nCREATE TABLE a.t(x);\n" + kFooter,
+       refused + "ATTACH DATABASE '" + other + "' AS a;"},
+      {"attach behind a comment", "/* a; b */ attach '" + other + "' as \"b;\" ",
+       refused + "attach '" + other + "' as \"b;\" "},
+      {"detach", "DETACH DATABASE temp;", refused + "DETACH DATABASE temp;"},
+      {"writable_schema",
+       "DELETE FROM keep;\nPRAGMA writable_schema=ON;\nUPDATE sqlite_master SET sql = 'CREATE "
+       "TABLE keep(x)' WHERE name = 'keep';\n",
+       refused + "PRAGMA writable_schema=ON;"},
+      {"writable_schema of a schema", "PRAGMA main.Writable_Schema = 1",
+       refused + "PRAGMA main.Writable_Schema = 1"},
+      {"load_extension", "SELECT load_extension('" + path("nowhere.so") + "');",
+       "restore failed: not authorized"},
+  };
+  for (const auto& c : cases) {
+    auto db = populated(c.name + ".db");
+    std::string before = dump(db);
+    EXPECT_EQ(restore_error(db, c.text, false), c.error) << c.name;
+    EXPECT_EQ(dump(db), before) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(other)) << c.name;
+  }
+  // After a restore the connection is as it was: the refusals were the restore's own.
+  auto db = populated("after.db");
+  ASSERT_EQ(restore_error(db, kSmallDump, false), "ok");
+  EXPECT_TRUE(db.execute("ATTACH DATABASE '" + other + "' AS a"));
+
+  auto source = populated("source.db");
+  const std::string text = dump(source);
+  auto copy = open("copy.db");
+  ASSERT_EQ(restore_error(copy, text, true), "ok");
+  EXPECT_EQ(dump(copy), text);
+}
+
 TEST_F(SqliteRestore, TheTextsOwnTransactionStatementsArePassedOver) {
   auto db = populated("target.db");
   // Its BEGIN, COMMIT and END, in any case and behind comments; a savepoint's ROLLBACK TO stays

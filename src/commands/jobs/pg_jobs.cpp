@@ -8,10 +8,12 @@
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
 #include "db/tools/pg_tool_args.hpp"
+#include "db/tools/psql_script.hpp"
 #include "db/tools/resolve_tool.hpp"
 #include "db/tools/tool_outcome.hpp"
 #include "db/tools/tool_output.hpp"
 #include "export/replaced_file.hpp"
+#include "util/uuid.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -71,6 +73,14 @@ JobOutcome run_pg_dump(const PgSide& side, const BackupOptions& options,
       });
 }
 
+// A key for psql's restricted mode that no script can know: letters and digits only.
+std::string restrict_key() {
+  std::string key;
+  for (char c : new_uuid_v4() + new_uuid_v4())
+    if (c != '-') key += c;
+  return key;
+}
+
 JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
                           const db::PgToolPaths& tools) {
   if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
@@ -78,6 +88,11 @@ JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
   auto env = side_environment(side);
   if (!env) return fail(std::move(env.error()));
   db::PgRestoreRequest request{options.format, options.file_path, options.clean, options.schema};
+  if (options.format == "plain") {
+    auto guard = db::psql_script_guard(options.file_path);
+    if (guard && !*guard) return fail(std::move(guard->error()));
+    if (!guard || **guard == db::PsqlGuard::Added) request.restrict_key = restrict_key();
+  }
   return db::tool_outcome(run_child(
       db::pg_restore_command(tools.psql, tools.pg_restore, side.params, request, env->env),
       db::job_streams()));

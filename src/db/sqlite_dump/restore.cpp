@@ -94,6 +94,50 @@ TransactionControl transaction_control(const char* statement) {
   return after == "TO" ? TransactionControl::None : TransactionControl::RollsBack;
 }
 
+// What a restore may not do: reach another database file (ATTACH, and DETACH with it) or write
+// the schema table as a table (writable_schema), which can leave a database SQLite cannot read.
+int refuse_outside_reach(void*, int action, const char* name, const char*, const char*,
+                         const char*) {
+  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+  if (action == SQLITE_PRAGMA && name && sqlite3_stricmp(name, "writable_schema") == 0)
+    return SQLITE_DENY;
+  return SQLITE_OK;
+}
+
+// The authorizer above for as long as a restore runs.
+class RestoreReach {
+ public:
+  explicit RestoreReach(SqliteConnection& db) : db_(db) {
+    sqlite3_set_authorizer(db_.raw(), refuse_outside_reach, nullptr);
+  }
+  ~RestoreReach() { sqlite3_set_authorizer(db_.raw(), nullptr, nullptr); }
+  RestoreReach(const RestoreReach&) = delete;
+  RestoreReach& operator=(const RestoreReach&) = delete;
+
+ private:
+  SqliteConnection& db_;
+};
+
+// How much of a refused statement its message shows.
+constexpr std::size_t kShownStatement = 300;
+
+// The statement that starts at `p` (past blanks, comments and empty statements), up to the ";"
+// that ends it, as the message of its refusal shows it.
+std::string statement_at(const char* p) {
+  p = skip_blanks(p);
+  while (*p == ';') p = skip_blanks(p + 1);
+  const std::string_view rest(p, std::strlen(p));
+  std::string text;
+  for (std::size_t semicolon = rest.find(';'); semicolon != std::string_view::npos;
+       semicolon = rest.find(';', semicolon + 1)) {
+    if (semicolon > kShownStatement) break;
+    text.assign(rest.substr(0, semicolon + 1));
+    if (sqlite3_complete(text.c_str())) return text;
+  }
+  const std::string_view shown = cut_at_char_boundary(rest, kShownStatement);
+  return std::string(shown) + (shown.size() < rest.size() ? "..." : "");
+}
+
 // Drops every user object, each by the DROP of its own kind: views, then triggers, then
 // tables (whose indexes and triggers go with them), then what indexes are left.
 Result<void> drop_user_objects(SqliteConnection& db) {
@@ -130,6 +174,8 @@ Result<void> run_statements(SqliteConnection& db, const char* p,
     if (stop_requested && stop_requested()) return fail(kRestoreStopped);
     const char* tail = nullptr;
     auto stmt = db.prepare_first(p, tail);
+    if (!stmt && (sqlite3_extended_errcode(db.raw()) & 0xff) == SQLITE_AUTH)
+      return restore_failed(fmt::format("not allowed in a restore: {}", statement_at(p)));
     if (!stmt) return restore_failed(stmt.error());
     const char* statement = std::exchange(p, tail);
     if (!stmt->raw()) continue;  // blanks and comments only
@@ -158,6 +204,7 @@ Result<void> in_one_transaction(SqliteConnection& db, bool clean, Statements&& s
   if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
   auto transaction = SqliteTransaction::begin(db, SqliteTransaction::Kind::Immediate);
   if (!transaction) return restore_failed(transaction.error());
+  RestoreReach reach(db);
   if (clean) {
     if (auto dropped = drop_user_objects(db); !dropped) return dropped;
   }

@@ -74,7 +74,11 @@ ChildCommand mysql_dump_command(const std::string& program, const std::string& d
 
 ChildCommand mysql_client_command(const std::string& program, const std::string& defaults_arg,
                                   const MySqlConnParams& side) {
-  return finish(common_args(program, defaults_arg, side), side);
+  auto args = common_args(program, defaults_arg, side);
+  // A script from elsewhere runs SQL only: the client refuses its commands that reach the
+  // file system or a shell (system, \!, source, tee, pager).
+  args.emplace_back("--sandbox");
+  return finish(std::move(args), side);
 }
 
 }  // namespace marovent::db

@@ -96,6 +96,7 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
     // A script that fails half-way must neither report success nor leave half its objects.
     for (const char* arg : {"--no-psqlrc", "--set=ON_ERROR_STOP=1", "--single-transaction"})
       args.emplace_back(arg);
+    if (request.restrict_key) args.push_back("--command=\\restrict " + *request.restrict_key);
     args.push_back("--file=" + request.input);
     return command(psql, std::move(args), env);
   }

@@ -66,9 +66,12 @@ struct PgRestoreRequest {
   std::string input;
   bool clean = false;
   std::optional<std::string> schema;
+  // "plain": the key of the "\restrict" that psql runs before the script (PsqlGuard::Added).
+  std::optional<std::string> restrict_key = std::nullopt;
 };
-// "plain": psql stopping at the first error inside one transaction, reading no ~/.psqlrc;
-// else pg_restore in one transaction, the file last after "--".
+// "plain": psql stopping at the first error inside one transaction, reading no ~/.psqlrc, in
+// restricted mode from the start when a key is given; else pg_restore in one transaction, the
+// file last after "--".
 ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
                                 const PgConnParams& side, const PgRestoreRequest& request,
                                 const ToolEnvironment& env);
