@@ -385,28 +385,29 @@ TEST_F(MySqlJobs, PathsWithANulAreRefused) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                    target_db + "'"),
             "0");
+}
 
-  // A restore runs SQL and nothing else: the client's commands that reach a shell or files are
-  // refused, and the script stops there.
-  TEST_F(MySqlJobs, ARestoreRunsNoClientCommands) {
-    const std::string marker = (dir.path() / "ran").string();
-    for (const std::string command :
-         {"\\! touch " + marker, "system touch " + marker, "\\. " + marker, "tee " + marker}) {
-      std::string script = (dir.path() / "script.sql").string();
-      std::ofstream(script) << command << "\nCREATE TABLE made_after (a int);\n";
-      auto event = restore(target, target_db, script);
-      EXPECT_EQ(event["status"], "failed") << command;
-      EXPECT_NE(error_of(event).find("Not allowed in the sandbox mode"), std::string::npos)
-          << command << event.dump();
-      EXPECT_FALSE(std::filesystem::exists(marker)) << command;
-      auto m = open();
-      EXPECT_EQ(env::mysql_scalar(m.get(),
-                                  "SELECT COUNT(*) FROM information_schema.tables WHERE "
-                                  "table_schema = '" +
-                                      target_db + "'"),
-                "0")
-          << command;
-    }
+// A restore runs SQL and nothing else: the client's commands that reach a shell or files are
+// refused, and the script stops there.
+TEST_F(MySqlJobs, ARestoreRunsNoClientCommands) {
+  const std::string marker = (dir.path() / "ran").string();
+  for (const std::string command :
+       {"\\! touch " + marker, "system touch " + marker, "\\. " + marker, "tee " + marker}) {
+    std::string script = (dir.path() / "script.sql").string();
+    std::ofstream(script) << command << "\nCREATE TABLE made_after (a int);\n";
+    auto event = restore(target, target_db, script);
+    EXPECT_EQ(event["status"], "failed") << command;
+    EXPECT_NE(error_of(event).find("Not allowed in the sandbox mode"), std::string::npos)
+        << command << event.dump();
+    EXPECT_FALSE(std::filesystem::exists(marker)) << command;
+    auto m = open();
+    EXPECT_EQ(env::mysql_scalar(m.get(),
+                                "SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                "table_schema = '" +
+                                    target_db + "'"),
+              "0")
+        << command;
   }
+}
 
 }  // namespace

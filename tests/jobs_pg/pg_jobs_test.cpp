@@ -583,59 +583,59 @@ TEST_F(PgJobs, PathsThatNameAnotherFileAreRefused) {
   auto named = restore(target, "custom", "-");
   EXPECT_EQ(named["status"], "completed") << named.dump();
   EXPECT_EQ(picture(target_db), picture(source_db));
+}
 
-  // A plain restore runs SQL and nothing else: psql's meta-commands (a shell command here) are
-  // refused, by psql's restricted mode, with nothing of the script left in the target; a script
-  // that could end that mode is refused before psql starts. pg_dump's own scripts, which restrict
-  // themselves, still restore (EveryFormatDumpsAndRestores).
-  TEST_F(PgJobs, APlainRestoreRunsNoMetaCommands) {
-    namespace fs = std::filesystem;
-    std::string own_script = (dir.path() / "own.sql").string();
-    ASSERT_EQ(dump(source, "plain", own_script)["status"], "completed");
-    const std::string own = bytes(own_script);
-    const auto key_at = own.find("\\restrict ");
-    ASSERT_NE(key_at, std::string::npos) << "pg_dump restricts its own scripts";
-    const std::string key = own.substr(key_at + 10, own.find('\n', key_at) - key_at - 10);
-    const auto closing = own.find("\\unrestrict " + key);
-    ASSERT_NE(closing, std::string::npos);
-    const std::string marker = (dir.path() / "ran").string();
-    const std::string shell = "\\! touch " + marker + "\n";
-    struct Case {
-      std::string name, script, error;  // error: a part of it
-      bool psql_runs;
-    };
-    const std::string leaves =
-        "ends psql's restricted mode (\\unrestrict), which a restore does not";
-    const Case cases[] = {
-        {"a script of its own", "CREATE TABLE made_first (a int);\n" + shell,
-         "backslash commands are restricted", true},
-        {"pg_dump's script with a command inside",
-         own.substr(0, closing) + shell + own.substr(closing), "backslash commands are restricted",
-         true},
-        {"a command after pg_dump's own end", own + shell, "line ", false},
-        {"a backtick in \\unrestrict",
-         "CREATE TABLE made_first (a int);\n\\unrestrict `touch " + marker + "`\n", leaves, false},
-        {"its own restriction ended early",
-         own.substr(0, closing) + "\\unrestrict " + key + "\n" + shell + own.substr(closing),
-         leaves, false},
-    };
-    setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
-    behave("psql", fmt::format("PATH={} exec psql \"$@\"", shell_word(original_path)));
-    for (const auto& c : cases) {
-      std::string script = (dir.path() / "script.sql").string();
-      std::ofstream(script, std::ios::binary) << c.script;
-      fs::remove_all(log / "psql");
-      auto event = restore(target, "plain", script);
-      EXPECT_EQ(event["status"], "failed") << c.name;
-      EXPECT_NE(error_of(event).find(c.error), std::string::npos) << c.name << event.dump();
-      EXPECT_EQ(ran("psql"), c.psql_runs) << c.name;
-      EXPECT_FALSE(fs::exists(marker)) << c.name;
-      EXPECT_EQ(scalar(target_db,
-                       "SELECT count(*) FROM pg_class WHERE relname IN ('made_first', "
-                       "'items')"),
-                "0")
-          << c.name;
-    }
+// A plain restore runs SQL and nothing else: psql's meta-commands (a shell command here) are
+// refused, by psql's restricted mode, with nothing of the script left in the target; a script
+// that could end that mode is refused before psql starts. pg_dump's own scripts, which restrict
+// themselves, still restore (EveryFormatDumpsAndRestores).
+TEST_F(PgJobs, APlainRestoreRunsNoMetaCommands) {
+  namespace fs = std::filesystem;
+  std::string own_script = (dir.path() / "own.sql").string();
+  ASSERT_EQ(dump(source, "plain", own_script)["status"], "completed");
+  const std::string own = bytes(own_script);
+  const auto key_at = own.find("\\restrict ");
+  ASSERT_NE(key_at, std::string::npos) << "pg_dump restricts its own scripts";
+  const std::string key = own.substr(key_at + 10, own.find('\n', key_at) - key_at - 10);
+  const auto closing = own.find("\\unrestrict " + key);
+  ASSERT_NE(closing, std::string::npos);
+  const std::string marker = (dir.path() / "ran").string();
+  const std::string shell = "\\! touch " + marker + "\n";
+  struct Case {
+    std::string name, script, error;  // error: a part of it
+    bool psql_runs;
+  };
+  const std::string leaves = "ends psql's restricted mode (\\unrestrict), which a restore does not";
+  const Case cases[] = {
+      {"a script of its own", "CREATE TABLE made_first (a int);\n" + shell,
+       "backslash commands are restricted", true},
+      {"pg_dump's script with a command inside",
+       own.substr(0, closing) + shell + own.substr(closing), "backslash commands are restricted",
+       true},
+      {"a command after pg_dump's own end", own + shell, "line ", false},
+      {"a backtick in \\unrestrict",
+       "CREATE TABLE made_first (a int);\n\\unrestrict `touch " + marker + "`\n", leaves, false},
+      {"its own restriction ended early",
+       own.substr(0, closing) + "\\unrestrict " + key + "\n" + shell + own.substr(closing), leaves,
+       false},
+  };
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  behave("psql", fmt::format("PATH={} exec psql \"$@\"", shell_word(original_path)));
+  for (const auto& c : cases) {
+    std::string script = (dir.path() / "script.sql").string();
+    std::ofstream(script, std::ios::binary) << c.script;
+    fs::remove_all(log / "psql");
+    auto event = restore(target, "plain", script);
+    EXPECT_EQ(event["status"], "failed") << c.name;
+    EXPECT_NE(error_of(event).find(c.error), std::string::npos) << c.name << event.dump();
+    EXPECT_EQ(ran("psql"), c.psql_runs) << c.name;
+    EXPECT_FALSE(fs::exists(marker)) << c.name;
+    EXPECT_EQ(scalar(target_db,
+                     "SELECT count(*) FROM pg_class WHERE relname IN ('made_first', "
+                     "'items')"),
+              "0")
+        << c.name;
   }
+}
 
 }  // namespace
