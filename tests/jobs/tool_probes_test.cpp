@@ -64,6 +64,23 @@ TEST_F(ToolProbes, PgToolsBySourceWithSnakeCaseKeys) {
   EXPECT_EQ(marovent::db::resolve_tool(dir.path() / "res", "pg_dump").path, "pg_dump");
 }
 
+// A job's tools resolve as the probes do: the system's first, then a shipped copy, else the
+// bare name.
+TEST_F(ToolProbes, AJobsToolsResolveAsTheProbes) {
+  on_path("pg_dump", "exit 3");
+  shipped("pg_tools", "pg_dump", "exit 0");
+  shipped("pg_tools", "pg_restore", "exit 0");
+  on_path("mariadb", "exit 0");
+  shipped("mysql_tools", "mariadb-dump", "exit 0");
+  auto pg = marovent::db::resolve_tool_paths(dir.path() / "res");
+  EXPECT_EQ(pg.pg_dump, "pg_dump");
+  EXPECT_EQ(pg.pg_restore, res("pg_tools", "pg_restore"));
+  EXPECT_EQ(pg.psql, "psql");
+  auto mysql = marovent::db::resolve_mysql_tool_paths(dir.path() / "res");
+  EXPECT_EQ(mysql.dump, res("mysql_tools", "mariadb-dump"));
+  EXPECT_EQ(mysql.client, "mariadb");
+}
+
 TEST_F(ToolProbes, MySqlToolsWithCamelCaseKeys) {
   on_path("mariadb", "printf '\\377\\376'");
   // Under the MySQL names nothing counts.

@@ -10,6 +10,9 @@
 namespace marovent::db {
 namespace {
 
+constexpr std::string_view kPgFolder = "pg_tools";
+constexpr std::string_view kMySqlFolder = "mysql_tools";
+
 Result<ChildOutput> run_version(const std::string& path) {
   ChildStreams streams;
   // One byte past the cap tells a text that fits from one that was cut.
@@ -19,19 +22,29 @@ Result<ChildOutput> run_version(const std::string& path) {
   return run_child({{path, "--version"}, {}}, streams);
 }
 
+std::optional<std::string> shipped_copy(const std::filesystem::path& resource_dir,
+                                        std::string_view folder, std::string_view name) {
+  if (resource_dir.empty()) return std::nullopt;
+  std::filesystem::path candidate = resource_dir / folder / std::string(name);
+  std::error_code ec;
+  // Any entry counts: one that cannot be run is reported as bundled and not found.
+  if (!std::filesystem::exists(std::filesystem::status(candidate, ec))) return std::nullopt;
+  return valid_utf8(candidate.native());
+}
+
 ResolvedTool resolve_in(const std::filesystem::path& resource_dir, std::string_view folder,
                         std::string_view name) {
-  std::string bare(name);
-  bool system_started = static_cast<bool>(run_version(bare));
-  std::optional<std::string> shipped;
-  if (!resource_dir.empty()) {
-    std::filesystem::path candidate = resource_dir / folder / bare;
-    std::error_code ec;
-    // Any entry counts: one that cannot be run is reported as bundled and not found.
-    if (std::filesystem::exists(std::filesystem::status(candidate, ec)))
-      shipped = valid_utf8(candidate.native());
-  }
-  return pick_tool(system_started, shipped, name);
+  bool system_started = static_cast<bool>(run_version(std::string(name)));
+  return pick_tool(system_started, shipped_copy(resource_dir, folder, name), name);
+}
+
+// The path alone: without a shipped copy it is the bare name whether or not the system's tool
+// starts, so the probe (a process, for some tools a script interpreter) is left out.
+std::string path_in(const std::filesystem::path& resource_dir, std::string_view folder,
+                    std::string_view name) {
+  auto shipped = shipped_copy(resource_dir, folder, name);
+  if (!shipped) return std::string(name);
+  return pick_tool(static_cast<bool>(run_version(std::string(name))), shipped, name).path;
 }
 
 std::string trim_space(std::string_view text) {
@@ -52,25 +65,25 @@ ResolvedTool pick_tool(bool system_started, const std::optional<std::string>& sh
 }
 
 ResolvedTool resolve_tool(const std::filesystem::path& resource_dir, std::string_view name) {
-  return resolve_in(resource_dir, "pg_tools", name);
+  return resolve_in(resource_dir, kPgFolder, name);
 }
 
 ResolvedTool resolve_mysql_tool(const std::filesystem::path& resource_dir, std::string_view name) {
-  return resolve_in(resource_dir, "mysql_tools", name);
+  return resolve_in(resource_dir, kMySqlFolder, name);
 }
 
 PgToolPaths resolve_tool_paths(const std::filesystem::path& resource_dir) {
   PgToolPaths paths;
-  paths.pg_dump = resolve_tool(resource_dir, "pg_dump").path;
-  paths.pg_restore = resolve_tool(resource_dir, "pg_restore").path;
-  paths.psql = resolve_tool(resource_dir, "psql").path;
+  paths.pg_dump = path_in(resource_dir, kPgFolder, "pg_dump");
+  paths.pg_restore = path_in(resource_dir, kPgFolder, "pg_restore");
+  paths.psql = path_in(resource_dir, kPgFolder, "psql");
   return paths;
 }
 
 MySqlToolPaths resolve_mysql_tool_paths(const std::filesystem::path& resource_dir) {
   MySqlToolPaths paths;
-  paths.dump = resolve_mysql_tool(resource_dir, "mariadb-dump").path;
-  paths.client = resolve_mysql_tool(resource_dir, "mariadb").path;
+  paths.dump = path_in(resource_dir, kMySqlFolder, "mariadb-dump");
+  paths.client = path_in(resource_dir, kMySqlFolder, "mariadb");
   return paths;
 }
 

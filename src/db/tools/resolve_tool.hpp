@@ -37,6 +37,8 @@ struct MySqlToolPaths {
   std::string dump;    // mariadb-dump
   std::string client;  // mariadb
 };
+// The paths of resolve_tool for each; the system's tool is probed only where a shipped copy
+// could take its place.
 PgToolPaths resolve_tool_paths(const std::filesystem::path& resource_dir);
 MySqlToolPaths resolve_mysql_tool_paths(const std::filesystem::path& resource_dir);
 
