@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "change_fixture.hpp"
 #include "db/change/change_checks.hpp"
 
@@ -22,6 +24,38 @@ TEST_F(PgChange, RowStatementsByKeyAndCtid) {
   EXPECT_EQ(stale.error(), "row was modified or removed by another session");
   EXPECT_TRUE(apply(row_change("delete", {{"id", 2}}, {})));
   EXPECT_EQ(scalar("SELECT count(*) FROM keyed"), "1");
+}
+
+// A role that row-level security keeps from a row finds no row to change: the reply says that
+// no visible row matched, not that another session took it. Where no policy applies, a row
+// that is gone is reported as before.
+TEST_F(PgChange, ARowHiddenByRowLevelSecurityIsReportedAsNotVisible) {
+  const std::string role = fmt::format("chg_rls_{}", ::getpid());
+  ASSERT_EQ(run(fmt::format("DROP ROLE IF EXISTS {0}; CREATE ROLE {0} LOGIN PASSWORD 'rls-pw';"
+                            "CREATE TABLE {1}.guarded (id int PRIMARY KEY, owner text, v int);"
+                            "INSERT INTO {1}.guarded VALUES (1, '{0}', 1), (2, 'someone', 2);"
+                            "ALTER TABLE {1}.guarded ENABLE ROW LEVEL SECURITY;"
+                            "CREATE POLICY mine ON {1}.guarded USING (owner = current_user);"
+                            "GRANT USAGE ON SCHEMA {1} TO {0};"
+                            "GRANT SELECT, UPDATE, DELETE ON {1}.guarded, {1}.keyed TO {0};",
+                            role, schema)),
+            "");
+  connect("rls", pg_config(schema_browser_db(), role, "rls-pw"));
+  auto as_role = [&](const Json& change) {
+    return call("execute_change", {{"connectionId", "rls"}, {"change", change}});
+  };
+  const std::string hidden =
+      "no visible row matched: the row was modified or removed by another session, or "
+      "row-level security hides it from this role";
+  EXPECT_EQ(as_role(row_change("update", {{"id", 2}}, {{"v", 20}}, "guarded")),
+            Result<Json>(fail(hidden)));
+  EXPECT_EQ(as_role(row_change("delete", {{"id", 2}}, {}, "guarded")), Result<Json>(fail(hidden)));
+  EXPECT_EQ(as_role(row_change("update", {{"id", 1}}, {{"v", 10}}, "guarded")), Result<Json>());
+  EXPECT_EQ(as_role(row_change("update", {{"id", 9}}, {{"name", "x"}})),
+            Result<Json>(fail("row was modified or removed by another session")));
+  EXPECT_EQ(scalar("SELECT string_agg(v::text, ',' ORDER BY id) FROM guarded"), "10,2");
+  call("db_disconnect", {{"connectionId", "rls"}});
+  run(fmt::format("DROP SCHEMA {1} CASCADE; DROP OWNED BY {0}; DROP ROLE {0}", role, schema));
 }
 
 TEST_F(PgChange, FailuresLeaveTheRowsAsTheyWere) {

@@ -15,6 +15,11 @@
 namespace marovent::db {
 
 inline constexpr const char* kRowGone = "row was modified or removed by another session";
+// A row statement that met no row of a table whose row-level security applies to the role: the
+// row may be there and hidden from it.
+inline constexpr const char* kNoVisibleRow =
+    "no visible row matched: the row was modified or removed by another session, or row-level "
+    "security hides it from this role";
 inline constexpr const char* kAmbiguousRow = "ambiguous row match";
 inline constexpr const char* kPostgresOnly = "Object management is PostgreSQL-only";
 inline constexpr const char* kBulkNeedsRows = "bulk insert requires non-empty columns and rows";

@@ -18,15 +18,30 @@ std::vector<PgParam> boxed(const std::vector<Json>& values) {
   return params;
 }
 
+// Whether row-level security decides which rows of the table the session's role sees.
+bool row_security_applies(PGconn* conn, const std::string& schema, const std::string& table) {
+  auto active =
+      pg_exec(conn, "SELECT row_security_active(format('%I.%I', $1::text, $2::text)::regclass)",
+              {schema, table});
+  if (!active) return false;
+  auto flag = active->boolean(0, 0);
+  return flag && flag->value_or(false);
+}
+
 // The statement and its count check share one transaction scope, so a count other than one
 // leaves the table as it was.
-Result<void> run_row_statement(PGconn* conn, const StatementWithValues& statement) {
+Result<void> run_row_statement(PGconn* conn, const StatementWithValues& statement,
+                               const std::string& schema, const std::string& table) {
   auto params = boxed(statement.values);
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
   auto result = pg_exec(conn, statement.sql, params);
   if (!result) return fail(std::move(result.error()));
-  if (auto wrong = affected_count_error(result->affected())) return fail(std::move(*wrong));
+  if (auto wrong = affected_count_error(result->affected())) {
+    if (result->affected() == 0 && row_security_applies(conn, schema, table))
+      return fail(kNoVisibleRow);
+    return fail(std::move(*wrong));
+  }
   return scope->commit();
 }
 
@@ -52,17 +67,18 @@ struct PgApply {
   Result<void> operator()(const UpdateChange& c) const {
     auto statement = update_statement(c, build_pg_update_sql);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(conn, *statement);
+    return run_row_statement(conn, *statement, c.schema, c.table);
   }
   Result<void> operator()(const InsertChange& c) const {
     auto values = parse_json_pairs(c.data);
     if (!values) return fail(std::move(values.error()));
-    return run_row_statement(conn, build_pg_insert_sql(c.schema, c.table, *values));
+    return run_row_statement(conn, build_pg_insert_sql(c.schema, c.table, *values), c.schema,
+                             c.table);
   }
   Result<void> operator()(const DeleteChange& c) const {
     auto statement = delete_statement(c, build_pg_delete_sql);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(conn, *statement);
+    return run_row_statement(conn, *statement, c.schema, c.table);
   }
   Result<void> operator()(const AlterTableChange& c) const { return run_one(conn, c.sql); }
   Result<void> operator()(const BulkInsertChange& c) const { return pg_bulk_insert(conn, c); }
