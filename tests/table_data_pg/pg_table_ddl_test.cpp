@@ -11,8 +11,8 @@ namespace {
 using marovent::Json;
 using Result = marovent::Result<Json>;
 
-// get_table_ddl on PostgreSQL reads the saved connection and its stored password, so each test
-// saves one and connects under its identifier.
+// get_table_ddl on PostgreSQL reads the saved connection, so each test saves one and connects
+// under its identifier.
 class PgTableDdl : public PgTableDataTest {
  protected:
   void SetUp() override {}
@@ -109,14 +109,60 @@ TEST_F(PgTableDdl, ATableThatIsNotThereIsTheToolsError) {
   EXPECT_TRUE(has(r.error(), "no matching tables were found")) << r.error();
 }
 
-TEST_F(PgTableDdl, WithoutAStoredPasswordTheLoginFailsWithoutAPrompt) {
-  save_and_connect(marovent::testing_env::PgServer().user, false, pg_config());
-  auto r = ddl("public", "orders");
-  ASSERT_FALSE(r);
-  // The tool's own reason at once: it asks no one for a password (on a terminal it would wait
-  // there, without one it prompts on standard error).
-  EXPECT_TRUE(r.error().starts_with("pg_dump: error:")) << r.error();
-  EXPECT_TRUE(has(r.error(), "no password supplied")) << r.error();
+// A password typed for the session alone, never stored, is the one the dump logs in with: it
+// reaches the tool in its environment, never among its arguments.
+TEST_F(PgTableDdl, WithoutAStoredPasswordTheDumpUsesTheLiveSessionsOwn) {
+  marovent::testing_env::PgServer pg;
+  save_and_connect(pg.user, false, pg_config());
+  auto text = ddl_text("public", "orders");
+  EXPECT_TRUE(has(text, "CREATE TABLE public.orders")) << text;
+
+  auto bin = dir.path() / "recording-bin";
+  std::filesystem::create_directories(bin);
+  auto seen = dir.path() / "seen.txt";
+  {
+    std::ofstream stub(bin / "pg_dump");
+    stub << "#!/bin/sh\n"
+         << "[ \"$1\" = --version ] && exit 0\n"
+         << "printf '%s\\n' \"$@\" \"password:$PGPASSWORD\" > '" << seen.string() << "'\n"
+         << "echo 'CREATE TABLE stub ();'\n";
+  }
+  std::filesystem::permissions(bin / "pg_dump", std::filesystem::perms::owner_all);
+  path_is(bin);
+  EXPECT_EQ(ddl_text("public", "orders"), "CREATE TABLE stub ();\n");
+  std::ifstream in(seen);
+  std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(has(arguments, "password:" + pg.password + "\n")) << arguments;
+  EXPECT_EQ(arguments.find(pg.password), arguments.rfind(pg.password)) << arguments;
+}
+
+// A session that needed no password (here a client certificate) gives the dump none: where the
+// dump is asked for one, the reply says so rather than passing on the tool's login failure.
+TEST_F(PgTableDdl, ADumpThatNeedsAPasswordTheSessionNeverHadSaysSo) {
+  marovent::testing_env::PgServer pg;
+  Json config = pg_config();
+  config["username"] = pg.cert_user;
+  config["password"] = "";
+  config["ssl_mode"] = "verify-full";
+  config["ssl_ca_path"] = pg.ca_file;
+  config["ssl_cert_path"] = pg.client_cert;
+  config["ssl_key_path"] = pg.client_key;
+  save_and_connect(pg.cert_user, false, config);
+  auto bin = dir.path() / "asking-bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream stub(bin / "pg_dump");
+    stub << "#!/bin/sh\n"
+         << "[ \"$1\" = --version ] && exit 0\n"
+         << "echo 'pg_dump: error: connection to server failed: fe_sendauth: no password "
+            "supplied' >&2\n"
+         << "exit 1\n";
+  }
+  std::filesystem::permissions(bin / "pg_dump", std::filesystem::perms::owner_all);
+  path_is(bin);
+  EXPECT_EQ(ddl("public", "orders"),
+            Result(marovent::fail("pg_dump needs a password for this connection, and the "
+                                  "connection was opened without one")));
 }
 
 TEST_F(PgTableDdl, TheToolIsLookedForOnThePathThenAmongTheBundledOnes) {

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "commands/catalog/keychain.hpp"
 #include "commands/live/live_frame.hpp"
 #include "db/drivers/pg_connect.hpp"
 #include "db/error_text.hpp"
@@ -48,10 +47,14 @@ Result<Json> mysql_ddl(db::MySqlLive& live, const std::string& schema, const std
   return Json(std::move(*ddl));
 }
 
-// Steps 1 to 4 of the dump's settings: the saved connection under the store lock, the password
-// with no lock, the tunnel's port under the ssh lock. The two locks are never held together.
-Result<db::PgConnParams> pg_dump_target(AppState& state, AppHandle& app,
-                                        const std::string& connection_id) {
+constexpr const char* kPgDumpNeedsPassword =
+    "pg_dump needs a password for this connection, and the connection was opened without one";
+
+// The dump's settings: the saved connection under the store lock, then the tunnel's port under
+// the ssh lock (never both at once), and the password the live session was opened with, which
+// a session opened with a password typed for it alone has as well.
+Result<db::PgConnParams> pg_dump_target(AppState& state, const std::string& connection_id,
+                                        std::string password) {
   Connection saved;
   {
     auto store = state.store.lock();
@@ -63,15 +66,13 @@ Result<db::PgConnParams> pg_dump_target(AppState& state, AppHandle& app,
       return fail(fmt::format("connection {} not found", connection_id));
     saved = std::move(*found);
   }
-  auto password = get_connection_password_internal(app, connection_id);
-  if (!password) return fail(std::move(password.error()));
   std::optional<std::uint16_t> tunnel;
   {
     auto ssh = state.ssh.lock();
     if (!ssh) return fail(std::move(ssh.error()));
     tunnel = (*ssh)->get_local_port(connection_id);
   }
-  return db::pg_dump_target(saved, password->value_or(""), tunnel);
+  return db::pg_dump_target(saved, std::move(password), tunnel);
 }
 
 // Runs on the executor's blocking side: the probe, then the dump.
@@ -85,14 +86,18 @@ Result<std::string> run_pg_dump(const std::string& tool, const db::PgConnParams&
         "--table=" + db::pg_exact_table_pattern(schema, table)},
        env});
   if (!dump) return fail(fmt::format("pg_dump spawn failed: {}", dump.error()));
-  if (!dump->succeeded()) return fail(db::valid_utf8(dump->err));
+  if (!dump->succeeded()) {
+    if (target.password.empty() && dump->err.find("no password supplied") != std::string::npos)
+      return fail(kPgDumpNeedsPassword);
+    return fail(db::valid_utf8(dump->err));
+  }
   return without_restrict_lines(db::valid_utf8(dump->out));
 }
 
 Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
-                    std::shared_ptr<const db::TlsConfig> tls, const std::string& schema,
-                    const std::string& table) {
-  auto target = pg_dump_target(state, app, connection_id);
+                    const db::PgLive& live, const std::string& schema, const std::string& table) {
+  auto tls = live.cancel_data().tls_config;
+  auto target = pg_dump_target(state, connection_id, live.password());
   if (!target) return fail(std::move(target.error()));
   auto env = db::dump_environment(*target, tls.get());
   std::filesystem::path resources = app.resource_dir();
@@ -158,10 +163,10 @@ Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& c
   }
   if (auto* live = std::get_if<std::shared_ptr<db::MySqlLive>>(&*handle))
     return mysql_ddl(**live, schema, table);
-  // PostgreSQL: the live session only tells the engine and its TLS; its lock is not held while
-  // the dump tool runs on a connection of its own.
-  auto tls = std::get<std::shared_ptr<db::PgLive>>(*handle)->cancel_data().tls_config;
-  return pg_ddl(state, app, connection_id, std::move(tls), schema, table);
+  // PostgreSQL: the live session only tells the engine, its TLS and its password; its lock is
+  // not held while the dump tool runs on a connection of its own.
+  return pg_ddl(state, app, connection_id, *std::get<std::shared_ptr<db::PgLive>>(*handle), schema,
+                table);
 }
 
 }  // namespace marovent::commands

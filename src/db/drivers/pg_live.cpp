@@ -50,6 +50,11 @@ PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net:
   PQsetNoticeReceiver(conn_.get(), &PgLive::on_notice, this);
 }
 
+std::string PgLive::password() const {
+  const char* password = PQpass(conn_.get());
+  return password ? password : "";
+}
+
 PgLive::~PgLive() {
   {
     std::lock_guard lock(mutex_);

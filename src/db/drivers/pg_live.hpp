@@ -95,6 +95,9 @@ class PgLive {
   Session lock() { return Session(*this); }
 
   PgCancelData cancel_data() const { return cancel_; }
+  // The password the session was opened with, as the client library keeps it ("" for none). It
+  // is set while the session opens and never after, so it is read without the session's lock.
+  std::string password() const;
   // True once the session has failed; every further request on it fails.
   bool failed() const { return failure_reported_.load(); }
   // Notices and warnings the server sent since the last call, oldest first.
