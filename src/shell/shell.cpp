@@ -10,6 +10,7 @@
 #include "shell/automation.hpp"
 #include "shell/event_script.hpp"
 #include "shell/helper_reaper.hpp"
+#include "shell/ipc_message.hpp"
 #include "shell/ipc_reply.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/navigation_policy.hpp"
@@ -165,18 +166,13 @@ void Shell::raise(RunEvent event) {
 void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
   ReplyFn reply = make_ipc_reply(webkit_reply, jsc_value_get_context(message), lifetime_);
   char* text = jsc_value_to_json(message, 0);
-  Json invocation = Json::parse(text ? text : "", nullptr, false);
-  g_free(text);
-  if (!invocation.is_object() || !invocation.contains("cmd") || !invocation["cmd"].is_string())
-    return reply(fail("invalid message: expected {cmd, args}"));
-  std::string name = invocation["cmd"].get<std::string>();
-  Json args = invocation.contains("args") ? invocation["args"] : Json();
   // The page sends the arguments as their JSON text: WebKit hands a string over in a moment,
   // while an object of some size takes it tens of milliseconds to walk, on the page's thread.
-  if (args.is_string()) {
-    args = Json::parse(args.get_ref<const std::string&>(), nullptr, false);
-    if (!args.is_object()) return reply(fail("invalid message: expected {cmd, args}"));
-  }
+  auto read = read_ipc_message(text ? text : "");
+  g_free(text);
+  if (!read) return reply(fail(std::move(read.error())));
+  std::string name = std::move(read->cmd);
+  Json args = std::move(read->args);
 
   if (name.starts_with("plugin:")) {
     plugins_->invoke(kWindowLabel, name, args, [reply](Result<Json> outcome) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "../support/scratch_dir.hpp"
+#include "shell/ipc_message.hpp"
 #include "shell/ipc_reply.hpp"
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/fs_scope.hpp"
@@ -54,6 +55,48 @@ TEST(IpcReply, ValuesAreTextAndErrorsAnObjectWithTheWholeText) {
   g_object_unref(message);
   g_object_unref(error);
   g_object_unref(js);
+}
+
+TEST(IpcMessage, TheCommandAndItsArgumentsOrWhyNot) {
+  auto deep = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  // As JSON text inside the message, the way the interface sends them.
+  auto as_text = [](const std::string& args) { return Json(args).dump(); };
+  struct Case {
+    std::string message;
+    std::string expected;  // the command and its arguments, or the error
+  };
+  const std::string invalid = kInvalidMessage;
+  const std::string too_deep = kMessageTooDeep;
+  const Case cases[] = {
+      {R"({"cmd":"take_int","args":{"n":5}})", R"(take_int {"n":5})"},
+      {R"({"cmd":"take_int","args":"{\"n\":5}"})", R"(take_int {"n":5})"},
+      {R"({"cmd":"x"})", "x null"},
+      {R"({"cmd":"x","args":null})", "x null"},
+      {R"({"cmd":5,"args":{}})", invalid},
+      {R"({"args":{}})", invalid},
+      {R"(["x"])", invalid},
+      {"", invalid},
+      {R"({"cmd":"x","args":"[5]"})", invalid},
+      {R"({"cmd":"x","args":"{\"n\": 5"})", invalid},
+      // The whole message may nest 1024 levels (the arguments one less); the arguments as text
+      // count from their own outermost value.
+      {R"({"cmd":"x","args":{"v":)" + deep(1022) + "}}", R"(x {"v":)" + deep(1022) + "}"},
+      {R"({"cmd":"x","args":{"v":)" + deep(1023) + "}}", too_deep},
+      {R"({"cmd":"x","args":)" + as_text(R"({"v":)" + deep(1023) + "}") + "}",
+       R"(x {"v":)" + deep(1023) + "}"},
+      {R"({"cmd":"x","args":)" + as_text(R"({"v":)" + deep(1024) + "}") + "}", too_deep},
+      {R"({"cmd":"x","args":{"v":)" + deep(50'000) + "}}", too_deep},
+      {R"({"cmd":"x","args":)" + as_text(R"({"v":)" + deep(50'000) + "}") + "}", too_deep},
+      // Too deep is told even where the text is cut short after it.
+      {R"({"cmd":"x","args":)" + as_text(R"({"v":)" + std::string(50'000, '[')) + "}", too_deep},
+  };
+  for (const auto& c : cases) {
+    auto read = read_ipc_message(c.message);
+    EXPECT_EQ(read ? read->cmd + " " + read->args.dump() : read.error(), c.expected)
+        << c.message.substr(0, 60);
+  }
 }
 
 TEST(Assets, EveryPathNotInTheTableIsTheIndexPage) {

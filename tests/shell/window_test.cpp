@@ -3,6 +3,8 @@
 #include <set>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "lib/command_builder.hpp"
 #include "shell_fixture.hpp"
 
@@ -123,6 +125,41 @@ TEST_F(ShellWindow, ArgumentsAndRepliesCrossTheBridge) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(page_call(view(), std::string("return await ") + c.call + ";"), c.expected) << c.call;
+  }
+}
+
+TEST_F(ShellWindow, ATooDeepMessageIsRefusedAndTheBridgeGoesOnServing) {
+  // Arguments nested `levels` deep, as their JSON text (as the interface sends them) and as an
+  // object handed to the page's bridge.
+  auto deep = [](int levels, const char* form) {
+    return fmt::format(
+        "const text = '{{\"n\": ' + '['.repeat({0}) + ']'.repeat({0}) + '}}';\n"
+        "return await ipc('take_int', {1});",
+        levels, form);
+  };
+  const Json too_deep{{"err", "invalid message: nested too deeply"}};
+  const Json not_a_number{
+      {"err", "invalid args `n` for command `take_int`: invalid type: sequence, expected i64"}};
+  struct Case {
+    const char* form;
+    int levels;
+    const Json& expected;
+  };
+  // WebKit itself drops an object of 50,000 levels before it reaches the bridge; the interface
+  // sends its arguments as text.
+  const Case cases[] = {
+      {"text", 100, not_a_number},
+      {"text", 2000, too_deep},
+      {"text", 20000, too_deep},
+      {"text", 50000, too_deep},
+      {"JSON.parse(text)", 100, not_a_number},
+      {"JSON.parse(text)", 2000, too_deep},
+      {"JSON.parse(text)", 20000, too_deep},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_call(view(), deep(c.levels, c.form)), c.expected) << c.form << " " << c.levels;
+    EXPECT_EQ(page_call(view(), "return await ipc('take_int', {n: 5});"), (Json{{"ok", 5}}))
+        << "after " << c.form << " " << c.levels;
   }
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { invoke } from "./invoke";
-import { NO_SHELL_ERROR } from "./transport";
+import { NO_SHELL_ERROR, TOO_DEEP_ERROR } from "./transport";
 
 type Message = { cmd: string; args: string | Record<string, unknown> };
 type PostMessage = (message: Message) => Promise<unknown>;
@@ -84,6 +84,17 @@ describe("invoke through the shell's ipc handler", () => {
     );
     expect(failure).toBe(text);
     expect(typeof failure).toBe("string");
+  });
+
+  it("answers arguments too deep to write as text as the shell answers a deep message", async () => {
+    installWebkitIpc(async () => "5");
+    let deep: unknown = 5;
+    for (let i = 0; i < 1_000_000; ++i) deep = [deep];
+    await expect(invoke("take_int", { n: deep })).rejects.toBe(TOO_DEEP_ERROR);
+    // Nothing was posted, and the next message goes as before.
+    expect(posted).toEqual([]);
+    await expect(invoke("take_int", { n: 5 })).resolves.toBe(5);
+    expect(posted).toEqual([{ cmd: "take_int", args: '{"n":5}' }]);
   });
 
   it("rejects with a string when the reply is not valid JSON", async () => {

@@ -15,6 +15,20 @@ declare global {
 export const NO_SHELL_ERROR =
   "The Marovent shell is not available: the interface is running outside its window";
 
+/** The shell's answer to a message nested deeper than it reads (1,024 levels). */
+export const TOO_DEEP_ERROR = "invalid message: nested too deeply";
+
+// Arguments nested some tens of thousands deep exhaust JSON.stringify's stack; such a message
+// gets the shell's own answer to a deep one, since WebKit would not carry it as an object either.
+function argumentsText(args: Record<string, unknown>): string {
+  try {
+    return JSON.stringify(args);
+  } catch (reason) {
+    if (reason instanceof RangeError && /call stack/i.test(reason.message)) throw TOO_DEEP_ERROR;
+    throw reason;
+  }
+}
+
 // The shell fulfils a failed request with {error: text} rather than rejecting it: WebKit's
 // rejection would end the text at its first U+0000.
 function errorReply(reply: unknown): string | null {
@@ -30,7 +44,7 @@ function errorReply(reply: unknown): string | null {
 export const shellTransport: Transport = async (cmd, args) => {
   const ipc = globalThis.window?.webkit?.messageHandlers?.ipc;
   if (!ipc) throw NO_SHELL_ERROR;
-  const reply = await ipc.postMessage({ cmd, args: JSON.stringify(args) });
+  const reply = await ipc.postMessage({ cmd, args: argumentsText(args) });
   const error = errorReply(reply);
   if (error !== null) throw error;
   return reply;
