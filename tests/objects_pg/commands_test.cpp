@@ -116,10 +116,6 @@ TEST_F(PgObjectCommands, MaintenanceThatSkipsItsTargetFailsWithTheServersWarning
 }
 
 TEST_F(PgObjectCommands, NothingRunsInsideTheUsersOpenTransaction) {
-  auto editor = [&](const std::string& sql) {
-    auto r = call("execute_query", args({{"query", sql}}));
-    EXPECT_TRUE(r) << sql << ": " << r.error();
-  };
   const std::string kept = unique("kept");
   const std::string made = unique("made");
   ASSERT_EQ(run("CREATE SCHEMA \"" + kept + "\""), "");

@@ -48,6 +48,13 @@ class PgInspectionTest : public LiveAppTest {
     return extra;
   }
 
+  // Runs a statement on "pg" as the query editor does: on the session the object commands use.
+  marovent::Json editor(const std::string& sql) {
+    auto r = call("execute_query", args({{"query", sql}}));
+    EXPECT_TRUE(r) << sql << ": " << r.error();
+    return r ? *r : marovent::Json();
+  }
+
   marovent::testing_env::PgServer server;
   marovent::db::PgConnPtr admin;
 };

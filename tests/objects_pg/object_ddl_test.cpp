@@ -83,12 +83,6 @@ TEST_F(PgObjectDdl, EveryKindInLowerAndUpperCase) {
 }
 
 TEST_F(PgObjectDdl, NamesAreQualifiedWhateverTheSessionsSearchPath) {
-  // The query editor's statements run on the session the command reads the catalog on.
-  auto editor = [&](const std::string& sql) {
-    auto r = call("execute_query", args({{"query", sql}}));
-    EXPECT_TRUE(r) << sql << ": " << r.error();
-    return r ? *r : Json();
-  };
   auto search_path = [&] { return editor("SHOW search_path")["rows"][0][0]; };
   editor("SET search_path = insp, insp_ext, \"q\"\"s\", public");
   const Json before = search_path();
