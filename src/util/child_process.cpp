@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "util/os_error.hpp"
+#include "util/unique_fd.hpp"
 
 extern char** environ;
 
@@ -47,28 +48,6 @@ struct Pipe {
     close_fd(write);
   }
   bool ok() const { return read >= 0; }
-};
-
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-};
-
-// Whatever this process ignores or blocks (SIGPIPE, for one) is not passed on: the child starts
-// as from a shell, so a writer whose reader is gone dies of SIGPIPE as tools expect.
-struct SpawnAttributes {
-  posix_spawnattr_t attr;
-  SpawnAttributes() {
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
 };
 
 std::vector<std::string> child_environment(const ChildCommand& command) {
@@ -107,29 +86,93 @@ RunningChildren& running() {
   return *children;
 }
 
+// What a child does between vfork and exec, prepared before: the child shares this process's
+// memory until it runs the tool, so it only makes system calls on what is here.
+struct ExecPlan {
+  char* const* argv;
+  char* const* envp;
+  int stdin_fd, stdout_fd, stderr_fd;  // each above 2, so that no dup2 below overwrites another
+  const std::vector<int>* kept_fds;    // above 2 as well; kept at their numbers
+  pid_t parent;
+  // What kept the child from running the tool: written by the child, read here once it has
+  // ended or run the tool, so never kept in a register across the vfork.
+  volatile int error = 0;
+};
+
+// The tool's side: default signal dispositions and an empty mask (the caller's are not passed
+// on), killed when this process ends, in a session of its own (no controlling terminal: no tool
+// can ask the user on a terminal, nor get the terminal's signals), then the tool.
+[[noreturn]] void become_tool(ExecPlan& plan) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+  // Asked before the check: this process may have ended between vfork and here.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != plan.parent || ::setsid() < 0 ||
+      ::dup2(plan.stdin_fd, STDIN_FILENO) < 0 || ::dup2(plan.stdout_fd, STDOUT_FILENO) < 0 ||
+      ::dup2(plan.stderr_fd, STDERR_FILENO) < 0) {
+    plan.error = errno ? errno : ESRCH;
+    ::_exit(127);
+  }
+  for (int fd : *plan.kept_fds) ::fcntl(fd, F_SETFD, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execvpe(plan.argv[0], plan.argv, plan.envp);
+  plan.error = errno;
+  ::_exit(127);
+}
+
+// `fd` as a descriptor above 2 (a duplicate, owned by `held`, when it is one of 0 to 2, as it
+// is when this process was started with a standard stream closed).
+int above_standard(int fd, net::UniqueFd& held) {
+  if (fd > STDERR_FILENO) return fd;
+  held.reset(::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  return held.get();
+}
+
 // Starts one child: stdin from `stdin_fd` (or /dev/null), stdout to `stdout_fd`, stderr to
 // `stderr_fd`. Started and recorded under one lock, so that none escapes terminate_children.
+//
+// The child is forked by the thread that will wait for it: PR_SET_PDEATHSIG fires when the
+// thread that forked a child ends, not the process, and a run returns only once its children
+// have ended, so that thread outlives them and the signal comes only with the process's end.
 Result<pid_t> spawn(const ChildCommand& command, int stdin_fd, int stdout_fd, int stderr_fd) {
   if (command.argv.empty()) return fail(os_error_text(EINVAL));
-  FileActions files;
-  if (stdin_fd >= 0)
-    posix_spawn_file_actions_adddup2(&files.actions, stdin_fd, STDIN_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files.actions, stdout_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&files.actions, stderr_fd, STDERR_FILENO);
-  SpawnAttributes attributes;
+  net::UniqueFd null_input;
+  if (stdin_fd < 0) {
+    null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!null_input) return fail(os_error_text(errno));
+    stdin_fd = null_input.get();
+  }
+  net::UniqueFd held_in, held_out, held_err;
+  stdin_fd = above_standard(stdin_fd, held_in);
+  stdout_fd = above_standard(stdout_fd, held_out);
+  stderr_fd = above_standard(stderr_fd, held_err);
+  if (stdin_fd < 0 || stdout_fd < 0 || stderr_fd < 0) return fail(os_error_text(errno));
 
   std::vector<std::string> args = command.argv;
   std::vector<std::string> env = child_environment(command);
   auto argv = pointers(args);
   auto envp = pointers(env);
+  ExecPlan plan{argv.data(), envp.data(),       stdin_fd,  stdout_fd,
+                stderr_fd,   &command.kept_fds, ::getpid()};
   auto& children = running();
   std::lock_guard lock(children.mutex);
   if (children.closing) return fail("the program is closing");
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &files.actions, &attributes.attr, argv.data(), envp.data());
-  if (rc != 0) return fail(os_error_text(rc));
+  // No handler of this process may run in the child before it has reset them all.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pid_t pid = ::vfork();
+  if (pid == 0) become_tool(plan);
+  int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return fail(os_error_text(fork_error));
+  if (plan.error != 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return fail(os_error_text(plan.error));
+  }
   children.pids.insert(pid);
   return pid;
 }

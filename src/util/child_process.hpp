@@ -32,6 +32,9 @@ struct ChildCommand {
   std::vector<std::pair<std::string, std::string>> environment;
   // Left out of the child's environment.
   std::vector<std::string> unset = {};
+  // Descriptors the child keeps at their numbers (each above 2, open until the run ends); every
+  // other descriptor of this process is closed on exec.
+  std::vector<int> kept_fds = {};
 };
 
 inline constexpr std::size_t kKeepAll = std::numeric_limits<std::size_t>::max();
@@ -47,8 +50,11 @@ struct ChildStreams {
 };
 
 // Starts the command, reads its standard output and standard error in one loop until both
-// close, and waits for it to end. The child starts with default signal dispositions and an
-// empty signal mask. Fails only when the program cannot be started: "{text} (os error {n})".
+// close, and waits for it to end. A child belongs to this program: it starts with default
+// signal dispositions and an empty signal mask, in a session of its own (no controlling
+// terminal), with standard input from /dev/null unless one is given, and it is killed when this
+// process ends, however it ends. A run returns only once its children have ended. Fails only
+// when the program cannot be started: "{text} (os error {n})".
 Result<ChildOutput> run_child(const ChildCommand& command, const ChildStreams& streams = {});
 
 // Two children joined by a pipe: the first's standard output is the second's standard input,

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -90,6 +92,24 @@ class FakeToolsTest : public JobAppTest {
     return lines;
   }
   bool ran(const std::string& tool) const { return std::filesystem::exists(log / tool); }
+  // A tool can never wait for a person: it ran in a session of its own (its id is its process
+  // id), without a terminal, its input from `input` (/dev/null where it is given none).
+  void expect_no_terminal(const std::string& tool, const std::string& input = "/dev/null") const {
+    std::istringstream session(recorded(tool, "session"));
+    std::string pid, sid, terminal;
+    session >> pid >> sid >> terminal;
+    EXPECT_EQ(sid, pid) << tool << ": a session of its own";
+    EXPECT_EQ(terminal, "0") << tool << ": no terminal";
+    EXPECT_EQ(recorded(tool, "input"), input + "\n") << tool;
+  }
+  // The option file a MySQL tool was given: a pipe it inherited, so no password rests in a
+  // file, and nothing in MYSQL_PWD.
+  void expect_option_pipe(const std::string& tool) const {
+    EXPECT_EQ(recorded(tool, "optkind"), "fifo\n") << tool;
+    EXPECT_TRUE(std::regex_match(recorded(tool, "optpath"), std::regex("/dev/fd/[0-9]+\n")))
+        << tool << ": " << recorded(tool, "optpath");
+    EXPECT_EQ(recorded(tool, "env").find("MYSQL_PWD"), std::string::npos) << tool;
+  }
 
   // A saved connection without a port, as an older catalog may hold one.
   void unset_port(const std::string& id) {

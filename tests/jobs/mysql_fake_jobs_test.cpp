@@ -31,14 +31,10 @@ class MySqlFakeJobs : public FakeToolsTest {
             {"noData", false},    {"routines", flags}, {"triggers", flags},
             {"events", false}};
   }
-  // Every child's option file: private, read by nobody else, and gone afterwards.
+  // Every child's option file: a pipe it inherits, never a file.
   void expect_private_option_file(const std::string& tool, const std::string& password_line) {
-    EXPECT_EQ(recorded(tool, "optmode"), "600\n") << tool;
-    EXPECT_EQ(recorded(tool, "optdirmode"), "700\n") << tool;
+    expect_option_pipe(tool);
     EXPECT_EQ(recorded(tool, "optfile"), "[client]\n" + password_line + "\n") << tool;
-    std::string path = recorded(tool, "optpath");
-    EXPECT_FALSE(std::filesystem::exists(path.substr(0, path.size() - 1))) << tool;
-    EXPECT_EQ(recorded(tool, "env").find("MYSQL_PWD"), std::string::npos) << tool;
   }
 };
 
@@ -343,6 +339,31 @@ TEST(MySqlToolArgs, TlsByModeCaFileAndTunnel) {
 TEST(MySqlOptionFileText, EscapesWhatTheParserReads) {
   EXPECT_EQ(marovent::db::mysql_option_file_text("a\"b\\c\nd"),
             "[client]\npassword=\"a\\\"b\\\\c\\nd\"\n");
+}
+
+TEST_F(MySqlFakeJobs, NoToolHasATerminalOrInputOfItsOwn) {
+  std::string id = connection({{"database", "shop"}});
+  std::string file = (dir.path() / "shop.sql").string();
+  ASSERT_EQ(
+      job("mysql_dump", {{"connectionId", id}, {"options", dump_options(file, false)}})["status"],
+      "completed");
+  expect_no_terminal("mariadb-dump");
+  std::ofstream(file) << "SELECT 1;";
+  ASSERT_EQ(
+      job("mysql_restore",
+          {{"connectionId", id},
+           {"options", {{"database", "shop"}, {"filePath", file}, {"clean", false}}}})["status"],
+      "completed");
+  expect_no_terminal("mariadb", file);
+  std::string target = connection({{"name", "t"}, {"host", "db2"}, {"database", "copy"}});
+  ASSERT_EQ(
+      job("mysql_sync",
+          {{"options", {{"sourceConnectionId", id}, {"targetConnectionId", target}}}})["status"],
+      "completed");
+  expect_no_terminal("mariadb-dump");
+  std::string input = recorded("mariadb", "input");
+  EXPECT_TRUE(input.starts_with("pipe:")) << input;
+  expect_no_terminal("mariadb", input.substr(0, input.size() - 1));
 }
 
 }  // namespace

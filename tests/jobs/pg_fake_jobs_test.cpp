@@ -297,4 +297,36 @@ TEST_F(PgFakeJobs, ToolsThatCannotStart) {
   EXPECT_EQ(no_psql["error"], missing);
 }
 
+TEST_F(PgFakeJobs, NoToolHasATerminalOrInputOfItsOwn) {
+  std::string id = plain_connection();
+  std::string file = (dir.path() / "in.dump").string();
+  std::ofstream(file) << "SELECT 1;\n";
+  auto backup = [&](const char* format) {
+    return job("pg_dump",
+               {{"connectionId", id},
+                {"options", {{"format", format}, {"filePath", file}, {"noOwner", false}}}});
+  };
+  auto restore = [&](const char* format) {
+    return job("pg_restore",
+               {{"connectionId", id},
+                {"options", {{"format", format}, {"filePath", file}, {"clean", false}}}});
+  };
+  ASSERT_EQ(backup("custom")["status"], "completed");
+  expect_no_terminal("pg_dump");
+  ASSERT_EQ(restore("custom")["status"], "completed");
+  expect_no_terminal("pg_restore");
+  ASSERT_EQ(restore("plain")["status"], "completed");
+  expect_no_terminal("psql");
+  std::string target = save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}});
+  behave("pg_dump", "printf 'ARCHIVE'");
+  auto copied =
+      job("db_sync", {{"options", {{"sourceConnectionId", id}, {"targetConnectionId", target}}}});
+  ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  expect_no_terminal("pg_dump");
+  // The restore reads the dump's pipe.
+  std::string input = recorded("pg_restore", "input");
+  EXPECT_TRUE(input.starts_with("pipe:")) << input;
+  expect_no_terminal("pg_restore", input.substr(0, input.size() - 1));
+}
+
 }  // namespace

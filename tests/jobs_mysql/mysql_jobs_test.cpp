@@ -235,7 +235,7 @@ TEST_F(MySqlJobs, TheUsersOptionFilesChangeNothing) {
 }
 
 // The real tools behind recording stand-ins: the stored password reaches them only in their
-// private option file, never in an argument or in MYSQL_PWD, also when this process has one.
+// option file, a pipe, never in an argument, a file or MYSQL_PWD, also when this process has one.
 TEST_F(MySqlJobs, ThePasswordTravelsOnlyInTheOptionFile) {
   setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
   setenv("MYSQL_PWD", "inherited-and-wrong", 1);
@@ -245,12 +245,9 @@ TEST_F(MySqlJobs, ThePasswordTravelsOnlyInTheOptionFile) {
     ASSERT_TRUE(ran(tool)) << tool;
     for (const auto& arg : argv(tool))
       EXPECT_EQ(arg.find(my.password), std::string::npos) << tool << ": " << arg;
-    EXPECT_EQ(recorded(tool, "env").find("MYSQL_PWD"), std::string::npos) << tool;
     EXPECT_NE(recorded(tool, "optfile").find("password=\"" + my.password + "\""), std::string::npos)
         << tool;
-    EXPECT_EQ(recorded(tool, "optmode"), "600\n") << tool;
-    std::string path = recorded(tool, "optpath");
-    EXPECT_FALSE(std::filesystem::exists(path.substr(0, path.size() - 1))) << tool;
+    expect_option_pipe(tool);
   };
   std::string file = (dir.path() / "secret.sql").string();
   auto dumped = dump(source, source_db, file);
@@ -391,7 +388,7 @@ TEST_F(MySqlJobs, PathsWithANulAreRefused) {
 // refused, and the script stops there.
 TEST_F(MySqlJobs, ARestoreRunsNoClientCommands) {
   const std::string marker = (dir.path() / "ran").string();
-  for (const std::string command :
+  for (const std::string& command :
        {"\\! touch " + marker, "system touch " + marker, "\\. " + marker, "tee " + marker}) {
     std::string script = (dir.path() / "script.sql").string();
     std::ofstream(script) << command << "\nCREATE TABLE made_after (a int);\n";

@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace marovent {
 namespace {
@@ -199,6 +205,61 @@ TEST(ChildProcess, AWriterWhoseReaderIsGoneDiesOfSigpipe) {
   auto no_first = run_pipeline({{"marovent-no-such-tool"}, {}}, {{"cat"}, {}});
   EXPECT_FALSE(no_first.first);
   EXPECT_FALSE(no_first.second.has_value());
+}
+
+// A tool can never wait for a person: it has no terminal (a session of its own) and reads
+// nothing unless it is given input.
+TEST(ChildProcess, AChildHasNoTerminalAndNoInput) {
+  auto r = run_sh("echo $$; cut -d' ' -f6,7 /proc/$$/stat; readlink /proc/$$/fd/0");
+  std::istringstream lines(r.out);
+  std::string pid, session_and_terminal, input;
+  std::getline(lines, pid);
+  std::getline(lines, session_and_terminal);
+  std::getline(lines, input);
+  EXPECT_EQ(session_and_terminal, pid + " 0") << "session and terminal";
+  EXPECT_EQ(input, "/dev/null");
+}
+
+// Whether the process `pid` still runs (a zombie no longer does).
+bool runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  auto state = text.rfind(')');
+  return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z';
+}
+
+// A child ends with the program, also when the program is killed and cannot end it itself; and
+// also when it was started by a thread other than the program's first.
+TEST(ChildProcess, AChildEndsWithTheProgramEvenWhenItIsKilled) {
+  char folder[] = "/tmp/marovent-child-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder));
+  const std::string pid_file = std::string(folder) + "/pid";
+  pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    std::thread([&] {
+      const std::string script = "echo $$ > " + pid_file + ".new && mv " + pid_file + ".new " +
+                                 pid_file + " && exec sleep 60";
+      (void)run_child({{"sh", "-c", script}, {}});
+    }).detach();
+    ::pause();
+    ::_exit(0);
+  }
+  pid_t child = 0;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       child == 0 && std::chrono::steady_clock::now() < until;) {
+    std::ifstream(pid_file) >> child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(child, 0) << "the child did not start";
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (runs(child) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(runs(child)) << "the child outlived the program";
+  if (runs(child)) ::kill(child, SIGKILL);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

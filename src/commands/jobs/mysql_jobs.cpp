@@ -86,8 +86,7 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));
   return db::run_into_output(options.file_path, false, [&](const std::string& output) {
-    return db::mysql_dump_command(tools.dump, defaults->argument(), side, dump_flags(options),
-                                  output);
+    return db::mysql_dump_command(tools.dump, *defaults, side, dump_flags(options), output);
   });
 }
 
@@ -99,9 +98,8 @@ JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestore
   if (auto checked = check_endpoint(side); !checked) return checked;
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));
-  return db::tool_outcome(
-      run_child(db::mysql_client_command(tools.client, defaults->argument(), side),
-                db::job_streams(input.get())));
+  return db::tool_outcome(run_child(db::mysql_client_command(tools.client, *defaults, side),
+                                    db::job_streams(input.get())));
 }
 
 JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConnParams& target,
@@ -115,9 +113,9 @@ JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConn
   auto target_defaults = db::MySqlOptionFile::create(target.password);
   if (!target_defaults) return fail(std::move(target_defaults.error()));
   return db::pipeline_outcome(
-      run_pipeline(db::mysql_dump_command(tools.dump, source_defaults->argument(), source,
-                                          kSyncDumpFlags, std::nullopt),
-                   db::mysql_client_command(tools.client, target_defaults->argument(), target),
+      run_pipeline(db::mysql_dump_command(tools.dump, *source_defaults, source, kSyncDumpFlags,
+                                          std::nullopt),
+                   db::mysql_client_command(tools.client, *target_defaults, target),
                    db::job_streams()),
       {"dump: ", "dump: ", "restore: "});
 }

@@ -1,13 +1,10 @@
 #include "db/tools/mysql_option_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -16,23 +13,8 @@
 namespace marovent::db {
 namespace {
 
-std::string private_base() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return runtime;
-  std::error_code ec;
-  auto temp = std::filesystem::temp_directory_path(ec);
-  return ec ? "/tmp" : temp.string();
-}
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+Result<MySqlOptionFile> cannot_create(int code) {
+  return fail(fmt::format("cannot create option file: {}", os_error_text(code)));
 }
 
 }  // namespace
@@ -52,30 +34,31 @@ std::string mysql_option_file_text(const std::string& password) {
   return "[client]\npassword=\"" + quoted + "\"\n";
 }
 
+std::string MySqlOptionFile::argument() const {
+  return fmt::format("--defaults-file=/dev/fd/{}", fd());
+}
+
 Result<MySqlOptionFile> MySqlOptionFile::create(const std::string& password) {
-  std::string folder = private_base() + "/marovent-tool-XXXXXX";
-  if (!::mkdtemp(folder.data()))  // 0700
-    return fail(fmt::format("cannot create option file: {}", os_error_text(errno)));
-  std::string file = folder + "/my.cnf";
-  MySqlOptionFile owned(folder, file);
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(fmt::format("cannot create option file: {}", os_error_text(errno)));
-  bool written = write_all(fd, mysql_option_file_text(password));
-  int code = errno;
-  ::close(fd);
-  if (!written) return fail(fmt::format("cannot create option file: {}", os_error_text(code)));
-  return owned;
-}
-
-MySqlOptionFile::MySqlOptionFile(MySqlOptionFile&& other) noexcept
-    : folder_(std::move(other.folder_)), file_(std::move(other.file_)) {
-  other.folder_.clear();
-}
-
-MySqlOptionFile::~MySqlOptionFile() {
-  if (folder_.empty()) return;
-  ::unlink(file_.c_str());
-  ::rmdir(folder_.c_str());
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return cannot_create(errno);
+  net::UniqueFd read_end(ends[0]), write_end(ends[1]);
+  // Above the standard streams, which the tool's own take the place of.
+  if (read_end.get() <= STDERR_FILENO)
+    read_end.reset(::fcntl(read_end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!read_end) return cannot_create(errno);
+  // The whole text goes in before the tool starts: the pipe holds it (64 KiB, more on request).
+  const std::string text = mysql_option_file_text(password);
+  if (text.size() > 65536 && ::fcntl(write_end.get(), F_SETPIPE_SZ, text.size()) < 0)
+    return cannot_create(errno);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    ssize_t written = ::write(write_end.get(), rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return cannot_create(written < 0 ? errno : EIO);
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  // Closed here, so that the tool reads the text and then its end.
+  return MySqlOptionFile(std::move(read_end));
 }
 
 }  // namespace marovent::db

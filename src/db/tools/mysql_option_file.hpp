@@ -3,31 +3,26 @@
 #include <string>
 
 #include "util/result.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent::db {
 
 // The one option file a MySQL/MariaDB tool reads (it is given as --defaults-file, first): the
 // password, and nothing of the user's own option files, whose password or [mysqldump] options
-// would otherwise win. Private (0600 in a 0700 folder under $XDG_RUNTIME_DIR, else the
-// temporary folder) and removed with the object.
+// would otherwise win. It is the read end of a pipe that the tool inherits, named
+// /dev/fd/{n}: the password is never in a file, so nothing is left behind however the program
+// ends, and it is read once, by the tool it was made for.
 class MySqlOptionFile {
  public:
   static Result<MySqlOptionFile> create(const std::string& password);
 
-  MySqlOptionFile(MySqlOptionFile&& other) noexcept;
-  MySqlOptionFile& operator=(MySqlOptionFile&&) = delete;
-  MySqlOptionFile(const MySqlOptionFile&) = delete;
-  MySqlOptionFile& operator=(const MySqlOptionFile&) = delete;
-  ~MySqlOptionFile();
-
-  const std::string& path() const { return file_; }
-  std::string argument() const { return "--defaults-file=" + file_; }
+  // The descriptor the tool keeps (ChildCommand::kept_fds).
+  int fd() const { return read_end_.get(); }
+  std::string argument() const;
 
  private:
-  MySqlOptionFile(std::string folder, std::string file)
-      : folder_(std::move(folder)), file_(std::move(file)) {}
-  std::string folder_;
-  std::string file_;
+  explicit MySqlOptionFile(net::UniqueFd read_end) : read_end_(std::move(read_end)) {}
+  net::UniqueFd read_end_;
 };
 
 // The file's text: "[client]" and the password quoted, with \ and " escaped and line breaks

@@ -11,20 +11,21 @@ std::string ca_file_of(const MySqlTls& tls) {
   return tls.ca_file.value_or(mysql_system_roots_file());
 }
 
-std::vector<std::string> common_args(const std::string& program, const std::string& defaults_arg,
+std::vector<std::string> common_args(const std::string& program, const MySqlOptionFile& defaults,
                                      const MySqlConnParams& side) {
-  std::vector<std::string> args = {program, defaults_arg};
+  std::vector<std::string> args = {program, defaults.argument()};
   for (auto& arg : base_mysql_args(side)) args.push_back(std::move(arg));
   args.emplace_back("--protocol=tcp");
   for (auto& arg : mysql_tls_args(side)) args.push_back(std::move(arg));
   return args;
 }
 
-ChildCommand finish(std::vector<std::string> args, const MySqlConnParams& side) {
+ChildCommand finish(std::vector<std::string> args, const MySqlOptionFile& defaults,
+                    const MySqlConnParams& side) {
   args.emplace_back("--");
   args.push_back(side.database);
   // The password travels in the option file only.
-  return {std::move(args), {}, {"MYSQL_PWD"}};
+  return {std::move(args), {}, {"MYSQL_PWD"}, {defaults.fd()}};
 }
 
 }  // namespace
@@ -63,22 +64,22 @@ std::optional<MySqlCertificateCheck> mysql_certificate_check(const MySqlConnPara
   return std::nullopt;
 }
 
-ChildCommand mysql_dump_command(const std::string& program, const std::string& defaults_arg,
+ChildCommand mysql_dump_command(const std::string& program, const MySqlOptionFile& defaults,
                                 const MySqlConnParams& side, const std::vector<std::string>& flags,
                                 const std::optional<std::string>& result_file) {
-  auto args = common_args(program, defaults_arg, side);
+  auto args = common_args(program, defaults, side);
   for (const auto& flag : flags) args.push_back(flag);
   if (result_file) args.push_back("--result-file=" + *result_file);
-  return finish(std::move(args), side);
+  return finish(std::move(args), defaults, side);
 }
 
-ChildCommand mysql_client_command(const std::string& program, const std::string& defaults_arg,
+ChildCommand mysql_client_command(const std::string& program, const MySqlOptionFile& defaults,
                                   const MySqlConnParams& side) {
-  auto args = common_args(program, defaults_arg, side);
+  auto args = common_args(program, defaults, side);
   // A script from elsewhere runs SQL only: the client refuses its commands that reach the
   // file system or a shell (system, \!, source, tee, pager).
   args.emplace_back("--sandbox");
-  return finish(std::move(args), side);
+  return finish(std::move(args), defaults, side);
 }
 
 }  // namespace marovent::db

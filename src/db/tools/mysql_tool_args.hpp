@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/tls.hpp"
+#include "db/tools/mysql_option_file.hpp"
 #include "util/child_process.hpp"
 
 namespace marovent::db {
@@ -41,10 +42,10 @@ std::optional<MySqlCertificateCheck> mysql_certificate_check(const MySqlConnPara
 // The option file's argument first, then the base arguments, --protocol=tcp and TLS (the client
 // also --sandbox); the database goes last, as a positional argument after "--". The password is
 // in the file only.
-ChildCommand mysql_dump_command(const std::string& program, const std::string& defaults_arg,
+ChildCommand mysql_dump_command(const std::string& program, const MySqlOptionFile& defaults,
                                 const MySqlConnParams& side, const std::vector<std::string>& flags,
                                 const std::optional<std::string>& result_file);
-ChildCommand mysql_client_command(const std::string& program, const std::string& defaults_arg,
+ChildCommand mysql_client_command(const std::string& program, const MySqlOptionFile& defaults,
                                   const MySqlConnParams& side);
 
 }  // namespace marovent::db
