@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -23,28 +24,25 @@ constexpr const char* kColumns =
     "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
     "'p')";
 
-// Each kind's texts only where it is read: key columns for primary, unique and foreign keys, the
-// referenced side for foreign keys, the printed definition for checks.
+// Each kind's texts only where it is read: the printed definition for checks, the referenced
+// side for foreign keys. Key columns come as attribute numbers, named from the columns already
+// read; only a key into another schema's table has its referenced columns named here.
 constexpr const char* kConstraints =
-    "SELECT cl.relname, con.conname, con.contype::text, CASE WHEN con.contype <> 'c' THEN (SELECT "
-    "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.conkey) WITH ORDINALITY AS "
-    "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.conrelid AND a.attnum = k.attnum) END, "
-    "CASE WHEN con.contype = 'f' THEN (SELECT string_agg(a.attname, ', ' ORDER BY k.ord) FROM "
-    "unnest(con.confkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON a.attrelid = "
-    "con.confrelid AND a.attnum = k.attnum) END, CASE WHEN con.contype = 'f' THEN (SELECT "
-    "n2.nspname || '.' || cl2.relname FROM pg_class cl2 JOIN pg_namespace n2 ON n2.oid = "
-    "cl2.relnamespace WHERE cl2.oid = con.confrelid) END, con.confdeltype::text, "
-    "con.confupdtype::text, CASE WHEN con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) "
-    "END, con.condeferrable, con.condeferred FROM pg_catalog.pg_constraint con JOIN "
-    "pg_catalog.pg_class cl ON cl.oid = con.conrelid "
-    "JOIN pg_catalog.pg_namespace n ON n.oid = cl.relnamespace WHERE n.nspname = $1 AND "
-    "con.contype IN ('p', 'u', 'c', 'f') ORDER BY cl.relname, con.contype, con.conname";
+    "SELECT cl.relname, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
+    "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
+    "con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) END, con.condeferrable, "
+    "con.condeferred, CASE WHEN con.contype = 'f' AND n2.nspname <> $1 THEN (SELECT "
+    "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS "
+    "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
+    "END FROM pg_constraint con JOIN pg_class cl ON cl.oid = con.conrelid JOIN pg_namespace n ON "
+    "n.oid = cl.relnamespace LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN "
+    "pg_namespace n2 ON n2.oid = cl2.relnamespace WHERE n.nspname = $1 AND con.contype IN ('p', "
+    "'u', 'c', 'f') ORDER BY cl.relname, con.contype, con.conname";
 
+// The key's columns as attribute numbers (0 for an expression), named from the columns read.
 constexpr const char* kIndexes =
-    "SELECT t.relname, i.relname, ix.indisunique, (SELECT string_agg(a.attname, ', ' ORDER BY "
-    "k.ord) FROM unnest(ix.indkey) WITH ORDINALITY AS k(attnum, ord) JOIN pg_attribute a ON "
-    "a.attrelid = ix.indrelid AND a.attnum = k.attnum WHERE k.attnum > 0), "
-    "pg_get_indexdef(i.oid) FROM pg_index ix JOIN "
+    "SELECT t.relname, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid) FROM "
+    "pg_index ix JOIN "
     "pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid JOIN "
     "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
     "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
@@ -106,6 +104,40 @@ struct NumberedColumn {
   SnapshotColumn column;
 };
 
+// Each table's attribute numbers beside its columns, so that keys and indexes, which the
+// catalog lists by number, are named without the server looking every number up.
+class ColumnNumbers {
+ public:
+  void add(const std::string& table, std::vector<std::int64_t> numbers) {
+    numbers_[table] = std::move(numbers);
+  }
+
+  // The columns of a printed list of numbers ("{2,1}", "2 1 0") of the table, joined with
+  // ", " in the list's order; a number of no live column (an expression's 0) is left out.
+  std::string names(const SnapshotTable& table, std::string_view list) const {
+    std::string out;
+    auto found = numbers_.find(table.name);
+    if (found == numbers_.end()) return out;
+    const auto& numbers = found->second;
+    for (std::size_t at = 0; at < list.size();) {
+      const auto digits = list.find_first_of("-0123456789", at);
+      if (digits == std::string_view::npos) break;
+      const auto end = std::min(list.find_first_not_of("-0123456789", digits), list.size());
+      std::int64_t number = 0;
+      std::from_chars(list.data() + digits, list.data() + end, number);
+      at = end;
+      auto column = std::lower_bound(numbers.begin(), numbers.end(), number);
+      if (number <= 0 || column == numbers.end() || *column != number) continue;
+      if (!out.empty()) out += ", ";
+      out += table.columns[static_cast<std::size_t>(column - numbers.begin())].name;
+    }
+    return out;
+  }
+
+ private:
+  std::map<std::string, std::vector<std::int64_t>> numbers_;
+};
+
 class PgCapture {
  public:
   PgCapture(PGconn* conn, std::string_view schema) : conn_(conn), schema_(schema) {}
@@ -156,6 +188,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     column.default_value = r.optional_text(5);
   });
   if (!done) return fail(std::move(done.error()));
+  ColumnNumbers numbers;
   for (auto& [name, numbered] : columns) {
     std::sort(numbered.begin(), numbered.end(),
               [](const auto& a, const auto& b) { return a.number < b.number; });
@@ -163,9 +196,19 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     table.schema = schema;
     table.name = name;
     table.columns.reserve(numbered.size());
-    for (auto& n : numbered) table.columns.push_back(std::move(n.column));
+    std::vector<std::int64_t> in_order;
+    in_order.reserve(numbered.size());
+    for (auto& n : numbered) {
+      in_order.push_back(n.number);
+      table.columns.push_back(std::move(n.column));
+    }
+    numbers.add(name, std::move(in_order));
   }
   columns.clear();
+  // The names of a key's columns, as the joined text the catalog query would have given.
+  auto key_names = [&](const SnapshotTable& table, const std::optional<std::string>& list) {
+    return numbers.names(table, list.value_or(""));
+  };
 
   done = q.each(kConstraints, "constraints", [&](PgRowReader& r) {
     auto found = tables.find(r.text(0));
@@ -174,32 +217,38 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     auto& table = found->second;
     switch (code[0]) {
       case 'p':
-        table.primary_key = csv_names(r.optional_text(3).value_or(""));
+        table.primary_key = csv_names(key_names(table, r.optional_text(3)));
         break;
       case 'u':
-        table.unique_constraints.push_back({r.text(1), "unique", r.optional_text(3).value_or("")});
+        table.unique_constraints.push_back(
+            {r.text(1), "unique", key_names(table, r.optional_text(3))});
         break;
       case 'c':
-        table.check_constraints.push_back({r.text(1), "check", r.optional_text(8).value_or("")});
+        table.check_constraints.push_back({r.text(1), "check", r.optional_text(9).value_or("")});
         break;
       case 'f': {
         SnapshotFk fk;
         fk.name = r.text(1);
-        if (auto ref = r.optional_text(5)) {
-          const auto dot = ref->find('.');
-          if (dot == std::string::npos) {
-            fk.ref_table = *ref;
-          } else {
-            fk.ref_schema = ref->substr(0, dot);
-            fk.ref_table = ref->substr(dot + 1);
-          }
+        // The referenced table's schema and name are read as one text cut at its first dot.
+        const auto ref_schema = r.optional_text(5);
+        const auto ref_name = r.optional_text(6);
+        if (ref_schema && ref_name) {
+          const std::string ref = *ref_schema + "." + *ref_name;
+          const auto dot = ref.find('.');
+          fk.ref_schema = ref.substr(0, dot);
+          fk.ref_table = ref.substr(dot + 1);
         }
-        fk.columns = csv_names(r.optional_text(3).value_or(""));
-        fk.ref_columns = csv_names(r.optional_text(4).value_or(""));
-        fk.on_delete = action(r.optional_text(6));
-        fk.on_update = action(r.optional_text(7));
-        fk.deferrable = r.boolean(9);
-        fk.initially_deferred = r.boolean(10);
+        fk.columns = csv_names(key_names(table, r.optional_text(3)));
+        if (auto elsewhere = r.optional_text(12)) {
+          fk.ref_columns = csv_names(*elsewhere);
+        } else if (auto referenced = tables.find(ref_name.value_or(""));
+                   referenced != tables.end()) {
+          fk.ref_columns = csv_names(key_names(referenced->second, r.optional_text(4)));
+        }
+        fk.on_delete = action(r.optional_text(7));
+        fk.on_update = action(r.optional_text(8));
+        fk.deferrable = r.boolean(10);
+        fk.initially_deferred = r.boolean(11);
         table.foreign_keys.push_back(std::move(fk));
         break;
       }
@@ -212,8 +261,9 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   done = q.each(kIndexes, "indexes", [&](PgRowReader& r) {
     auto found = tables.find(r.text(0));
     if (found == tables.end()) return;
-    found->second.indexes.push_back(SnapshotIndex{
-        r.text(1), csv_names(r.optional_text(3).value_or("")), r.boolean(2), r.text(4)});
+    found->second.indexes.push_back(
+        SnapshotIndex{r.text(1), csv_names(key_names(found->second, r.optional_text(3))),
+                      r.boolean(2), r.text(4)});
   });
   if (!done) return fail(std::move(done.error()));
 
