@@ -116,6 +116,11 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
   EXPECT_EQ(orders.foreign_keys[0].ref_schema, "p34other");
   EXPECT_EQ(orders.foreign_keys[1].ref_schema, "p34a");
   EXPECT_EQ(orders.foreign_keys[1].on_delete, "CASCADE");
+  // Key columns on both sides, into another schema's table and into this one's.
+  EXPECT_EQ(orders.foreign_keys[0].columns, (Strings{"ref_id"}));
+  EXPECT_EQ(orders.foreign_keys[0].ref_columns, (Strings{"id"}));
+  EXPECT_EQ(orders.foreign_keys[1].columns, (Strings{"user_id"}));
+  EXPECT_EQ(orders.foreign_keys[1].ref_columns, (Strings{"id"}));
   ASSERT_EQ(orders.indexes.size(), 1u);  // the key's and the constraint's indexes are not listed
   EXPECT_EQ(orders.indexes[0].columns, (Strings{"note", "id"}));
   EXPECT_EQ(orders.indexes[0].definition,
@@ -159,7 +164,8 @@ TEST_F(PgCompare, AUniqueIndexBehindAForeignKeyIsCaptured) {
   auto conn = testing_env::pg_open(pg, database("main"));
   ASSERT_EQ(testing_env::pg_run_script(conn.get(), R"(
     CREATE SCHEMA p34fk;
-    CREATE TABLE p34fk.parent (code text);
+    CREATE TABLE p34fk.parent (gone int, code text);
+    ALTER TABLE p34fk.parent DROP COLUMN gone;
     CREATE UNIQUE INDEX parent_code ON p34fk.parent (code);
     CREATE TABLE p34fk.child (code text REFERENCES p34fk.parent (code));
   )"),
@@ -168,6 +174,7 @@ TEST_F(PgCompare, AUniqueIndexBehindAForeignKeyIsCaptured) {
   ASSERT_TRUE(s) << s.error();
   ASSERT_EQ(s->tables.size(), 2u);
   ASSERT_EQ(s->tables[0].foreign_keys.size(), 1u);
+  EXPECT_EQ(s->tables[0].foreign_keys[0].ref_columns, (Strings{"code"}));  // past a dropped one
   const auto& parent = s->tables[1];
   ASSERT_EQ(parent.indexes.size(), 1u);
   EXPECT_EQ(parent.indexes[0].name, "parent_code");
