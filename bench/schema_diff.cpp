@@ -1,8 +1,8 @@
 // Schema captures of 5,000 generated tables (keys, unique, check, foreign key and an index each)
 // and 200 views, beside each engine's own schema dump of the same schema in the same run:
 // pg_dump --schema-only, mariadb-dump --no-data and sqlite3's .dump. The comparison of two such
-// snapshots that differ in 1,000 tables is measured beside the PostgreSQL capture, and the peak
-// memory growth of one compare_schemas is printed.
+// snapshots that differ in 1,000 tables is measured beside the PostgreSQL capture; the whole
+// compare_schemas of the two schemas beside pg_dump of both, and its peak memory growth.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -163,6 +163,15 @@ void PgDump(benchmark::State& state) {
           {{"PGPASSWORD", w.pg.password}}});
   });
 }
+// The dump of both schemas a comparison reads, 10,000 tables.
+void PgDumpBoth(benchmark::State& state) {
+  auto& w = world();
+  timed(state, [&] {
+    must({{"pg_dump", "--schema-only", "--schema=big", "--schema=big2", "-h", w.pg.host, "-p",
+           w.pg.port, "-U", w.pg.user, "-d", w.pg.database, "-f", "/dev/null"},
+          {{"PGPASSWORD", w.pg.password}}});
+  });
+}
 void MariaDbCapture(benchmark::State& state) {
   auto& w = world();
   timed(state, [&] {
@@ -247,12 +256,13 @@ void CompareMemory(benchmark::State& state) {
 
 BENCHMARK(PgCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PgDump)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgDumpBoth)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbDump)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteDump)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Diff)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(CompareMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompareMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -261,5 +271,9 @@ int main(int argc, char** argv) {
                          {{"PgCapture", "PgDump", 0.8},
                           {"MariaDbCapture", "MariaDbDump", 0.25},
                           {"SqliteCapture", "SqliteDump", 2.0},
-                          {"Diff", "PgCapture", 0.1}});
+                          {"Diff", "PgCapture", 0.1},
+                          // The whole command, both captures and the comparison, beside the dump
+                          // of the same two schemas, and beside the dump of one.
+                          {"CompareMemory", "PgDumpBoth", 0.15},
+                          {"CompareMemory", "PgDump", 0}});
 }

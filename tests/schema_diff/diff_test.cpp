@@ -48,6 +48,22 @@ Strings summary(const DiffReport& r) {
   return out;
 }
 
+// An item's detail lines as "label: old → new".
+Strings details(const DiffItem& i) {
+  Strings out;
+  for (const auto& d : i.detail) out.push_back(d.label + ": " + d.old + " → " + d.new_);
+  return out;
+}
+
+SnapshotSequence sequence(std::string name, std::string type, std::string owner_table = "",
+                          std::string owner_column = "") {
+  SnapshotSequence s{"s", std::move(name), "1", "1", "1", "2147483647", false};
+  s.data_type = std::move(type);
+  s.owner_table = std::move(owner_table);
+  s.owner_column = std::move(owner_column);
+  return s;
+}
+
 DiffItems table_items(Dialect dialect, const SnapshotTable& source, const SnapshotTable& target) {
   DiffItems out;
   diff_table(out, dialect, snap("postgresql"), source, target);
@@ -136,6 +152,17 @@ TEST(DiffSnapshots, Sequences) {
   EXPECT_EQ(r.items[0].detail[2].new_, "true");
   EXPECT_EQ(summary(diff_snapshots(snap("postgresql"), target)),
             (Strings{"sequence q removed ! | DROP SEQUENCE \"s\".\"q\";"}));
+
+  // A removal waits for the tables whose defaults draw from the sequence; one owned by a column
+  // that goes has no statement of its own.
+  auto owned = target;
+  owned.sequences.push_back(sequence("t_id_seq", "integer", "t", "id"));
+  owned.tables.push_back(table("t", {col("id", "int", false, "nextval('s.t_id_seq'::regclass)")}));
+  auto r2 = diff_snapshots(snap("postgresql"), owned);
+  EXPECT_EQ(summary(r2), (Strings{"table t removed ! | DROP TABLE \"s\".\"t\";",
+                                  "sequence q removed ! | DROP SEQUENCE \"s\".\"q\";",
+                                  "sequence t_id_seq removed !"}));
+  EXPECT_EQ(details(r2.items[2]), (Strings{"note:  → Dropped with t.id, the column that owns it"}));
 }
 
 TEST(DiffSnapshots, AddedTableThenItsKeysAfterEveryOtherTable) {
@@ -401,13 +428,6 @@ TEST(DiffReportJson, KeysInOrderAndEveryDetailAString) {
 namespace marovent::db::schema_diff {
 namespace {
 
-// An item's detail lines as "label: old → new".
-Strings details(const DiffItem& i) {
-  Strings out;
-  for (const auto& d : i.detail) out.push_back(d.label + ": " + d.old + " → " + d.new_);
-  return out;
-}
-
 TEST(DiffTable, IndexesCompareAndMakeTheirWholeDefinition) {
   auto source = table("t", {col("a", "text")});
   auto target = source;
@@ -476,15 +496,6 @@ TEST(DiffSnapshots, ColumnRemovalsFollowEveryOtherTableItem) {
                      "UPDATE NO ACTION;",
                      "column a.rating removed ! | ALTER TABLE \"s\".\"a\" DROP COLUMN \"rating\";",
                      "view v added | CREATE VIEW \"s\".\"v\" AS SELECT 1;"}));
-}
-
-SnapshotSequence sequence(std::string name, std::string type, std::string owner_table = "",
-                          std::string owner_column = "") {
-  SnapshotSequence s{"s", std::move(name), "1", "1", "1", "2147483647", false};
-  s.data_type = std::move(type);
-  s.owner_table = std::move(owner_table);
-  s.owner_column = std::move(owner_column);
-  return s;
 }
 
 TEST(DiffSnapshots, SequenceTypeAndOwner) {

@@ -193,9 +193,9 @@ TEST_F(PgCompare, TargetNotOpen) {
 TEST_F(PgCompare, RoundTripBetweenSchemasOfOneConnection) {
   auto id = open("pg", database("main"));
   auto left = round_trip(id, "p34a", id, "p34b");
-  EXPECT_EQ(left, (Strings{"enum old_type removed", "sequence stale removed",
-                           "table leftover removed", "column shared.kind changed",
-                           "index shared.shared_kind_ix removed", "column shared.gone removed"}));
+  EXPECT_EQ(left, (Strings{"enum old_type removed", "table leftover removed",
+                           "column shared.kind changed", "index shared.shared_kind_ix removed",
+                           "column shared.gone removed", "sequence stale removed"}));
   // Nothing of p34b reads or draws from p34a.
   EXPECT_EQ(scalar(database("main"), R"(
     WITH a AS (SELECT oid FROM pg_class WHERE relnamespace = 'p34a'::regnamespace
@@ -296,12 +296,15 @@ TEST_F(PgCompare, EveryFormRoundTripsAndTheCatalogsAgree) {
     CREATE VIEW p47dst.long_tracks AS
       SELECT track_id, milliseconds FROM p47dst.track WHERE milliseconds > 300000;
     CREATE VIEW p47dst.longest AS SELECT max(milliseconds) AS m FROM p47dst.long_tracks;
+    CREATE TABLE p47dst.leftover (id serial PRIMARY KEY);
+    CREATE SEQUENCE p47dst.loose_seq;
+    CREATE TABLE p47dst.loose (id int DEFAULT nextval('p47dst.loose_seq'));
   )");
   if (HasFatalFailure()) return;
   auto id = open("pg", database("main"));
   auto first = compare(id, "p47src", id, "p47dst");
   ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(item_names(*first).size(), 17u) << first->dump(1);
+  EXPECT_EQ(item_names(*first).size(), 21u) << first->dump(1);
   run_every_statement(id, *first, sql::Dialect::Postgres);
   if (HasFatalFailure()) return;
   auto second = compare(id, "p47src", id, "p47dst");

@@ -13,12 +13,14 @@ namespace marovent::db::schema_diff {
 // every other table item, in this order, so that each statement finds what it needs: foreign
 // keys after the tables they reference, whatever their names; a sequence's owner after the
 // column is made; a column's removal after every key, constraint and index that used it is
-// gone, so that none goes with the column and is then dropped again.
+// gone, so that none goes with the column and is then dropped again; a sequence's removal
+// after the tables and columns whose defaults draw from it.
 struct DiffItems {
   std::vector<DiffItem> items;
   std::vector<DiffItem> foreign_keys;
   std::vector<DiffItem> sequence_owners;
   std::vector<DiffItem> column_removals;
+  std::vector<DiffItem> sequence_removals;
 
   // Moves the waiting items behind the others, once every table item is made.
   void append_waiting();

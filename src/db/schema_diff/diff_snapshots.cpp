@@ -87,6 +87,7 @@ std::string owner_sql(Dialect dialect, std::string_view schema, const SnapshotSe
 void diff_sequences(DiffItems& out, Dialect dialect, std::string_view schema,
                     const SchemaSnapshot& source, const SchemaSnapshot& target) {
   auto& items = out.items;
+  const TableIndex source_tables(source);
   const TableIndex target_tables(target);
   for (const auto& [name, pair] : merge_by_name(source.sequences, target.sequences)) {
     const auto [s, t] = pair;
@@ -111,8 +112,17 @@ void diff_sequences(DiffItems& out, Dialect dialect, std::string_view schema,
       continue;
     }
     if (!s) {
-      items.push_back(item("sequence", std::string(name), "removed", {},
-                           {sql(Sql::sequence_removed, qn)}, true));
+      // It is dropped after the tables, whose defaults may still draw from it; one whose owner
+      // column this report removes goes with that column.
+      if (!t->owner_table.empty() && !source_tables.has_column(t->owner_table, t->owner_column))
+        out.sequence_removals.push_back(
+            item("sequence", std::string(name), "removed",
+                 {detail_line("note", "",
+                              "Dropped with " + owner_text(*t) + ", the column that owns it")},
+                 {}, true));
+      else
+        out.sequence_removals.push_back(item("sequence", std::string(name), "removed", {},
+                                             {sql(Sql::sequence_removed, qn)}, true));
       continue;
     }
     std::vector<DiffDetailLine> detail;
@@ -248,7 +258,7 @@ void mark_split_statements(std::vector<DiffItem>& items, Dialect dialect) {
 }  // namespace
 
 void DiffItems::append_waiting() {
-  for (auto* waiting : {&foreign_keys, &sequence_owners, &column_removals}) {
+  for (auto* waiting : {&foreign_keys, &sequence_owners, &column_removals, &sequence_removals}) {
     for (auto& i : *waiting) items.push_back(std::move(i));
     waiting->clear();
   }
