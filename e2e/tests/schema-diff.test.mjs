@@ -139,6 +139,38 @@ test("leaving the tool closes the source", async () => {
   );
 });
 
+test("after Home and back the workspace and the diff keep the schemas chosen; the report names both sides", async () => {
+  await openWorkspace(driver(), "Diff target");
+  await choose(driver(), "Select schema", "many");
+  await (await rail("Home")).click();
+  await (await find(By.css('.home-card[aria-label="Diff target"]'))).click();
+  await waitFor(
+    async () => (await driver().executeScript(`return document.querySelector('select[aria-label="Select schema"]')?.value`)) === "many",
+    "the workspace back on the schema it showed",
+  );
+
+  await openDiff();
+  const target = await find(By.css('select[aria-label="Target schema"]'));
+  assert.equal(await target.getAttribute("value"), "many");
+  const targets = await driver().executeScript(`return [...arguments[0].options].map((o) => o.value)`, target);
+  assert.ok(targets.includes("public") && targets.includes("many"), `the target's schemas (${targets})`);
+  await choose(driver(), "Source schema", "public");
+  await choose(driver(), "Target schema", "public");
+  await runDiff();
+  await find(card("table", "legacy"));
+  const heading = await (await find(By.css(".diff-tool__sides"))).getText();
+  assert.equal(heading, `Diff source · ${SRC} · public → Diff target · ${TGT} · public`);
+
+  // Left and opened again, the tool shows the pair it compared last.
+  await (await rail("Explorer")).click();
+  await openDiff();
+  assert.equal(await (await find(By.css('select[aria-label="Target schema"]'))).getAttribute("value"), "public");
+  await waitFor(
+    async () => (await driver().executeScript(`return document.querySelector('select[aria-label="Source schema"]').value`)) === "public",
+    "the source schema compared last",
+  );
+});
+
 test("201 differences are one windowed list: cards never overlap and the last is reached by scrolling", async () => {
   await openWorkspace(driver(), "Diff target");
   await choose(driver(), "Select schema", "many");

@@ -10,7 +10,7 @@ import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
 import { pickDefaultSchema } from "./connectSettings";
 import { DbViewer } from "./DbViewer";
 import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
-import { workspaceStore } from "../stores/workspaceStore";
+import { forgetShownSchemas, workspaceStore } from "../stores/workspaceStore";
 import { viewStore } from "../stores/viewStore";
 import { openWorkspace } from "../test/queueRecords";
 
@@ -67,6 +67,7 @@ beforeEach(() => {
   openWorkspace(null);
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
+  forgetShownSchemas();
   catalogStore.setState({ connections: [saved()] });
   viewStore.setState({ activeView: "db-viewer" });
 });
@@ -97,6 +98,26 @@ describe("database viewer connect flow", () => {
     expect(sent[4]!.args).toEqual({ connectionId: "c-1", schema: "public" });
     expect(workspaceStore.getState()).toMatchObject({ currentDatabase: "sales", currentSchema: "public", schemaTreeLoading: false });
     expect(screen.getByText("orders")).toBeInTheDocument();
+  });
+
+  it("opened again, the workspace comes back on the schema it showed, while that is still listed", async () => {
+    let schemas = ["audit", "public"];
+    const sent = server({ get_schemas: () => schemas });
+    const first = view();
+    await waitFor(() => expect(workspaceStore.getState().currentSchema).toBe("public"));
+    fireEvent.change(screen.getByLabelText("Select schema"), { target: { value: "audit" } });
+    first.unmount();
+    expect(workspaceStore.getState().currentSchema).toBeNull();
+
+    const again = view();
+    await waitFor(() => expect(workspaceStore.getState()).toMatchObject({ currentSchema: "audit", schemaTreeLoading: false }));
+    expect((screen.getByLabelText("Select schema") as HTMLSelectElement).value).toBe("audit");
+    expect(sent.filter((c) => c.cmd === "get_tables").at(-1)!.args).toEqual({ connectionId: "c-1", schema: "audit" });
+    again.unmount();
+
+    schemas = ["public"];
+    view();
+    await waitFor(() => expect(workspaceStore.getState()).toMatchObject({ currentSchema: "public", schemaTreeLoading: false }));
   });
 
   it("after the session password is refused, the banner's Reconnect asks again", async () => {

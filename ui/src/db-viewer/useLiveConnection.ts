@@ -7,7 +7,7 @@ import { changesStore, hasPendingChanges } from "../stores/changesStore";
 import { toastStore } from "../stores/toastStore";
 import { readConnectSettings, type ConnectSettings } from "./liveSettings";
 import { connectedDatabaseOf, pickDefaultSchema } from "./connectSettings";
-import { ALWAYS, currentGeneration, whenCurrent, workspaceStore } from "../stores/workspaceStore";
+import { ALWAYS, currentGeneration, lastShownSchema, whenCurrent, workspaceStore } from "../stores/workspaceStore";
 
 export interface LiveConnection {
   connectionError: string | null;
@@ -62,7 +62,9 @@ export function useLiveConnection(connectionId: string): LiveConnection {
       try {
         const databases = await orEmpty(api.getDatabases(connectionId));
         const schemas = await orEmpty(api.getSchemas(connectionId));
-        const schema = pickDefaultSchema(schemas, settings.database);
+        const schema =
+          lastShownSchema({ connectionId, database: connectedDatabase.current }, schemas) ??
+          pickDefaultSchema(schemas, settings.database);
         const tables = await api.getTables(connectionId, schema ?? undefined);
         if (!current()) return;
         workspace.populate(databases, schemas, tables);
@@ -115,7 +117,7 @@ export function useLiveConnection(connectionId: string): LiveConnection {
         generation = workspace.open(connectionId, database).generation;
         const schemas = await orEmpty(api.getSchemas(connectionId));
         if (!current()) return;
-        const schema = pickDefaultSchema(schemas, database);
+        const schema = lastShownSchema({ connectionId, database }, schemas) ?? pickDefaultSchema(schemas, database);
         const tables = await orEmpty<TableInfo>(api.getTables(connectionId, schema ?? undefined));
         if (!current()) return;
         workspace.populate(workspaceStore.getState().databases, schemas, tables);

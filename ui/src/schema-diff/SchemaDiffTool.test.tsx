@@ -65,6 +65,7 @@ function show(connectionId = "tgt") {
 beforeEach(() => {
   resetStores();
   resetQueue({ connectionId: "tgt", database: "tgt" });
+  workspaceStore.setState({ schemas: [] });
   workspaceStore.getState().setCurrentSchema("public");
   catalogStore.setState({ connections: SAVED });
 });
@@ -163,6 +164,39 @@ describe("a run", () => {
     await waitFor(() => expect(commands("compare_schemas")).toHaveLength(1));
     await waitFor(() => expect(screen.getByRole("button", { name: /Run diff/ })).toBeEnabled());
   }
+
+  it("compares against the target schema chosen among the workspace's, and names both sides above the report", async () => {
+    workspaceStore.setState({ schemas: ["public", "shop"] });
+    workspaceStore.getState().setCurrentSchema("shop");
+    server();
+    show();
+    expect(optionTexts("Target schema")).toEqual(["public", "shop"]);
+    expect(select("Target schema").value).toBe("shop");
+    await waitFor(() => expect(optionTexts("Source schema")).toEqual(["public", "sales"]));
+    fireEvent.change(select("Source schema"), { target: { value: "sales" } });
+    fireEvent.change(select("Target schema"), { target: { value: "public" } });
+    run();
+    await waitFor(() => expect(commands("compare_schemas")).toHaveLength(1));
+    expect(commands("compare_schemas")[0]).toMatchObject({ sourceSchema: "sales", targetSchema: "public" });
+    expect(await screen.findByRole("heading", { level: 2 })).toHaveTextContent("Source · src · sales → Target · tgt · public");
+  });
+
+  it("opened again, the tool comes back on the last pair it showed", async () => {
+    workspaceStore.setState({ schemas: ["public", "shop"] });
+    server();
+    const first = show();
+    await waitFor(() => expect(optionTexts("Source schema")).toEqual(["public", "sales"]));
+    fireEvent.change(select("Source connection"), { target: { value: "src2" } });
+    await waitFor(() => expect(optionTexts("Source schema")).toEqual(["public", "sales"]));
+    fireEvent.change(select("Source schema"), { target: { value: "sales" } });
+    fireEvent.change(select("Target schema"), { target: { value: "shop" } });
+    first.unmount();
+
+    show();
+    expect(select("Source connection").value).toBe("src2");
+    expect(select("Target schema").value).toBe("shop");
+    await waitFor(() => expect(select("Source schema").value).toBe("sales"));
+  });
 
   it("compares the source schema with the workspace's and shows the groups", async () => {
     await ran();

@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import * as api from "../api";
 import type { DiffReport } from "../api/types";
 import { SessionPasswordPrompt } from "../db-viewer/SessionPasswordPrompt";
@@ -10,7 +10,8 @@ import { workspaceStore } from "../stores/workspaceStore";
 import { copyText } from "../widgets/copyText";
 import { AlertIcon, CompareIcon, CopyIcon, PlayIcon } from "../widgets/icons";
 import { DiffBody } from "./DiffList";
-import { allStatements, candidateSources, engineFamily, safeCount, stageLabel } from "./diffModel";
+import { allStatements, candidateSources, engineFamily, safeCount, sidesHeading, stageLabel } from "./diffModel";
+import { lastPair, rememberPair } from "./lastPair";
 import { useDiffSource } from "./useDiffSource";
 import "./schemaDiff.css";
 
@@ -20,6 +21,8 @@ export const TRUNCATED_TEXT = "Snapshot capped at 5,000 objects per side — rep
 interface Compared {
   report: DiffReport;
   target: ChangeTarget | null;
+  /** Both sides as the report's heading names them. */
+  heading: string;
   staged: boolean;
 }
 
@@ -32,11 +35,23 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
   const open = connections.find((c) => c.id === connectionId);
   const family = open ? engineFamily(open.db_type) : "postgresql";
   const candidates = useMemo(() => candidateSources(connections, connectionId), [connections, connectionId]);
-  const [targetSchema] = useState(() => workspaceStore.getState().currentSchema || "public");
+  const [remembered] = useState(() => {
+    const pair = lastPair(connectionId);
+    return pair && candidates.some((c) => c.id === pair.sourceId) ? pair : undefined;
+  });
+  const workspaceSchemas = workspaceStore((state) => state.schemas);
+  const [targetSchema, setTargetSchema] = useState(
+    () => remembered?.targetSchema || workspaceStore.getState().currentSchema || "public",
+  );
+  const targetSchemas = workspaceSchemas.includes(targetSchema) ? workspaceSchemas : [targetSchema, ...workspaceSchemas];
   const [compared, setCompared] = useState<Compared | null>(null);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const source = useDiffSource(family, candidates[0]?.id, setError);
+  const source = useDiffSource(family, candidates[0]?.id, setError, remembered);
+  const { sourceId: chosenId, sourceSchema: chosenSchema } = source;
+  useEffect(() => {
+    if (chosenId && chosenSchema) rememberPair(connectionId, { sourceId: chosenId, sourceSchema: chosenSchema, targetSchema });
+  }, [connectionId, chosenId, chosenSchema, targetSchema]);
   const [body, setBody] = useState<HTMLDivElement | null>(null);
 
   const run = async () => {
@@ -50,9 +65,14 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
     setError(null);
     const open = workspaceStore.getState().target;
     const target = open ? { connectionId: open.connectionId, database: open.database } : null;
+    const named = (id: string) => connections.find((c) => c.id === id);
+    const heading = sidesHeading(
+      { connection: named(sourceId), schema: sourceSchema },
+      { connection: named(connectionId), database: target?.database, schema: targetSchema },
+    );
     try {
       const report = await api.compareSchemas(sourceId, sourceSchema, connectionId, targetSchema);
-      if (source.isChosen(sourceId)) setCompared({ report, target, staged: false });
+      if (source.isChosen(sourceId)) setCompared({ report, target, heading, staged: false });
     } catch (reason) {
       if (source.isChosen(sourceId)) setError(errorText(reason));
     } finally {
@@ -80,39 +100,59 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
           <CompareIcon size="1rem" /> Compare a source connection&apos;s schema against this connection (same engine family).
         </p>
         <div className="diff-tool__controls">
-          <select
-            className="field field--input"
-            aria-label="Source connection"
-            value={source.sourceId}
-            onChange={(event) => source.choose(event.target.value)}
-          >
-            <option value="">Source connection…</option>
-            {candidates.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.name}
-              </option>
-            ))}
-          </select>
-          <select
-            className="field field--input"
-            aria-label="Source schema"
-            disabled={!source.sourceId}
-            value={source.sourceSchema}
-            onChange={(event) => source.setSourceSchema(event.target.value)}
-          >
-            {/* The default stays choosable until the source's own list replaces it. */}
-            {(source.schemas.length > 0 ? source.schemas : source.sourceSchema ? [source.sourceSchema] : []).map(
-              (name) => (
+          <label className="diff-tool__picker">
+            <span>Source connection</span>
+            <select
+              className="field field--input"
+              aria-label="Source connection"
+              value={source.sourceId}
+              onChange={(event) => source.choose(event.target.value)}
+            >
+              <option value="">Source connection…</option>
+              {candidates.map((c) => (
+                <option key={c.id} value={c.id}>
+                  {c.name}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label className="diff-tool__picker">
+            <span>Source schema</span>
+            <select
+              className="field field--input"
+              aria-label="Source schema"
+              disabled={!source.sourceId}
+              value={source.sourceSchema}
+              onChange={(event) => source.setSourceSchema(event.target.value)}
+            >
+              {/* The default stays choosable until the source's own list replaces it. */}
+              {(source.schemas.length > 0 ? source.schemas : source.sourceSchema ? [source.sourceSchema] : []).map(
+                (name) => (
+                  <option key={name} value={name}>
+                    {name}
+                  </option>
+                ),
+              )}
+            </select>
+          </label>
+          <span className="diff-tool__arrow" aria-hidden="true">
+            →
+          </span>
+          <label className="diff-tool__picker">
+            <span>Target schema</span>
+            <select
+              className="field field--input"
+              aria-label="Target schema"
+              value={targetSchema}
+              onChange={(event) => setTargetSchema(event.target.value)}
+            >
+              {targetSchemas.map((name) => (
                 <option key={name} value={name}>
                   {name}
                 </option>
-              ),
-            )}
-          </select>
-          <span aria-hidden="true">→</span>
-          <select className="field field--input" aria-label="Target schema" value={targetSchema} onChange={() => {}}>
-            <option value={targetSchema}>{targetSchema}</option>
-          </select>
+              ))}
+            </select>
+          </label>
           <button
             type="button"
             className="btn btn--primary"
@@ -144,6 +184,7 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
         )}
       </div>
       <div className="diff-tool__body" ref={setBody}>
+        {compared && <h2 className="diff-tool__sides">{compared.heading}</h2>}
         {compared && <DiffBody items={items} scroller={body} />}
       </div>
       <SessionPasswordPrompt

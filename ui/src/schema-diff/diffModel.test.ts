@@ -88,7 +88,7 @@ describe("grouping", () => {
       diffItem({ object_type: "table", name: "t" }),
     ];
     const groups = groupItems(items);
-    expect(groups.map((g) => g.heading)).toEqual(["enums", "sequences", "tables", "columns", "constraints", "indexs", "views"]);
+    expect(groups.map((g) => g.heading)).toEqual(["enums", "sequences", "tables", "columns", "constraints", "indexes", "views"]);
     expect(groups[3]!.items.map((entry) => entry.index)).toEqual([1, 4]);
   });
 });

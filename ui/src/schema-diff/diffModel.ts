@@ -19,6 +19,21 @@ export function candidateSources<C extends Candidate>(connections: readonly C[],
   return connections.filter((c) => c.id !== openId && engineFamily(c.db_type) === family);
 }
 
+interface Side {
+  connection: { name: string; db_type: string; database: string | null } | undefined;
+  /** The database compared; the connection's saved one when left out. */
+  database?: string | undefined;
+  schema: string;
+}
+
+const sideText = ({ connection, database, schema }: Side) => {
+  const db = database ?? (connection?.db_type === "sqlite" ? "main" : connection?.database);
+  return [connection?.name ?? "?", db, schema].filter((part) => !!part).join(" · ");
+};
+
+/** The report's heading: each side's connection, database and schema, source first. */
+export const sidesHeading = (source: Side, target: Side) => `${sideText(source)} → ${sideText(target)}`;
+
 /** The source schema before the source's own list arrives. */
 export function defaultSourceSchema(family: string): string {
   if (family === "mysql") return "";
@@ -38,11 +53,13 @@ export const allStatements = (items: readonly DiffItem[]) => items.flatMap((item
 /** Above this many items the report is one windowed list instead of groups. */
 export const GROUPED_LIMIT = 200;
 
+const pluralOf = (type: string) => (/(x|s|ch|sh)$/.test(type) ? `${type}es` : `${type}s`);
+
 const GROUP_ORDER = ["enum", "sequence", "table", "column", "constraint", "index", "view"];
 
 export interface DiffGroup {
   objectType: string;
-  /** The type with an "s": "tables", "indexs". */
+  /** The type in the plural: "tables", "indexes". */
   heading: string;
   items: { item: DiffItem; index: number }[];
 }
@@ -56,7 +73,7 @@ export function groupItems(items: readonly DiffItem[]): DiffGroup[] {
   items.forEach((item, index) => {
     let group = groups.get(item.object_type);
     if (!group) {
-      group = { objectType: item.object_type, heading: `${item.object_type}s`, items: [] };
+      group = { objectType: item.object_type, heading: pluralOf(item.object_type), items: [] };
       groups.set(item.object_type, group);
     }
     group.items.push({ item, index });

@@ -35,6 +35,7 @@ export function useDiffSource(
   family: string,
   firstCandidate: string | undefined,
   onError: (text: string) => void,
+  preferred?: { sourceId: string; sourceSchema: string },
 ): DiffSource {
   const [sourceId, setSourceId] = useState("");
   const [schemas, setSchemas] = useState<string[]>([]);
@@ -42,6 +43,10 @@ export function useDiffSource(
   const [needsPassword, setNeedsPassword] = useState(false);
   const [promptOpen, setPromptOpen] = useState(false);
   const chosen = useRef("");
+  // The schema to show once the chosen source's list arrives, when the list holds it.
+  const wantedSchema = useRef<string | null>(null);
+  // The pair compared last is taken once, for the first choice the tool makes itself.
+  const preference = useRef(preferred);
   // The source this tool has opened, closed again when it is left.
   const opened = useRef<string | null>(null);
   const reportError = useRef(onError);
@@ -78,7 +83,8 @@ export function useDiffSource(
         if (!isChosen(id)) return;
         setSchemas(list);
         // As the workspace picks its own: "public" or "main" when listed, else the saved database.
-        setSourceSchema(pickDefaultSchema(list, connection.database) ?? "");
+        const wanted = wantedSchema.current;
+        setSourceSchema(wanted !== null && list.includes(wanted) ? wanted : (pickDefaultSchema(list, connection.database) ?? ""));
       } catch (reason) {
         if (isChosen(id)) reportError.current(`Source connection failed: ${errorText(reason)}`);
       }
@@ -87,7 +93,8 @@ export function useDiffSource(
   );
 
   const select = useCallback(
-    (id: string, userChose: boolean) => {
+    (id: string, userChose: boolean, schema: string | null = null) => {
+      wantedSchema.current = schema;
       if (opened.current !== null && opened.current !== id) release(opened.current);
       if (opened.current !== id) opened.current = null;
       chosen.current = id;
@@ -103,9 +110,13 @@ export function useDiffSource(
     [family, open],
   );
 
-  // No source chosen while there is a candidate: the first is taken.
+  // No source chosen while there is a candidate: the last one compared, else the first, is taken.
   useEffect(() => {
-    if (!sourceId && firstCandidate) select(firstCandidate, false);
+    if (sourceId) return;
+    const last = preference.current;
+    preference.current = undefined;
+    if (last) select(last.sourceId, false, last.sourceSchema);
+    else if (firstCandidate) select(firstCandidate, false);
   }, [sourceId, firstCandidate, select]);
 
   useEffect(

@@ -125,6 +125,19 @@ const EMPTY_LISTS = {
   columns: {},
 } satisfies Partial<WorkspaceState>;
 
+// The schema last shown on each connection and database, kept while the program runs: opened
+// again, the workspace comes back on it.
+const chosenSchemas = new Map<string, string>();
+
+/** The schema last shown on this connection and database, when it is still listed. */
+export function lastShownSchema(target: ChangeTarget, schemas: readonly string[]): string | null {
+  const known = chosenSchemas.get(targetKey(target));
+  return known !== undefined && schemas.includes(known) ? known : null;
+}
+
+/** Every remembered schema forgotten, as at page load. */
+export const forgetShownSchemas = () => chosenSchemas.clear();
+
 export const workspaceStore = create<WorkspaceState>()((set, get) => ({
   ...EMPTY_LISTS,
   target: null,
@@ -155,7 +168,11 @@ export const workspaceStore = create<WorkspaceState>()((set, get) => ({
     }
   },
   setCurrentDatabase: (database) => set({ currentDatabase: database }),
-  setCurrentSchema: (schema) => set({ currentSchema: schema }),
+  setCurrentSchema: (schema) => {
+    const target = get().target;
+    if (target && schema !== null) chosenSchemas.set(targetKey(target), schema);
+    set({ currentSchema: schema });
+  },
   setSchemaTreeLoading: (loading) => set({ schemaTreeLoading: loading }),
   loadColumns: async (schema, table) => {
     const { lookups, columns } = get();

@@ -2,6 +2,8 @@ import { catalogStore, clearSessionPasswords } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
 import { toastStore } from "../stores/toastStore";
 import { viewStore } from "../stores/viewStore";
+import { forgetPairs } from "../schema-diff/lastPair";
+import { forgetShownSchemas } from "../stores/workspaceStore";
 
 const initial = {
   catalog: catalogStore.getState(),
@@ -16,4 +18,6 @@ export function resetStores(): void {
   viewStore.setState(initial.view, true);
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
+  forgetShownSchemas();
+  forgetPairs();
 }
