@@ -361,3 +361,57 @@ test("Hypertables follow Extensions on the stand-in and list Sensor Data in publ
   assert.equal(labels[labels.indexOf("Extensions") + 1], "Hypertables");
   await waitForObjects(["Sensor Data"], "the hypertable of public");
 });
+
+/** The field of the open form labelled `label`. */
+const formField = (label) =>
+  find(By.xpath(`//section[contains(@class,"object-form")]//label[normalize-space(.)="${label}"]`)).then(async (element) =>
+    driver().findElement(By.id(await element.getAttribute("for"))),
+  );
+
+async function typeInto(label, text) {
+  const field = await formField(label);
+  await field.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await field.sendKeys(Key.BACK_SPACE);
+  await field.sendKeys(text);
+  let last;
+  await waitFor(async () => (last = await field.getAttribute("value")) === text, `${text} in ${label}`).catch(async (error) => {
+    throw new Error(`${error.message} (last: ${last}; focus: ${await driver().executeScript("return document.activeElement.outerHTML.slice(0, 200)")})`);
+  });
+}
+
+/** "Create…" from an audit trigger's row of the list shown, named `name`, on audit.t, staged. */
+async function stageTriggerFromRow(name) {
+  await rowMenu("audit", "Create…");
+  await typeInto("Name", name);
+  await typeInto("Table", "t");
+  const fn = await formField("Function");
+  await waitFor(async () => (await fn.findElements(By.xpath(`.//option[@value="audit.audit_touch"]`))).length > 0, "the trigger functions");
+  await driver().executeScript(
+    `arguments[0].value = "audit.audit_touch"; arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
+    fn,
+  );
+  const stage = await find(By.xpath(`//section[contains(@class,"object-form")]//button[normalize-space(.)="Stage"]`));
+  await waitFor(async () => (await stage.getAttribute("disabled")) === null, "Stage to be enabled");
+  await stage.click();
+}
+
+test("a trigger created from another trigger's row is queued under its own name; the SQL view lists only what waits", async () => {
+  await objectsOf("triggers");
+  await waitFor(async () => (await listedObjects()).includes("audit"), "the audit triggers");
+  await stageTriggerFromRow("auditcopy");
+  assert.deepEqual(await queuedChanges(driver(), 1), ["Create auditcopy"]);
+  const titles = await driver().executeScript(
+    `return [...document.querySelectorAll(".change-card--pending .change-card__title")].map((e) => e.textContent);`,
+  );
+  assert.deepEqual(titles, ["audit.auditcopy"]);
+  await commitAll(driver(), 1);
+  assert.equal(psql(db, `SELECT count(*) FROM pg_trigger WHERE tgname = 'auditcopy' AND tgrelid = 'audit.t'::regclass;`), "1\n");
+
+  // Without a reload, the committed change stays in the queue beside the next one.
+  await stageTriggerFromRow("auditthird");
+  assert.deepEqual(await queuedChanges(driver(), 1), ["Create auditthird"]);
+  await (await find(By.xpath(`//section[@aria-label="Pending Changes"]//button[normalize-space(.)="SQL"]`))).click();
+  const statements = await driver().executeScript(`return [...document.querySelectorAll(".change-sql pre")].map((e) => e.textContent);`);
+  assert.equal(statements.length, 1, `only the pending statement (${JSON.stringify(statements)})`);
+  assert.match(statements[0], /CREATE TRIGGER "auditthird"/);
+});

@@ -9,6 +9,7 @@ import { connection } from "../test/records";
 import { afterNextPaint } from "./afterPaint";
 import { createFormOpening, objectFormOpening } from "./formParams";
 import { renderFormTab } from "../test/formTabs";
+import { changeTitle } from "../pending-changes/labels";
 
 vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });
@@ -77,7 +78,8 @@ describe("form host", () => {
     [["A"], ["Create ids"]],
   ])("stages %j as one change a statement and closes the tab", async (statements, descriptions) => {
     serve({ build_object_ddl: () => statements });
-    const { id } = openForm({ ...createFormOpening("sequence", "public"), description: "Create ids" });
+    const opening = createFormOpening("sequence", "public");
+    const { id } = openForm({ ...opening, params: { ...opening.params, name: "ids" } });
     await waitFor(() => expect(stage()).toBeEnabled());
     fireEvent.click(stage());
     await waitFor(() => expect(tabStore.getState().tabs.some((t) => t.id === id)).toBe(false));
@@ -94,6 +96,21 @@ describe("form host", () => {
     expect(screen.getByRole("status")).toHaveTextContent("SECURITY DEFINER");
     await waitFor(() => expect(ddlAsks()).toHaveLength(1));
     expect(stage()).toBeDisabled();
+  });
+
+  it.each([
+    ["a row's Create… given another name", objectFormOpening("trigger", { name: "trg_orders_audit", schema: "public", table_name: "orders" }, "create", "public"), "Create trg_cust_audit", "public.trg_cust_audit"],
+    ["a list's Create", createFormOpening("sequence", "shop"), "Create trg_cust_audit", "shop.trg_cust_audit"],
+  ])("%s is staged under the name its request acts on", async (_, opening, description, object) => {
+    serve({ build_object_ddl: ({ params }) => [`CREATE THING "${(params as { name: string }).name}"`], get_functions: () => [] });
+    openForm({ ...opening, description: "Create trg_orders_audit" });
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "trg_cust_audit" } });
+    await waitFor(() => expect((ddlAsks().at(-1)?.args.params as { name: string }).name).toBe("trg_cust_audit"));
+    await waitFor(() => expect(stage()).toBeEnabled());
+    fireEvent.click(stage());
+    await waitFor(() => expect(changesStore.getState().changesQueue).toHaveLength(1));
+    const change = changesStore.getState().changesQueue[0]!;
+    expect([change.sql, change.description, changeTitle(change)]).toEqual(['CREATE THING "trg_cust_audit"', description, object]);
   });
 
   it("heads the form with its mode and kind in capitals", () => {

@@ -5,7 +5,7 @@ import { errorText } from "../shell/errorText";
 import { tabStore, type FormKind, type FormTab } from "../stores/tabStore";
 import { KIND_FORMS } from "./kinds";
 import type { KindFormProps } from "./kinds/types";
-import { previewText, stageStatements } from "./staging";
+import { previewText, requestDescription, requestObject, stageStatements } from "./staging";
 import { SqlPreview, ViewSwitch } from "./SqlPreview";
 import { usePreview } from "./usePreview";
 
@@ -43,7 +43,9 @@ export function ObjectFormHost({ tab }: { tab: FormTab }) {
     setStageError(null);
     try {
       const statements = await askDdl(connectionId, form.kind, form.params);
-      stageStatements(statements, form.description, target);
+      stageStatements(statements, requestDescription(form.mode, form.kind, form.params), target, {
+        object: requestObject(form.params),
+      });
       tabStore.getState().closeTab(tab.id);
     } catch (reason) {
       setStageError(errorText(reason));

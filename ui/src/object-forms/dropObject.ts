@@ -3,6 +3,7 @@ import { changesStore, type ChangeTarget } from "../stores/changesStore";
 import type { FormKind } from "../stores/tabStore";
 import type { Dependent } from "./DependenciesDialog";
 import { dropParams, dropWord, type FormItem } from "./formParams";
+import { requestObject } from "./staging";
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
@@ -27,5 +28,6 @@ export async function dropObject(target: ChangeTarget, kind: FormKind, item: For
   const statements = await api.buildObjectDdl(target.connectionId, kind, dropParams(kind, item));
   const description = `Drop ${dropWord(kind)} ${text(item.name)}`;
   const { addChange } = changesStore.getState();
-  for (const sql of statements) addChange({ type: "ddl", sql, description, target });
+  const object = requestObject(item);
+  for (const sql of statements) addChange({ type: "ddl", sql, description, target, object });
 }

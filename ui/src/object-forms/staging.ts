@@ -11,7 +11,35 @@ export const numbered = (description: string, index: number, count: number) =>
 export interface StagedPlace {
   schema?: string;
   table?: string;
+  /** What they act on, when it is not a table of the place. */
+  object?: string;
 }
+
+/** The members of a request (or a listed object) that name what it acts on. */
+interface Named {
+  schema?: unknown;
+  name?: unknown;
+}
+
+const paramText = (params: Named, key: keyof Named) => {
+  const value = params[key];
+  return typeof value === "string" ? value.trim() : "";
+};
+
+/**
+ * What a form's request acts on, read from the request itself when it is staged (the tab's own
+ * title and description may name the object the form was opened from): "schema.name", or the
+ * name alone without a schema.
+ */
+export function requestObject(params: Named): string {
+  const schema = paramText(params, "schema");
+  const name = paramText(params, "name");
+  return schema && name ? `${schema}.${name}` : name;
+}
+
+/** "Create {name}" or "Edit {name}" of the request's own name, the kind standing in for none. */
+export const requestDescription = (mode: "create" | "edit", kind: string, params: Named) =>
+  `${mode === "edit" ? "Edit" : "Create"} ${paramText(params, "name") || kind}`;
 
 /** Stages each statement, in order, as one "ddl" change; returns the ids of the changes. */
 export function stageStatements(

@@ -33,6 +33,17 @@ describe("PendingChangesButton", () => {
     expect(popover()!.querySelector(".change-card__edit")).toHaveTextContent("name: ann → eve");
   });
 
+  it("the SQL view lists only the statements still to commit", () => {
+    const done = store().addChange({ type: "ddl", sql: "CREATE TABLE done ()", description: "Create done" });
+    store().addChange({ type: "ddl", sql: "CREATE TABLE waits ()", description: "Create waits" });
+    store().markChangeCommitted(done);
+    render(<PendingChangesButton effects={effects} />);
+    fireEvent.click(screen.getByRole("button", { name: "SQL" }));
+    const shown = [...popover()!.querySelectorAll(".change-sql pre")].map((pre) => pre.textContent);
+    expect(shown).toEqual(["CREATE TABLE waits ()"]);
+    expect(screen.getByRole("button", { name: /Commit All/ })).toHaveTextContent("Commit All (1)");
+  });
+
   it("switches to the SQL previews", () => {
     stageEdit();
     render(<PendingChangesButton effects={effects} />);

@@ -83,7 +83,8 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
           <ul className="changes-popover__list">
             {mode === "visual"
               ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} />)
-              : queue.map((change) => (
+              : // The statements still to run: what was committed or failed shows in the visual view.
+                queue.filter((change) => change.status === "pending").map((change) => (
                   <li key={change.id} className={`change-sql change-card--${change.status}`}>
                     <pre>{sqlPreview(change, targetEngine(change))}</pre>
                   </li>

@@ -19,7 +19,7 @@ export function changeBadge(change: PendingChange): string {
 
 export function changeTitle(change: PendingChange): string {
   if (change.schema && change.table) return `${change.schema}.${change.table}`;
-  return change.table || "-";
+  return change.table || change.object || "-";
 }
 
 /** Which row an update or delete touches: its key, column by column. */

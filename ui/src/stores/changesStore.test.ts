@@ -1,3 +1,4 @@
+import { changeTitle } from "../pending-changes/labels";
 import { beforeEach, describe, expect, it } from "vitest";
 import { changesStore, type DiffItem } from "./changesStore";
 import { PG_SHOP, SQLITE_DEMO, openWorkspace, resetQueue } from "../test/queueRecords";
@@ -101,6 +102,7 @@ describe("addDiffItems", () => {
     expect(queue().map((c) => c.sql)).toEqual(statements);
     for (const c of queue()) {
       expect(c).toMatchObject({ type: "ddl", description: "Schema diff: table public.users (changed)" });
+      expect(changeTitle(c)).toBe("public.users");
     }
   });
 

@@ -27,6 +27,8 @@ export interface PendingChange extends ChangeTarget {
   sql: string;
   schema?: string;
   table?: string;
+  /** What a "ddl" statement acts on, as its card names it ("public.trg_audit", "users.email"). */
+  object?: string;
   /** Row locator of "update" and "delete"; {} for "insert". */
   primaryKey?: RowData;
   oldData: RowData | null;
@@ -43,6 +45,7 @@ export interface NewChange {
   type: ChangeType;
   schema?: string;
   table?: string;
+  object?: string;
   primaryKey?: RowData;
   oldData?: RowData | null;
   newData?: RowData | null;
@@ -122,6 +125,7 @@ export const changesStore = create<ChangesState>()((set, get) => ({
     };
     if (change.schema !== undefined) entry.schema = change.schema;
     if (change.table !== undefined) entry.table = change.table;
+    if (change.object !== undefined) entry.object = change.object;
     if (change.primaryKey !== undefined) entry.primaryKey = change.primaryKey;
     if (change.columns !== undefined) entry.columns = change.columns;
     if (change.rows !== undefined) entry.rows = change.rows;
@@ -183,6 +187,7 @@ export const changesStore = create<ChangesState>()((set, get) => ({
           type: "ddl",
           sql,
           description: `Schema diff: ${item.object_type} ${item.name} (${item.kind})`,
+          object: item.name,
           ...(target ? { target } : {}),
         });
       }

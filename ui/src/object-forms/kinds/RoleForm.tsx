@@ -57,7 +57,7 @@ export function RoleForm(props: KindFormProps) {
     setStageError(null);
     try {
       const statements = await api.buildObjectDdl(connectionId, "role", p);
-      stageStatements(statements, `${mode === "edit" ? "Edit" : "Create"} role ${p.name}`, tab.target);
+      stageStatements(statements, `${mode === "edit" ? "Edit" : "Create"} role ${p.name}`, tab.target, { object: p.name });
     } catch (reason) {
       setStageError(errorText(reason));
     } finally {
