@@ -65,6 +65,52 @@ export function childrenRunning(parentPid, binary) {
   return found;
 }
 
+/** The processes below `root`: its children, theirs, and so on. */
+export function descendants(root) {
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  const found = [];
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      found.push(child);
+      walk(child);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+export const nameOf = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+
+/** Still running: there and not a zombie waiting to be collected. */
+export function running(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Waits up to `ms` for every one of `pids` to end; those still running, with their names. */
+export async function endedWithin(pids, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    if (pids.every((pid) => !running(pid))) return [];
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return pids.filter(running).map((pid) => `${pid} (${nameOf(pid)})`);
+}
+
 /**
  * A search path like the current one without the programs whose names match `hidden`: a
  * directory of links to every other program, inside `home`.

@@ -2,58 +2,12 @@
 // is busy (a long script, a large drawing): then the web process cannot take the program's end
 // in by itself.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import { test } from "node:test";
-import { startApp } from "../harness.mjs";
+import { descendants, endedWithin, nameOf, running, startApp } from "../harness.mjs";
 
 // Shorter than the ten seconds after which WebKit's own watchdog aborts an orphaned web
 // process: what ends them here must be the program's doing.
 const ENDED_WITHIN_MS = 5_000;
-
-/** The processes below `root`, with their names. */
-function descendants(root) {
-  const children = new Map();
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-    } catch {
-      // The process ended while we looked.
-    }
-  }
-  const found = [];
-  const walk = (pid) => {
-    for (const child of children.get(pid) ?? []) {
-      found.push(child);
-      walk(child);
-    }
-  };
-  walk(root);
-  return found;
-}
-
-const nameOf = (pid) => fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-
-/** Still running: there and not a zombie waiting to be collected. */
-function running(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
-}
-
-async function endedWithin(pids, ms) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    if (pids.every((pid) => !running(pid))) return [];
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  return pids.filter(running).map((pid) => `${pid} (${nameOf(pid)})`);
-}
 
 const busyScript = "setTimeout(() => { const end = Date.now() + 120000; while (Date.now() < end); }, 100);";
 

@@ -1,5 +1,7 @@
 #include "shell/shell.hpp"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -29,6 +31,9 @@ constexpr const char* kWindowLabel = "main";
 constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 constexpr const char* kBackground = "#0A0A0B";
+
+// The signals that ask a program to end: from the session, a terminal (^C) or a closed terminal.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* message,
                         WebKitScriptMessageReply* reply, gpointer shell) {
@@ -119,6 +124,20 @@ void Shell::create_window() {
                            }),
                            this);
 
+  // A signal to end ends the program as closing the window does, so that the jobs' tools end
+  // and what they half wrote is removed. GLib takes the signal into the main loop (through a
+  // pipe of its own), never doing the work in a signal handler; once the loop is ending, a
+  // further signal changes nothing.
+  for (int signal : kEndSignals)
+    end_signal_sources_.push_back(g_unix_signal_add(
+        signal,
+        +[](gpointer shell) -> gboolean {
+          auto* self = static_cast<Shell*>(shell);
+          if (self->loop_ && g_main_loop_is_running(self->loop_)) self->close_window();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+
   scope_ = std::make_unique<FsScope>(scope_roots());
   plugins_ = std::make_unique<PluginHost>(PluginContext{window_, view_, *scope_});
   register_opener_plugin(*plugins_);
@@ -132,6 +151,7 @@ void Shell::create_window() {
 }
 
 Shell::~Shell() {
+  for (guint source : end_signal_sources_) g_source_remove(source);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "lib/app_handle.hpp"
@@ -71,6 +72,7 @@ class Shell final : public AppHandle {
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
   GMainLoop* loop_ = nullptr;
+  std::vector<guint> end_signal_sources_;
   std::shared_ptr<AppState> state_;
   std::unique_ptr<FsScope> scope_;
   std::unique_ptr<PluginHost> plugins_;
