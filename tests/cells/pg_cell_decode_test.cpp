@@ -41,7 +41,7 @@ TEST(PgCellDecode, BinaryValuesOfEachDecoder) {
       {D::Float8, bytes({0x3F, 0xF8, 0, 0, 0, 0, 0, 0}), 1.5},
       {D::Float8, bytes({0x7F, 0xF8, 0, 0, 0, 0, 0, 0}), "NaN"},
       {D::Float8, bytes({0xFF, 0xF0, 0, 0, 0, 0, 0, 0}), "-Infinity"},
-      {D::Float4, bytes({0x3D, 0xCC, 0xCC, 0xCD}), 0.10000000149011612},
+      {D::Float4, bytes({0x3D, 0xCC, 0xCC, 0xCD}), 0.1},  // the shortest text of the real
       {D::Float4, bytes({0x7F, 0x80, 0, 0}), "Infinity"},
       {D::Bool, bytes({1}), true},
       {D::Bool, bytes({0}), false},
@@ -54,11 +54,12 @@ TEST(PgCellDecode, BinaryValuesOfEachDecoder) {
       {D::Timestamp, bytes({0, 0, 0, 0, 0, 0x0F, 0x42, 0x40}), "2000-01-01 00:00:01"},
       {D::TimestampTz, bytes({0x80, 0, 0, 0, 0, 0, 0, 0}), "-infinity"},
       {D::Time, bytes({0, 0, 0, 0, 0, 0x07, 0xA1, 0x20}), "00:00:00.500"},
+      // A document is its text, keys in their order and every digit kept.
       {D::Json, R"({"b":1,"a":[true,null],"a":{"y":0,"x":0}})",
-       Json::parse(R"({"a":{"x":0,"y":0},"b":1})")},
-      {D::Json, "not json", nullptr},
-      {D::Json, "null", nullptr},
-      {D::Jsonb, "\x01[1,2.5,\"s\"]", Json::parse(R"([1,2.5,"s"])")},
+       R"({"b":1,"a":[true,null],"a":{"y":0,"x":0}})"},
+      {D::Json, "null", "null"},
+      {D::Jsonb, "\x01[12345678901234567890123, 2.50, \"s\"]",
+       "[12345678901234567890123, 2.50, \"s\"]"},
       {D::Jsonb, "\x02{}", nullptr},  // a format this converter does not know
       {D::Jsonb, "", nullptr},
       {D::Text, "ab   ", "ab   "},
@@ -89,8 +90,6 @@ TEST(PgCellDecode, BinaryValuesOfEachDecoder) {
                                     << testing::PrintToString(c.data));
     Json value = decoded(c.decoder, c.data);
     EXPECT_EQ(json_text(value), json_text(c.expected));
-    // Object members come in byte order in the value itself, not only when written.
-    EXPECT_EQ(value.dump(), json_text(c.expected));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "db/drivers/pg_connect.hpp"
@@ -29,6 +31,8 @@ PgResult exec_binary(PGconn* conn, const std::string& sql) {
   return r ? std::move(*r) : PgResult(nullptr);
 }
 
+constexpr const char* kServerText = "server text";
+
 // Each value the converter meets, as the server sends it; the time zones are far from UTC and
 // from each other, and none may change a timestamp with time zone.
 TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
@@ -48,7 +52,7 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
   struct Case {
     const char* value;  // SQL text of the value
     const char* type;
-    const char* expected;  // JSON text
+    const char* expected;  // JSON text, or kServerText: the string the server sends as its text
   };
   const Case cases[] = {
       {"9223372036854775807", "int8", R"("9223372036854775807")"},
@@ -62,7 +66,7 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
       {"'-Infinity'", "float8", R"("-Infinity")"},
       {"2.5", "float8", "2.5"},
       {"1e300", "float8", "1e300"},
-      {"0.1", "float4", "0.10000000149011612"},
+      {"0.1", "float4", "0.1"},
       {"'NaN'", "float4", R"("NaN")"},
       {"'-Infinity'", "float4", R"("-Infinity")"},
       {"true", "bool", "true"},
@@ -90,23 +94,23 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
       {"'13:45:07'", "time", R"("13:45:07")"},
       {"'13:45:07.25'", "time", R"("13:45:07.250")"},
       {"'24:00'", "time", R"("24:00:00")"},
-      {R"('{"b": 1, "a": 2}')", "jsonb", R"({"a":2,"b":1})"},
-      {R"('{"a": 1, "a": 2}')", "json", R"({"a":2})"},
-      {R"('{"z": [1, {"y": null, "x": "é"}], "Z": 0.5}')", "json",
-       R"({"Z":0.5,"z":[1,{"x":"é","y":null}]})"},
-      {R"('[1, "two", 3.5e-7, false]')", "jsonb", R"([1,"two",3.5e-7,false])"},
-      {"'\"just text\"'", "jsonb", R"("just text")"},
-      // jsonb sends keys shorter first; json sends the text as written.
-      {R"('{"aaa": 1, "b": {"cc": 2, "d": 3}}')", "jsonb", R"({"aaa":1,"b":{"cc":2,"d":3}})"},
-      {R"('{"n": 1.50, "m": -0, "e": 1e2, "f": -0.0}')", "jsonb",
-       R"({"e":100,"f":0.0,"m":0,"n":1.5})"},
-      {R"('"\u00e9\ud83d\ude00\u0000\n\/"')", "json", R"("é😀\u0000\n/")"},
+      // A document is the text the server sends for it, as psql shows it: json as written,
+      // with its key order, blanks and repeated keys; jsonb as the server writes it; every
+      // number with all its digits.
+      {R"('{"b": 1, "a": 2}')", "jsonb", kServerText},
+      {R"('{"a": 1, "a": 2}')", "json", kServerText},
+      {R"('{"z": [1, {"y": null, "x": "é"}], "Z": 0.5}')", "json", kServerText},
+      {R"('[1, "two", 3.5e-7, false]')", "jsonb", kServerText},
+      {"'\"just text\"'", "jsonb", kServerText},
+      {R"('{"aaa": 1, "b": {"cc": 2, "d": 3}}')", "jsonb", kServerText},
+      {R"('{"n": 1.50, "m": -0, "e": 1e2, "f": -0.0}')", "jsonb", kServerText},
+      {R"('{"n": 12345678901234567890123, "p": 2.50}')", "jsonb", kServerText},
+      {R"('"\u00e9\ud83d\ude00\u0000\n\/"')", "json", kServerText},
       {R"('[18446744073709551615, 18446744073709551616, -9223372036854775809]')", "json",
-       R"([18446744073709551615,1.8446744073709552e19,-9.223372036854776e18])"},
-      {R"('{ "b" : 1 ,"a":2, "b":3 }')", "json", R"({"a":2,"b":3})"},
-      {"'[1e400]'", "json", "null"},
-      // Deeper than any writer of the value may recurse.
-      {"repeat('[', 1001) || repeat(']', 1001)", "jsonb", "null"},
+       kServerText},
+      {R"('{ "b" : 1 ,"a":2, "b":3 }')", "json", kServerText},
+      {"'[1e400]'", "json", kServerText},
+      {"repeat('[', 1001) || repeat(']', 1001)", "jsonb", kServerText},
       {"'ab'", "character(5)", R"("ab   ")"},
       {"'hello'", "text", R"("hello")"},
       {"'line\nbreak \"quoted\"'", "varchar(40)", R"("line\nbreak \"quoted\"")"},
@@ -141,9 +145,14 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
       SCOPED_TRACE(testing::Message() << sql << " under " << zone);
       auto r = exec_binary(conn, sql);
       ASSERT_EQ(r.rows(), 1);
+      std::string expected = c.expected;
+      if (expected == kServerText) {
+        auto text = exec(conn, sql);
+        expected = json_text(Json(std::string(PQgetvalue(text.get(), 0, 0))));
+      }
       // Extension types are known by the names in the session's cache.
       auto decoders = pg_cell_decoders(session, r.get());
-      EXPECT_EQ(json_text(pg_value_to_json(r.get(), decoders, 0, 0)), c.expected);
+      EXPECT_EQ(json_text(pg_value_to_json(r.get(), decoders, 0, 0)), expected);
       EXPECT_TRUE(pg_value_to_json(r.get(), decoders, 0, 1).is_null());
       EXPECT_TRUE(pg_value_to_json(r.get(), decoders, 0, 2).is_null());  // beyond the columns
 
@@ -152,10 +161,47 @@ TEST(PgCells, EveryTypeAndValueOnTheRealServer) {
       JsonWriter writer(written);
       write_pg_rows(writer, r.get(), decoders);
       EXPECT_EQ(written, json_text(pg_rows_to_values(r.get(), decoders)));
-      EXPECT_EQ(written, std::string("[[") + c.expected + ",null]]");
+      EXPECT_EQ(written, "[[" + expected + ",null]]");
     }
   }
   exec(conn, "ROLLBACK");
+}
+
+// The significant digits of a number's text, without sign, point, exponent or the zeros
+// around them: "1.6777216e+07" and "16777216" both give "16777216".
+std::string significant_digits(std::string_view text) {
+  std::string digits;
+  for (char c : text.substr(0, text.find_first_of("eE"))) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
+// A real is shown with the digits psql shows for it: the shortest text that reads back as the
+// same single-precision value, not the digits of its double.
+TEST(PgCells, ARealHasTheDigitsPsqlShows) {
+  PgServer pg;
+  auto live = connect_pg_with(pg.settings(), nullptr);
+  ASSERT_TRUE(live) << live.error().message;
+  auto session = (*live)->lock();
+  PGconn* conn = session.conn();
+  for (const char* value : {"0.1", "1/3.0", "3.4028235e38", "1.17549435e-38", "1e-45", "16777217",
+                            "123456.789", "-2.5e-10", "0.3", "100", "1e10"}) {
+    std::string sql = std::string("SELECT (") + value + ")::real";
+    SCOPED_TRACE(sql);
+    auto text = exec(conn, sql);
+    std::string shown = PQgetvalue(text.get(), 0, 0);
+    auto r = exec_binary(conn, sql);
+    auto decoders = pg_cell_decoders(session, r.get());
+    std::string written = json_text(pg_value_to_json(r.get(), decoders, 0, 0));
+    EXPECT_EQ(significant_digits(written), significant_digits(shown)) << written << " " << shown;
+    EXPECT_EQ(std::strtof(written.c_str(), nullptr), std::strtof(shown.c_str(), nullptr));
+    // What the page's number type makes of it keeps those digits too.
+    EXPECT_EQ(significant_digits(json_text(Json(std::strtod(written.c_str(), nullptr)))),
+              significant_digits(shown));
+  }
 }
 
 TEST(PgCells, RowsKeepTheirOrderAndShape) {

@@ -9,8 +9,6 @@
 
 #include "db/cells/pg_datetime.hpp"
 #include "db/drivers/pg_query.hpp"
-#include "util/json_document.hpp"
-#include "util/json_document_text.hpp"
 
 namespace marovent::db {
 namespace {
@@ -48,6 +46,17 @@ std::optional<std::string_view> versioned(const char* data, int length) {
   return std::string_view(data + 1, static_cast<std::size_t>(length - 1));
 }
 
+// The double nearest to the shortest decimal that reads back as `value`, so that a real is
+// written with the digits the server shows for it (0.1, not 0.10000000149011612).
+double shortest_widened(float value) {
+  if (!std::isfinite(value)) return value;
+  char digits[32];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  double widened = value;
+  std::from_chars(digits, end, widened);
+  return widened;
+}
+
 // A JSON number has no NaN or infinity: those are the server's texts of them, never null,
 // which stands for SQL NULL only.
 template <class Sink>
@@ -66,12 +75,6 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
   auto text_or_null = [&](std::optional<std::string_view> text) {
     if (text)
       sink.string(*text);
-    else
-      sink.null();
-  };
-  auto document_or_null = [&](std::optional<std::string_view> text) {
-    if (text)
-      sink.document(*text);
     else
       sink.null();
   };
@@ -95,7 +98,7 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       break;
     case PgCellDecoder::Float4:
       if (auto v = read_be<std::uint32_t>(data, length))
-        return float_cell(static_cast<double>(std::bit_cast<float>(*v)), sink);
+        return float_cell(shortest_widened(std::bit_cast<float>(*v)), sink);
       break;
     case PgCellDecoder::Bool:
       if (length == 1) return sink.boolean(data[0] != 0);
@@ -122,10 +125,13 @@ void decode(PgCellDecoder decoder, const char* data, int length, Sink& sink) {
       if (auto v = read_be<std::int64_t>(data, length))
         return text_or_null(pg_time_text(*v, buffer));
       break;
+    // A document is its text as the server sends it, numbers with all their digits and a json
+    // value's keys in its own order: parsed, a number would keep a double's digits at most,
+    // both here and in the interface.
     case PgCellDecoder::Json:
-      return document_or_null(std::string_view(data, static_cast<std::size_t>(length)));
+      return sink.string(std::string_view(data, static_cast<std::size_t>(length)));
     case PgCellDecoder::Jsonb:
-      return document_or_null(versioned(data, length));
+      return text_or_null(versioned(data, length));
     case PgCellDecoder::Text:
       return sink.string(std::string_view(data, static_cast<std::size_t>(length)));
     case PgCellDecoder::VersionedText:
@@ -144,10 +150,6 @@ struct ValueSink {
   void integer(std::int64_t v) { value = v; }
   void number(double v) { value = v; }
   void string(std::string_view v) { value = std::string(v); }
-  void document(std::string_view text) {
-    auto document = parse_json_document(text);
-    value = document ? std::move(*document) : marovent::Json();
-  }
 };
 
 struct WriterSink {
@@ -157,8 +159,6 @@ struct WriterSink {
   void integer(std::int64_t v) { writer.integer(v); }
   void number(double v) { writer.number(v); }
   void string(std::string_view v) { writer.string(v); }
-  // Written from the text directly, without the value.
-  void document(std::string_view text) { write_json_document(writer, text); }
 };
 
 }  // namespace

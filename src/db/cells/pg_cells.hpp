@@ -22,15 +22,15 @@ enum class PgCellDecoder : std::uint8_t {
   Int8,           // a string of decimal digits, so that it survives the interface's numbers
   Int2,           // a number
   Float8,         // a number; NaN and the infinities as the texts "NaN", "Infinity", "-Infinity"
-  Float4,         // widened to double precision
+  Float4,         // the shortest decimal that reads back as the value, as a number
   Bool,           // true or false
   Uuid,           // 8-4-4-4-12 lower-case hexadecimal
   Timestamp,      // "2024-05-01 13:45:07"
   TimestampTz,    // "2023-12-31T22:00:00+00:00", always in UTC
   Date,           // "2024-05-01"
   Time,           // "13:45:07"
-  Json,           // the document as nested JSON
-  Jsonb,          // a version byte 1, then the document
+  Json,           // the document's text as stored
+  Jsonb,          // a version byte 1, then the document's text as the server writes it
   Text,           // the text as stored, character(n) with its padding
   VersionedText,  // a version byte 1, then the text (ltree, lquery, ltxtquery)
 };
@@ -65,9 +65,10 @@ class PgCellDecoders {
 PgCellDecoders pg_cell_decoders(PgLive::Session& session, const PGresult* result);
 
 // One cell's raw value, null for SQL NULL, as a value or written out. Never fails: a value that
-// does not decode (a wrong length, a version byte other than 1, a document that is not JSON) is
-// null like every type the converter does not know; infinite dates and timestamps are the texts
-// "infinity" and "-infinity".
+// does not decode (a wrong length, a version byte other than 1) is null like every type the
+// converter does not know; infinite dates and timestamps are the texts "infinity" and
+// "-infinity". A json or jsonb document is the text of it, which keeps every digit of its
+// numbers.
 Json pg_cell_to_json(PgCellDecoder decoder, const char* data, int length);
 void write_pg_cell(JsonWriter& writer, PgCellDecoder decoder, const char* data, int length);
 

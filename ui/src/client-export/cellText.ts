@@ -1,4 +1,6 @@
 import type { CellValue, ColumnInfo } from "../api/types";
+import { isJsonColumn } from "../data-grid/cellValue";
+import { formatJsonText } from "../data-grid/jsonText";
 
 /** A cell as text: strings, numbers and booleans as they read, objects and arrays as JSON. */
 export function cellText(value: CellValue | undefined): string {
@@ -13,6 +15,12 @@ export const listedCells = (row: readonly CellValue[], columns: readonly ColumnI
 
 const indentAfterFirstLine = (text: string, indent: string) => text.replace(/\n/g, `\n${indent}`);
 
+// A document column's value is the document, from its own text so that its numbers keep their
+// digits; every other value as JSON writes it.
+const memberJson = (column: ColumnInfo, value: CellValue | undefined) =>
+  (typeof value === "string" && isJsonColumn(column) ? formatJsonText(value) : null) ??
+  JSON.stringify(value ?? null, null, 2);
+
 /**
  * Rows as a JSON array of objects with 2-space indentation, members in column
  * order whatever their names (a plain object would move "1" ahead and make
@@ -23,7 +31,7 @@ export function rowsAsJson(columns: readonly ColumnInfo[], rows: readonly (reado
   const objects = rows.map((row) => {
     if (columns.length === 0) return "  {}";
     const members = columns.map((column, index) => {
-      const value = JSON.stringify(row[index] ?? null, null, 2);
+      const value = memberJson(column, row[index]);
       return `    ${JSON.stringify(column.name)}: ${indentAfterFirstLine(value, "    ")}`;
     });
     return `  {\n${members.join(",\n")}\n  }`;

@@ -3,13 +3,21 @@ import type { CellValue } from "../api/types";
 import { copyText } from "../widgets/copyText";
 import { CheckIcon, CopyIcon, XIcon } from "../widgets/icons";
 import { jsonDocument } from "./cellValue";
+import { formatJsonText } from "./jsonText";
 import { Popover } from "./Popover";
 import type { Box } from "./popoverPlace";
 
-/** Formatted: objects and arrays indented by two; Raw: text as it is, anything else compact. */
+/**
+ * Formatted: objects and arrays indented by two, a document's text with its own keys and
+ * digits; Raw: text as it is, anything else compact.
+ */
 export function jsonViewText(value: CellValue, mode: "formatted" | "raw"): string {
-  const doc = mode === "formatted" ? jsonDocument(value) : undefined;
-  if (doc !== undefined) return JSON.stringify(doc, null, 2);
+  if (mode === "formatted") {
+    const formatted = typeof value === "string" ? formatJsonText(value) : null;
+    if (formatted !== null) return formatted;
+    const doc = jsonDocument(value);
+    if (doc !== undefined) return JSON.stringify(doc, null, 2);
+  }
   return typeof value === "string" ? value : JSON.stringify(value);
 }
 

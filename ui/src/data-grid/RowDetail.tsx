@@ -2,11 +2,13 @@ import type { CellValue, ColumnInfo } from "../api/types";
 import { copyText } from "../widgets/copyText";
 import { CopyIcon, XIcon } from "../widgets/icons";
 import { isJsonColumn } from "./cellValue";
+import { formatJsonText } from "./jsonText";
 
-/** A row's value as the detail panel shows it: NULL, indented JSON, or text. */
-export function detailText(value: CellValue | undefined): string {
+/** A row's value as the detail panel shows it: NULL, indented JSON (a document's own text), or text. */
+export function detailText(value: CellValue | undefined, column?: ColumnInfo): string {
   if (value === null || value === undefined) return "NULL";
   if (typeof value === "object") return JSON.stringify(value, null, 2);
+  if (typeof value === "string" && column && isJsonColumn(column)) return formatJsonText(value) ?? value;
   return String(value);
 }
 
@@ -22,7 +24,7 @@ export function RowDetail({ columns, row, onClose }: { columns: ColumnInfo[]; ro
       </header>
       <div className="row-detail__list">
         {columns.map((column, i) => {
-          const text = detailText(row[i]);
+          const text = detailText(row[i], column);
           return (
             <section key={`${column.name}-${i}`} className="row-detail__item">
               <div className="row-detail__name">

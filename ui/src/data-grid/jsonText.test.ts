@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+import { rowsAsJson } from "../client-export/cellText";
+import { column } from "../test/queueRecords";
+import { committedValue, initialEditorText, unchanged } from "./cellEditor";
+import { jsonViewText } from "./JsonViewer";
+import { formatJsonText } from "./jsonText";
+import { detailText } from "./RowDetail";
+
+// Documents as PostgreSQL sends them: jsonb as the server writes it, json as it was stored.
+const BIG = '{"n": 12345678901234567890123, "p": 2.50, "e": 1E+2, "z": -0}';
+const JSON_AS_STORED = '{ "b" : 1 ,"a":[2.50, {"x": 1e400}], "b":3 }';
+
+describe("a document's text", () => {
+  it.each([
+    [BIG, '{\n  "n": 12345678901234567890123,\n  "p": 2.50,\n  "e": 1E+2,\n  "z": -0\n}'],
+    [JSON_AS_STORED, '{\n  "b": 1,\n  "a": [\n    2.50,\n    {\n      "x": 1e400\n    }\n  ],\n  "b": 3\n}'],
+    ['"a \\" \\u00e9 , : { ["', '"a \\" \\u00e9 , : { ["'],
+    ["[]", "[]"],
+    ['{"a": {}, "b": [[]]}', '{\n  "a": {},\n  "b": [\n    []\n  ]\n}'],
+    ["  null ", "null"],
+  ])("%s is indented with its own keys and digits", (text, formatted) => {
+    expect(formatJsonText(text)).toBe(formatted);
+  });
+
+  it.each([["not json"], ["{"], ['{"a": 1} x'], [""]])("%j is no document", (text) => {
+    expect(formatJsonText(text)).toBeNull();
+  });
+
+  it("lays a document out as JSON.stringify does where parsing loses nothing", () => {
+    const text = '{"s": "x", "t": true, "n": null, "a": [1, -2.5, {"k": []}], "o": {"d": 1e-7}}';
+    expect(formatJsonText(text)).toBe(JSON.stringify(JSON.parse(text), null, 2));
+  });
+});
+
+describe("a JSON cell", () => {
+  const jsonb = column("doc", { data_type: "jsonb" });
+
+  it("is shown, copied and exported with every digit", () => {
+    expect(jsonViewText(BIG, "formatted")).toContain('"n": 12345678901234567890123');
+    expect(jsonViewText(BIG, "formatted")).toContain('"p": 2.50');
+    expect(jsonViewText(BIG, "raw")).toBe(BIG);
+    expect(detailText(JSON_AS_STORED, jsonb)).toBe(formatJsonText(JSON_AS_STORED));
+    const exported = rowsAsJson([jsonb], [[BIG]]);
+    expect(exported).toContain('"n": 12345678901234567890123');
+    expect(exported).toContain('"p": 2.50');
+  });
+
+  it("is edited as its text, so an edit writes back the values left alone as they were", () => {
+    const text = initialEditorText(BIG, jsonb);
+    expect(text).toBe(BIG);
+    expect(committedValue(text, jsonb)).toEqual({ value: BIG });
+    expect(unchanged(text, BIG, jsonb)).toBe(true);
+    const edited = text.replace('"z": -0', '"z": 1');
+    expect(committedValue(edited, jsonb)).toEqual({
+      value: '{"n": 12345678901234567890123, "p": 2.50, "e": 1E+2, "z": 1}',
+    });
+  });
+});
