@@ -23,7 +23,10 @@ const fixture = withPgFixture({
      COMMENT ON COLUMN ordered.b IS 'the b';
      CREATE TABLE triggered (id integer PRIMARY KEY, a text, b integer);
      CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;
-     CREATE TRIGGER triggered_keep BEFORE INSERT ON triggered FOR EACH ROW EXECUTE FUNCTION keep_row();`,
+     CREATE TRIGGER triggered_keep BEFORE INSERT ON triggered FOR EACH ROW EXECUTE FUNCTION keep_row();
+     CREATE SCHEMA shop;
+     CREATE TABLE shop.customers (id integer PRIMARY KEY);
+     CREATE TABLE shop.purchases (id integer PRIMARY KEY, customer integer);`,
 });
 const db = fixture.db;
 
@@ -70,6 +73,31 @@ test("Create Table: a key first column as bigserial, a varchar(40), a foreign ke
   await commitAll(1);
   assert.equal(psql(db, `SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'orders'::regclass AND attnum > 0 ORDER BY attnum;`), "bigint\ncharacter varying(40)\ninteger\n");
   assert.equal(psql(db, `SELECT contype::text || ':' || pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = 'orders'::regclass ORDER BY contype;`), "f:FOREIGN KEY (user_id) REFERENCES users(id)\np:PRIMARY KEY (id)\n");
+});
+
+test("after Home and back on shop, Edit Table…'s foreign-key panel offers shop's tables; the key reaches the server", async () => {
+  await open();
+  await choose(driver(), "Select schema", "shop");
+  await waitFor(async () => (await listedTables(driver())).includes("purchases"), "the tables of shop");
+  await (await find(By.css('.viewer-rail button[aria-label="Home"]'))).click();
+  await (await find(By.css('.home-card[aria-label="Forms PG"]'))).click();
+  await waitFor(async () => (await listedTables(driver())).includes("purchases"), "the workspace back on shop");
+  await tableMenu("purchases", "Edit Table…");
+  await form();
+  const setKey = By.css('button[aria-label="Set foreign key"]');
+  // The key column has none: the one button is the customer column's.
+  await waitFor(async () => (await driver().findElements(setKey)).length === 1, "the columns of purchases");
+  await (await driver().findElement(setKey)).click();
+  await find(By.css('[role="dialog"][aria-label="Foreign key"]'));
+  await chooseLabelled("Select a Table to reference to", "customers");
+  await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="Add FK"]`))).click();
+  await driver().wait(async () => (await driver().findElements(By.css('[role="dialog"]'))).length === 0, WAIT_MS);
+  assert.deepEqual(await queued(1), ["Add FK customer → shop.customers"]);
+  await commitAll(1);
+  assert.equal(
+    psql(db, `SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = 'shop.purchases'::regclass AND contype = 'f';`),
+    "FOREIGN KEY (customer) REFERENCES shop.customers(id)\n",
+  );
 });
 
 test("Edit Table…: a rename and an added column stage (1/2) and (2/2); RLS Forced sets both flags", async () => {

@@ -59,15 +59,15 @@ export function ForeignKeyPanel({ connectionId, schema, table, rows, column, onA
 
   useEffect(() => {
     let current = true;
-    // Sent without a schema the command answers for "public", which SQLite refuses: it has main.
-    api.getSchemaGraph(connectionId, dbTypeOf(connectionId) === "sqlite" ? "main" : undefined).then(
+    // The form's own schema (SQLite has only main): without one the command answers for "public".
+    api.getSchemaGraph(connectionId, dbTypeOf(connectionId) === "sqlite" ? "main" : schema).then(
       (graph) => current && setTables(graph.tables),
       () => current && setTables([]),
     );
     return () => {
       current = false;
     };
-  }, [connectionId]);
+  }, [connectionId, schema]);
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (takeEscape(event, panel.current)) {

@@ -250,6 +250,26 @@ describe("on SQLite", () => {
 });
 
 describe("foreign keys on PostgreSQL", () => {
+  it("the panel of a table outside public offers the tables of the table's schema", async () => {
+    const table = (schema: string, name: string): TableNode => ({
+      schema,
+      name,
+      table_type: "BASE TABLE",
+      columns: [{ name: "id", data_type: "int4", is_pk: true, is_fk: false, is_unique: true, is_nullable: false, fk_ref: null }],
+    });
+    serve({
+      // As the backend answers: a graph without a schema is the graph of public.
+      get_schema_graph: (args) => ({ tables: args.schema === "shop" ? [table("shop", "customers")] : [table("public", "users")], relationships: [] }),
+    });
+    openForm(editTableOpening({ ...orders, schema: "shop" }, ORDERS));
+    fireEvent.click((await screen.findAllByRole("button", { name: "Set foreign key" }))[1]!);
+    const panel = await screen.findByRole("dialog", { name: "Foreign key" });
+    await within(panel).findByLabelText("Referenced column 1");
+    const offered = [...(within(panel).getByLabelText("Select a Table to reference to") as HTMLSelectElement).options].map((o) => o.value);
+    expect(offered).toEqual(["customers"]);
+    expect(asked("get_schema_graph").map((c) => c.args.schema)).toEqual(["shop"]);
+  });
+
   it("queues an added key of an existing table, and shows a failed removal", async () => {
     serve({
       get_constraints: () => [{ name: "orders_fk", schema: "public", table: "orders", contype: "f", definition: "FOREIGN KEY (note) REFERENCES users(id)", deferrable: false, validated: true, columns: [] }],

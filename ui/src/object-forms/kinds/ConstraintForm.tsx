@@ -33,10 +33,10 @@ export function ConstraintForm(props: KindFormProps) {
   const { p, action, text, list, bool, set, act, switchOp } = formEditor(props);
   const { connectionId } = props.tab.target;
   const table = typeof p.table === "string" ? p.table : "";
-  // One graph without a schema: the command answers it for "public".
+  // The graph of the form's schema; without one the command answers for "public".
   const tables = useOptionList<TableNode>(
-    () => api.getSchemaGraph(connectionId).then((graph) => graph.tables),
-    [connectionId],
+    () => api.getSchemaGraph(connectionId, p.schema || undefined).then((graph) => graph.tables),
+    [connectionId, p.schema],
   );
   const own = tables.find((t) => t.name === table && t.schema === p.schema);
   const columns = own?.columns.map((c) => c.name) ?? [];

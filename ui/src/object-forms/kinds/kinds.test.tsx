@@ -69,6 +69,21 @@ describe("constraint form", () => {
     expect(referenceChoice(parent, local)).toEqual({ ref_schema: "public", ref_table: "parent", ref_columns: ref });
   });
 
+  it("references the tables of the form's schema", async () => {
+    serve({
+      get_schema_graph: (args) => ({
+        tables: args.schema === "shop" ? [node("shop", "customers", [["id", true]]), node("shop", "orders", [["cid", false]])] : [parent],
+        relationships: [],
+      }),
+    });
+    openForm({ ...createFormOpening("constraint", "shop"), params: { schema: "shop", table: "orders", name: "", action: { op: "check", expression: "" } } });
+    fireEvent.change(screen.getByLabelText("Kind"), { target: { value: "foreign_key" } });
+    await within(screen.getByRole("group", { name: "Columns" })).findByRole("button", { name: "cid" });
+    const offered = [...(screen.getByLabelText("Referenced table") as HTMLSelectElement).options].map((o) => o.value);
+    expect(offered).toContain("shop.customers");
+    expect(offered).not.toContain("public.parent");
+  });
+
   it("fills the referenced key for the chosen columns and sends no referential action until one is chosen", async () => {
     serve({
       get_schema_graph: () => ({ tables: [parent, node("public", "child", [["x", false], ["y", false], ["z", false]])], relationships: [] }),
