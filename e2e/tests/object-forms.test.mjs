@@ -166,7 +166,7 @@ test("Create Index… and a CHECK from Create Constraint… are committed and ex
   await enabled(stage);
   await stage.click();
   await closed();
-  assert.deepEqual(await queued(2), ["Create index on public.guarded", "Create constraint on public.guarded"]);
+  assert.deepEqual(await queued(2), ["Create guarded_id_idx on public.guarded", "Create guarded_positive on public.guarded"]);
   await commitAll(2);
   assert.equal(psql(db, `SELECT indexname FROM pg_indexes WHERE tablename = 'guarded' AND indexname = 'guarded_id_idx';`), "guarded_id_idx\n");
   assert.equal(psql(db, `SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'guarded_positive';`), "CHECK ((id > 0))\n");

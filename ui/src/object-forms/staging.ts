@@ -19,6 +19,8 @@ export interface StagedPlace {
 interface Named {
   schema?: unknown;
   name?: unknown;
+  /** The table an index or a constraint belongs to. */
+  table?: unknown;
 }
 
 const paramText = (params: Named, key: keyof Named) => {
@@ -37,9 +39,16 @@ export function requestObject(params: Named): string {
   return schema && name ? `${schema}.${name}` : name;
 }
 
-/** "Create {name}" or "Edit {name}" of the request's own name, the kind standing in for none. */
-export const requestDescription = (mode: "create" | "edit", kind: string, params: Named) =>
-  `${mode === "edit" ? "Edit" : "Create"} ${paramText(params, "name") || kind}`;
+/**
+ * "Create {name}" or "Edit {name}" of the request's own name, the kind standing in for none,
+ * followed by " on {schema}.{table}" for a request on a table (an index, a constraint).
+ */
+export function requestDescription(mode: "create" | "edit", kind: string, params: Named): string {
+  const table = paramText(params, "table");
+  const schema = paramText(params, "schema");
+  const on = table ? ` on ${schema ? `${schema}.` : ""}${table}` : "";
+  return `${mode === "edit" ? "Edit" : "Create"} ${paramText(params, "name") || kind}${on}`;
+}
 
 /** Stages each statement, in order, as one "ddl" change; returns the ids of the changes. */
 export function stageStatements(
