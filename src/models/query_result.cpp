@@ -17,6 +17,13 @@ Result<T> read_rule(const Json& v, std::string_view name, std::size_t fields) {
   return read_json<T>(v);
 }
 
+Json cut_cells_json(const std::vector<CutCell>& cells) {
+  Json out = Json::array();
+  for (const auto& cell : cells)
+    out.push_back({{"row", cell.row}, {"column", cell.column}, {"length", cell.length}});
+  return out;
+}
+
 }  // namespace
 
 Json to_json(const QueryResult& result) {
@@ -29,6 +36,7 @@ Json to_json(const QueryResult& result) {
   j["page"] = result.page;
   j["page_size"] = result.page_size;
   j["execution_time_ms"] = nullable(result.execution_time_ms);
+  if (!result.cut_cells.empty()) j["cut_cells"] = cut_cells_json(result.cut_cells);
   return j;
 }
 
@@ -51,6 +59,10 @@ void close(std::string& out, const QueryResultHead& head) {
   out +=
       fmt::format(R"(,"page":{},"page_size":{},"execution_time_ms":)", head.page, head.page_size);
   out += head.execution_time_ms ? std::to_string(*head.execution_time_ms) : "null";
+  if (head.cut_cells && !head.cut_cells->empty()) {
+    out += R"(,"cut_cells":)";
+    out += cut_cells_json(*head.cut_cells).dump();
+  }
   out += '}';
 }
 

@@ -42,6 +42,14 @@ struct SortRule {
   static Result<SortRule> read(const Json& v);
 };
 
+// A cell that a page carries cut to its first bytes (a long text, document or binary value as
+// text): where it is in `rows`, and how many bytes its text has whole.
+struct CutCell {
+  std::int64_t row = 0;
+  std::int64_t column = 0;
+  std::int64_t length = 0;
+};
+
 // One page of rows as the grid and the query results show it. A row may hold one value more
 // than `columns` lists: the row locator of a table page without a primary key.
 struct QueryResult {
@@ -51,9 +59,11 @@ struct QueryResult {
   std::int64_t page = 1;
   std::int64_t page_size = 0;
   std::optional<std::int64_t> execution_time_ms;  // null where the producer does not measure
+  std::vector<CutCell> cut_cells;                 // in row order, then column order
 };
 
-// columns, rows, total_rows, page, page_size, execution_time_ms, in this order.
+// columns, rows, total_rows, page, page_size, execution_time_ms, in this order, then cut_cells
+// as [{row, column, length}] when a cell was cut.
 Json to_json(const QueryResult& result);
 
 // Everything of a page but its rows.
@@ -63,6 +73,8 @@ struct QueryResultHead {
   std::int64_t page = 1;
   std::int64_t page_size = 0;
   std::optional<std::int64_t> execution_time_ms;
+  // Filled while the rows are written; read when the object is closed.
+  const std::vector<CutCell>* cut_cells = nullptr;
 };
 
 // The same object as to_json gives, written as text into one string reserved for about

@@ -369,4 +369,52 @@ TEST_F(SqlitePages, GeneratedColumnsAreListedShownAndReadOnly) {
   EXPECT_EQ(fts["rows"], Json::parse(R"([["one", "two", 1]])"));  // with its rowid locator
 }
 
+// A long text reaches the page cut to its first 64 KiB, never inside a character, marked with
+// its whole length; get_cell_value gives the one cell whole, by its key or its rowid. A blob
+// arrives as its size, which is never long.
+TEST_F(SqlitePages, LongTextsArriveCutAndComeWholeByKeyOrRowid) {
+  constexpr std::size_t kPrefix = 64 * 1024;
+  seed(R"(CREATE TABLE long_cells (id INTEGER PRIMARY KEY, t TEXT, b BLOB);
+          INSERT INTO long_cells VALUES (1, replace(hex(zeroblob(50000)), '00', 'é'), zeroblob(90000)),
+                                        (2, 'short', X'01');
+          CREATE TABLE loose (t TEXT);
+          INSERT INTO loose VALUES (replace(hex(zeroblob(40000)), '00', 'ab'));)");
+  auto reply = page("long_cells",
+                    {{"sorts", Json::array({{{"id", "s"}, {"column", "id"}, {"order", "asc"}}})}});
+  std::string cut = reply["rows"][0][1];
+  EXPECT_EQ(cut.size(), kPrefix);  // an even number of two-byte characters
+  EXPECT_EQ(cut.substr(0, 4), "éé");
+  EXPECT_EQ(reply["rows"][0][2], "[90000B blob]");
+  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "short", "[1B blob]"])"));
+  EXPECT_EQ(reply["cut_cells"], Json::parse(R"([{"row": 0, "column": 1, "length": 100000}])"));
+
+  auto whole = [&](const std::string& table, Json key) {
+    return ok("get_cell_value", {{"connectionId", "db"},
+                                 {"schema", "main"},
+                                 {"table", table},
+                                 {"column", "t"},
+                                 {"key", key}});
+  };
+  std::string expected;
+  for (int i = 0; i < 50000; ++i) expected += "é";
+  EXPECT_TRUE(whole("long_cells", {{"id", 1}}) == expected);
+  auto loose = page("loose");
+  ASSERT_EQ(loose["cut_cells"].size(), 1u);
+  std::string ab;
+  for (int i = 0; i < 40000; ++i) ab += "ab";
+  EXPECT_TRUE(whole("loose", {{"rowid", loose["rows"][0][1]}}) == ab);
+  EXPECT_EQ(error("get_cell_value", {{"connectionId", "db"},
+                                     {"schema", "main"},
+                                     {"table", "long_cells"},
+                                     {"column", "t"},
+                                     {"key", {{"id", 7}}}}),
+            "The row is no longer in the table");
+
+  auto run = ok("execute_query_multi",
+                {{"connectionId", "db"}, {"query", "SELECT t FROM long_cells ORDER BY id"}});
+  EXPECT_EQ(run["result_sets"][0]["cut_cells"],
+            Json::parse(R"([{"row": 0, "column": 0, "length": 100000}])"));
+  EXPECT_EQ(run["result_sets"][0]["rows"][1][0], "short");
+}
+
 }  // namespace

@@ -57,6 +57,9 @@ class MySqlPages : public LiveAppTest {
       CREATE VIEW first_only AS SELECT id, label FROM numbered WHERE first_row_only(id) = 1;
       CREATE TABLE inv3 (audit INT INVISIBLE DEFAULT 0, id INT PRIMARY KEY, qty INT);
       INSERT INTO inv3 VALUES (1, 2), (2, 1), (3, 50);
+      CREATE TABLE long_cells (id INT PRIMARY KEY, t LONGTEXT, j JSON, bl LONGBLOB);
+      INSERT INTO long_cells VALUES (1, REPEAT('x', 100000),
+        CONCAT('[', REPEAT('"abcdefgh",', 10000), '1]'), REPEAT('z', 40000)), (2, 's', '[1]', 'b');
     )");
   }
   static void TearDownTestSuite() { run(fmt::format("DROP DATABASE IF EXISTS `{}`", database())); }
@@ -246,6 +249,43 @@ TEST_F(MySqlPages, AnInvisibleColumnIsSelectedWhereTheColumnsListIt) {
                                     {"old_data", R"({"qty": 99})"},
                                     {"new_data", R"({"qty": 2})"}}}}),
             Json());
+}
+
+// A long text, document or binary value reaches the page cut to its first 64 KiB, marked with its
+// whole length; get_cell_value gives the one cell whole by the row's key.
+TEST_F(MySqlPages, LongCellsArriveCutAndComeWholeByTheirKey) {
+  constexpr std::size_t kPrefix = 64 * 1024;
+  auto reply = page("long_cells", {{"sorts", {sort("id", "asc")}}});
+  EXPECT_TRUE(reply["rows"][0][1] == std::string(kPrefix, 'x'));
+  std::string document = reply["rows"][0][2];
+  EXPECT_EQ(document.size(), kPrefix);
+  EXPECT_EQ(document.substr(0, 11), "[\"abcdefgh\"");
+  std::string hex = reply["rows"][0][3];
+  EXPECT_EQ(hex.size(), kPrefix);
+  EXPECT_EQ(hex.substr(0, 6), "\\x7a7a");
+  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "s", [1], "\\x62"])"));
+  EXPECT_EQ(reply["cut_cells"], Json::parse(R"([{"row": 0, "column": 1, "length": 100000},
+                                                {"row": 0, "column": 2, "length": 110003},
+                                                {"row": 0, "column": 3, "length": 80002}])"));
+
+  auto whole = [&](const std::string& column, Json key) {
+    return ok("get_cell_value", {{"connectionId", "my"},
+                                 {"schema", database()},
+                                 {"table", "long_cells"},
+                                 {"column", column},
+                                 {"key", key}});
+  };
+  EXPECT_TRUE(whole("t", {{"id", 1}}) == std::string(100000, 'x'));
+  Json list = whole("j", {{"id", 1}});
+  ASSERT_TRUE(list.is_array());
+  EXPECT_EQ(list.size(), 10001u);
+  EXPECT_EQ(whole("bl", {{"id", 2}}), "\\x62");
+  EXPECT_EQ(error("get_cell_value", {{"connectionId", "my"},
+                                     {"schema", database()},
+                                     {"table", "long_cells"},
+                                     {"column", "t"},
+                                     {"key", {{"id", 3}}}}),
+            "The row is no longer in the table");
 }
 
 }  // namespace

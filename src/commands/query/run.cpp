@@ -9,6 +9,7 @@
 #include "cancel/running_query.hpp"
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/live/live_frame.hpp"
+#include "db/cells/cell_cut.hpp"
 #include "db/error_text.hpp"
 #include "db/run/mysql_runner.hpp"
 #include "db/run/pg_runner.hpp"
@@ -135,6 +136,7 @@ struct ScriptRun {
     for (std::size_t i = 0; i < statements.size() && !stop; ++i) {
       for (auto& outcome : outcomes(run_one(statements[i]))) {
         if (auto* page = std::get_if<QueryResult>(&outcome)) {
+          db::cut_long_cells(*page);
           result.result_sets.push_back(std::move(*page));
         } else if (auto* notice = std::get_if<StatementNotice>(&outcome)) {
           notice->statement_index = i;
@@ -167,7 +169,9 @@ Result<QueryResult> as_page(db::StatementOutcomes outcomes, const db::PageWindow
       return fail(cancels.text_of(std::move(*failure)));
     if (auto* page = std::get_if<QueryResult>(&outcome); page && !first) first = std::move(*page);
   }
-  return first ? std::move(*first) : window.empty_page();
+  if (!first) return window.empty_page();
+  db::cut_long_cells(*first);
+  return std::move(*first);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ void register_table_data_commands(Registry& registry) {
       arg<std::optional<std::int64_t>>("page"), arg<std::optional<std::int64_t>>("pageSize"),
       arg<std::optional<std::vector<FilterRule>>>("filters"),
       arg<std::optional<std::vector<SortRule>>>("sorts"), arg<std::optional<bool>>("countRows")));
+  registry.add(make_command<Inject::State>("get_cell_value", Mode::Async, get_cell_value, id,
+                                           schema, table, arg<std::string>("column"),
+                                           arg<Json>("key")));
   registry.add(make_command<Inject::State>("get_fk_preview", Mode::Async, get_fk_preview, id,
                                            schema, table, arg<std::string>("column"),
                                            arg<std::string>("value")));

@@ -1,6 +1,7 @@
 #include "commands/table_data/table_data.hpp"
 
 #include "commands/live/live_frame.hpp"
+#include "db/table_data/cell_value.hpp"
 #include "db/table_data/page_sql.hpp"
 #include "db/table_data/table_page.hpp"
 
@@ -47,6 +48,17 @@ Result<JsonText> get_fk_preview(AppState& state, const std::string& connection_i
       [&](db::MySqlLive& live) { return db::mysql_fk_preview(live, req); });
   if (!text) return fail(std::move(text.error()));
   return JsonText{std::move(*text)};
+}
+
+Result<Json> get_cell_value(AppState& state, const std::string& connection_id,
+                            const std::string& schema, const std::string& table,
+                            const std::string& column, const Json& key) {
+  db::CellRequest req{schema, table, column, key};
+  return with_live(
+      state, connection_id,
+      [&](db::SqliteConnection& connection) { return db::sqlite_cell_value(connection, req); },
+      [&](db::PgLive::Session& session) { return db::pg_cell_value(session, req); },
+      [&](db::MySqlLive& live) { return db::mysql_cell_value(live, req); });
 }
 
 }  // namespace marovent::commands

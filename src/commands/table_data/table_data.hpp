@@ -32,5 +32,11 @@ Result<JsonText> get_fk_preview(AppState& state, const std::string& connection_i
                                 const std::string& schema, const std::string& table,
                                 const std::string& column, const std::string& value);
 
+// One cell of `table` whole, in the row that `key` (the row locator of a staged update) finds:
+// what the page asks for when it opens a cell that reached it cut.
+Result<Json> get_cell_value(AppState& state, const std::string& connection_id,
+                            const std::string& schema, const std::string& table,
+                            const std::string& column, const Json& key);
+
 }  // namespace commands
 }  // namespace marovent

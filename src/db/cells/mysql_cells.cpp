@@ -182,17 +182,54 @@ Result<Json> mysql_rows_to_values(MySqlStatement& statement) {
   return rows;
 }
 
-Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement) {
+namespace {
+
+// Writes a cell as its prefix when its text would pass the cuts' limit; false when it fits.
+// Binary values are text as "\x" and two hexadecimal digits a byte.
+bool write_cut_cell(JsonWriter& writer, MySqlCellDecoder decoder, std::string_view text,
+                    std::int64_t row, std::int64_t column, CellCuts& cuts) {
+  const std::size_t limit = cuts.limit();
+  if (decoder == MySqlCellDecoder::Binary) {
+    std::size_t whole = 2 + 2 * text.size();
+    if (whole <= limit) return false;
+    std::string prefix = bytea_text(text.substr(0, (limit - 2) / 2));
+    writer.string(cuts.fit(prefix, row, column, static_cast<std::int64_t>(whole)));
+    return true;
+  }
+  if (text.size() <= limit) return false;
+  if (decoder != MySqlCellDecoder::Text && decoder != MySqlCellDecoder::Json) return false;
+  writer.string(cuts.fit(text, row, column));
+  return true;
+}
+
+Result<void> write_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts* cuts) {
   writer.begin_array();
+  std::int64_t row = 0;
   auto done = each_row(statement, [&](const auto& decoders) {
     writer.begin_array();
-    for (std::size_t c = 0; c < decoders.size(); ++c)
-      write_mysql_cell(writer, decoders[c], cell_text(statement, c));
+    for (std::size_t c = 0; c < decoders.size(); ++c) {
+      auto text = cell_text(statement, c);
+      if (cuts && text &&
+          write_cut_cell(writer, decoders[c], *text, row, static_cast<std::int64_t>(c), *cuts))
+        continue;
+      write_mysql_cell(writer, decoders[c], text);
+    }
     writer.end_array();
+    ++row;
   });
   if (!done) return done;
   writer.end_array();
   return {};
+}
+
+}  // namespace
+
+Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement) {
+  return write_rows(writer, statement, nullptr);
+}
+
+Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts& cuts) {
+  return write_rows(writer, statement, &cuts);
 }
 
 }  // namespace marovent::db

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/cells/cell_cut.hpp"
 #include "db/drivers/mysql_statement.hpp"
 #include "util/json.hpp"
 #include "util/json_writer.hpp"
@@ -47,5 +48,8 @@ Json mysql_cell_to_json(const MySqlStatement& row, std::size_t column);
 // client library's text, unchanged.
 Result<Json> mysql_rows_to_values(MySqlStatement& statement);
 Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement);
+// The same, with every text, document or binary value whose text is longer than the cuts' limit
+// written as the prefix of that text and recorded.
+Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts& cuts);
 
 }  // namespace marovent::db

@@ -284,18 +284,57 @@ Json pg_rows_to_values(const PGresult* result, const PgCellDecoders& decoders) {
   return values;
 }
 
-void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders) {
+namespace {
+
+// The text of a cell of a text or document column, the version byte of jsonb and of the ltree
+// family left out; nothing for every other kind of cell.
+std::optional<std::string_view> cell_text(PgCellDecoder decoder, const char* data, int length) {
+  if (!data) return std::nullopt;
+  switch (decoder) {
+    case PgCellDecoder::Text:
+    case PgCellDecoder::Json:
+      return std::string_view(data, static_cast<std::size_t>(length));
+    case PgCellDecoder::Jsonb:
+    case PgCellDecoder::VersionedText:
+      return versioned(data, length);
+    default:
+      return std::nullopt;
+  }
+}
+
+void write_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                CellCuts* cuts) {
   int rows = PQntuples(result);
   int columns = PQnfields(result);
   writer.begin_array();
   for (int r = 0; r < rows; ++r) {
     writer.begin_array();
-    for (int c = 0; c < columns; ++c)
-      write_pg_cell(writer, decoder_of(decoders, c), cell_data(result, r, c),
-                    PQgetlength(result, r, c));
+    for (int c = 0; c < columns; ++c) {
+      PgCellDecoder decoder = decoder_of(decoders, c);
+      const char* data = cell_data(result, r, c);
+      int length = PQgetlength(result, r, c);
+      if (cuts && static_cast<std::size_t>(length) > cuts->limit()) {
+        if (auto text = cell_text(decoder, data, length)) {
+          writer.string(cuts->fit(*text, r, c));
+          continue;
+        }
+      }
+      write_pg_cell(writer, decoder, data, length);
+    }
     writer.end_array();
   }
   writer.end_array();
+}
+
+}  // namespace
+
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders) {
+  write_rows(writer, result, decoders, nullptr);
+}
+
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                   CellCuts& cuts) {
+  write_rows(writer, result, decoders, &cuts);
 }
 
 namespace {

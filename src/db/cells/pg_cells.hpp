@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/cells/cell_cut.hpp"
 #include "db/drivers/pg_live.hpp"
 #include "util/json.hpp"
 #include "util/json_writer.hpp"
@@ -79,6 +80,10 @@ Json pg_value_to_json(const PGresult* result, const PgCellDecoders& decoders, in
 Json pg_rows_to_values(const PGresult* result, const PgCellDecoders& decoders);
 // The same array written out, without building it.
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders);
+// The same, with every text or document longer than the cuts' limit written as its prefix (a
+// document as the prefix of its text) and recorded in `cuts`.
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                   CellCuts& cuts);
 // About the length of that text, so it can be reserved at once: fixed-size values by their
 // longest text, the others by their bytes with room for quotes and escapes.
 std::size_t pg_rows_text_bytes(const PGresult* result, const PgCellDecoders& decoders);

@@ -67,19 +67,41 @@ Result<Json> sqlite_rows_to_values(SqliteStatement& statement) {
   }
 }
 
-Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement) {
+namespace {
+
+Result<void> write_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts* cuts) {
   int columns = statement.column_count();
   writer.begin_array();
-  for (;;) {
+  for (std::int64_t r = 0;; ++r) {
     auto more = statement.step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
     writer.begin_array();
-    for (int c = 0; c < columns; ++c) write_sqlite_value(writer, statement, c);
+    for (int c = 0; c < columns; ++c) {
+      sqlite3_stmt* stmt = statement.raw();
+      if (cuts && sqlite3_column_type(stmt, c) == SQLITE_TEXT &&
+          static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)) > cuts->limit()) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        auto length = static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+        writer.string(cuts->fit(std::string_view(text, length), r, c));
+        continue;
+      }
+      write_sqlite_value(writer, statement, c);
+    }
     writer.end_array();
   }
   writer.end_array();
   return {};
+}
+
+}  // namespace
+
+Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement) {
+  return write_rows(writer, statement, nullptr);
+}
+
+Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts& cuts) {
+  return write_rows(writer, statement, &cuts);
 }
 
 }  // namespace marovent::db

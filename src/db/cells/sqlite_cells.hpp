@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/cells/cell_cut.hpp"
 #include "db/drivers/sqlite_statement.hpp"
 #include "util/json.hpp"
 #include "util/json_writer.hpp"
@@ -20,5 +21,7 @@ void write_sqlite_value(JsonWriter& writer, const SqliteStatement& row, int colu
 Result<Json> sqlite_rows_to_values(SqliteStatement& statement);
 // The same array written out; on failure the writer holds part of it and must be dropped.
 Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement);
+// The same, with every text longer than the cuts' limit written as its prefix and recorded.
+Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts& cuts);
 
 }  // namespace marovent::db

@@ -201,10 +201,12 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
 
   const PGresult* page = ran->results.back().get();
   PgCellDecoders decoders(page, pg_session_type_names(session));
-  QueryResultHead head{ran->shape.columns, *total, req.page, req.page_size, std::nullopt};
+  CellCuts cuts;
+  QueryResultHead head{ran->shape.columns, *total,       req.page,
+                       req.page_size,      std::nullopt, &cuts.cells()};
   return write_query_result(head, pg_rows_text_bytes(page, decoders),
                             [&](JsonWriter& w) -> Result<void> {
-                              write_pg_rows(w, page, decoders);
+                              write_pg_rows(w, page, decoders, cuts);
                               return {};
                             });
 }
@@ -239,9 +241,10 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
                            filter->values);
   if (!page) return fail(std::move(page.error()));
 
-  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
+  CellCuts cuts;
+  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
   return write_query_result(head, guess_rows_bytes(req.page_size, names.size()),
-                            [&](JsonWriter& w) { return write_sqlite_rows(w, *page); });
+                            [&](JsonWriter& w) { return write_sqlite_rows(w, *page, cuts); });
 }
 
 Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
@@ -265,9 +268,11 @@ Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
                                                 *filter, req.sorts, default_order_column(*columns)),
                         params);
   if (!page) return fail(sanitize_error(page.error()));
-  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt};
-  auto written = write_query_result(head, guess_rows_bytes(req.page_size, columns->size()),
-                                    [&](JsonWriter& w) { return write_mysql_rows(w, *page); });
+  CellCuts cuts;
+  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
+  auto written =
+      write_query_result(head, guess_rows_bytes(req.page_size, columns->size()),
+                         [&](JsonWriter& w) { return write_mysql_rows(w, *page, cuts); });
   if (!written) return fail(sanitize_error(written.error()));
   return written;
 }
@@ -286,8 +291,8 @@ void as_preview(std::vector<ColumnInfo>& columns) {
 
 // Total, page and page size are 1 whether or not the row was found; the page decides by the
 // rows.
-QueryResultHead preview_head(const std::vector<ColumnInfo>& columns) {
-  return {columns, 1, 1, 1, std::nullopt};
+QueryResultHead preview_head(const std::vector<ColumnInfo>& columns, const CellCuts& cuts) {
+  return {columns, 1, 1, 1, std::nullopt, &cuts.cells()};
 }
 
 // The one condition of a preview: the page's "eq" on the referenced column.
@@ -317,10 +322,11 @@ Result<std::string> pg_fk_preview(PgLive::Session& session, const PreviewRequest
   as_preview(ran->shape.columns);
   const PGresult* row = ran->results.back().get();
   PgCellDecoders decoders(row, pg_session_type_names(session));
-  return write_query_result(preview_head(ran->shape.columns),
+  CellCuts cuts;
+  return write_query_result(preview_head(ran->shape.columns, cuts),
                             guess_rows_bytes(1, ran->shape.columns.size()),
                             [&](JsonWriter& w) -> Result<void> {
-                              write_pg_rows(w, row, decoders);
+                              write_pg_rows(w, row, decoders, cuts);
                               return {};
                             });
 }
@@ -339,8 +345,9 @@ Result<std::string> sqlite_fk_preview(SqliteConnection& connection, const Previe
   auto row = sqlite_prepare_bound(connection, select + " WHERE 1=1" + filter->text + " LIMIT 1",
                                   filter->values);
   if (!row) return fail(std::move(row.error()));
-  return write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
-                            [&](JsonWriter& w) { return write_sqlite_rows(w, *row); });
+  CellCuts cuts;
+  return write_query_result(preview_head(*columns, cuts), guess_rows_bytes(1, columns->size()),
+                            [&](JsonWriter& w) { return write_sqlite_rows(w, *row, cuts); });
 }
 
 Result<std::string> mysql_fk_preview(MySqlLive& live, const PreviewRequest& req) {
@@ -356,8 +363,10 @@ Result<std::string> mysql_fk_preview(MySqlLive& live, const PreviewRequest& req)
                            filter->text + " LIMIT 1",
                        params);
   if (!row) return fail(sanitize_error(row.error()));
-  auto written = write_query_result(preview_head(*columns), guess_rows_bytes(1, columns->size()),
-                                    [&](JsonWriter& w) { return write_mysql_rows(w, *row); });
+  CellCuts cuts;
+  auto written =
+      write_query_result(preview_head(*columns, cuts), guess_rows_bytes(1, columns->size()),
+                         [&](JsonWriter& w) { return write_mysql_rows(w, *row, cuts); });
   if (!written) return fail(sanitize_error(written.error()));
   return written;
 }
