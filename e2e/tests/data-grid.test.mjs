@@ -44,6 +44,10 @@ INSERT INTO scribbles VALUES ('one'), ('two'), ('three');
 CREATE VIEW order_view AS SELECT id, note FROM orders;
 CREATE TABLE validity (id integer PRIMARY KEY, valid_until timestamptz, valid_from timestamp, born date, dies date);
 INSERT INTO validity VALUES (1, 'infinity', '-infinity', '-infinity', 'infinity');
+CREATE TABLE big_cells (id integer PRIMARY KEY, body text, doc jsonb);
+INSERT INTO big_cells VALUES
+  (1, repeat('0123456789', 2 * 1024 * 1024),
+   (SELECT jsonb_object_agg('key' || g, repeat('v', 200)) FROM generate_series(1, 100000) g));
 `;
 
 before(async () => {
@@ -277,6 +281,40 @@ test("PostgreSQL: infinite timestamps and dates show as infinity and -infinity, 
   for (let col = 1; col <= 4; col += 1) shown.push(await cellText(0, col));
   assert.deepEqual(shown, ["infinity", "-infinity", "-infinity", "infinity"]);
   assert.deepEqual(shown, psql("SELECT valid_until, valid_from, born, dies FROM validity").split("|"));
+});
+
+test("PostgreSQL: a table with a 20 MB text and a 20 MB document opens; the editor and the viewer show them whole", async () => {
+  await gridConnection("Grid PG big cells");
+  await openTable("big_cells");
+  await range("1-1 of 1");
+  const length = Number(psql("SELECT octet_length(body) FROM big_cells"));
+  assert.equal(length, 20 * 1024 * 1024);
+  // The cell shows a part of it and the whole size.
+  assert.match(await cellText(0, 1), /^0123456789/);
+  assert.ok((await cellText(0, 1)).length < 2000);
+  await find(By.xpath(`//*[@data-row="0"][@data-col="1"]//*[normalize-space(.)="20.0 MiB"]`));
+
+  await driver().actions().pause(CLICK_SERIES_GAP_MS).doubleClick(await cell(0, 1)).perform();
+  const field = await find(By.css(".grid-editor__field"));
+  await waitFor(
+    async () => (await driver().executeScript("return arguments[0].value.length", field)) === length,
+    "the editor to hold the whole text",
+  );
+  assert.equal(await driver().executeScript("return arguments[0].value.slice(-10)", field), "0123456789");
+  await driver().actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor(async () => (await driver().findElements(By.css(".grid-editor__field"))).length === 0, "the editor to close");
+
+  await (await find(By.css('[data-row="0"][data-col="2"] .grid-cell__json'))).click();
+  const viewer = await find(By.css('[role="dialog"][aria-label="JSON"]'));
+  const keys = Number(psql("SELECT count(*) FROM jsonb_object_keys((SELECT doc FROM big_cells))"));
+  await waitFor(
+    async () => ((await viewer.findElements(By.css("pre"))).length > 0 && (await viewer.findElement(By.css("pre")).getAttribute("textContent")).startsWith('{\n  "key1": "vvv')),
+    "the document formatted in the viewer",
+  );
+  // Drawn in part, copied whole: the note counts the whole document's characters.
+  const note = await viewer.findElement(By.css(".grid-popover__note")).getAttribute("textContent");
+  assert.match(note, /^Showing the first 262,144 of [\d,]+ characters; Copy copies all of them\.$/);
+  assert.ok(Number(note.match(/of ([\d,]+) characters/)[1].replaceAll(",", "")) > keys * 200);
 });
 
 // Runs one line in a new query tab of the open connection.

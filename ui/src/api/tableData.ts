@@ -1,5 +1,5 @@
 import { invoke } from "../shell/invoke";
-import type { Change, FilterRule, QueryResult, SortRule, UncountedPage } from "./types";
+import type { CellValue, Change, FilterRule, QueryResult, SortRule, UncountedPage } from "./types";
 
 export const getTableData = (
   connectionId: string,
@@ -23,6 +23,16 @@ export const getTableData = (
 /** The first `rows` rows of a table with its columns, without counting all of its rows. */
 export const getFirstRows = (connectionId: string, schema: string, table: string, rows: number) =>
   invoke<UncountedPage>("get_table_data", { connectionId, schema, table, page: 1, pageSize: rows, countRows: false });
+
+/** One cell whole, in the row that key (the row's locator) finds: for a cell that arrived cut. */
+export const getCellValue = (
+  connectionId: string,
+  schema: string,
+  table: string,
+  column: string,
+  key: Record<string, CellValue>,
+) =>
+  invoke<CellValue>("get_cell_value", { connectionId, schema, table, column, key });
 
 /** The row that value references through column's foreign key. */
 export const getFkPreview = (

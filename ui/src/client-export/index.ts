@@ -2,7 +2,7 @@ import type { GridExports } from "../data-grid/gridExports";
 import { copyRowsCsv, copyRowsJson, copyRowsSqlInsert } from "../widgets/clipboard";
 import { exportRows } from "./exportRows";
 
-export { exportRows, exportFileBytes, type ExportFormat, type ExportSource } from "./exportRows";
+export { exportRows, exportFileBytes, openDbType, type ExportFormat, type ExportSource } from "./exportRows";
 
 /** What the grid's Export and Actions menus call. */
 export const gridExports: GridExports = { exportRows, copyRowsJson, copyRowsCsv, copyRowsSqlInsert };

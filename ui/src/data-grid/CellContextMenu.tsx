@@ -1,8 +1,7 @@
 import { useRef } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
-import { copyText } from "../widgets/copyText";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
-import { isJsonColumn, valueText } from "./cellValue";
+import { isJsonColumn } from "./cellValue";
 
 export interface MenuAt {
   row: number;
@@ -18,6 +17,8 @@ export interface CellContextMenuProps {
   newRow: boolean;
   editable: boolean;
   onClose: () => void;
+  /** Copies the cell's value as text (a cut one whole where it can). */
+  onCopy: () => void;
   onViewRow: () => void;
   onSelectRow: () => void;
   onEdit: () => void;
@@ -31,8 +32,8 @@ export function CellContextMenu(props: CellContextMenuProps) {
   useOutsidePress(ref, true, props.onClose);
   useEscapeKey(true, props.onClose);
   const { column, value } = props;
-  const items: [string, () => void][] = [["Copy", () => void copyText(valueText(value))]];
-  if (isJsonColumn(column)) items.push(["Copy JSON", () => void copyText(valueText(value))]);
+  const items: [string, () => void][] = [["Copy", props.onCopy]];
+  if (isJsonColumn(column)) items.push(["Copy JSON", props.onCopy]);
   if (!props.newRow) items.push(["View Row", props.onViewRow], ["Select Row", props.onSelectRow]);
   if (props.editable) items.push(["Edit", props.onEdit]);
   if (props.editable && column.is_nullable) items.push(["Set NULL", props.onSetNull]);

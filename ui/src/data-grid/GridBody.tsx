@@ -13,10 +13,12 @@ import {
 import type { CellValue, ColumnInfo, SortRule } from "../api/types";
 import { cellKey, type GridOverlay } from "../pending-changes/overlay";
 import type { RowData } from "../stores/changesStore";
-import { copyText } from "../widgets/copyText";
+import { errorText } from "../shell/errorText";
+import { toastStore } from "../stores/toastStore";
 import { LAYOUT_FALLBACK, observeRectOrFallback } from "../widgets/virtualLayout";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
 import { CellEditor, type EditorMove } from "./CellEditor";
+import { copyCell, NO_CUTS, type CutCells, type WholeValue } from "./cutCells";
 import { isJsonColumn, valueText } from "./cellValue";
 import { FkPreview } from "./FkPreview";
 import type { FkChoices } from "./fkOptions";
@@ -58,6 +60,10 @@ export interface GridBodyProps {
   onOpenReferenced: (schema: string, table: string, column: string, value: string) => void;
   /** The tab's sorts, shown in the header. */
   sortRules?: readonly SortRule[];
+  /** The loaded cells that arrived cut, by loaded row and position in `columns`. */
+  cuts?: CutCells;
+  /** Reads a loaded cell whole (a table's row found again by its locator); none for query results. */
+  wholeValue?: WholeValue;
 }
 
 export interface At {
@@ -82,6 +88,9 @@ export function tabStep(at: At, backwards: boolean, lastCol: number, lastRow: nu
 
 type Popup = { kind: "json" | "fk"; row: number; col: number; anchor: Box } | null;
 
+/** A cut cell's whole value as it is being read. */
+type WholeRead = { value: CellValue } | { error: string } | "reading";
+
 const cellBox = (scroller: HTMLElement | null, at: At): Box => {
   const element = scroller?.querySelector(`[data-row="${at.row}"][data-col="${at.col}"]`);
   const rect = element?.getBoundingClientRect();
@@ -101,6 +110,10 @@ export function GridBody(props: GridBodyProps) {
   const [popup, setPopup] = useState<Popup>(null);
   const [widths, setWidths] = useState<Record<string, number>>({});
   const [lastEdited, setLastEdited] = useState<{ key: string; fresh: boolean } | null>(null);
+  // Cut cells read whole, by cell key; a new page forgets them.
+  const [wholes, setWholes] = useState<ReadonlyMap<string, WholeRead>>(new Map());
+  useEffect(() => setWholes(new Map()), [rows]);
+  const cuts = props.cuts ?? NO_CUTS;
 
   const visible = useMemo(() => columns.filter((c) => !hiddenColumns.includes(c.name)), [columns, hiddenColumns]);
   const columnIndex = useMemo(() => new Map(columns.map((c, i) => [c.name, i])), [columns]);
@@ -167,8 +180,53 @@ export function GridBody(props: GridBodyProps) {
     },
     [newCount, overlay, rows, columnIndex],
   );
-  const loadedValue = (row: number, column: ColumnInfo) =>
-    row < newCount ? overlay.newRows[row]!.data[column.name] : rows[row - newCount]?.[columnIndex.get(column.name)!];
+  // A loaded cell that arrived cut and has no staged value: what the grid holds is its first bytes.
+  const cutLength = (row: number, column: ColumnInfo) =>
+    row < newCount || overlay.stagedValues.has(cellKey(row, column.name))
+      ? undefined
+      : cuts.lengthOf(row - newCount, columnIndex.get(column.name)!);
+  const wholeRead = (row: number, column: ColumnInfo) => wholes.get(cellKey(row, column.name));
+  const readWhole = (row: number, column: ColumnInfo): Promise<CellValue> => {
+    const was = wholeRead(row, column);
+    if (was && was !== "reading" && "value" in was) return Promise.resolve(was.value);
+    const key = cellKey(row, column.name);
+    const set = (read: WholeRead) => setWholes((all) => new Map(all).set(key, read));
+    set("reading");
+    const reading = props.wholeValue!(row - newCount, columnIndex.get(column.name)!);
+    reading.then(
+      (value) => set({ value }),
+      (reason: unknown) => set({ error: errorText(reason) }),
+    );
+    return reading;
+  };
+  // The cell as the editor and the staging take it: a cut one only once it is read whole.
+  const loadedValue = (row: number, column: ColumnInfo) => {
+    const read = wholeRead(row, column);
+    if (read && read !== "reading" && "value" in read) return read.value;
+    return row < newCount ? overlay.newRows[row]!.data[column.name] : rows[row - newCount]?.[columnIndex.get(column.name)!];
+  };
+  const fullValueAt = (row: number, column: ColumnInfo) =>
+    cutLength(row, column) === undefined ? valueAt(row, column) : loadedValue(row, column);
+  const copyAt = (at: At, own: boolean) => {
+    const column = visible[at.col]!;
+    const length = cutLength(at.row, column);
+    const read = wholeRead(at.row, column);
+    const whole = length !== undefined && props.wholeValue ? () => readWhole(at.row, column) : undefined;
+    const value = own ? loadedValue(at.row, column) : fullValueAt(at.row, column);
+    copyCell(value, read && read !== "reading" && "value" in read ? undefined : length, whole);
+  };
+  // An editor over a cut cell opens once the cell is read whole; a failed read says why.
+  const startEditing = (at: At) => {
+    const column = visible[at.col]!;
+    setEditing(at);
+    if (cutLength(at.row, column) === undefined || !props.wholeValue) return;
+    const read = wholeRead(at.row, column);
+    if (read && read !== "reading" && "value" in read) return;
+    readWhole(at.row, column).catch((reason: unknown) => {
+      setEditing(null);
+      toastStore.getState().notify(`Cannot edit the cell: ${errorText(reason)}`, "error");
+    });
+  };
   const editable = (column: ColumnInfo) => cellEditable(column, dbType, readOnly);
 
   const moveFocus = (at: At) => {
@@ -206,6 +264,21 @@ export function GridBody(props: GridBodyProps) {
     const column = visible[at.col]!;
     if (valueAt(at.row, column) == null) return;
     setPopup({ kind, ...at, anchor: cellBox(scroller.current, at) });
+    if (kind === "json" && cutLength(at.row, column) !== undefined && props.wholeValue && !wholeRead(at.row, column)) {
+      readWhole(at.row, column).catch(() => {});
+    }
+  };
+
+  // What the viewer says of a cut cell: being read, not readable, or shown only in part.
+  const jsonViewerCut = (at: At) => {
+    const column = visible[at.col]!;
+    const length = cutLength(at.row, column);
+    if (length === undefined) return undefined;
+    const read = wholeRead(at.row, column);
+    if (read === "reading") return { reading: true, length };
+    if (read && "error" in read) return { error: read.error, length };
+    if (read && "value" in read) return undefined;
+    return { length };
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -232,14 +305,14 @@ export function GridBody(props: GridBodyProps) {
       openPopup("json", focus);
     } else if ((event.key === "Enter" || event.key === "F2") && editable(column)) {
       event.preventDefault();
-      setEditing(focus);
+      startEditing(focus);
     } else if (event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey)) {
       event.preventDefault();
       const box = cellBox(scroller.current, focus);
       setMenu({ ...focus, x: box.left, y: box.bottom });
     } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "c") {
       event.preventDefault();
-      void copyText(valueText(loadedValue(row, column)));
+      copyAt(focus, true);
     }
   };
 
@@ -248,7 +321,7 @@ export function GridBody(props: GridBodyProps) {
     if (!element) return;
     const at = { row: Number(element.dataset.row), col: Number(element.dataset.col) };
     setFocus(at);
-    if (kind === "double" && editable(visible[at.col]!)) setEditing(at);
+    if (kind === "double" && editable(visible[at.col]!)) startEditing(at);
     if (kind === "context") {
       event.preventDefault();
       setMenu({ ...at, x: event.clientX, y: event.clientY });
@@ -339,6 +412,8 @@ export function GridBody(props: GridBodyProps) {
                   const at = { row, col };
                   const cell = cellKey(row, column.name);
                   if (editing && editing.row === row && editing.col === col) {
+                    const read = wholeRead(row, column);
+                    const waiting = cutLength(row, column) !== undefined && !(read && read !== "reading" && "value" in read);
                     return (
                       <div
                         key={column.name}
@@ -347,15 +422,19 @@ export function GridBody(props: GridBodyProps) {
                         className="grid-cell grid-cell--editing"
                         style={{ width: widthOf(column), left: start }}
                       >
+                        {waiting ? (
+                          <em className="grid-cell__muted">Loading…</em>
+                        ) : (
                         <CellEditor
                           column={column}
-                          value={valueAt(row, column)}
+                          value={fullValueAt(row, column)}
                           dbType={dbType}
                           enumLabels={props.enumLabels[column.name]}
                           fkChoices={props.fkChoices[column.name]}
                           onCommit={(value, move) => commit(at, value, move)}
                           onCancel={(move) => endEdit(at, move)}
                         />
+                        )}
                       </div>
                     );
                   }
@@ -365,6 +444,7 @@ export function GridBody(props: GridBodyProps) {
                       column={column}
                       value={isNew ? valueAt(row, column) : (valueAt(row, column) ?? null)}
                       newRow={isNew}
+                      cutLength={cutLength(row, column)}
                       width={widthOf(column)}
                       left={start}
                       focused={focus?.row === row && focus.col === col}
@@ -392,9 +472,10 @@ export function GridBody(props: GridBodyProps) {
           onClose={() => setMenu(null)}
           onViewRow={() => props.onViewRow(menu.row - newCount)}
           onSelectRow={() => props.onToggleRow(props.rowKeys[menu.row - newCount]!)}
+          onCopy={() => copyAt(menu, false)}
           onEdit={() => {
             setFocus(menu);
-            setEditing(menu);
+            startEditing(menu);
           }}
           onSetNull={() => {
             if (menu.row >= newCount && loadedValue(menu.row, visible[menu.col]!) == null) return;
@@ -404,7 +485,12 @@ export function GridBody(props: GridBodyProps) {
         />
       )}
       {popup?.kind === "json" && (
-        <JsonViewer anchor={popup.anchor} value={valueAt(popup.row, visible[popup.col]!) ?? null} onClose={() => setPopup(null)} />
+        <JsonViewer
+          anchor={popup.anchor}
+          value={fullValueAt(popup.row, visible[popup.col]!) ?? null}
+          cut={jsonViewerCut(popup)}
+          onClose={() => setPopup(null)}
+        />
       )}
       {popup?.kind === "fk" && visible[popup.col]?.fk_ref && (
         <FkPreview

@@ -1,6 +1,7 @@
 import { memo } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
 import { isJsonColumn, jsonSummary, valueText } from "./cellValue";
+import { cutNote, sizeText } from "./cutCells";
 import { LinkIcon } from "../widgets/icons";
 
 export interface GridCellProps {
@@ -8,6 +9,8 @@ export interface GridCellProps {
   /** undefined in a new row where no value is set: the default applies. */
   value: CellValue | undefined;
   newRow: boolean;
+  /** The whole length of a value that arrived cut: `value` is only its first bytes. */
+  cutLength?: number;
   width: number;
   /** Its left edge in the row. */
   left: number;
@@ -21,9 +24,16 @@ export interface GridCellProps {
   onOpenJson?: (row: number, col: number) => void;
 }
 
+// A cell is a few hundred pixels wide: of a value that arrived cut this much is drawn.
+const CUT_SHOWN_CHARS = 1000;
+
+/** The first bytes of a document can be counted in nothing: they show as an open bracket. */
+const cutSummary = (value: CellValue | undefined) =>
+  typeof value === "string" && value.trimStart().startsWith("[") ? "[ … ]" : "{ … }";
+
 /** One cell as the grid draws it: NULL, "auto", a JSON summary, a foreign key or plain text. */
 export const GridCell = memo(function GridCell(props: GridCellProps) {
-  const { column, value, newRow, width, left, focused, pending, row, col, id, onOpenFk, onOpenJson } = props;
+  const { column, value, newRow, cutLength, width, left, focused, pending, row, col, id, onOpenFk, onOpenJson } = props;
   const classes = ["grid-cell"];
   if (focused) classes.push("grid-cell--focused");
   if (pending) classes.push("grid-cell--pending");
@@ -45,15 +55,31 @@ export const GridCell = memo(function GridCell(props: GridCellProps) {
   );
   if (newRow && value === undefined) return shell("auto (default)", <em className="grid-cell__muted">auto</em>);
   if (value === null || value === undefined) return shell("NULL", <em className="grid-cell__muted">NULL</em>);
+  const cut = cutLength !== undefined && (
+    <span className="grid-cell__cut" title={cutNote(cutLength)} aria-label={`cut, ${sizeText(cutLength)} whole`}>
+      {sizeText(cutLength)}
+    </span>
+  );
   if (isJsonColumn(column)) {
     return shell(
       "Click to view JSON",
-      <button type="button" className="grid-cell__json" tabIndex={-1} onClick={() => onOpenJson?.(row, col)}>
-        {jsonSummary(value)}
-      </button>,
+      <>
+        <button type="button" className="grid-cell__json" tabIndex={-1} onClick={() => onOpenJson?.(row, col)}>
+          {cut ? cutSummary(value) : jsonSummary(value)}
+        </button>
+        {cut}
+      </>,
     );
   }
   const text = valueText(value);
+  if (cut) {
+    return shell(cutNote(cutLength!), (
+      <>
+        <span className="grid-cell__text">{text.slice(0, CUT_SHOWN_CHARS)}</span>
+        {cut}
+      </>
+    ));
+  }
   if (column.is_fk && column.fk_ref) {
     const [table, key] = column.fk_ref;
     return shell(

@@ -1,8 +1,9 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import type { CellValue } from "../api/types";
 import { copyText } from "../widgets/copyText";
 import { CheckIcon, CopyIcon, XIcon } from "../widgets/icons";
 import { jsonDocument } from "./cellValue";
+import { CUT_PREFIX_BYTES, sizeText } from "./cutCells";
 import { formatJsonText } from "./jsonText";
 import { Popover } from "./Popover";
 import type { Box } from "./popoverPlace";
@@ -21,10 +22,35 @@ export function jsonViewText(value: CellValue, mode: "formatted" | "raw"): strin
   return typeof value === "string" ? value : JSON.stringify(value);
 }
 
-export function JsonViewer({ anchor, value, onClose }: { anchor: Box; value: CellValue; onClose: () => void }) {
+/** The most of a value's text the viewer draws; Copy still copies all of it. */
+export const VIEWER_SHOWN_CHARS = 256 * 1024;
+
+/** A value that arrived cut: being read whole, not readable, or only its first bytes at hand. */
+export interface ViewerCut {
+  length: number;
+  reading?: boolean;
+  error?: string;
+}
+
+export interface JsonViewerProps {
+  anchor: Box;
+  value: CellValue;
+  cut?: ViewerCut;
+  onClose: () => void;
+}
+
+function cutLine(cut: ViewerCut): string {
+  if (cut.reading) return "Loading…";
+  const part = `Only the first ${sizeText(CUT_PREFIX_BYTES)} of ${sizeText(cut.length)} are shown`;
+  return cut.error ? `${cut.error}. ${part}.` : `${part}.`;
+}
+
+export function JsonViewer({ anchor, value, cut, onClose }: JsonViewerProps) {
   const [mode, setMode] = useState<"formatted" | "raw">("formatted");
   const [copied, setCopied] = useState(false);
-  const text = jsonViewText(value, mode);
+  // The first bytes of a document are no document: they show as the text they are.
+  const text = useMemo(() => jsonViewText(value, cut ? "raw" : mode), [value, cut, mode]);
+  const shown = text.length > VIEWER_SHOWN_CHARS ? text.slice(0, VIEWER_SHOWN_CHARS) : text;
   return (
     <Popover anchor={anchor} width={420} height={360} label="JSON" onClose={onClose}>
       <div className="grid-popover__header">
@@ -53,7 +79,13 @@ export function JsonViewer({ anchor, value, onClose }: { anchor: Box; value: Cel
           <XIcon size="0.9rem" />
         </button>
       </div>
-      <pre className="grid-popover__json">{text}</pre>
+      {cut && <p className="grid-popover__note">{cutLine(cut)}</p>}
+      {!cut?.reading && <pre className="grid-popover__json">{shown}</pre>}
+      {shown !== text && (
+        <p className="grid-popover__note">
+          {`Showing the first ${VIEWER_SHOWN_CHARS.toLocaleString("en-US")} of ${text.length.toLocaleString("en-US")} characters; Copy copies all of them.`}
+        </p>
+      )}
     </Popover>
   );
 }

@@ -2,6 +2,7 @@ import type { CellValue, ColumnInfo } from "../api/types";
 import { copyText } from "../widgets/copyText";
 import { CopyIcon, XIcon } from "../widgets/icons";
 import { isJsonColumn } from "./cellValue";
+import { copyCell, cutNote } from "./cutCells";
 import { formatJsonText } from "./jsonText";
 
 /** A row's value as the detail panel shows it: NULL, indented JSON (a document's own text), or text. */
@@ -12,8 +13,18 @@ export function detailText(value: CellValue | undefined, column?: ColumnInfo): s
   return String(value);
 }
 
+export interface RowDetailProps {
+  columns: ColumnInfo[];
+  row: CellValue[];
+  /** The whole length of a cell that arrived cut, by its position. */
+  cutLength?: (column: number) => number | undefined;
+  /** Reads a cell whole; none where the row cannot be found again (query results). */
+  wholeValue?: (column: number) => Promise<CellValue>;
+  onClose: () => void;
+}
+
 /** Every column of one loaded row, hidden ones included, without staged values. */
-export function RowDetail({ columns, row, onClose }: { columns: ColumnInfo[]; row: CellValue[]; onClose: () => void }) {
+export function RowDetail({ columns, row, cutLength, wholeValue, onClose }: RowDetailProps) {
   return (
     <aside className="row-detail" aria-label="Row detail">
       <header className="row-detail__header">
@@ -25,6 +36,7 @@ export function RowDetail({ columns, row, onClose }: { columns: ColumnInfo[]; ro
       <div className="row-detail__list">
         {columns.map((column, i) => {
           const text = detailText(row[i], column);
+          const cut = cutLength?.(i);
           return (
             <section key={`${column.name}-${i}`} className="row-detail__item">
               <div className="row-detail__name">
@@ -33,7 +45,11 @@ export function RowDetail({ columns, row, onClose }: { columns: ColumnInfo[]; ro
                   type="button"
                   className="btn btn--ghost btn--small"
                   aria-label={`Copy ${column.name}`}
-                  onClick={() => void copyText(text)}
+                  onClick={() =>
+                    cut === undefined
+                      ? void copyText(text)
+                      : copyCell(row[i], cut, wholeValue && (() => wholeValue(i)))
+                  }
                 >
                   <CopyIcon size="0.8rem" />
                 </button>
@@ -41,6 +57,7 @@ export function RowDetail({ columns, row, onClose }: { columns: ColumnInfo[]; ro
               <pre className={isJsonColumn(column) ? "row-detail__value row-detail__value--mono" : "row-detail__value"}>
                 {row[i] == null ? <em>NULL</em> : text}
               </pre>
+              {cut !== undefined && <p className="row-detail__cut">{cutNote(cut)}</p>}
             </section>
           );
         })}

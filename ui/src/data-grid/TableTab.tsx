@@ -1,11 +1,11 @@
 import { useMemo, useState } from "react";
 import type { CellValue } from "../api/types";
 import { gridOverlay } from "../pending-changes/overlay";
-import { rowLocator } from "../pending-changes/locator";
 import { ExportDialog } from "../export-dialog/ExportDialog";
 import { selectAllFrom } from "../export-dialog/exportTarget";
 import { changesStore } from "../stores/changesStore";
 import { tabStore, type Tab } from "../stores/tabStore";
+import { cutCellsOf, locatorUnlessCut, tableWholeValue, wholeRows } from "./cutCells";
 import { GridBody } from "./GridBody";
 import type { GridExports } from "./gridExports";
 import { RowDetail } from "./RowDetail";
@@ -41,7 +41,18 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
     !readOnly,
   );
 
-  const locators = useMemo(() => rows.map((row) => rowLocator(columns, row, dbType)), [rows, columns, dbType]);
+  const cuts = useMemo(() => cutCellsOf(tab.data?.cut_cells), [tab.data]);
+  // A row whose key arrived cut cannot be found again by it: it has no locator.
+  const locators = useMemo(
+    () => rows.map((_, i) => locatorUnlessCut(columns, rows, i, cuts, dbType)),
+    [rows, columns, dbType, cuts],
+  );
+  const wholeValue = useMemo(
+    () => tableWholeValue({ connectionId: target.connectionId, schema: tab.schema, table: tab.table }, columns, (row) => locators[row]!),
+    [target.connectionId, tab.schema, tab.table, columns, locators],
+  );
+  const readWholeRows = (picked: CellValue[][]) =>
+    wholeRows(picked, picked.map((row) => rows.indexOf(row)), cuts, wholeValue);
   const rowKeys = useMemo(() => locators.map((locator, i) => selectionKey(locator, i)), [locators]);
   const overlay = useMemo(
     () => gridOverlay(queue, { schema: tab.schema, table: tab.table, target, dbType }, columns, rows),
@@ -101,6 +112,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
         exports={exports}
         onExportToFile={() => setExportingToFile(true)}
         selectedRows={selectedPositions.map((i) => rows[i]!)}
+        wholeRows={readWholeRows}
         onDeleteSelected={readOnly ? undefined : deleteSelected}
         onClearSelection={() => selectionStore.getState().clear()}
       />
@@ -128,9 +140,17 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
           onViewRow={setDetailRow}
           onOpenReferenced={openReferenced}
           sortRules={tab.sortRules}
+          cuts={cuts}
+          wholeValue={wholeValue}
         />
         {detailRow !== null && rows[detailRow] && (
-          <RowDetail columns={columns} row={rows[detailRow]!} onClose={() => setDetailRow(null)} />
+          <RowDetail
+            columns={columns}
+            row={rows[detailRow]!}
+            cutLength={(column) => cuts.lengthOf(detailRow, column)}
+            wholeValue={(column) => wholeValue(detailRow, column)}
+            onClose={() => setDetailRow(null)}
+          />
         )}
       </div>
       {exportingToFile && (

@@ -4,7 +4,7 @@ import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
 import { CheckIcon, ClockIcon, DownloadIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
 import { REFRESH_CHOICES, refreshLabel } from "./autoRefresh";
 import { FilterPopover } from "./FilterPopover";
-import type { GridExports } from "./gridExports";
+import type { GridExports, WholeRows } from "./gridExports";
 import { PageControls } from "./PageControls";
 import { ColumnsMenu, ExportEntries, SelectionCopies } from "./ToolbarMenus";
 import { SortPopover } from "./SortPopover";
@@ -22,6 +22,8 @@ export interface ToolbarProps {
   /** Opens the dialog that writes the table's whole result to a file. */
   onExportToFile?: () => void;
   selectedRows: CellValue[][];
+  /** Reads the cut cells of loaded rows whole, for the exports and copies. */
+  wholeRows?: WholeRows;
   onDeleteSelected?: () => void;
   onClearSelection: () => void;
 }
@@ -90,7 +92,7 @@ export function Toolbar(props: ToolbarProps) {
         >
           {(close) => (
             <>
-              {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={props.rows} close={close} />}
+              {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={props.rows} whole={props.wholeRows} close={close} />}
               {exports && props.onExportToFile && <MenuSeparator />}
               {props.onExportToFile && (
                 <MenuItem onSelect={() => (close(), props.onExportToFile!())}>Export all rows to file…</MenuItem>
@@ -109,7 +111,7 @@ export function Toolbar(props: ToolbarProps) {
               {(close) => (
                 <>
                   {exports && (
-                    <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
+                    <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} whole={props.wholeRows} close={close} />
                   )}
                   {props.onDeleteSelected && (
                     <>

@@ -4,7 +4,7 @@ import { tabStore, type Tab } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { Menu, MenuItem } from "../widgets/Menu";
 import { CheckIcon, EyeIcon } from "../widgets/icons";
-import { EXPORT_ENTRIES, exportedText, type GridExports } from "./gridExports";
+import { EXPORT_ENTRIES, exportedText, type GridExports, type WholeRows } from "./gridExports";
 
 // The menus that the table toolbar and the query results toolbar share.
 
@@ -15,14 +15,17 @@ interface RowsProps {
   tab: Tab;
   columns: ColumnInfo[];
   rows: CellValue[][];
+  /** The rows with their cut cells read whole; the rows as they are when none arrived cut. */
+  whole?: WholeRows;
   close: () => void;
 }
 
 /** One entry per file format for the loaded rows; a cancelled save dialog reports nothing. */
-export function ExportEntries({ exports, tab, columns, rows, close }: RowsProps) {
+export function ExportEntries({ exports, tab, columns, rows, whole, close }: RowsProps) {
   const run = async (format: (typeof EXPORT_ENTRIES)[number][0], label: string) => {
     try {
-      if ((await exports.exportRows(rows, columns, format, tab.table)) === false) return;
+      const written = whole ? await whole(rows) : rows;
+      if ((await exports.exportRows(written, columns, format, tab.table)) === false) return;
       notify(exportedText(rows.length, label), "success");
     } catch (reason) {
       notify(`Export failed: ${errorText(reason)}`, "error");
@@ -40,12 +43,19 @@ export function ExportEntries({ exports, tab, columns, rows, close }: RowsProps)
 }
 
 /** The three clipboard copies of the selected rows. */
-export function SelectionCopies({ exports, tab, columns, rows, close }: RowsProps) {
+export function SelectionCopies({ exports, tab, columns, rows, whole, close }: RowsProps) {
+  // Read in the press's own handling, so that the clipboard still takes the text once it is there.
+  const picked = () => {
+    if (!whole) return rows;
+    const reading = whole(rows);
+    reading.catch((reason: unknown) => notify(`Copy failed: ${errorText(reason)}`, "error"));
+    return reading;
+  };
   return (
     <>
-      <MenuItem onSelect={() => (close(), void exports.copyRowsJson(columns, rows))}>Copy as JSON</MenuItem>
-      <MenuItem onSelect={() => (close(), void exports.copyRowsCsv(columns, rows))}>Copy as CSV</MenuItem>
-      <MenuItem onSelect={() => (close(), void exports.copyRowsSqlInsert(tab.schema, tab.table, columns, rows))}>
+      <MenuItem onSelect={() => (close(), void exports.copyRowsJson(columns, picked()))}>Copy as JSON</MenuItem>
+      <MenuItem onSelect={() => (close(), void exports.copyRowsCsv(columns, picked()))}>Copy as CSV</MenuItem>
+      <MenuItem onSelect={() => (close(), void exports.copyRowsSqlInsert(tab.schema, tab.table, columns, picked()))}>
         Copy as SQL INSERT
       </MenuItem>
     </>

@@ -1,7 +1,8 @@
 import * as api from "../api";
 import type { ColumnInfo, MaintenanceAction, TableInfo } from "../api/types";
 import { asDependents, type Dependent } from "../object-forms/DependenciesDialog";
-import { exportRows } from "../client-export";
+import { exportRows, openDbType } from "../client-export";
+import { cutCellsOf, locatorUnlessCut, tableWholeValue, wholeRows } from "../data-grid/cutCells";
 import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
 import { errorText } from "../shell/errorText";
 import { changesStore } from "../stores/changesStore";
@@ -72,7 +73,13 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
       return;
     }
     const name = `${table.schema}.${table.name}`;
-    const written = await exportRows(page.rows, page.columns, format, name, { schema: table.schema, table: table.name });
+    const cuts = cutCellsOf(page.cut_cells);
+    const dbType = openDbType();
+    const whole = tableWholeValue({ connectionId, schema: table.schema, table: table.name }, page.columns, (row) =>
+      locatorUnlessCut(page.columns, page.rows, row, cuts, dbType),
+    );
+    const rows = await wholeRows(page.rows, page.rows.map((_, i) => i), cuts, whole);
+    const written = await exportRows(rows, page.columns, format, name, { schema: table.schema, table: table.name });
     if (!written) return;
     const count = page.rows.length;
     const more = page.total_rows > count ? ` (first ${count} of ${page.total_rows})` : "";

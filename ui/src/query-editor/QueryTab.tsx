@@ -19,6 +19,7 @@ import {
   runFromHistory,
 } from "./queryTabs";
 import { QueryToolbar } from "./QueryToolbar";
+import { cutCellsOf, wholeRows } from "../data-grid/cutCells";
 import { ResultGrid, resultRowKeys } from "./ResultGrid";
 import { ResultList } from "./ResultList";
 import { ResultsArea } from "./ResultsArea";
@@ -47,6 +48,10 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
   const columns = tab.data?.columns ?? [];
   const rowKeys = useMemo(() => resultRowKeys(rows.length), [rows.length]);
   const selectedRows = rowKeys.flatMap((key, i) => (selected.has(key) ? [rows[i]!] : []));
+  const cuts = useMemo(() => cutCellsOf(tab.data?.cut_cells), [tab.data]);
+  // A result's rows cannot be read again: rows with a cut cell are refused by the exports.
+  const readWholeRows = (picked: CellValue[][]) =>
+    wholeRows(picked, picked.map((row) => rows.indexOf(row)), cuts, undefined);
 
   // The text reaches the store a moment after typing stops, and at once when the tab goes.
   const pending = useRef<{ timer?: ReturnType<typeof setTimeout>; read?: () => string }>({});
@@ -117,6 +122,7 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
               rows={rows}
               exports={exports}
               selectedRows={selectedRows}
+              wholeRows={readWholeRows}
               onClearSelection={() => selectionStore.getState().clear()}
               onExportToFile={() => {
                 setExportText(currentText(tab.id));
@@ -137,6 +143,7 @@ export function QueryTab({ tab, dbType, exports }: QueryTabProps) {
               selectionTab={tab.id}
               columns={columns}
               rows={rows}
+              cuts={cuts}
               hiddenColumns={tab.hiddenColumns}
             />
           )}

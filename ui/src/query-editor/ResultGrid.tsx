@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
+import type { CutCells } from "../data-grid/cutCells";
 import { GridBody } from "../data-grid/GridBody";
 import { RowDetail } from "../data-grid/RowDetail";
 import { selectionKey } from "../data-grid/selection";
@@ -20,11 +21,13 @@ export interface ResultGridProps {
   selectionTab: string | null;
   columns: ColumnInfo[];
   rows: CellValue[][];
+  /** The cells that arrived cut; a result's rows cannot be read again, so they stay cut. */
+  cuts?: CutCells;
   hiddenColumns: readonly string[];
 }
 
 /** A result set in the grid's read-only form: nothing is edited or staged from a query. */
-export function ResultGrid({ connectionId, dbType, selectionTab, columns, rows, hiddenColumns }: ResultGridProps) {
+export function ResultGrid({ connectionId, dbType, selectionTab, columns, rows, cuts, hiddenColumns }: ResultGridProps) {
   const [detailRow, setDetailRow] = useState<number | null>(null);
   const selected = selectionStore((state) => (selectionTab ? selectedIn(state, selectionTab) : selectedIn(state, "")));
   const rowKeys = useMemo(() => resultRowKeys(rows.length), [rows.length]);
@@ -54,9 +57,15 @@ export function ResultGrid({ connectionId, dbType, selectionTab, columns, rows, 
         fkChoices={NONE}
         onViewRow={setDetailRow}
         onOpenReferenced={ignore}
+        cuts={cuts}
       />
       {detailRow !== null && rows[detailRow] && (
-        <RowDetail columns={columns} row={rows[detailRow]!} onClose={() => setDetailRow(null)} />
+        <RowDetail
+          columns={columns}
+          row={rows[detailRow]!}
+          cutLength={cuts && ((column) => cuts.lengthOf(detailRow, column))}
+          onClose={() => setDetailRow(null)}
+        />
       )}
     </>
   );

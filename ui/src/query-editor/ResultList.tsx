@@ -1,4 +1,5 @@
 import type { MultiQueryResult } from "../api/types";
+import { cutCellsOf } from "../data-grid/cutCells";
 import { ResultGrid } from "./ResultGrid";
 import { noticeText, resultGridHeight, resultHeader } from "./resultText";
 
@@ -23,6 +24,7 @@ export function ResultList({ connectionId, dbType, multi, hiddenColumns }: Resul
               selectionTab={null}
               columns={result.columns}
               rows={result.rows}
+              cuts={cutCellsOf(result.cut_cells)}
               hiddenColumns={hiddenColumns}
             />
           </div>

@@ -1,5 +1,5 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import type { GridExports } from "../data-grid/gridExports";
+import type { GridExports, WholeRows } from "../data-grid/gridExports";
 import { PageControls } from "../data-grid/PageControls";
 import { ColumnsMenu, ExportEntries, SelectionCopies } from "../data-grid/ToolbarMenus";
 import type { Tab } from "../stores/tabStore";
@@ -13,6 +13,8 @@ export interface ResultsToolbarProps {
   rows: CellValue[][];
   exports?: GridExports;
   selectedRows: CellValue[][];
+  /** The rows as the exports write them: refused when a cell arrived cut. */
+  wholeRows?: WholeRows;
   onClearSelection: () => void;
   onExportToFile: () => void;
   onRerun: () => void;
@@ -41,7 +43,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
       >
         {(close) => (
           <>
-            {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={rows} close={close} />}
+            {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={rows} whole={props.wholeRows} close={close} />}
             {exports && <MenuSeparator />}
             <MenuItem onSelect={() => (close(), props.onExportToFile())}>Export all rows to file…</MenuItem>
           </>
@@ -70,7 +72,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
             <Menu label="Actions" triggerClassName="btn btn--ghost btn--small" align="end">
               {(close) =>
                 exports && (
-                  <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} close={close} />
+                  <SelectionCopies exports={exports} tab={tab} columns={columns} rows={props.selectedRows} whole={props.wholeRows} close={close} />
                 )
               }
             </Menu>

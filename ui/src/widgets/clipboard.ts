@@ -5,14 +5,19 @@ import { openDbType } from "../client-export/exportRows";
 import { insertStatements } from "../client-export/sql";
 import { copyText } from "./copyText";
 
-// The three copies of selected rows. Clipboard refusals are left unreported.
+// The three copies of selected rows. Clipboard refusals are left unreported. Rows still being
+// read (cells that arrived cut) are handed to the clipboard as the text to come.
 
-export function copyRowsJson(columns: readonly ColumnInfo[], rows: readonly (readonly CellValue[])[]) {
-  return copyText(rowsAsJson(columns, rows));
+type Rows = readonly (readonly CellValue[])[];
+const textOf = (rows: Rows | Promise<Rows>, write: (rows: Rows) => string) =>
+  rows instanceof Promise ? rows.then(write) : write(rows);
+
+export function copyRowsJson(columns: readonly ColumnInfo[], rows: Rows | Promise<Rows>) {
+  return copyText(textOf(rows, (r) => rowsAsJson(columns, r)));
 }
 
-export function copyRowsCsv(columns: readonly ColumnInfo[], rows: readonly (readonly CellValue[])[]) {
-  return copyText(csvCopy(columns, rows));
+export function copyRowsCsv(columns: readonly ColumnInfo[], rows: Rows | Promise<Rows>) {
+  return copyText(textOf(rows, (r) => csvCopy(columns, r)));
 }
 
 /** One INSERT line per row, names quoted for the open connection's engine unless dbType says. */
@@ -20,8 +25,8 @@ export function copyRowsSqlInsert(
   schema: string,
   table: string,
   columns: readonly ColumnInfo[],
-  rows: readonly (readonly CellValue[])[],
+  rows: Rows | Promise<Rows>,
   dbType: string = openDbType(),
 ) {
-  return copyText(insertStatements({ schema, table, dbType }, columns, rows).join("\n"));
+  return copyText(textOf(rows, (r) => insertStatements({ schema, table, dbType }, columns, r).join("\n")));
 }

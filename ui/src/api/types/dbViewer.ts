@@ -21,6 +21,13 @@ export interface ColumnInfo {
 /** SQL NULL is null; other types as the backend converts them. */
 export type CellValue = null | boolean | number | string | CellValue[] | { [key: string]: CellValue };
 
+/** A cell the page received cut to its first bytes, and the length in bytes of its whole text. */
+export interface CutCell {
+  row: number;
+  column: number;
+  length: number;
+}
+
 export interface QueryResult {
   columns: ColumnInfo[];
   /** One array per row; a table without a primary key adds a row locator at the end. */
@@ -29,6 +36,8 @@ export interface QueryResult {
   page: number;
   page_size: number;
   execution_time_ms: number | null;
+  /** The long cells that arrived cut (a text, document or binary value beyond 64 KiB); absent when none. */
+  cut_cells?: CutCell[];
 }
 
 /** A page read without counting the table's rows (a lookup of its first rows): no total. */
