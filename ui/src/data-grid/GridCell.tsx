@@ -56,7 +56,7 @@ export const GridCell = memo(function GridCell(props: GridCellProps) {
   if (newRow && value === undefined) return shell("auto (default)", <em className="grid-cell__muted">auto</em>);
   if (value === null || value === undefined) return shell("NULL", <em className="grid-cell__muted">NULL</em>);
   const cut = cutLength !== undefined && (
-    <span className="grid-cell__cut" title={cutNote(cutLength)} aria-label={`cut, ${sizeText(cutLength)} whole`}>
+    <span className="label-chip grid-cell__cut" title={cutNote(cutLength)} aria-label={`cut, ${sizeText(cutLength)} whole`}>
       {sizeText(cutLength)}
     </span>
   );

@@ -80,7 +80,7 @@ export function TableRow(props: TableRowProps) {
         >
           {isView ? <ViewIcon size="0.9rem" /> : <TableIcon size="0.9rem" />}
           <span>{table.name}</span>
-          {isView && <span className="viewer-row__badge">View</span>}
+          {isView && <span className="label-chip viewer-row__badge">View</span>}
         </button>
         <TableMenu
           connectionId={connectionId}
