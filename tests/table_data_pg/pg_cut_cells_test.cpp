@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "../pg/fixture_db.hpp"
@@ -11,11 +13,6 @@ using marovent::Json;
 namespace env = marovent::testing_env;
 
 constexpr std::size_t kPrefix = 64 * 1024;
-
-// Documents compared as values: the page's objects keep their members in an order of their own.
-bool same_document(const Json& value, const std::string& text) {
-  return nlohmann::json::parse(value.dump()) == nlohmann::json::parse(text);
-}
 
 class PgCutCells : public PgTableDataTest {
  protected:
@@ -65,7 +62,8 @@ TEST_F(PgCutCells, APageCarriesLongCellsCutWithTheirWholeLength) {
   for (int i = 0; i < 21845; ++i) euros += "\u20ac";
   EXPECT_EQ(row[5], euros);
   EXPECT_EQ(row[6], "short");
-  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "small", {"a": 1}, [1, 2], "\\x0102", "€",
+  // Documents reach the page as the server's text, cut or not.
+  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "small", "{\"a\": 1}", "[1, 2]", "\\x0102", "€",
                                               "also short"])"));
 
   Json expected = Json::array();
@@ -83,12 +81,12 @@ TEST_F(PgCutCells, APageWithoutLongCellsNamesNoCuts) {
 
 TEST_F(PgCutCells, OneCellComesWholeByTheRowsKeyOrCtid) {
   EXPECT_TRUE(cell_value("long_cells", "t", {{"id", 1}}) == std::string(200000, 'x'));
-  EXPECT_TRUE(same_document(cell_value("long_cells", "j", {{"id", 1}}),
-                            scalar("SELECT j::text FROM long_cells WHERE id = 1")));
+  EXPECT_TRUE(cell_value("long_cells", "j", {{"id", 1}}) ==
+              scalar("SELECT j::text FROM long_cells WHERE id = 1"));
   EXPECT_TRUE(cell_value("long_cells", "b", {{"id", 1}}) ==
               scalar("SELECT b::text FROM long_cells WHERE id = 1"));
   EXPECT_EQ(cell_value("long_cells", "short", {{"id", 2}}), "also short");
-  EXPECT_EQ(cell_value("long_cells", "js", {{"id", 2}}), Json::parse("[1, 2]"));
+  EXPECT_EQ(cell_value("long_cells", "js", {{"id", 2}}), "[1, 2]");
   // The key as the page holds it: a number, or its text.
   EXPECT_EQ(cell_value("long_cells", "short", {{"id", "2"}}), "also short");
 
@@ -113,19 +111,13 @@ TEST_F(PgCutCells, QueryResultsCarryLongCellsCutToo) {
   const auto& set = reply["result_sets"][0];
   EXPECT_EQ(set["rows"][0][0], std::string(kPrefix, 'x'));
   EXPECT_EQ(set["rows"][0][2], "short");
-  EXPECT_EQ(set["rows"][1], Json::parse(R"(["small", {"a": 1}, "also short"])"));
-  ASSERT_EQ(set["cut_cells"].size(), 2u);
-  EXPECT_EQ(set["cut_cells"][0], Json::parse(R"({"row": 0, "column": 0, "length": 200000})"));
-  EXPECT_EQ(set["cut_cells"][1]["column"], 1);
-  // A document built as a value is cut in its compact text.
-  const auto& document = set["rows"][0][1];
-  ASSERT_TRUE(document.is_string());
-  EXPECT_EQ(document.get_ref<const std::string&>().size(), kPrefix);
-  EXPECT_EQ(document.get_ref<const std::string&>().substr(0, 2), "[{");
-  // Its length is that of the whole compact text, whatever the order of the members.
-  std::string compact =
-      nlohmann::json::parse(scalar("SELECT j::text FROM long_cells WHERE id = 1")).dump();
-  EXPECT_EQ(set["cut_cells"][1]["length"], static_cast<std::int64_t>(compact.size()));
+  EXPECT_EQ(set["rows"][1], Json::parse(R"(["small", "{\"a\": 1}", "also short"])"));
+  std::string jsonb_text = scalar("SELECT j::text FROM long_cells WHERE id = 1");
+  EXPECT_EQ(set["rows"][0][1], jsonb_text.substr(0, kPrefix));
+  EXPECT_EQ(set["cut_cells"],
+            Json::parse(fmt::format(R"([{{"row": 0, "column": 0, "length": 200000}},
+                                                          {{"row": 0, "column": 1, "length": {}}}])",
+                                    jsonb_text.size())));
 }
 
 }  // namespace
