@@ -73,6 +73,8 @@ interface OpenMenu {
   item: ObjectItem;
   x: number;
   y: number;
+  /** The row's actions button, which has the focus again when the menu is escaped. */
+  opener: HTMLElement | null;
 }
 
 /** The visible rows, windowed: only those in view and a few on each side exist. */
@@ -81,7 +83,7 @@ export function ObjectRows(props: {
   items: ObjectItem[];
   menuKey: string | null;
   onOpen: (item: ObjectItem) => void;
-  onMenu: (item: ObjectItem, x: number, y: number) => void;
+  onMenu: (item: ObjectItem, x: number, y: number, opener: HTMLElement | null) => void;
 }) {
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const virtualizer = useVirtualizer({
@@ -105,7 +107,7 @@ export function ObjectRows(props: {
               style={{ transform: `translateY(${row.start}px)`, height: ROW_HEIGHT }}
               onContextMenu={(event) => {
                 event.preventDefault();
-                props.onMenu(item, event.clientX, event.clientY);
+                props.onMenu(item, event.clientX, event.clientY, event.currentTarget.querySelector(".objects-row__actions"));
               }}
             >
               <button type="button" className="objects-row__open" title={name} onClick={() => props.onOpen(item)}>
@@ -119,7 +121,7 @@ export function ObjectRows(props: {
                 aria-haspopup="menu"
                 onClick={(event) => {
                   const box = event.currentTarget.getBoundingClientRect();
-                  props.onMenu(item, box.left, box.bottom);
+                  props.onMenu(item, box.left, box.bottom, event.currentTarget);
                 }}
               >
                 <MoreIcon size="0.85rem" />
@@ -303,13 +305,19 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
             items={visible}
             menuKey={menu?.key ?? null}
             onOpen={openItem}
-            onMenu={(item, x, y) => setMenu({ key: identityKey(item), item, x, y })}
+            onMenu={(item, x, y, opener) => setMenu({ key: identityKey(item), item, x, y, opener })}
           />
         )}
         <WidthHandle />
       </aside>
       {menu && (
-        <RowMenu x={menu.x} y={menu.y} onClose={() => setMenu(null)} onChoose={(action) => act(action, menu.item)} />
+        <RowMenu
+          x={menu.x}
+          y={menu.y}
+          opener={menu.opener}
+          onClose={() => setMenu(null)}
+          onChoose={(action) => act(action, menu.item)}
+        />
       )}
       {dialog?.kind === "dependencies" && (
         <DependenciesDialog dependents={dialog.dependents} onCancel={() => setDialog(null)} onProceed={() => setDialog(null)} />

@@ -1,4 +1,5 @@
-import { useRef } from "react";
+import { useCallback, useRef } from "react";
+import { moveMenuFocus, useFirstItemFocus } from "../widgets/menuKeys";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 
 export type RowAction = "create" | "edit" | "drop" | "copyDdl" | "dependencies";
@@ -17,15 +18,22 @@ export interface RowMenuProps {
   y: number;
   onClose: () => void;
   onChoose: (action: RowAction) => void;
+  /** What opened the menu, given the focus back when Escape closes it. */
+  opener?: HTMLElement | null;
 }
 
 /** A row's actions; a press outside or Escape closes it, and a choice closes it before acting. */
-export function RowMenu({ x, y, onClose, onChoose }: RowMenuProps) {
+export function RowMenu({ x, y, onClose, onChoose, opener }: RowMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   useOutsidePress(ref, true, onClose);
-  useEscapeKey(true, onClose);
+  const escape = useCallback(() => {
+    onClose();
+    opener?.focus();
+  }, [onClose, opener]);
+  useEscapeKey(true, escape);
+  useFirstItemFocus(ref, true);
   return (
-    <div ref={ref} className="menu__panel objects-menu" role="menu" style={{ left: x, top: y }}>
+    <div ref={ref} className="menu__panel objects-menu" role="menu" style={{ left: x, top: y }} onKeyDown={moveMenuFocus}>
       {ENTRIES.map((entry, index) =>
         entry === "divider" ? (
           <div key={index} className="menu__separator" role="separator" />
@@ -35,7 +43,6 @@ export function RowMenu({ x, y, onClose, onChoose }: RowMenuProps) {
             type="button"
             role="menuitem"
             className={entry[0] === "drop" ? "menu__item menu__item--danger" : "menu__item"}
-            autoFocus={index === 0}
             onClick={() => {
               onClose();
               onChoose(entry[0]);

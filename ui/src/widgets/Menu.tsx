@@ -1,4 +1,5 @@
 import { useCallback, useRef, useState, type ReactNode } from "react";
+import { moveMenuFocus, useFirstItemFocus } from "./menuKeys";
 import { useEscapeKey, useOutsidePress } from "./useOutsidePress";
 import "./widgets.css";
 
@@ -30,6 +31,8 @@ export function Menu({
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
   const trigger = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  useFirstItemFocus(panel, open);
   const close = useCallback(() => setOpen(false), []);
   const escape = useCallback(() => {
     setOpen(false);
@@ -53,7 +56,12 @@ export function Menu({
         {label}
       </button>
       {open && (
-        <div className={`menu__panel menu__panel--${align}${panelClassName ? ` ${panelClassName}` : ""}`} role="menu">
+        <div
+          ref={panel}
+          className={`menu__panel menu__panel--${align}${panelClassName ? ` ${panelClassName}` : ""}`}
+          role="menu"
+          onKeyDown={moveMenuFocus}
+        >
           {children(close)}
         </div>
       )}

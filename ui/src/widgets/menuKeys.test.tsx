@@ -1,0 +1,55 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { RowMenu } from "../objects-view/RowMenu";
+import { Menu, MenuItem } from "./Menu";
+
+const focused = () => document.activeElement?.textContent;
+const press = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+
+describe("a menu from the keyboard", () => {
+  it("opens on its first item; Down, Up, Home and End move and wrap; Escape gives the focus back to its button", () => {
+    render(
+      <Menu label="Open">
+        {(close) => ["One", "Two", "Three"].map((name) => <MenuItem key={name} onSelect={close}>{name}</MenuItem>)}
+      </Menu>,
+    );
+    const trigger = screen.getByRole("button", { name: "Open" });
+    fireEvent.click(trigger);
+    const steps: [string, string][] = [
+      ["ArrowDown", "Two"],
+      ["ArrowDown", "Three"],
+      ["ArrowDown", "One"],
+      ["ArrowUp", "Three"],
+      ["Home", "One"],
+      ["End", "Three"],
+    ];
+    expect(focused()).toBe("One");
+    for (const [key, expected] of steps) {
+      press(key);
+      expect(focused(), key).toBe(expected);
+    }
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+  });
+
+  it("a row menu: Down then Enter runs Edit…; Escape gives the focus back to the row's actions button", () => {
+    const opener = document.createElement("button");
+    document.body.appendChild(opener);
+    const onChoose = vi.fn();
+    const onClose = vi.fn();
+    const menu = render(<RowMenu x={0} y={0} opener={opener} onClose={onClose} onChoose={onChoose} />);
+    expect(focused()).toBe("Create…");
+    press("ArrowDown");
+    // Enter on a focused button is its click.
+    fireEvent.click(document.activeElement!);
+    expect(onChoose).toHaveBeenCalledWith("edit");
+    menu.rerender(<RowMenu x={0} y={0} opener={opener} onClose={onClose} onChoose={onChoose} />);
+    press("End");
+    expect(focused()).toBe("Dependencies");
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(onClose).toHaveBeenCalled();
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+});
