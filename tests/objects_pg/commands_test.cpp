@@ -123,7 +123,9 @@ TEST_F(PgObjectCommands, NothingRunsInsideTheUsersOpenTransaction) {
   // Open in the query editor, and open after a failed statement: the grid commit's answer.
   for (const char* failing : {"", "SELECT 1/0"}) {
     editor("BEGIN");
-    if (*failing) EXPECT_FALSE(call("execute_query", args({{"query", failing}})));
+    if (*failing) {
+      EXPECT_FALSE(call("execute_query", args({{"query", failing}})));
+    }
     EXPECT_EQ(failure(call("create_schema", args({{"name", made}}))), open);
     EXPECT_EQ(failure(call("rename_schema", args({{"oldName", kept}, {"newName", made}}))), open);
     EXPECT_EQ(failure(call("drop_schema", args({{"name", kept}, {"cascade", true}}))), open);
