@@ -83,7 +83,8 @@ struct World {
     auto filter = db::build_pg_filter_clause({FilterRule{"f", "id", "eq", kKey}}, placeholders);
     if (!filter) throw std::runtime_error(filter.error());
     std::string from = fmt::format("\"public\".\"{}\"", kTable);
-    std::string select = db::build_pg_select_from_items("public", kTable, items, false);
+    std::string select =
+        db::build_pg_select_from_items("public", kTable, items, db::PgRowLocator::None);
     sql.count = "SELECT COUNT(*) FROM " + from + " WHERE 1=1" + filter->text;
     // A table with a key pages by it when no sort is given.
     sql.page = select + db::page_tail(filter->text,

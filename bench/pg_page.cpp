@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench_app.hpp"
-#include "db/table_data/page_sql.hpp"
 #include "db/cells/pg_cells.hpp"
 #include "db/drivers/pg_query.hpp"
+#include "db/table_data/page_sql.hpp"
 #include "ratio_report.hpp"
 #include "util/json_writer.hpp"
 
@@ -59,9 +59,9 @@ struct World {
     Json reply = Json::parse(app.call("get_table_data", page_args(kPageTable, 1)));
     std::vector<std::string> items;
     for (const auto& c : reply["columns"])
-      items.push_back(db::pg_select_item(c["name"].get<std::string>(),
-                                               c["data_type"].get<std::string>()));
-    page_sql = db::build_pg_select_from_items("public", kPageTable, items, false) +
+      items.push_back(
+          db::pg_select_item(c["name"].get<std::string>(), c["data_type"].get<std::string>()));
+    page_sql = db::build_pg_select_from_items("public", kPageTable, items, db::PgRowLocator::None) +
                db::page_tail("", "", kPageRows, 0);
     std::ofstream(page_file) << repeated(page_sql + ";\n", kPsqlRepeats);
 
@@ -69,12 +69,12 @@ struct World {
     Json big = Json::parse(app.call("get_table_data", page_args(kBigTable, 50)));
     items.clear();
     for (const auto& c : big["columns"])
-      items.push_back(db::pg_select_item(c["name"].get<std::string>(),
-                                               c["data_type"].get<std::string>()));
+      items.push_back(
+          db::pg_select_item(c["name"].get<std::string>(), c["data_type"].get<std::string>()));
     std::ofstream(big_file) << fmt::format("SELECT COUNT(*) FROM \"public\".\"{}\" WHERE 1=1;\n",
                                            kBigTable)
                             << db::build_pg_select_from_items("public", kBigTable, items,
-                                                                    true)
+                                                              db::PgRowLocator::Position)
                             << db::page_tail("", "", 50, 0) << ";\n";
   }
 

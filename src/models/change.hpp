@@ -33,11 +33,14 @@ struct InsertChange {
 };
 
 struct DeleteChange {
-  std::string id, schema, table, primary_key;
+  // old_data: the row as the user saw it, which a row located by position must still hold; may
+  // be left out.
+  std::string id, schema, table, primary_key, old_data;
   static auto fields() {
     return record("Delete", field("id", &DeleteChange::id), field("schema", &DeleteChange::schema),
                   field("table", &DeleteChange::table),
-                  field("primary_key", &DeleteChange::primary_key));
+                  field("primary_key", &DeleteChange::primary_key),
+                  field("old_data", &DeleteChange::old_data).may_be_absent());
   }
 };
 

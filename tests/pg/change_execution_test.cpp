@@ -58,6 +58,101 @@ TEST_F(PgChange, ARowHiddenByRowLevelSecurityIsReportedAsNotVisible) {
   run(fmt::format("DROP SCHEMA {1} CASCADE; DROP OWNED BY {0}; DROP ROLE {0}", role, schema));
 }
 
+// A row located by position is changed only while it holds the values the user saw: once it
+// is gone and another row has taken its place, the edit and the delete are refused and the
+// other row stays as it is.
+TEST_F(PgChange, ARowLocatedByPositionIsChangedOnlyWhileItHoldsWhatWasSeen) {
+  Json seen = page_rows("loose");  // ('x', 1, ctid), ('x', 2, ctid)
+  ASSERT_EQ(seen.size(), 2u);
+  const Json& second = seen[1];
+  ASSERT_EQ(second[1], 2);
+  const std::string ctid = second[2];
+  // Another session removes the rows and adds others, which take their places (as rows do in
+  // places a VACUUM has freed; emptied, the table gives them the same places every time).
+  ASSERT_EQ(run("TRUNCATE loose; INSERT INTO loose VALUES ('y', 98), ('y', 99)"), "");
+  ASSERT_EQ(scalar("SELECT ctid::text FROM loose WHERE b = 99"), ctid);
+  auto change = [&](const std::string& type, Json old_data, Json new_data) {
+    Json c = row_change(type, {{"ctid", ctid}}, new_data, "loose");
+    c["old_data"] = old_data.dump();
+    return apply(c);
+  };
+  const Result<Json> gone = fail("row was modified or removed by another session");
+  EXPECT_EQ(change("update", {{"b", second[1]}}, {{"a", "z"}}), gone);
+  EXPECT_EQ(change("delete", {{"a", second[0]}, {"b", second[1]}}, {}), gone);
+  EXPECT_EQ(scalar("SELECT a || b FROM loose WHERE ctid = '" + ctid + "'"), "y99");
+
+  // While the row holds what was seen, it is changed; NULL matches NULL.
+  ASSERT_EQ(run("UPDATE loose SET a = NULL WHERE b = 99"), "");
+  std::string now = scalar("SELECT ctid::text FROM loose WHERE b = 99");
+  Json edit = row_change("update", {{"ctid", now}}, {{"b", 100}}, "loose");
+  edit["old_data"] = Json{{"a", nullptr}}.dump();
+  EXPECT_EQ(apply(edit), Result<Json>());
+  EXPECT_EQ(scalar("SELECT count(*) FROM loose WHERE b = 100 AND a IS NULL"), "1");
+}
+
+// Every value of a row as its page shows it matches the row again, whatever the column's type,
+// so that holding a row to what was seen refuses nothing that is unchanged.
+TEST_F(PgChange, EveryValueAPageShowsMatchesItsRowAgain) {
+  ASSERT_EQ(run("CREATE TABLE every (i2 int2, i4 int4, i8 int8, r real, d float8, nan float8,"
+                " b bool, u uuid, tz timestamptz, ts timestamp, inf timestamp, dt date, t time,"
+                " j json, jb jsonb, n numeric, arr text[], c char(4), vc varchar(9), iv interval,"
+                " tx text, nothing int);"
+                "INSERT INTO every VALUES (-2, 7, 9007199254740993, 0.1, 1.1e-300, 'NaN', true,"
+                " 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11', '2024-01-01 00:00:00.25+02',"
+                " '2024-05-01 13:45:07.123456', 'infinity', '2024-02-29', '24:00',"
+                " '{ \"b\": 1, \"a\": 2.50 }', '{\"n\": 12345678901234567890123}', 12.50,"
+                " '{a,\"b c\"}', 'ab', 'é', '1 day 02:00', 'line\nbreak', NULL)"),
+            "");
+  Json rows = page_rows("every");
+  ASSERT_EQ(rows.size(), 1u);
+  auto columns =
+      call("get_table_columns", {{"connectionId", "pg"}, {"schema", schema}, {"table", "every"}});
+  ASSERT_TRUE(columns);
+  Json seen = Json::object();
+  for (std::size_t i = 0; i < columns->size(); ++i) seen[(*columns)[i]["name"]] = rows[0][i];
+  Json edit = row_change("update", {{"ctid", rows[0].back()}}, {{"nothing", 1}}, "every");
+  edit["old_data"] = seen.dump();
+  EXPECT_EQ(apply(edit), Result<Json>()) << seen;
+  Json remove = row_change("delete", {{"ctid", page_rows("every")[0].back()}}, {}, "every");
+  seen["nothing"] = 1;
+  remove["old_data"] = seen.dump();
+  EXPECT_EQ(apply(remove), Result<Json>()) << seen;
+  EXPECT_EQ(scalar("SELECT count(*) FROM every"), "0");
+}
+
+// The rows of a partitioned or inherited table lie in several tables, where positions repeat:
+// their page names each row's table beside its position, and an edit or delete changes that
+// row alone.
+TEST_F(PgChange, RowsOfPartitionedAndInheritedTablesAreLocatedByTableAndPosition) {
+  ASSERT_EQ(run("CREATE TABLE parts (k int, v text) PARTITION BY LIST (k);"
+                "CREATE TABLE parts_1 PARTITION OF parts FOR VALUES IN (1);"
+                "CREATE TABLE parts_2 PARTITION OF parts FOR VALUES IN (2);"
+                "INSERT INTO parts VALUES (1, 'a'), (2, 'b');"
+                "CREATE TABLE base (k int, v text); CREATE TABLE derived () INHERITS (base);"
+                "INSERT INTO base VALUES (1, 'a'); INSERT INTO derived VALUES (2, 'b');"),
+            "");
+  for (const char* table : {"parts", "base"}) {
+    SCOPED_TRACE(table);
+    Json rows = page_rows(table);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[0].size(), 4u);  // k, v, then the position and the table
+    EXPECT_EQ(rows[0][2], rows[1][2]) << "the positions repeat across the tables";
+    const Json* second = rows[0][0] == 2 ? &rows[0] : &rows[1];
+    Json key = {{"ctid", (*second)[2]}, {"tableoid", (*second)[3]}};
+    Json edit = row_change("update", key, {{"v", "B"}}, table);
+    edit["old_data"] = Json{{"v", "b"}}.dump();
+    EXPECT_EQ(apply(edit), Result<Json>());
+    EXPECT_EQ(scalar(std::string("SELECT string_agg(v, ',' ORDER BY k) FROM ") + table), "a,B");
+    Json first = rows[0][0] == 1 ? rows[0] : rows[1];
+    Json remove = row_change("delete", {{"ctid", first[2]}, {"tableoid", first[3]}}, {}, table);
+    remove["old_data"] = Json{{"k", 1}, {"v", "a"}}.dump();
+    EXPECT_EQ(apply(remove), Result<Json>());
+    EXPECT_EQ(scalar(std::string("SELECT string_agg(v, ',' ORDER BY k) FROM ") + table), "B");
+  }
+  // A plain table keeps its one locator cell.
+  EXPECT_EQ(page_rows("loose")[0].size(), 3u);
+}
+
 TEST_F(PgChange, FailuresLeaveTheRowsAsTheyWere) {
   struct Case {
     const char* label;

@@ -48,6 +48,12 @@ class PgChange : public PgSchemaTest {
     return testing_env::pg_scalar(admin.get(),
                                   fmt::format("SET search_path = {}; {}", schema, sql).c_str());
   }
+  // The rows of a page of the table, as the grid holds them.
+  Json page_rows(const std::string& table) {
+    auto r = call("get_table_data", {{"connectionId", "pg"}, {"schema", schema}, {"table", table}});
+    EXPECT_TRUE(r) << r.error();
+    return r ? (*r)["rows"] : Json();
+  }
   Result<Json> apply(Json change) {
     return call("execute_change", {{"connectionId", "pg"}, {"change", std::move(change)}});
   }

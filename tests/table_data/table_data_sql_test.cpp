@@ -125,12 +125,16 @@ TEST(TableDataSql, SortRules) {
 }
 
 TEST(TableDataSql, SelectParts) {
-  EXPECT_EQ(build_pg_select_from_items("pub\"lic", "t", {R"("id")", R"("price"::text)"}, false),
+  EXPECT_EQ(build_pg_select_from_items("pub\"lic", "t", {R"("id")", R"("price"::text)"},
+                                       PgRowLocator::None),
             R"(SELECT "id", "price"::text FROM "pub""lic"."t")");
-  EXPECT_EQ(build_pg_select_from_items("s", "t", {R"("a")"}, true),
+  EXPECT_EQ(build_pg_select_from_items("s", "t", {R"("a")"}, PgRowLocator::Position),
             R"(SELECT "a", ctid::text FROM "s"."t")");
+  EXPECT_EQ(build_pg_select_from_items("s", "t", {R"("a")"}, PgRowLocator::TableAndPosition),
+            R"(SELECT "a", ctid::text, tableoid::text FROM "s"."t")");
   // A table of no columns still has its rows, each with its locator.
-  EXPECT_EQ(build_pg_select_from_items("s", "t", {}, true), R"(SELECT ctid::text FROM "s"."t")");
+  EXPECT_EQ(build_pg_select_from_items("s", "t", {}, PgRowLocator::Position),
+            R"(SELECT ctid::text FROM "s"."t")");
   EXPECT_EQ(build_sqlite_data_select("main", "my\"t", {"a", "b c"}, true),
             R"(SELECT "a", "b c", rowid FROM "main"."my""t")");
   EXPECT_EQ(build_sqlite_data_select("temp", "t", {"a"}, false), R"(SELECT "a" FROM "temp"."t")");

@@ -70,7 +70,16 @@ TEST(ChangeRecord, ReadsOrRefusesWithTheReadersTexts) {
        "invalid length 4, expected fewer elements in array"},
       {"array update short", R"(["update"])", short_array("Update", 0, 6)},
       {"array insert short", R"(["insert"])", short_array("Insert", 0, 4)},
-      {"array delete short", R"(["delete"])", short_array("Delete", 0, 4)},
+      // A delete may leave out the row it saw, in either form.
+      {"array delete short", R"(["delete"])", short_array("Delete", 0, 5)},
+      {"array delete without the row seen", R"(["delete","ch-1","s","t","{}"])", {}},
+      {"array delete with the row seen", R"(["delete","ch-1","s","t","{}","{\"a\":1}"])", {}},
+      {"delete without the row seen",
+       R"({"type":"delete","id":"ch-1","schema":"s","table":"t","primary_key":"{}"})", {}},
+      {"delete with a row seen that is no text",
+       R"({"type":"delete","id":"ch-1","schema":"s","table":"t","primary_key":"{}",)"
+       R"("old_data":{}})",
+       "invalid type: map, expected a string"},
       {"array alter short", R"(["alter_table"])", short_array("AlterTable", 0, 5)},
       {"array bulk short", R"(["bulk_insert"])", short_array("BulkInsert", 0, 5)},
       {"array drop short", R"(["drop_table"])", short_array("DropTable", 0, 3)},

@@ -21,9 +21,7 @@ Result<Json> execute_change(AppState& state, const std::string& connection_id,
   return with_live(
       state, connection_id,
       [&](db::SqliteConnection& db) { return as_reply(db::apply_change_sqlite(db, change)); },
-      [&](db::PgLive::Session& session) {
-        return as_reply(db::apply_change_pg(session.conn(), change));
-      },
+      [&](db::PgLive::Session& session) { return as_reply(db::apply_change_pg(session, change)); },
       [&](db::MySqlLive& live) { return as_reply(db::apply_change_mysql(live, change)); });
 }
 

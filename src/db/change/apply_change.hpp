@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/drivers/mysql_live.hpp"
+#include "db/drivers/pg_live.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "models/change.hpp"
 #include "util/result.hpp"
@@ -39,7 +40,7 @@ std::string wrong_parameter_count(std::size_t given, std::size_t needed);
 // Apply one change on a session that the caller holds for the whole change, so nothing of
 // another command falls between its statements. Row statements keep their effect only when
 // exactly one row was affected.
-Result<void> apply_change_pg(PGconn* conn, const Change& change);
+Result<void> apply_change_pg(PgLive::Session& session, const Change& change);
 Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change);
 Result<void> apply_change_mysql(MySqlLive& live, const Change& change);
 

@@ -1,12 +1,16 @@
+#include <algorithm>
+
 #include "db/change/apply_change.hpp"
 #include "db/change/change_checks.hpp"
 #include "db/change/json_pairs.hpp"
 #include "db/change/pg_bulk_insert.hpp"
-#include "db/change/row_change.hpp"
+#include "db/change/statements.hpp"
 #include "db/change/values.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/drivers/pg_transaction.hpp"
 #include "db/error_text.hpp"
+#include "db/table_data/page_columns.hpp"
+#include "db/table_data/page_sql.hpp"
 
 namespace marovent::db {
 namespace {
@@ -61,11 +65,39 @@ Result<void> rebuild(PGconn* conn, const RebuildTableChange& c) {
   return {};
 }
 
+// The values the user saw of a row located by its position (its ctid), compared as the page
+// showed them; none for a row located by its key, which no other row can take over.
+Result<std::vector<SeenValue>> seen_values(PgLive::Session& session, const std::string& schema,
+                                           const std::string& table, const JsonPairs& key,
+                                           const std::string& old_data) {
+  std::vector<SeenValue> seen;
+  if (std::ranges::find(key, std::string_view("ctid"), &JsonPairs::value_type::first) == key.end())
+    return seen;
+  auto pairs = parse_json_pairs(old_data.empty() ? "{}" : old_data);
+  if (!pairs) return fail(std::move(pairs.error()));
+  if (pairs->empty()) return seen;
+  auto shape = pg_page_shape(session, schema, table);
+  if (!shape) return fail(std::move(shape.error()));
+  for (auto& [column, value] : *pairs) {
+    auto listed = std::ranges::find(shape->columns, column, &ColumnInfo::name);
+    bool as_text = listed != shape->columns.end() && pg_page_shows_text(listed->data_type);
+    seen.push_back({column, std::move(value), as_text});
+  }
+  return seen;
+}
+
 struct PgApply {
-  PGconn* conn;
+  PgLive::Session& session;
+  PGconn* conn = session.conn();
 
   Result<void> operator()(const UpdateChange& c) const {
-    auto statement = update_statement(c, build_pg_update_sql);
+    auto key = parse_json_pairs(c.primary_key);
+    if (!key) return fail(std::move(key.error()));
+    auto values = parse_json_pairs(c.new_data);
+    if (!values) return fail(std::move(values.error()));
+    auto seen = seen_values(session, c.schema, c.table, *key, c.old_data);
+    if (!seen) return fail(std::move(seen.error()));
+    auto statement = build_pg_update_sql(c.schema, c.table, *key, *values, *seen);
     if (!statement) return fail(std::move(statement.error()));
     return run_row_statement(conn, *statement, c.schema, c.table);
   }
@@ -76,7 +108,11 @@ struct PgApply {
                              c.table);
   }
   Result<void> operator()(const DeleteChange& c) const {
-    auto statement = delete_statement(c, build_pg_delete_sql);
+    auto key = parse_json_pairs(c.primary_key);
+    if (!key) return fail(std::move(key.error()));
+    auto seen = seen_values(session, c.schema, c.table, *key, c.old_data);
+    if (!seen) return fail(std::move(seen.error()));
+    auto statement = build_pg_delete_sql(c.schema, c.table, *key, *seen);
     if (!statement) return fail(std::move(statement.error()));
     return run_row_statement(conn, *statement, c.schema, c.table);
   }
@@ -94,12 +130,13 @@ struct PgApply {
 
 }  // namespace
 
-Result<void> apply_change_pg(PGconn* conn, const Change& change) {
+Result<void> apply_change_pg(PgLive::Session& session, const Change& change) {
   // Also a failed transaction of the user's: nothing but its end would run there.
-  if (auto checked = check_change(change, pg_in_user_transaction(conn), sql::Dialect::Postgres);
+  if (auto checked =
+          check_change(change, pg_in_user_transaction(session.conn()), sql::Dialect::Postgres);
       !checked)
     return checked;
-  return std::visit(PgApply{conn}, change.value);
+  return std::visit(PgApply{session}, change.value);
 }
 
 }  // namespace marovent::db

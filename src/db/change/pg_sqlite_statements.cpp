@@ -23,6 +23,15 @@ std::vector<std::string> columns_of(const JsonPairs& pairs) {
   return columns;
 }
 
+// " AND "column" IS NOT DISTINCT FROM $n" for each seen value, numbered on after the key's.
+void still_holding(StatementWithValues& statement, const std::vector<SeenValue>& seen) {
+  for (const auto& value : seen) {
+    statement.values.push_back(value.value);
+    statement.sql += fmt::format(" AND {}{} IS NOT DISTINCT FROM ${}", quote_ident(value.column),
+                                 value.as_text ? "::text" : "", statement.values.size());
+  }
+}
+
 }  // namespace
 
 StatementWithValues build_pg_insert_sql(std::string_view schema, std::string_view table,
@@ -35,14 +44,21 @@ StatementWithValues build_pg_insert_sql(std::string_view schema, std::string_vie
 }
 
 Result<StatementWithValues> build_pg_update_sql(std::string_view schema, std::string_view table,
-                                                const JsonPairs& key, const JsonPairs& values) {
-  return statement_detail::update(Dialect::Pg, table_name(schema, table), key, values, "",
-                                  kNoUpdateKey);
+                                                const JsonPairs& key, const JsonPairs& values,
+                                                const std::vector<SeenValue>& seen) {
+  auto out = statement_detail::update(Dialect::Pg, table_name(schema, table), key, values, "",
+                                      kNoUpdateKey);
+  if (out) still_holding(*out, seen);
+  return out;
 }
 
 Result<StatementWithValues> build_pg_delete_sql(std::string_view schema, std::string_view table,
-                                                const JsonPairs& key) {
-  return statement_detail::remove(Dialect::Pg, table_name(schema, table), key, "", kNoDeleteKey);
+                                                const JsonPairs& key,
+                                                const std::vector<SeenValue>& seen) {
+  auto out =
+      statement_detail::remove(Dialect::Pg, table_name(schema, table), key, "", kNoDeleteKey);
+  if (out) still_holding(*out, seen);
+  return out;
 }
 
 std::string build_pg_bulk_insert_sql(std::string_view schema, std::string_view table,

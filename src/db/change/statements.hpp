@@ -19,13 +19,25 @@ struct StatementWithValues {
   std::vector<Json> values;
 };
 
-// PostgreSQL: placeholders $1, $2, … in the order the values are appended.
+// A value the user saw in a row located by its position, which the row must still hold for a
+// statement to touch it (a row deleted since may have left its position to another). Compared
+// as text where the page showed the column as text.
+struct SeenValue {
+  std::string column;
+  Json value;
+  bool as_text = false;
+};
+
+// PostgreSQL: placeholders $1, $2, … in the order the values are appended. An update or delete
+// holds each seen value to "IS NOT DISTINCT FROM" after the key.
 StatementWithValues build_pg_insert_sql(std::string_view schema, std::string_view table,
                                         const JsonPairs& pairs);
 Result<StatementWithValues> build_pg_update_sql(std::string_view schema, std::string_view table,
-                                                const JsonPairs& key, const JsonPairs& values);
+                                                const JsonPairs& key, const JsonPairs& values,
+                                                const std::vector<SeenValue>& seen);
 Result<StatementWithValues> build_pg_delete_sql(std::string_view schema, std::string_view table,
-                                                const JsonPairs& key);
+                                                const JsonPairs& key,
+                                                const std::vector<SeenValue>& seen);
 // One row's placeholders; the caller binds each row's values.
 std::string build_pg_bulk_insert_sql(std::string_view schema, std::string_view table,
                                      const std::vector<std::string>& columns);

@@ -10,7 +10,7 @@ std::string_view pg_grid_columns_query() {
   // ORDER BY and no choice among foreign keys: a sort costs the server more than the rest of
   // the statement, and the reader does both on a handful of rows.
   return R"(WITH rel AS MATERIALIZED (
-  SELECT c.oid, c.relkind, c.relowner FROM pg_catalog.pg_class c
+  SELECT c.oid, c.relkind, c.relowner, c.relhassubclass FROM pg_catalog.pg_class c
   JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace
   WHERE nc.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'f', 'p')
     AND NOT pg_catalog.pg_is_other_temp_schema(nc.oid)
@@ -39,7 +39,8 @@ SELECT a.attnum, a.attname::text AS column_name,
     AS column_default,
   a.attgenerated::text AS attgenerated, a.attidentity::text AS attidentity,
   rel.relkind = 'v' AS is_view,
-  fk.conname::text AS foreign_key, fk.foreign_table_name, fk.foreign_column_name
+  fk.conname::text AS foreign_key, fk.foreign_table_name, fk.foreign_column_name,
+  rel.relkind = 'p' OR rel.relhassubclass AS has_children
 FROM rel
 JOIN pg_catalog.pg_attribute a ON a.attrelid = rel.oid AND a.attnum > 0 AND NOT a.attisdropped
 JOIN pg_catalog.pg_type t ON t.oid = a.atttypid

@@ -7,8 +7,10 @@ namespace marovent::db {
 // The columns of a table page, $1 the schema and $2 the table, as the information schema
 // shows them (the same types, defaults and privilege rules) but read from pg_catalog, in no
 // order: attnum, column_name, data_type (the udt_name of user-defined types), not_null, is_pk,
-// column_default, attgenerated and attidentity (as text, "" when not set), is_view, and the
-// foreign key's name, referenced table and referenced column (NULL without one). A column of a
+// column_default, attgenerated and attidentity (as text, "" when not set), is_view, the
+// foreign key's name, referenced table and referenced column (NULL without one), and
+// has_children: whether the relation is partitioned or others inherit from it, so that its rows
+// lie in several tables. A column of a
 // composite foreign key is paired with the referenced column at its own position in the key; a
 // column in several foreign keys comes once for each.
 std::string_view pg_grid_columns_query();

@@ -81,7 +81,7 @@ Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result
     std::optional<std::string> foreign_key;
     ColumnInfo column;
   };
-  bool is_view = false;
+  bool is_view = false, has_children = false;
   auto rows = db::pg_map_rows(result, [&](db::PgRowReader& r) {
     Row row{r.integer(0), r.optional_text(9), {}};
     ColumnInfo& c = row.column;
@@ -93,6 +93,7 @@ Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result
     c.is_generated = !r.optional_text(6).value_or("").empty();
     bool identity_always = r.optional_text(7) == "a";
     is_view = r.boolean(8);
+    has_children = r.boolean(12);
     c.editable = !(c.is_generated || c.is_pk || identity_always || is_view);
     if (row.foreign_key) {
       c.is_fk = true;
@@ -107,7 +108,7 @@ Result<std::optional<PgPageShape>> pg_read_page_shape(const db::PgResult& result
   std::ranges::sort(*rows, [](const Row& a, const Row& b) {
     return std::tie(a.attnum, a.foreign_key) < std::tie(b.attnum, b.foreign_key);
   });
-  PgPageShape shape{{}, is_view};
+  PgPageShape shape{{}, is_view, has_children};
   for (std::size_t i = 0; i < rows->size(); ++i)
     if (i == 0 || (*rows)[i].attnum != (*rows)[i - 1].attnum)
       shape.columns.push_back(std::move((*rows)[i].column));

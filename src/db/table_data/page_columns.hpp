@@ -25,6 +25,8 @@ namespace marovent::db {
 struct PgPageShape {
   std::vector<ColumnInfo> columns;
   bool is_view = false;
+  // Partitioned or inherited from: a row's position names it only together with its table.
+  bool has_children = false;
   bool operator==(const PgPageShape&) const = default;
 };
 // The catalog statement alone, in a round trip of its own. The error is the server's display

@@ -60,12 +60,19 @@ std::string pg_select_item(std::string_view column, std::string_view data_type) 
   return item;
 }
 
+bool pg_page_shows_text(std::string_view data_type) {
+  std::string lower = lower_ascii(data_type);
+  return !is_native_select_type(lower) || lower == "json" || lower == "jsonb";
+}
+
 std::string build_pg_select_from_items(std::string_view schema, std::string_view table,
-                                       const std::vector<std::string>& items, bool with_locator) {
-  std::string out = "SELECT " + fmt::format("{}", fmt::join(items, ", "));
-  if (with_locator) out += items.empty() ? "ctid::text" : ", ctid::text";
-  out += " FROM " + db::quote_ident(schema) + "." + db::quote_ident(table);
-  return out;
+                                       const std::vector<std::string>& items,
+                                       PgRowLocator locator) {
+  std::vector<std::string> all = items;
+  if (locator != PgRowLocator::None) all.emplace_back("ctid::text");
+  if (locator == PgRowLocator::TableAndPosition) all.emplace_back("tableoid::text");
+  return fmt::format("SELECT {} FROM {}.{}", fmt::join(all, ", "), db::quote_ident(schema),
+                     db::quote_ident(table));
 }
 
 std::string build_sqlite_data_select(std::string_view schema, std::string_view table,

@@ -17,9 +17,16 @@ namespace marovent::db {
 bool is_native_select_type(std::string_view data_type);
 // One select item: the quoted name, with "::text" unless its type is native.
 std::string pg_select_item(std::string_view column, std::string_view data_type);
-// "SELECT {items}[, ctid::text] FROM "schema"."table"".
+// The hidden cells that end each row of a page of a table without a key: none, the row's
+// position (ctid), or that and, for a relation whose rows lie in several tables (partitioned or
+// inherited from), the table the row is in (tableoid).
+enum class PgRowLocator { None, Position, TableAndPosition };
+// "SELECT {items}[, ctid::text[, tableoid::text]] FROM "schema"."table"".
 std::string build_pg_select_from_items(std::string_view schema, std::string_view table,
-                                       const std::vector<std::string>& items, bool with_locator);
+                                       const std::vector<std::string>& items, PgRowLocator locator);
+// Whether the page shows a column of this type as its text (cast, or a document's text), which
+// is then what its value must be compared with.
+bool pg_page_shows_text(std::string_view data_type);
 // "SELECT "a", "b"[, rowid] FROM "schema"."table"", the table the count reads too.
 std::string build_sqlite_data_select(std::string_view schema, std::string_view table,
                                      const std::vector<std::string>& columns, bool with_locator);

@@ -103,8 +103,10 @@ PgPagePlan pg_page_plan(const PageRequest& req, const PgPageShape& shape,
       if (c.is_pk) by_key.push_back(SortRule{"", c.name, "asc"});
     order = build_order_clause(by_key, req.table);
   }
-  bool with_locator = !shape.is_view && !keyed;
-  return {build_pg_select_from_items(req.schema, req.table, items, with_locator) +
+  auto locator = shape.is_view || keyed ? PgRowLocator::None
+                 : shape.has_children   ? PgRowLocator::TableAndPosition
+                                        : PgRowLocator::Position;
+  return {build_pg_select_from_items(req.schema, req.table, items, locator) +
               page_tail(filter.text, order, req.page_size, req.offset),
           !order.empty()};
 }
@@ -312,9 +314,9 @@ Result<std::string> pg_fk_preview(PgLive::Session& session, const PreviewRequest
   auto statement_for = [&](const PgPageShape& shape) -> Result<std::vector<std::string>> {
     std::vector<std::string> items;
     for (const auto& c : shape.columns) items.push_back(pg_select_item(c.name, c.data_type));
-    std::string sql = items.empty()
-                          ? "SELECT * FROM " + pg_table(req.schema, req.table)
-                          : build_pg_select_from_items(req.schema, req.table, items, false);
+    std::string sql = items.empty() ? "SELECT * FROM " + pg_table(req.schema, req.table)
+                                    : build_pg_select_from_items(req.schema, req.table, items,
+                                                                 PgRowLocator::None);
     return std::vector<std::string>{sql + " WHERE 1=1" + filter->text + " LIMIT 1"};
   };
   auto ran = pg_run_shaped(session, req.schema, req.table, params, statement_for);

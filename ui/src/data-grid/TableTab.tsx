@@ -76,6 +76,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
     const queueStore = changesStore.getState();
     for (const i of selectedPositions) {
       const row = rows[i]!;
+      // The row as seen: one located by its position is deleted only while it still holds it.
       const oldData = Object.fromEntries(columns.map((c, index) => [c.name, row[index] ?? null]));
       queueStore.addChange({
         type: "delete",

@@ -42,9 +42,9 @@ describe("toChange", () => {
       },
     ],
     [
-      "a delete of a row without key: the empty locator",
+      "a delete of a row without key: the empty locator, and the row as seen",
       entry({ type: "delete", schema: "db", table: "t", primaryKey: {}, oldData: { a: 1 } }),
-      { type: "delete", id: "ch-3", schema: "db", table: "t", primary_key: "{}" },
+      { type: "delete", id: "ch-3", schema: "db", table: "t", primary_key: "{}", old_data: '{"a":1}' },
     ],
     [
       "a bulk insert",

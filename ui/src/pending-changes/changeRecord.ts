@@ -22,7 +22,8 @@ export function toChange(entry: PendingChange): Change {
         new_data: json(entry.newData),
       };
     case "delete":
-      return { ...head, ...place, primary_key: json(entry.primaryKey) };
+      // The row as the user saw it, which a row located by position must still hold.
+      return { ...head, ...place, primary_key: json(entry.primaryKey), old_data: json(entry.oldData) };
     case "bulk_insert":
       return { ...head, ...place, columns: entry.columns ?? [], rows: entry.rows ?? [] };
     case "drop_table":

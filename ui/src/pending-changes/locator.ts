@@ -3,8 +3,10 @@ import type { RowData } from "../stores/changesStore";
 
 /**
  * What locates a loaded row for an update or delete: every primary-key column;
- * without a key the hidden trailing cell (PostgreSQL ctid, SQLite rowid);
- * otherwise {} (MySQL/MariaDB rows without a key cannot be located).
+ * without a key the hidden trailing cell (PostgreSQL ctid, SQLite rowid), and on
+ * PostgreSQL the table after it where the page has one (a partitioned or
+ * inherited table, whose tables repeat each other's positions); otherwise {}
+ * (MySQL/MariaDB rows without a key cannot be located).
  */
 export function rowLocator(columns: readonly ColumnInfo[], row: readonly CellValue[], dbType: string): RowData {
   const locator: RowData = {};
@@ -15,7 +17,10 @@ export function rowLocator(columns: readonly ColumnInfo[], row: readonly CellVal
   const hidden = row[columns.length];
   if (hidden === undefined) return locator;
   if (dbType === "sqlite") return { rowid: hidden };
-  if (dbType === "postgresql") return { ctid: hidden };
+  if (dbType === "postgresql") {
+    const table = row[columns.length + 1];
+    return table === undefined ? { ctid: hidden } : { ctid: hidden, tableoid: table };
+  }
   return locator;
 }
 

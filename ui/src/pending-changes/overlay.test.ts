@@ -20,6 +20,13 @@ describe("rowLocator", () => {
   it.each([
     ["every key column, in column order", [pk("b"), column("x"), pk("a")], [2, "x", 1], "postgresql", { b: 2, a: 1 }],
     ["the ctid cell on PostgreSQL without a key", [column("x")], ["x", "(0,3)"], "postgresql", { ctid: "(0,3)" }],
+    [
+      "the ctid and the table of a partitioned or inherited table's row",
+      [column("x")],
+      ["x", "(0,3)", "16401"],
+      "postgresql",
+      { ctid: "(0,3)", tableoid: "16401" },
+    ],
     ["the rowid cell on SQLite without a key", [column("x")], ["x", 42], "sqlite", { rowid: 42 }],
     ["nothing on MySQL without a key", [column("x")], ["x"], "mysql", {}],
     ["nothing on MariaDB without a key", [column("x")], ["x"], "mariadb", {}],
