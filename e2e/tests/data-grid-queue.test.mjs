@@ -30,12 +30,13 @@ CREATE TABLE imported (id integer PRIMARY KEY, label text, code text, qty intege
 CREATE TABLE notes (id serial PRIMARY KEY, body text NOT NULL DEFAULT 'from the default');
 `;
 
-// The rows as the grid lists them: id descending by its default sort.
+// The rows as the grid lists them: id descending by its default sort; a document as the server
+// writes it.
 const EXPECTED_CSV =
   "id,name,price,doc,note\n" +
   '3,"say ""hi""",0,,"two\nlines"\n' +
-  `2,'=SUM(A1),'-5,"[1,2]","a,b"\n` +
-  '1,café,1.50,"{""a"":1}",';
+  `2,'=SUM(A1),'-5,"[1, 2]","a,b"\n` +
+  '1,café,1.50,"{""a"": 1}",';
 
 const EVIL = "x\\'); DROP TABLE t; --";
 
@@ -160,8 +161,8 @@ print(json.dumps({"sheets": book.sheetnames,
     rows: [
       ["id", "name", "price", "doc", "note"],
       ["3", 'say "hi"', "0", "", "two\nlines"],
-      ["2", "=SUM(A1)", "-5", "[1,2]", "a,b"],
-      ["1", "café", "1.50", '{"a":1}', ""],
+      ["2", "=SUM(A1)", "-5", "[1, 2]", "a,b"],
+      ["1", "café", "1.50", '{"a": 1}', ""],
     ],
     widths: [8, 8, 8, 8, 8],
   });
