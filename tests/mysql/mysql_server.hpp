@@ -4,6 +4,7 @@
 
 #include "../pg/service_env.hpp"
 #include "db/drivers/mysql_conn.hpp"
+#include "util/json.hpp"
 
 namespace marovent::testing_env {
 
@@ -18,6 +19,12 @@ struct MySqlServer {
   std::string ca_file = require_env("MYSQL_CA_FILE");
 
   db::MySqlConnectOptions options() const { return {host, port, user, password, database, {}}; }
+  // The db_connect config of a MariaDB connection to `name` (the test database when empty).
+  Json config(const std::string& name = "") const {
+    return {{"db_type", "mariadb"}, {"host", host},
+            {"port", port},         {"username", user},
+            {"password", password}, {"database", name.empty() ? database : name}};
+  }
 };
 
 // The first column of the first row of `sql`, as text.

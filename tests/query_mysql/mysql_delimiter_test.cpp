@@ -31,15 +31,7 @@ class MySqlDelimiterTest : public QueryRunTest {
   static void TearDownTestSuite() {
     mariadb_client("", fmt::format("DROP DATABASE IF EXISTS `{}`;", database()));
   }
-  void SetUp() override {
-    MySqlServer my;
-    connect("db", {{"db_type", "mariadb"},
-                   {"host", my.host},
-                   {"port", my.port},
-                   {"username", my.user},
-                   {"password", my.password},
-                   {"database", database()}});
-  }
+  void SetUp() override { connect("db", MySqlServer().config(database())); }
 
   // The editor's run as the client prints it: every row of every result set, tab-separated,
   // then "ERROR" when a statement failed (the client stops there too).

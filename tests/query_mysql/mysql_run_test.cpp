@@ -27,15 +27,7 @@ class MySqlRunTest : public QueryRunTest {
     multi("DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
   }
   // Connects "db" anew, replacing the connection a run may still hold.
-  void reconnect() {
-    MySqlServer my;
-    connect("db", {{"db_type", "mariadb"},
-                   {"host", my.host},
-                   {"port", my.port},
-                   {"username", my.user},
-                   {"password", my.password},
-                   {"database", my.database}});
-  }
+  void reconnect() { connect("db", MySqlServer().config()); }
   void TearDown() override {
     multi("ROLLBACK; DROP TABLE IF EXISTS " + t + "; DROP SEQUENCE IF EXISTS " + t + "_s");
   }

@@ -40,6 +40,26 @@ class PgTableDdl : public PgTableDataTest {
   void save_and_connect() {
     save_and_connect(marovent::testing_env::PgServer().user, true, pg_config());
   }
+  // As the role let in over TLS by its client certificate alone, opened without a password.
+  void save_and_connect_by_certificate() {
+    marovent::testing_env::PgServer pg;
+    Json config = pg_config();
+    config["username"] = pg.cert_user;
+    config["password"] = "";
+    config["ssl_mode"] = "verify-full";
+    config["ssl_ca_path"] = pg.ca_file;
+    config["ssl_cert_path"] = pg.client_cert;
+    config["ssl_key_path"] = pg.client_key;
+    save_and_connect(pg.cert_user, false, config);
+  }
+  // A pg_dump first on the PATH that answers --version and then runs the shell lines `body`.
+  void stub_pg_dump(const std::string& body) {
+    auto bin = dir.path() / "stub-bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "pg_dump") << "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\n" << body;
+    std::filesystem::permissions(bin / "pg_dump", std::filesystem::perms::owner_all);
+    path_is(bin);
+  }
 
   Result ddl(const std::string& schema, const std::string& table) {
     return call("get_table_ddl",
@@ -117,18 +137,9 @@ TEST_F(PgTableDdl, WithoutAStoredPasswordTheDumpUsesTheLiveSessionsOwn) {
   auto text = ddl_text("public", "orders");
   EXPECT_TRUE(has(text, "CREATE TABLE public.orders")) << text;
 
-  auto bin = dir.path() / "recording-bin";
-  std::filesystem::create_directories(bin);
   auto seen = dir.path() / "seen.txt";
-  {
-    std::ofstream stub(bin / "pg_dump");
-    stub << "#!/bin/sh\n"
-         << "[ \"$1\" = --version ] && exit 0\n"
-         << "printf '%s\\n' \"$@\" \"password:$PGPASSWORD\" > '" << seen.string() << "'\n"
-         << "echo 'CREATE TABLE stub ();'\n";
-  }
-  std::filesystem::permissions(bin / "pg_dump", std::filesystem::perms::owner_all);
-  path_is(bin);
+  stub_pg_dump("printf '%s\\n' \"$@\" \"password:$PGPASSWORD\" > '" + seen.string() +
+               "'\necho 'CREATE TABLE stub ();'\n");
   EXPECT_EQ(ddl_text("public", "orders"), "CREATE TABLE stub ();\n");
   std::ifstream in(seen);
   std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -139,27 +150,10 @@ TEST_F(PgTableDdl, WithoutAStoredPasswordTheDumpUsesTheLiveSessionsOwn) {
 // A session that needed no password (here a client certificate) gives the dump none: where the
 // dump is asked for one, the reply says so rather than passing on the tool's login failure.
 TEST_F(PgTableDdl, ADumpThatNeedsAPasswordTheSessionNeverHadSaysSo) {
-  marovent::testing_env::PgServer pg;
-  Json config = pg_config();
-  config["username"] = pg.cert_user;
-  config["password"] = "";
-  config["ssl_mode"] = "verify-full";
-  config["ssl_ca_path"] = pg.ca_file;
-  config["ssl_cert_path"] = pg.client_cert;
-  config["ssl_key_path"] = pg.client_key;
-  save_and_connect(pg.cert_user, false, config);
-  auto bin = dir.path() / "asking-bin";
-  std::filesystem::create_directories(bin);
-  {
-    std::ofstream stub(bin / "pg_dump");
-    stub << "#!/bin/sh\n"
-         << "[ \"$1\" = --version ] && exit 0\n"
-         << "echo 'pg_dump: error: connection to server failed: fe_sendauth: no password "
-            "supplied' >&2\n"
-         << "exit 1\n";
-  }
-  std::filesystem::permissions(bin / "pg_dump", std::filesystem::perms::owner_all);
-  path_is(bin);
+  save_and_connect_by_certificate();
+  stub_pg_dump(
+      "echo 'pg_dump: error: connection to server failed: fe_sendauth: no password supplied' "
+      ">&2\nexit 1\n");
   EXPECT_EQ(ddl("public", "orders"),
             Result(marovent::fail("pg_dump needs a password for this connection, and the "
                                   "connection was opened without one")));
@@ -175,18 +169,10 @@ TEST_F(PgTableDdl, TheToolIsLookedForOnThePathThenAmongTheBundledOnes) {
 
 TEST_F(PgTableDdl, TheToolsErrorTextIsMaskedAndCut) {
   save_and_connect();
-  auto bin = dir.path() / "stub-bin";
-  std::filesystem::create_directories(bin);
-  {
-    std::ofstream stub(bin / "pg_dump");
-    stub << "#!/bin/sh\n"
-         << "[ \"$1\" = --version ] && exit 0\n"
-         << "printf 'connect failed password=hunter2 for postgres://u:pw@db/x ' >&2\n"
-         << "/usr/bin/head -c 600 /dev/zero | /usr/bin/tr '\\0' e >&2\n"
-         << "exit 1\n";
-  }
-  std::filesystem::permissions(bin / "pg_dump", std::filesystem::perms::owner_all);
-  path_is(bin);
+  stub_pg_dump(
+      "printf 'connect failed password=hunter2 for postgres://u:pw@db/x ' >&2\n"
+      "/usr/bin/head -c 600 /dev/zero | /usr/bin/tr '\\0' e >&2\n"
+      "exit 1\n");
   auto r = ddl("public", "orders");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().size(), 400u);
@@ -199,15 +185,7 @@ TEST_F(PgTableDdl, TheToolsErrorTextIsMaskedAndCut) {
 TEST_F(PgTableDdl, TheDumpUsesTheLiveConnectionsTls) {
   // This role is let in only over TLS with its client certificate, which the dump can only
   // have from the live connection.
-  marovent::testing_env::PgServer pg;
-  Json config = pg_config();
-  config["username"] = pg.cert_user;
-  config["password"] = "";
-  config["ssl_mode"] = "verify-full";
-  config["ssl_ca_path"] = pg.ca_file;
-  config["ssl_cert_path"] = pg.client_cert;
-  config["ssl_key_path"] = pg.client_key;
-  save_and_connect(pg.cert_user, false, config);
+  save_and_connect_by_certificate();
   auto text = ddl_text("public", "orders");
   EXPECT_TRUE(has(text, "CREATE TABLE public.orders")) << text;
 }
