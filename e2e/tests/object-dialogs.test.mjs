@@ -89,13 +89,18 @@ test("New schema: an empty name is refused in the dialog, Mixed Case is created,
   assert.ok(schemaExists("Renamed Case") && !schemaExists("Mixed Case"), "psql finds the new name only");
 });
 
-test("Drop of a schema with a table: both dialogs, another letter case refused, the exact name drops it", async () => {
+test("Drop of a schema with a table: one dialog listing it; Escape closes it, back on the menu button; the exact name drops it and a toast tells", async () => {
   await explorer("Full");
   await schemaMenu("Drop");
-  await waitFor(async () => (await dialogTitles()).length === 2, "both dialogs");
-  assert.deepEqual(await dialogTitles(), ["Dependencies", "Drop Schema: Full"]);
-  const dependencies = await find(By.css('[role="dialog"]'));
-  assert.match(await dependencies.getText(), /kept \(/);
+  await waitFor(async () => (await dialogTitles()).length === 1, "the dialog");
+  assert.deepEqual(await dialogTitles(), ["Drop Schema: Full"]);
+  assert.match(await (await find(By.css('[role="dialog"]'))).getText(), /kept \(table\)/);
+  await driver().actions().sendKeys(Key.ESCAPE).perform();
+  await noDialog("one Escape to close it");
+  assert.equal(await driver().switchTo().activeElement().getAttribute("aria-label"), "Schema menu");
+
+  await schemaMenu("Drop");
+  await waitFor(async () => (await dialogTitles()).length === 1, "the dialog again");
   assert.ok(await focusStaysInDialog(driver()), "the focus stays in the confirmation");
   await typeInDialog("Type the schema name", "full");
   await (await find(dialogButton("Drop Schema"))).click();
@@ -103,7 +108,8 @@ test("Drop of a schema with a table: both dialogs, another letter case refused, 
   assert.ok(schemaExists("Full"), "nothing was dropped");
   await typeInDialog("Type the schema name", "Full");
   await (await find(dialogButton("Drop Schema"))).click();
-  await noDialog("both dialogs to close");
+  await noDialog("the dialog to close");
+  await waitFor(async () => (await toastTexts(driver())).includes("Schema Full dropped"), "the toast");
   assert.ok(!schemaExists("Full"), "psql no longer finds Full");
   assert.equal(psql(db, `SELECT count(*) FROM pg_class WHERE relname = 'kept';`), "0\n");
 });

@@ -156,17 +156,17 @@ async function filterField(label) {
 const dialogCount = () => driver().executeScript(`return document.querySelectorAll('[role="dialog"]').length;`);
 
 /**
- * Opens the dependencies dialog (`open`) once for each of its buttons: it lists a dependent
- * matching `dependent`, and either button closes it with nothing queued.
+ * Opens the view-only dependencies dialog (`open`) twice: it lists a dependent matching
+ * `dependent`, speaks of no drop, and its one button, Close, closes it with nothing queued.
  */
 async function bothButtonsClose(open, dependent, what) {
-  for (const button of ["Cancel", "Proceed"]) {
+  for (let i = 0; i < 2; i++) {
     await open();
     const dialog = await find(By.css('[role="dialog"]'));
     await waitFor(async () => dependent.test(await dialog.getText()), `${what} among the dependents`);
-    if (button === "Proceed") await (await find(By.xpath(`//*[@role="dialog"]//label[contains(.,"I understand")]`))).click();
-    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="${button}"]`))).click();
-    await waitFor(async () => (await dialogCount()) === 0, `${button} to close the dialog`);
+    assert.doesNotMatch(await dialog.getText(), /CASCADE|dropped|Proceed/);
+    await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="Close"]`))).click();
+    await waitFor(async () => (await dialogCount()) === 0, "Close to close the dialog");
   }
   assert.deepEqual(await queuedChanges(driver(), 0), []);
 }
@@ -278,13 +278,13 @@ test("Drop… on the sequence: no dependencies, Proceed, the drop queued and com
   await find(byText("p", "No sequences found"));
 });
 
-test("Dependencies on the enum lists the table using it; both buttons close the dialog", async () => {
+test("Dependencies on the enum lists the table using it; its Close closes the dialog", async () => {
   await objectsOf("enums");
   await waitForObjects(["mood"], "the enum");
   await bothButtonsClose(() => rowMenu("mood", "Dependencies"), /\bt \(/, "the table");
 });
 
-test("Dependencies on the table t, from the explorer's table menu, lists its view; both buttons close the dialog", async () => {
+test("Dependencies on the table t, from the explorer's table menu, lists its view; its Close closes the dialog", async () => {
   await openWorkspace(driver(), "Objects PG");
   await choose(driver(), "Select schema", "audit");
   await waitFor(async () => (await listedTables(driver())).includes("t"), "the tables of audit");

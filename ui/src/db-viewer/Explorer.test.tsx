@@ -515,16 +515,15 @@ describe("table maintenance and drop dependencies", () => {
     );
   });
 
-  it("Dependencies lists what depends on the table, both buttons closing the dialog; a failed lookup is told", async () => {
+  it("Dependencies lists what depends on the table, its Close closing the dialog; a failed lookup is told", async () => {
     const sent = server({ get_object_dependencies: () => [{ deptype: "n", class: "view", name: "orders_view" }] });
     workspace();
     show();
-    for (const button of ["Cancel", "Proceed"]) {
+    for (let i = 0; i < 2; i++) {
       choose("orders", "Dependencies");
       const dialog = await screen.findByRole("dialog", { name: "Dependencies" });
       expect(dialog).toHaveTextContent("orders_view (view)");
-      if (button === "Proceed") fireEvent.click(within(dialog).getByLabelText("I understand these will be dropped."));
-      fireEvent.click(within(dialog).getByRole("button", { name: button }));
+      fireEvent.click(within(dialog).getByRole("button", { name: "Close" }));
       expect(screen.queryByRole("dialog")).toBeNull();
     }
     expect(sentNamed(sent, "get_object_dependencies").map((c) => c.args)).toEqual(

@@ -4,7 +4,7 @@ import { ImportDialog } from "../data-import";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import { DependenciesDialog } from "../object-forms/DependenciesDialog";
+import { DependenciesDialog, DependentsView } from "../object-forms/DependenciesDialog";
 import { MaintenanceDialog } from "../object-dialogs/MaintenanceDialog";
 import { SchemaMenu } from "../object-dialogs/SchemaMenu";
 import { createTableOpening } from "../object-forms/explorerForms";
@@ -133,7 +133,7 @@ function MenuDialogs({
   }
   if (dialog?.kind === "confirm") return <StagingConfirmation dialog={dialog} onClose={onClose} />;
   if (dialog?.kind === "dependencies") {
-    return <DependenciesDialog dependents={dialog.dependents} onCancel={onClose} onProceed={onClose} />;
+    return <DependentsView dependents={dialog.dependents} onClose={onClose} />;
   }
   return null;
 }

@@ -3,6 +3,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { workspaceStore } from "../stores/workspaceStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { PG_SHOP, resetQueue } from "../test/queueRecords";
+import { DependentsView } from "../object-forms/DependenciesDialog";
+import { toastStore } from "../stores/toastStore";
 import { confirmsDrop, SchemaMenu } from "./SchemaMenu";
 
 configure({ asyncUtilTimeout: 10_000 });
@@ -20,6 +22,7 @@ const sentOf = (cmd: string) => sent.filter((c) => c.cmd === cmd).map((c) => c.a
 
 beforeEach(() => {
   resetQueue(PG_SHOP);
+  toastStore.setState({ notifications: [] });
   workspaceStore.setState({ currentSchema: "Audit Log" });
 });
 
@@ -96,6 +99,41 @@ describe("the schema menu", () => {
     fireEvent.click(within(confirm).getByRole("button", { name: "Drop Schema" }));
     await waitFor(() => expect(screen.queryAllByRole("dialog")).toHaveLength(0));
     expect(sentOf("drop_schema")).toEqual([{ connectionId: "pg", name: "Audit Log", cascade: true }]);
+  });
+
+  it("a drop with dependents is one dialog listing them by kind; one Escape closes it, back on the menu button; a drop is told", async () => {
+    server({
+      get_object_dependencies: () => [
+        { deptype: "n", class: "pg_class: r", name: "entries" },
+        { deptype: "n", class: "pg_trigger", name: "entries_audit" },
+      ],
+      drop_schema: () => null,
+    });
+    show();
+    openMenuEntry("Drop");
+    const confirm = await screen.findByRole("dialog", { name: "Drop Schema: Audit Log" });
+    expect(screen.getAllByRole("dialog")).toHaveLength(1);
+    expect(within(confirm).getByRole("list")).toHaveTextContent("entries (table)entries_audit (trigger)");
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryAllByRole("dialog")).toHaveLength(0);
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Schema menu" }));
+
+    openMenuEntry("Drop");
+    const again = await screen.findByRole("dialog", { name: "Drop Schema: Audit Log" });
+    fireEvent.change(within(again).getByPlaceholderText("Type the schema name"), { target: { value: "Audit Log" } });
+    fireEvent.click(within(again).getByRole("button", { name: "Drop Schema" }));
+    await waitFor(() => expect(screen.queryAllByRole("dialog")).toHaveLength(0));
+    expect(toastStore.getState().notifications.map((n) => [n.message, n.type])).toEqual([["Schema Audit Log dropped", "success"]]);
+  });
+
+  it("the view-only Dependencies speaks of what depends, offers no drop, and names a trigger as one", () => {
+    render(<DependentsView dependents={[{ name: "entries_audit", class: "pg_trigger" }]} onClose={() => {}} />);
+    const dialog = screen.getByRole("dialog", { name: "Dependencies" });
+    expect(dialog).toHaveTextContent("The following depend on this object:");
+    expect(dialog).toHaveTextContent("entries_audit (trigger)");
+    expect(dialog).not.toHaveTextContent(/CASCADE|dropped/);
+    expect(within(dialog).queryByRole("checkbox")).toBeNull();
+    expect(within(dialog).getAllByRole("button").map((b) => b.textContent)).toEqual(["Close"]);
   });
 
   it("drops an empty schema without typing, and opens nothing when the lookup fails", async () => {

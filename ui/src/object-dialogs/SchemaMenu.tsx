@@ -1,8 +1,9 @@
 import { useCallback, useState } from "react";
 import * as api from "../api";
 import { refreshExplorer } from "../db-viewer/RefreshButton";
-import { DependenciesDialog, type Dependent } from "../object-forms/DependenciesDialog";
+import { DependentsList, type Dependent } from "../object-forms/DependenciesDialog";
 import { errorText } from "../shell/errorText";
+import { toastStore } from "../stores/toastStore";
 import { workspaceStore } from "../stores/workspaceStore";
 import { Modal } from "../widgets/Modal";
 import { Menu, MenuItem } from "../widgets/Menu";
@@ -100,6 +101,7 @@ function DropSchemaDialogs(props: {
     api.dropSchema(props.connectionId, props.schema, cascade).then(
       () => {
         setBusy(false);
+        toastStore.getState().notify(`Schema ${props.schema} dropped`, "success");
         props.onDone();
       },
       (reason: unknown) => {
@@ -108,10 +110,9 @@ function DropSchemaDialogs(props: {
       },
     );
   };
+  // One dialog: what the drop takes with it is listed in the confirmation itself.
   return (
     <>
-      {/* Beneath the confirmation, for reading: its Proceed does nothing here. */}
-      <DependenciesDialog dependents={props.dependents} onCancel={props.onCancel} onProceed={() => {}} />
       <Modal
         title={`Drop Schema: ${props.schema}`}
         onClose={props.onCancel}
@@ -129,6 +130,8 @@ function DropSchemaDialogs(props: {
       >
         {cascade ? (
           <>
+            <p className="object-dialog__warning">The following depend on this schema and will be removed with CASCADE:</p>
+            <DependentsList dependents={props.dependents} />
             <p>Type the schema name to confirm the CASCADE drop.</p>
             <input
               className="field field--input"

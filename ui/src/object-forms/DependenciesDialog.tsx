@@ -15,6 +15,71 @@ export function asDependents(found: unknown): Dependent[] {
   return (Array.isArray(found) ? (found as Record<string, unknown>[]) : []).map((d) => ({ name: text(d.name), class: text(d.class) }));
 }
 
+// The catalogs a dependent is found in, by the word for what it is.
+const CLASS_WORDS: Readonly<Record<string, string>> = {
+  pg_class: "relation",
+  pg_proc: "function",
+  pg_trigger: "trigger",
+  pg_type: "type",
+  pg_constraint: "constraint",
+};
+
+// What a schema's contents are, by the kind letter of the relation.
+const RELATION_WORDS: Readonly<Record<string, string>> = {
+  r: "table",
+  v: "view",
+  m: "materialized view",
+  S: "sequence",
+  i: "index",
+  c: "type",
+};
+
+/**
+ * What a dependent is, in words: "trigger" for pg_trigger, "table" for a schema's relation of
+ * kind r ("pg_class: r"); another catalog without its prefix.
+ */
+export function dependentKind(cls: string): string {
+  const relation = /^pg_class: (\w)$/.exec(cls)?.[1];
+  if (relation !== undefined) return RELATION_WORDS[relation] ?? "relation";
+  return CLASS_WORDS[cls] ?? cls.replace(/^pg_/, "");
+}
+
+/** The dependents, one a line: the name and what it is. */
+export function DependentsList({ dependents }: { dependents: readonly Dependent[] }) {
+  return (
+    <ul className="dependencies-dialog__list">
+      {dependents.map((d, i) => (
+        <li key={i}>{`${d.name} (${dependentKind(d.class)})`}</li>
+      ))}
+    </ul>
+  );
+}
+
+/** What depends on an object, only to be read: nothing here drops anything. */
+export function DependentsView({ dependents, onClose }: { dependents: readonly Dependent[]; onClose: () => void }) {
+  return (
+    <Modal
+      title="Dependencies"
+      onClose={onClose}
+      width="narrow"
+      footer={
+        <button type="button" className="btn" onClick={onClose}>
+          Close
+        </button>
+      }
+    >
+      {dependents.length === 0 ? (
+        <p>Nothing depends on this object.</p>
+      ) : (
+        <>
+          <p>The following depend on this object:</p>
+          <DependentsList dependents={dependents} />
+        </>
+      )}
+    </Modal>
+  );
+}
+
 export interface DependenciesDialogProps {
   dependents: readonly Dependent[];
   onCancel: () => void;
@@ -50,13 +115,7 @@ export function DependenciesDialog({ dependents, onCancel, onProceed, error = nu
       ) : (
         <>
           <p>The following depend on this object and will be removed with CASCADE:</p>
-          <ul className="dependencies-dialog__list">
-            {dependents.map((d, i) => (
-              <li key={i}>
-                {d.name} ({d.class})
-              </li>
-            ))}
-          </ul>
+          <DependentsList dependents={dependents} />
           <label className="object-form__check">
             <input type="checkbox" checked={understood} onChange={(event) => setUnderstood(event.target.checked)} />
             <span>I understand these will be dropped.</span>

@@ -21,7 +21,7 @@ describe("drop flow", () => {
       build_object_ddl: () => ['DROP TYPE "app"."mood"'],
     });
     const { onDropped } = show();
-    expect(await screen.findByText("people (pg_class)")).toBeInTheDocument();
+    expect(await screen.findByText("people (relation)")).toBeInTheDocument();
     expect(screen.getByText("The following depend on this object and will be removed with CASCADE:")).toBeInTheDocument();
     const proceed = screen.getByRole("button", { name: "Proceed" });
     expect(proceed).toBeDisabled();

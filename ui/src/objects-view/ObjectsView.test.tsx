@@ -255,7 +255,7 @@ describe("the row menu", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
-  it("shows dependencies, both buttons closing the dialog; a failed lookup opens nothing", async () => {
+  it("shows dependencies, its Close closing the dialog; a failed lookup opens nothing", async () => {
     let fail = false;
     server({
       get_object_dependencies: () => (fail ? Promise.reject("no such function") : [{ name: "v", class: "view" }]),
@@ -266,7 +266,7 @@ describe("the row menu", () => {
     choose("Dependencies");
     expect(await screen.findByText("v (view)")).toBeInTheDocument();
     expect(sentOf("get_object_dependencies")[0]!.args).toMatchObject({ argumentTypes: ["integer"] });
-    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     fail = true;
     openMenu("f(integer)");

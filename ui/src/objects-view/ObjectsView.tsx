@@ -4,7 +4,7 @@ import { DatabasePicker } from "../db-viewer/DatabasePicker";
 import { explorerStore } from "../db-viewer/explorerStore";
 import { SchemaPicker } from "../db-viewer/SchemaPicker";
 import { WidthHandle } from "../db-viewer/WidthHandle";
-import { DependenciesDialog, type Dependent } from "../object-forms/DependenciesDialog";
+import { DependentsView, type Dependent } from "../object-forms/DependenciesDialog";
 import { DropFlow } from "../object-forms/DropFlow";
 import { createFormOpening } from "../object-forms/formParams";
 import { changesStore } from "../stores/changesStore";
@@ -320,7 +320,7 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
         />
       )}
       {dialog?.kind === "dependencies" && (
-        <DependenciesDialog dependents={dialog.dependents} onCancel={() => setDialog(null)} onProceed={() => setDialog(null)} />
+        <DependentsView dependents={dialog.dependents} onClose={() => setDialog(null)} />
       )}
       {dialog?.kind === "drop" && target && (
         <DropFlow target={target} kind={type.kind} item={dialog.item} onClose={() => setDialog(null)} onDropped={load} />

@@ -34,6 +34,11 @@ export function Menu({
   const panel = useRef<HTMLDivElement>(null);
   useFirstItemFocus(panel, open);
   const close = useCallback(() => setOpen(false), []);
+  // An item's choice gives the focus back to the button: a dialog the item opens returns it there.
+  const chosen = useCallback(() => {
+    setOpen(false);
+    trigger.current?.focus();
+  }, []);
   const escape = useCallback(() => {
     setOpen(false);
     trigger.current?.focus();
@@ -62,7 +67,7 @@ export function Menu({
           role="menu"
           onKeyDown={moveMenuFocus}
         >
-          {children(close)}
+          {children(chosen)}
         </div>
       )}
     </div>
