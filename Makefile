@@ -1,36 +1,47 @@
-# The two commands of the README: `make run` and `make test`. Everything else is their parts.
+# The commands of the README: `make run` and `make test`. Everything else is their parts.
+# `make run` installs and builds only what running needs; the others all of it.
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
+CMAKE_CONFIGURE := cmake -S . -G Ninja -DMAROVENT_WERROR=$(WERROR)
 
-.PHONY: all deps ui backend build run test bench asan clean
+.PHONY: all deps run-deps ui configure run-configure build run test bench asan clean
+# Each step needs the one before it.
+.NOTPARALLEL:
 
 all: build
 
+# The Debian and npm packages of building and running, and those of the tests.
+run-deps:
+	@scripts/install-deps run
 deps:
-	@scripts/install-deps
+	@scripts/install-deps run test
 
-ui: deps
-	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
+ui: run-deps
+	@cd ui && npm run --silent build
 
-$(BUILD)/build.ninja: CMakeLists.txt
-	@cmake -S . -B $(BUILD) -G Ninja -DMAROVENT_WERROR=$(WERROR) >/dev/null
+# A tree configured by `make run` has no tests: configuring it again adds them.
+configure: deps
+	@grep -qx 'MAROVENT_WITH_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  $(CMAKE_CONFIGURE) -B $(BUILD) -DMAROVENT_WITH_TESTS=ON >/dev/null
+run-configure:
+	@[ -f $(BUILD)/build.ninja ] || $(CMAKE_CONFIGURE) -B $(BUILD) -DMAROVENT_WITH_TESTS=OFF >/dev/null
 
-backend: deps ui $(BUILD)/build.ninja
+# Everything: the program, the tests, the benchmarks.
+build: ui configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-build: backend
+run: ui run-configure
+	@cmake --build $(BUILD) -j $(JOBS) --target marovent
+	@scripts/run-app $(BUILD)/marovent
 
 # The backend tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DMAROVENT_WERROR=$(WERROR) -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_WITH_BENCH=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
+	@[ -f $(ASAN_BUILD)/build.ninja ] || $(CMAKE_CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_WITH_BENCH=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-
-run: build
-	@scripts/run-app $(BUILD)/marovent
 
 test: build asan
 	@scripts/run-tests $(BUILD) $(ASAN_BUILD)

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "../support/app_fixture.hpp"
+#include "../support/source_tree.hpp"
 #include "../support/sqlite_probe.hpp"
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 using marovent::Json;
 
 std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/import_export/" + name, std::ios::binary);
+  std::ifstream in(marovent::test_support::fixtures_dir() + "/import_export/" + name,
+                   std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/source_tree.hpp"
 #include "job_app.hpp"
 
 // An executable shell script.
@@ -54,7 +55,7 @@ class FakeToolsTest : public JobAppTest {
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(log);
     for (const char* tool : {"pg_dump", "pg_restore", "psql", "mariadb-dump", "mariadb"}) {
-      std::filesystem::copy_file(std::string(MAROVENT_FIXTURES_DIR) + "/jobs/fake_tool.sh",
+      std::filesystem::copy_file(marovent::test_support::fixtures_dir() + "/jobs/fake_tool.sh",
                                  bin / tool);
       std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
     }

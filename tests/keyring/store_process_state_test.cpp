@@ -14,6 +14,7 @@
 #include "../support/command_runner.hpp"
 #include "../support/headless_app.hpp"
 #include "../support/scratch_dir.hpp"
+#include "../support/source_tree.hpp"
 #include "keychain/store_errors.hpp"
 #include "session_bus.hpp"
 
@@ -111,7 +112,7 @@ class PrivateKeyring {
 
  private:
   static std::string script() {
-    return std::string(MAROVENT_SOURCE_DIR) + "/scripts/services/keyring.sh";
+    return marovent::test_support::source_dir() + "/scripts/services/keyring.sh";
   }
   ScratchDir dir_;
   std::string address_;

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/source_tree.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::testing_env {
 
 inline std::string read_fixture(const std::string& relative) {
-  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/" + relative, std::ios::binary);
+  std::ifstream in(marovent::test_support::fixtures_dir() + "/" + relative, std::ios::binary);
   if (!in) throw std::runtime_error("missing fixture " + relative);
   std::ostringstream text;
   text << in.rdbuf();

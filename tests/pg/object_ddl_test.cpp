@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/source_tree.hpp"
 #include "change_fixture.hpp"
 #include "db/drivers/pg_live.hpp"
 #include "lib/app_state.hpp"
@@ -585,7 +586,7 @@ TEST_F(ObjectDdl, UnknownConnectionsAndKinds) {
 // The requests the interface's forms send (written by its contract test), in their order: every
 // statement of every one runs. "@schema" is this test's schema, "@role:{name}" a role of its own.
 TEST_F(ObjectDdl, FormRequestsReplay) {
-  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/object_forms/requests.json");
+  std::ifstream in(marovent::test_support::fixtures_dir() + "/object_forms/requests.json");
   ASSERT_TRUE(in) << "tests/fixtures/object_forms/requests.json is missing";
   std::stringstream text;
   text << in.rdbuf();

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/source_tree.hpp"
 #include "db/sql_split.hpp"
 #include "db/statement_kind.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 
 // The case table the interface's splitter is tested against as well, so the two agree.
 TEST(SqlSplitCases, EachDialectCutsAsItsOwnClient) {
-  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/sql_split_cases.json");
+  std::ifstream in(marovent::test_support::fixtures_dir() + "/sql_split_cases.json");
   ASSERT_TRUE(in) << "sql_split_cases.json";
   auto table = nlohmann::json::parse(in);
   ASSERT_FALSE(table["cases"].empty());

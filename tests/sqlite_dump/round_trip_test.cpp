@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/file_probe.hpp"
+#include "../support/source_tree.hpp"
 #include "../support/sqlite_cli.hpp"
 #include "../support/sqlite_probe.hpp"
 #include "db/sqlite_dump/restore.hpp"
@@ -45,8 +46,9 @@ class SqliteRoundTrip : public DumpTest {
   // The sample database, made by the sqlite3 shell from a script.
   std::filesystem::path sample() {
     auto file = dir.path() / "sample.db";
-    EXPECT_EQ(sqlite3_script(file, std::string(MAROVENT_FIXTURES_DIR) + "/sqlite_dump/sample.sql"),
-              "");
+    EXPECT_EQ(
+        sqlite3_script(file, marovent::test_support::fixtures_dir() + "/sqlite_dump/sample.sql"),
+        "");
     return file;
   }
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/scratch_dir.hpp"
+#include "../support/source_tree.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 
 namespace marovent::test_support {
@@ -35,7 +36,7 @@ inline db::SqliteConnection open_sqlite(const fs::path& path) {
 inline void build_catalog(const fs::path& path, std::vector<const char*> scripts) {
   auto db = open_sqlite(path);
   for (const char* script : scripts) {
-    auto sql = read_file(fs::path(MAROVENT_FIXTURES_DIR) / "catalogs" / script);
+    auto sql = read_file(fs::path(marovent::test_support::fixtures_dir()) / "catalogs" / script);
     ASSERT_FALSE(sql.empty()) << script;
     auto done = db.execute(sql);
     ASSERT_TRUE(done) << script << ": " << done.error();
