@@ -1,13 +1,16 @@
-# The commands of the README: `make run` and `make test`. Everything else is their parts.
-# `make run` installs and builds only what running needs; the others all of it.
+# The commands of the README: `make run`, `make test` and `make install`. Everything else is
+# their parts. `make run` installs and builds only what running needs; the others all of it.
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
+PREFIX ?= $(HOME)/.local
+DESTDIR ?=
 CMAKE_CONFIGURE := cmake -S . -G Ninja -DMAROVENT_WERROR=$(WERROR)
 
-.PHONY: all deps run-deps ui configure run-configure build run test bench asan clean
+.PHONY: all deps run-deps ui configure run-configure build run test bench asan install uninstall \
+        clean
 # Each step needs the one before it.
 .NOTPARALLEL:
 
@@ -48,6 +51,16 @@ test: build asan
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+# The program, its desktop entry, icon and metadata under $(DESTDIR)$(PREFIX).
+install: ui run-configure
+	@cmake --build $(BUILD) -j $(JOBS) --target marovent
+	@DESTDIR="$(DESTDIR)" scripts/install-app $(BUILD) $(PREFIX)
+	@echo "Installed Marovent under $(DESTDIR)$(PREFIX)"
+
+# Removes what `make install` put there, and the folders it left empty.
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/install-app --uninstall $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) ui/dist

@@ -20,12 +20,16 @@ int run(int argc, char** argv) {
   shell::trace_milestone("process-start");
   shell::tune_web_process_environment();
   install_crypto_provider();
-  g_set_prgname("marovent");
+  // The window's class (WM_CLASS on X11, the application id on Wayland) is the name of the
+  // installed desktop entry, so that launchers and task lists put the window under it.
+  g_set_prgname(kAppIdentifier);
   g_set_application_name(kProductName);
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("failed to build the application: cannot open the display\n", stderr);
     return 1;
   }
+  // After the initialisation, which derives the class from the name, capitalised.
+  gdk_set_program_class(kAppIdentifier);
   shell::trace_milestone("gtk-ready");
   static const Registry registry = build_command_table();
   auto shell = shell::Shell::start({

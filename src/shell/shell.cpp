@@ -107,6 +107,8 @@ void Shell::create_window() {
   g_object_ref_sink(window_);
   gtk_widget_set_name(GTK_WIDGET(window_), kWindowLabel);
   gtk_window_set_title(window_, kProductName);
+  // The installed icon (share/icons/hicolor/scalable/apps), named like the desktop entry.
+  gtk_window_set_icon_name(window_, kAppIdentifier);
   gtk_window_set_default_size(window_, kWidth, kHeight);
   gtk_window_set_resizable(window_, TRUE);
   set_window_background(window_, view_, *parse_hex_colour(kBackground));
