@@ -1,11 +1,13 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import * as api from "../api";
 import { catalogStore } from "../stores/catalogStore";
 import { viewStore } from "../stores/viewStore";
 import { installFakeCatalog } from "../test/fakeCatalog";
 import { connection, folder } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { App } from "./App";
+import { KEYRING_NOTICE } from "./KeyringNotice";
 import { preloadViews } from "./views";
 
 // The views' code is fetched as the app does on the first input, ahead of the cases: its first
@@ -65,6 +67,30 @@ describe("frame", () => {
     fail = false;
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     await waitFor(() => expect(screen.queryByText("unable to open database file")).toBeNull());
+  });
+
+  it("explains a missing Secret Service once, and not a locked keychain", async () => {
+    let failure = "keychain locked or protected data unavailable";
+    installFakeCatalog({}, {
+      ...windowCalls,
+      get_connection_password: () => {
+        throw failure;
+      },
+    });
+    render(<App />);
+    await screen.findByLabelText("Search connections");
+    const read = () => act(() => api.getConnectionPassword("c").then(() => {}, () => {}));
+    await read();
+    expect(screen.queryByText(KEYRING_NOTICE)).toBeNull();
+
+    failure = "plugin initialization failed: dbus secret service init failed: no such name";
+    await read();
+    expect(screen.getByRole("status")).toHaveTextContent(KEYRING_NOTICE);
+    await read();
+    expect(screen.getAllByText(KEYRING_NOTICE)).toHaveLength(1);
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    await read();
+    expect(screen.queryByText(KEYRING_NOTICE)).toBeNull();
   });
 
   it("keeps the viewer mounted but hidden under the settings screen", async () => {

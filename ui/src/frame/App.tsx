@@ -5,6 +5,7 @@ import { jobStore } from "../stores/jobStore";
 import { settingsStore } from "../stores/settingsStore";
 import { viewStore } from "../stores/viewStore";
 import { CatalogErrorBanner } from "./CatalogErrorBanner";
+import { KeyringNotice } from "./KeyringNotice";
 import { insideShell, isMacPlatform } from "./platform";
 import { ToastStack } from "./ToastStack";
 import { useAppearance } from "./useAppearance";
@@ -75,6 +76,7 @@ export function App() {
       )}
       <main className="app-content" data-testid="app-content">
         <CatalogErrorBanner />
+        <KeyringNotice />
         {activeView === "settings" && (
           <Suspense fallback={null}>
             <LazySettingsScreen.View onClose={closeSettings} />
