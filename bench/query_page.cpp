@@ -1,6 +1,8 @@
 // Page 2 of 50 of a 10,000,000-row SELECT through execute_query_multi, per engine, on the
-// cursor/streamed path and on the unwrapped one (a trailing comment defeats the wrapper), each
-// beside the engine's own client reading the same rows:
+// cursor/streamed path and on the unwrapped one, each beside the engine's own client reading the
+// same rows. On PostgreSQL a data-modifying WITH that deletes nothing (from an empty temporary
+// table) makes the cursor refuse the query, which then runs unwrapped; MariaDB and SQLite have no
+// wrapper, and their unwrapped cases run the same select behind a trailing comment:
 // - PostgreSQL cursor: psql's count over the statement; unwrapped: psql's COPY to /dev/null;
 // - MariaDB (streamed on both paths): mariadb --quick to /dev/null;
 // - SQLite: sqlite3's count over the statement. The count leaves the selected columns unevaluated,
@@ -31,7 +33,7 @@ constexpr long kRssTargetKib = 64 * 1024;
 // MiB differ by allocator noise alone, so a difference under kRssNoiseKib counts as none.
 constexpr double kRssSpread = 0.10;
 constexpr long kRssNoiseKib = 1024;
-constexpr const char* kUnwrapping = " -- note";
+constexpr const char* kTrailingComment = " -- note";
 
 long rows_of_run() {
   const char* v = std::getenv("MAROVENT_BENCH_QUERY_ROWS");
@@ -61,10 +63,15 @@ long peak_growth_kib(F&& f) {
 struct Engine {
   std::string connection;
   std::string (*select)(long rows);
+  std::string (*unwrapped_select)(long rows);
 };
 
 std::string pg_select(long rows) {
   return fmt::format("SELECT i, 'row ' || i AS label FROM generate_series(1, {}) i", rows);
+}
+// A cursor cannot hold a data-modifying WITH; deleting from an empty table changes nothing.
+std::string pg_unwrapped_select(long rows) {
+  return "WITH untouched AS (DELETE FROM nothing_to_delete RETURNING x) " + pg_select(rows);
 }
 std::string mariadb_select(long rows) {
   return fmt::format("SELECT seq AS i, CONCAT('row ', seq) AS label FROM seq_1_to_{}", rows);
@@ -76,9 +83,14 @@ std::string sqlite_select(long rows) {
       rows);
 }
 
-const Engine kPg{"pg", pg_select};
-const Engine kMariaDb{"my", mariadb_select};
-const Engine kSqlite{"lite", sqlite_select};
+template <std::string (*select)(long)>
+std::string behind_comment(long rows) {
+  return select(rows) + kTrailingComment;
+}
+
+const Engine kPg{"pg", pg_select, pg_unwrapped_select};
+const Engine kMariaDb{"my", mariadb_select, behind_comment<mariadb_select>};
+const Engine kSqlite{"lite", sqlite_select, behind_comment<sqlite_select>};
 
 struct World {
   BenchApp app;
@@ -89,6 +101,10 @@ struct World {
 
   World() {
     app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
+    // For the unwrapped select; the connection's one session keeps it while the run lasts.
+    app.call("execute_query_multi",
+             Json{{"connectionId", "pg"}, {"query", "CREATE TEMP TABLE nothing_to_delete(x int)"}}
+                 .dump());
     std::ofstream(sqlite_file).flush();  // an empty file is an empty database
     app.call("db_connect", Json{{"connectionId", "lite"},
                                 {"config", {{"db_type", "sqlite"}, {"host", sqlite_file}}}}
@@ -110,7 +126,7 @@ struct World {
 
   // Page 2 of 50; checked once per case, so the figure is of the path it names.
   Json page(const Engine& engine, long rows, bool unwrapped) {
-    std::string query = engine.select(rows) + (unwrapped ? kUnwrapping : "");
+    std::string query = unwrapped ? engine.unwrapped_select(rows) : engine.select(rows);
     return Json::parse(app.call(
         "execute_query_multi",
         Json{{"connectionId", engine.connection}, {"query", query}, {"page", 2}, {"pageSize", 50}}
