@@ -4,10 +4,9 @@ SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-WERROR := $(if $(CI),ON,OFF)
 PREFIX ?= $(HOME)/.local
 DESTDIR ?=
-CMAKE_CONFIGURE := cmake -S . -G Ninja -DMAROVENT_WERROR=$(WERROR)
+CMAKE_CONFIGURE := cmake -S . -G Ninja
 
 .PHONY: all deps run-deps ui configure run-configure build run test bench asan install uninstall \
         clean
@@ -25,12 +24,17 @@ deps:
 ui: run-deps
 	@cd ui && npm run --silent build
 
-# A tree configured by `make run` has no tests: configuring it again adds them.
+# The developers' trees, as CI builds them: with the tests, warnings as errors. The same flags
+# everywhere let a clone reuse the compiler cache of another. A tree configured by `make run`
+# (no tests, warnings only warned about, as suits a user's compiler) is configured again.
+DEVELOPER_OPTIONS := -DMAROVENT_WITH_TESTS=ON -DMAROVENT_WERROR=ON
 configure: deps
-	@grep -qx 'MAROVENT_WITH_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
-	  $(CMAKE_CONFIGURE) -B $(BUILD) -DMAROVENT_WITH_TESTS=ON >/dev/null
+	@grep -qx 'MAROVENT_WITH_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null && \
+	  grep -qx 'MAROVENT_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	  $(CMAKE_CONFIGURE) -B $(BUILD) $(DEVELOPER_OPTIONS) >/dev/null
 run-configure:
-	@[ -f $(BUILD)/build.ninja ] || $(CMAKE_CONFIGURE) -B $(BUILD) -DMAROVENT_WITH_TESTS=OFF >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || \
+	  $(CMAKE_CONFIGURE) -B $(BUILD) -DMAROVENT_WITH_TESTS=OFF -DMAROVENT_WERROR=OFF >/dev/null
 
 # Everything: the program, the tests, the benchmarks.
 build: ui configure
@@ -43,7 +47,7 @@ run: ui run-configure
 # The backend tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
 	@[ -f $(ASAN_BUILD)/build.ninja ] || $(CMAKE_CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
-	  -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_WITH_BENCH=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
+	  $(DEVELOPER_OPTIONS) -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_WITH_BENCH=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test: build asan
