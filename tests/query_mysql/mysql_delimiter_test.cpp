@@ -13,6 +13,7 @@
 #include "../mysql/mysql_server.hpp"
 #include "../support/mariadb_cli.hpp"
 #include "../support/query_run_app.hpp"
+#include "../support/source_tree.hpp"
 
 namespace {
 
@@ -78,7 +79,7 @@ class MySqlDelimiterTest : public QueryRunTest {
 // Every MySQL case of the splitter's case table that uses DELIMITER runs as the mariadb
 // client runs the same script: the same result sets, and an error where it meets one.
 TEST_F(MySqlDelimiterTest, ScriptsWithDelimiterRunAsTheClientRunsThem) {
-  std::ifstream in(std::string(MAROVENT_FIXTURES_DIR) + "/sql_split_cases.json");
+  std::ifstream in(marovent::test_support::fixtures_dir() + "/sql_split_cases.json");
   ASSERT_TRUE(in);
   auto table = nlohmann::json::parse(in);
   int compared = 0;
