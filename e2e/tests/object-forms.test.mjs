@@ -100,6 +100,25 @@ test("after Home and back on shop, Edit Table…'s foreign-key panel offers shop
   );
 });
 
+test("from the keyboard: Shift+F10 on a table, arrows to Edit Table…, Enter: the form has the focus on its first field, Add column on the new name", async () => {
+  await open();
+  const item = await find(By.css('.viewer-row[data-table="notes"] .viewer-tables__item'));
+  await driver().executeScript("arguments[0].focus();", item);
+  await driver().actions().keyDown(Key.SHIFT).sendKeys(Key.F10).keyUp(Key.SHIFT).perform();
+  const focusedText = () => driver().executeScript("return document.activeElement?.getAttribute('role') === 'menuitem' ? document.activeElement.textContent : null;");
+  await waitFor(async () => (await focusedText()) !== null, "the menu's first item to take the focus");
+  for (let i = 0; i < 30 && (await focusedText()) !== "Edit Table…"; i++) await driver().actions().sendKeys(Key.ARROW_DOWN).perform();
+  assert.equal(await focusedText(), "Edit Table…");
+  await driver().actions().sendKeys(Key.ENTER).perform();
+  await form();
+  const focusedLabel = () => driver().executeScript("return document.activeElement?.getAttribute('aria-label');");
+  await waitFor(async () => (await focusedLabel()) === "Column 1 name", "the form's first field to take the focus");
+  await driver().actions().sendKeys("x").perform();
+  assert.equal(await (await find(By.css('input[aria-label="Column 1 name"]'))).getAttribute("value"), "idx");
+  await (await find(byText("button", "Add column"))).click();
+  await waitFor(async () => (await focusedLabel()) === "Column 3 name", "the new column's name to take the focus");
+});
+
 test("Edit Table…: a rename and an added column stage (1/2) and (2/2); RLS Forced sets both flags", async () => {
   await open();
   await tableMenu("notes", "Edit Table…");

@@ -310,7 +310,7 @@ test("Alice's detail shows her membership; a GRANT and a REVOKE staged in the ed
   }
 });
 
-test("the palette from the keyboard: aud groups its hits, Enter on a TRIGGER hit lists audit's triggers, a VIEW hit opens its tab", async () => {
+test("the palette from the keyboard: aud groups its hits, Enter on a TRIGGER hit lists audit's triggers and opens its tab, a VIEW hit opens its tab", async () => {
   await objectsOf("functions");
   await waitForObjects(["audit_touch", "f(integer)", "f(text)"], "the functions of audit");
   await clickSettled(driver(), railButton("Explorer"));
@@ -335,6 +335,8 @@ test("the palette from the keyboard: aud groups its hits, Enter on a TRIGGER hit
   await waitFor(async () => (await (await find(By.css('select[aria-label="Object type"]'))).getAttribute("value")) === "triggers", "the triggers");
   assert.equal(await (await find(By.css('select[aria-label="Select schema"]'))).getAttribute("value"), "audit");
   await waitForObjects(["audit", "audit"], "the two audit triggers");
+  // The hit names one object: its own tab opens beside the list.
+  await waitForTab("audit.audit");
 
   await clickSettled(driver(), railButton("Explorer"));
   await find(By.css(".viewer-explorer"));

@@ -1,4 +1,4 @@
-import { useCallback, useState, type ComponentType } from "react";
+import { useCallback, useRef, useState, type ComponentType } from "react";
 import * as api from "../api";
 import { dbTypeOf } from "../data-grid/pageLoader";
 import { errorText } from "../shell/errorText";
@@ -7,6 +7,7 @@ import { KIND_FORMS } from "./kinds";
 import type { KindFormProps } from "./kinds/types";
 import { previewText, requestDescription, requestObject, stageStatements } from "./staging";
 import { SqlPreview, ViewSwitch } from "./SqlPreview";
+import { useFirstFieldFocus } from "./useFirstFieldFocus";
 import { usePreview } from "./usePreview";
 
 /** The header line of a form: its mode and kind, in capitals. */
@@ -27,6 +28,8 @@ export function ObjectFormHost({ tab }: { tab: FormTab }) {
   const [view, setView] = useState<"visual" | "sql">("visual");
   const [staging, setStaging] = useState(false);
   const [stageError, setStageError] = useState<string | null>(null);
+  const section = useRef<HTMLElement>(null);
+  useFirstFieldFocus(section);
   const preview = usePreview(
     () => askDdl(connectionId, form.kind, form.params).then(previewText),
     form.params,
@@ -54,7 +57,7 @@ export function ObjectFormHost({ tab }: { tab: FormTab }) {
   };
 
   return (
-    <section className="object-form" aria-label={form.title}>
+    <section ref={section} className="object-form" aria-label={form.title}>
       <header className="object-form__header">
         <h2 className="object-form__heading">{formHeading(form.mode, form.kind)}</h2>
         <ViewSwitch view={view} onChange={setView} />

@@ -103,6 +103,20 @@ describe("the object search palette", () => {
     expect(workspaceStore.getState().currentSchema).toBe("audit");
   });
 
+  it("Enter on a trigger hit also opens the trigger's own tab, once its list names it", async () => {
+    const trigger = { name: "audit", schema: "audit", table_name: "log", table_schema: "audit" };
+    sent = installFakeBridge({ search_objects: () => HITS, get_triggers: () => [{ ...trigger, name: "other" }, trigger] });
+    render(<ObjectSearchPalette connectionId="pg" />);
+    type("aud");
+    await wait(SEARCH_DELAY_MS);
+    fireEvent.keyDown(window, { key: "ArrowDown" });
+    fireEvent.keyDown(window, { key: "ArrowDown" });
+    fireEvent.keyDown(window, { key: "Enter" });
+    await vi.waitFor(() => expect(tabStore.getState().tabs).toHaveLength(1));
+    expect(tabStore.getState().tabs[0]).toMatchObject({ tabType: "object", objectType: "triggers", schema: "audit", table: "audit", objectItem: trigger });
+    expect(sent.filter((c) => c.cmd === "get_triggers").map((c) => c.args)).toEqual([{ connectionId: "pg", schema: "audit" }]);
+  });
+
   it("opens a view hit's tab in the explorer, leaving the schema", async () => {
     server();
     workspaceStore.setState({ currentSchema: "public" });

@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import * as api from "../api";
 import { tabStore } from "../stores/tabStore";
-import { workspaceStore } from "../stores/workspaceStore";
+import { ALWAYS, currentGeneration, whenCurrent, workspaceStore } from "../stores/workspaceStore";
+import { identityKey, itemName, itemSchema } from "../objects-view/items";
+import { fetchObjectList } from "../objects-view/listSource";
+import { objectTypeOf } from "../objects-view/objectTypes";
 import { useFocusTrap } from "../widgets/useFocusTrap";
 import { SearchIcon } from "../widgets/icons";
 import { asHits, groupHits, hitTarget, shownOrder, stepSelection, type SearchHit } from "./searchHits";
@@ -9,19 +12,37 @@ import "./objectSearch.css";
 
 export const SEARCH_DELAY_MS = 150;
 
-/** Follows a hit: a table's tab in the explorer, or the objects view on the hit's kind. */
-export function openHit(hit: SearchHit): void {
+/**
+ * Follows a hit: a table's tab in the explorer, or the objects view on the hit's kind with the
+ * object's own tab, once its list names it (a hit the list no longer holds opens only the list).
+ */
+export function openHit(hit: SearchHit, connectionId: string): Promise<void> {
   const target = hitTarget(hit);
   const tabs = tabStore.getState();
+  tabs.setObjectSearchOpen(false);
   if (target.view === "db-viewer") {
     tabs.setRequestedView("db-viewer");
     tabs.openTab(target.schema, target.table);
-  } else {
-    workspaceStore.getState().setCurrentSchema(target.schema);
-    tabs.setSelectedObjectType(target.type);
-    tabs.setRequestedView("objects");
+    return Promise.resolve();
   }
-  tabs.setObjectSearchOpen(false);
+  workspaceStore.getState().setCurrentSchema(target.schema);
+  tabs.setSelectedObjectType(target.type);
+  tabs.setRequestedView("objects");
+  const generation = currentGeneration();
+  return fetchObjectList(connectionId, objectTypeOf(target.type), target.schema).then(
+    (items) => {
+      const item = items.find((candidate) => itemName(candidate) === hit.name);
+      if (!item || !whenCurrent(ALWAYS, generation)) return;
+      tabStore.getState().openObjectTab({
+        objectType: target.type,
+        schema: itemSchema(item),
+        name: itemName(item),
+        identity: identityKey(item),
+        item,
+      });
+    },
+    () => undefined,
+  );
 }
 
 function Palette({ connectionId }: { connectionId: string }) {
@@ -74,7 +95,7 @@ function Palette({ connectionId }: { connectionId: string }) {
       if (event.key === "Escape") close();
       else if (event.key === "ArrowDown" && hits.length > 0) setSelected((s) => stepSelection(s, hits.length, 1));
       else if (event.key === "ArrowUp" && hits.length > 0) setSelected((s) => stepSelection(s, hits.length, -1));
-      else if (event.key === "Enter" && hits.length > 0) openHit(hits[selected]!);
+      else if (event.key === "Enter" && hits.length > 0) void openHit(hits[selected]!, connectionId);
       else return;
       event.preventDefault();
       event.stopPropagation();
@@ -118,7 +139,7 @@ function Palette({ connectionId }: { connectionId: string }) {
                   aria-selected={index === selected}
                   className={`object-search__hit${index === selected ? " object-search__hit--selected" : ""}`}
                   onMouseEnter={() => setSelected(index)}
-                  onClick={() => openHit(hit)}
+                  onClick={() => void openHit(hit, connectionId)}
                 >
                   <span className="object-search__name">{hit.name}</span>
                   <span className="object-search__schema">{hit.schema}</span>

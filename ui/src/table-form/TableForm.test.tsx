@@ -249,6 +249,16 @@ describe("on SQLite", () => {
   });
 });
 
+describe("focus", () => {
+  it("an opened form focuses its first field; Add column focuses the new row's name", async () => {
+    serve();
+    openForm(editTableOpening(orders, ORDERS));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Column 1 name")));
+    fireEvent.click(screen.getByRole("button", { name: "Add column" }));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Column 4 name")));
+  });
+});
+
 describe("foreign keys on PostgreSQL", () => {
   it("the panel of a table outside public offers the tables of the table's schema", async () => {
     const table = (schema: string, name: string): TableNode => ({

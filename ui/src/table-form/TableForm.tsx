@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import * as api from "../api";
 import type { ConstraintInfo, TablespaceInfo } from "../api/types";
 import { dbTypeOf } from "../data-grid/pageLoader";
@@ -6,6 +6,7 @@ import { TextField, SelectField, plainOptions, FormRow } from "../object-forms/f
 import { formHeading } from "../object-forms/ObjectFormHost";
 import { stageStatements } from "../object-forms/staging";
 import { SqlPreview, ViewSwitch } from "../object-forms/SqlPreview";
+import { useFirstFieldFocus } from "../object-forms/useFirstFieldFocus";
 import { usePreview } from "../object-forms/usePreview";
 import { useOptionList } from "../object-forms/useOptionList";
 import { errorText } from "../shell/errorText";
@@ -71,6 +72,15 @@ export default function TableForm({ tab }: { tab: FormTab }) {
   const [panel, setPanel] = useState<{ column: string | null } | null>(null);
   const [listError, setListError] = useState<string | null>(null);
   const schemas = workspaceStore((state) => state.schemas);
+  const section = useRef<HTMLElement>(null);
+  useFirstFieldFocus(section);
+  // A column added by its button: its name takes the focus once its row is drawn.
+  const added = useRef(false);
+  useEffect(() => {
+    if (!added.current) return;
+    added.current = false;
+    section.current?.querySelector<HTMLElement>(`input[aria-label="Column ${rows.length} name"]`)?.focus();
+  }, [rows.length]);
 
   // Every change goes through the store, read afresh, so that the row callbacks never change.
   const update = useCallback(
@@ -191,7 +201,7 @@ export default function TableForm({ tab }: { tab: FormTab }) {
   const schemaChoices = schemas.includes(schema) ? schemas : [schema, ...schemas];
 
   return (
-    <section className="object-form table-form" aria-label={form.title}>
+    <section ref={section} className="object-form table-form" aria-label={form.title}>
       <header className="object-form__header">
         <h2 className="object-form__heading">
           {formHeading(mode, "table")}
@@ -236,7 +246,14 @@ export default function TableForm({ tab }: { tab: FormTab }) {
               onForeignKey={onForeignKey}
               onMove={onMove}
             />
-            <button type="button" className="btn btn--small" onClick={() => setRows((all) => [...all, newRow(all.length === 0)])}>
+            <button
+              type="button"
+              className="btn btn--small"
+              onClick={() => {
+                added.current = true;
+                setRows((all) => [...all, newRow(all.length === 0)]);
+              }}
+            >
               Add column
             </button>
           </section>
