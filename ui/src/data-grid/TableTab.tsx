@@ -5,7 +5,7 @@ import { ExportDialog } from "../export-dialog/ExportDialog";
 import { selectAllFrom } from "../export-dialog/exportTarget";
 import { changesStore } from "../stores/changesStore";
 import { tabStore, type Tab } from "../stores/tabStore";
-import { cutCellsOf, locatorUnlessCut, tableWholeValue, wholeRows } from "./cutCells";
+import { cutCellsOf, locatorUnlessCut, seenRow, tableWholeValue, wholeRows } from "./cutCells";
 import { GridBody } from "./GridBody";
 import type { GridExports } from "./gridExports";
 import { RowDetail } from "./RowDetail";
@@ -75,9 +75,8 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
   const deleteSelected = () => {
     const queueStore = changesStore.getState();
     for (const i of selectedPositions) {
-      const row = rows[i]!;
       // The row as seen: one located by its position is deleted only while it still holds it.
-      const oldData = Object.fromEntries(columns.map((c, index) => [c.name, row[index] ?? null]));
+      const oldData = seenRow(columns, rows[i]!, i, cuts);
       queueStore.addChange({
         type: "delete",
         schema: tab.schema,

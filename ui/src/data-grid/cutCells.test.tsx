@@ -95,6 +95,20 @@ describe("cells that arrive cut", () => {
     expect(change!.newData).toEqual({ body: "replaced" });
   });
 
+  it("stay out of the row a delete is held to, which holds what was seen", async () => {
+    await openPosts();
+    const boxes = screen.queryAllByRole("checkbox", { name: /^Select row/ });
+    fireEvent.click(boxes[0]!);
+    fireEvent.click(boxes[1]!);
+    fireEvent.click(screen.getByRole("button", { name: "Actions" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Delete selected rows" }));
+    expect(changesStore.getState().changesQueue.map((c) => c.oldData)).toEqual([
+      { id: 1 },
+      { id: 2, body: "short", doc: { a: 1 } },
+    ]);
+    expect(cellReads()).toEqual([]);
+  });
+
   it("committed unchanged, the whole value stages nothing", async () => {
     await openPosts();
     fireEvent.doubleClick(cell(0, 1));

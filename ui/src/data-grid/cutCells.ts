@@ -90,6 +90,18 @@ export const locatorUnlessCut = (
   dbType: string,
 ): RowData => (keyIsCut(columns, row, cuts) ? {} : rowLocator(columns, rows[row]!, dbType));
 
+/**
+ * A loaded row as the user saw it, which a delete of a row located by its position is held to:
+ * a cell that arrived cut is left out, since its first bytes are not what the row holds.
+ */
+export function seenRow(columns: readonly ColumnInfo[], row: readonly CellValue[], position: number, cuts: CutCells): RowData {
+  const seen: RowData = {};
+  columns.forEach((column, index) => {
+    if (cuts.lengthOf(position, index) === undefined) seen[column.name] = row[index] ?? null;
+  });
+  return seen;
+}
+
 /** Reads a cell of a table page whole, in the row its locator finds. */
 export function tableWholeValue(
   place: { connectionId: string; schema: string; table: string },
