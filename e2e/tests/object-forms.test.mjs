@@ -239,3 +239,42 @@ test("A table with a trigger refuses the reorder and cannot be staged", async ()
   assert.equal(await (await find(byText("button", "Stage"))).getAttribute("disabled"), "true");
   assert.equal(columnOrder("triggered"), "id,a,b\n");
 });
+
+test("at 1024 pixels every control of the table form's rows is in the window and uncovered, the type names whole", async () => {
+  const before = await driver().manage().window().getRect();
+  await driver().manage().window().setRect({ width: 1024, height: 768 });
+  try {
+    await waitFor(async () => (await driver().executeScript("return window.innerWidth")) <= 1024, "the new width");
+    await open();
+    await tableMenu("ordered", "Edit Table…");
+    await form();
+    await waitFor(async () => (await driver().findElements(By.css(".table-form__row"))).length === 3, "the rows");
+    await choose(driver(), "Column 2 type", "timestamptz");
+    const unreachable = await driver().executeScript(
+      `const out = [];
+       for (const control of document.querySelectorAll(".table-form__row button, .table-form__row select, .table-form__row input")) {
+         control.scrollIntoView({ block: "center", inline: "nearest" });
+         const box = control.getBoundingClientRect();
+         const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+         const inside = box.width > 0 && box.left >= 0 && box.right <= window.innerWidth;
+         if (!inside || !(control.disabled || (hit && (hit === control || control.contains(hit))))) {
+           out.push((control.getAttribute("aria-label") || control.tagName) + " at " + Math.round(box.left) + "–" + Math.round(box.right));
+         }
+       }
+       return out;`,
+    );
+    assert.deepEqual(unreachable, []);
+    // The type's select is wide enough for its longest offered name.
+    const fits = await driver().executeScript(
+      `const select = document.querySelector('select[aria-label="Column 2 type"]');
+       const style = getComputedStyle(select);
+       const context = document.createElement("canvas").getContext("2d");
+       context.font = style.font;
+       const text = context.measureText(select.value).width;
+       return text + parseFloat(style.paddingLeft) <= select.clientWidth - 16;`,
+    );
+    assert.ok(fits, "timestamptz is shown whole");
+  } finally {
+    await driver().manage().window().setRect(before);
+  }
+});
