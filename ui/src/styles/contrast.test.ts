@@ -105,3 +105,35 @@ describe("provider badges", () => {
     expect(contrastRatio(ink, background)).toBeGreaterThanOrEqual(TEXT);
   });
 });
+
+// The controls' own fading, from controls.css: a placeholder's opacity and a disabled button's.
+const controls = readFileSync("src/styles/controls.css", "utf8");
+const opacityOf = (selector: string, vars: Vars) => {
+  const body = new RegExp(`${selector.replace(/[.:]/g, (c) => `\\${c}`)}\\s*\\{([^}]*)\\}`).exec(controls)?.[1] ?? "";
+  const value = /opacity:\s*([^;]+);/.exec(body)?.[1]?.trim() ?? "1";
+  const reference = /^var\((--[\w-]+)\)$/.exec(value);
+  return parseFloat(reference ? vars[reference[1]!]! : value);
+};
+
+describe.each(Object.entries(PALETTES))("the %s palette's fields and disabled buttons", (_, palette) => {
+  const colour = (name: string) => resolve(`var(${name})`, palette);
+
+  it.each([".field--input::placeholder", ".field__input::placeholder"])("%s reads at 4.5:1 on every surface", (selector) => {
+    const opacity = opacityOf(selector, palette);
+    for (const surface of SURFACES) {
+      const shown = mix(colour("--color-text-muted"), colour(surface), opacity);
+      expect(contrastRatio(shown, colour(surface))).toBeGreaterThanOrEqual(TEXT);
+    }
+  });
+
+  it("a disabled button's label stays 3:1 on its fill, plain, primary and danger", () => {
+    const opacity = opacityOf(".btn:disabled", palette);
+    for (const surface of SURFACES) {
+      const under = colour(surface);
+      const faded = (name: string) => mix(colour(name), under, opacity);
+      expect(contrastRatio(faded("--color-text"), mix(colour("--color-surface"), under, opacity))).toBeGreaterThanOrEqual(BORDER);
+      expect(contrastRatio(faded("--color-accent-contrast"), faded("--color-accent"))).toBeGreaterThanOrEqual(BORDER);
+      expect(contrastRatio(mix("#ffffff", under, opacity), faded("--color-danger"))).toBeGreaterThanOrEqual(BORDER);
+    }
+  });
+});
