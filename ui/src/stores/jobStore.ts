@@ -15,6 +15,8 @@ export interface JobRecord {
   /** ISO 8601, UTC. */
   started_at: string;
   completed_at: string | null;
+  /** The connection whose form started the job (null for one without): only that form shows it. */
+  owner: string | null;
 }
 
 type Outcome = { status: "completed" } | { status: "failed"; message: string };
@@ -25,7 +27,7 @@ export interface JobState {
   /** The job started last; null before the first. */
   activeJobId: string | null;
 
-  startJob: (id: string, kind: JobKind) => void;
+  startJob: (id: string, kind: JobKind, owner?: string | null) => void;
   completeJob: (id: string) => void;
   failJob: (id: string, message: string) => void;
   /**
@@ -79,9 +81,9 @@ export const jobStore = create<JobState>()((set, get) => {
     jobs: [],
     activeJobId: null,
 
-    startJob: (id, type) =>
+    startJob: (id, type, owner = null) =>
       set((state) => ({
-        jobs: [...state.jobs, { id, type, status: "running", error_message: null, started_at: now(), completed_at: null }],
+        jobs: [...state.jobs, { id, type, status: "running", error_message: null, started_at: now(), completed_at: null, owner }],
         activeJobId: id,
       })),
     completeJob: (id) => end(id, { status: "completed" }),
@@ -123,10 +125,10 @@ export const jobStore = create<JobState>()((set, get) => {
  * Starts a job from the interface: recorded under "{kind}-{ms}" until the command replies with
  * its id; a refused command fails it with the command's text.
  */
-export async function runJob(kind: JobKind, send: () => Promise<string>): Promise<void> {
+export async function runJob(kind: JobKind, send: () => Promise<string>, owner: string | null = null): Promise<void> {
   const provisional = `${kind}-${Date.now()}`;
   const store = jobStore.getState();
-  store.startJob(provisional, kind);
+  store.startJob(provisional, kind, owner);
   try {
     const id = await send();
     jobStore.getState().adoptJobId(provisional, id);

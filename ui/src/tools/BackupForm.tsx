@@ -50,7 +50,7 @@ export function BackupForm({ connection }: { connection: FormConnection }) {
     const chosen = await saveDialog(backupDialog(engine, format)).catch(() => null);
     if (chosen) setFilePath(chosen);
   };
-  const start = () => startChecked("dump", backupRequest(connection, { filePath, format, schema, noOwner, mysql }));
+  const start = () => startChecked("dump", backupRequest(connection, { filePath, format, schema, noOwner, mysql }), connection.id);
 
   return (
     <section className="tools-form" aria-label="Backup">
@@ -84,7 +84,7 @@ export function BackupForm({ connection }: { connection: FormConnection }) {
             {running ? "Backing up..." : "Start Backup"}
           </button>
         </div>
-        <ActiveJobProgress kind="dump" />
+        <ActiveJobProgress kind="dump" owner={connection.id} />
       </ToolGate>
     </section>
   );

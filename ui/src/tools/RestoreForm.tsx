@@ -30,7 +30,7 @@ export function RestoreForm({ connection }: { connection: FormConnection }) {
     const chosen = await openDialog(restoreDialog(engine)).catch(() => null);
     if (chosen) setFilePath(chosen);
   };
-  const start = () => startChecked("restore", restoreRequest(connection, { filePath, format, schema, clean }));
+  const start = () => startChecked("restore", restoreRequest(connection, { filePath, format, schema, clean }), connection.id);
   // psql runs a plain script as it is; the box keeps its value but cannot change it.
   const plain = engine === "postgresql" && format === "plain";
 
@@ -56,7 +56,7 @@ export function RestoreForm({ connection }: { connection: FormConnection }) {
             {running ? "Restoring..." : "Start Restore"}
           </button>
         </div>
-        <ActiveJobProgress kind="restore" />
+        <ActiveJobProgress kind="restore" owner={connection.id} />
       </ToolGate>
     </section>
   );

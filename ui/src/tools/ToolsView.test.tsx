@@ -1,4 +1,4 @@
-import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Connection, MySqlToolStatus, PgToolStatus } from "../api/types";
 import { deliverEvent } from "../shell/events";
@@ -366,17 +366,31 @@ describe("a job's progress", () => {
   const ended = (status: string, error: string | null = null) =>
     act(() => deliverEvent("backup-progress", { job_id: "job-1", status, progress: null, output_line: null, error }));
 
-  it("runs at 50, then completes at 100 with the success toast; the button comes back", async () => {
+  it("runs without a value, its elapsed time beside it, then completes full with the success toast; the button comes back", async () => {
     server();
     await startBackup();
-    expect(bar()).toHaveAttribute("aria-valuenow", "50");
+    expect(bar()).not.toHaveAttribute("aria-valuenow");
+    expect(bar()).toHaveAttribute("aria-valuetext", expect.stringMatching(/^Running for 0:0\d$/));
+    expect(document.querySelector(".tools-progress__fill--running")).not.toBeNull();
     expect(screen.getByText("In progress...")).toBeInTheDocument();
     expect(button("Backing up...")).toBeDisabled();
     ended("completed");
     expect(bar()).toHaveAttribute("aria-valuenow", "100");
+    expect(document.querySelector(".tools-progress__fill--running")).toBeNull();
     expect(screen.getByText("Completed")).toBeInTheDocument();
     expect(button("Start Backup")).toBeEnabled();
     expect(toasts()).toEqual(["Backup completed successfully"]);
+  });
+
+  it("a finished dump of one connection is not shown in another connection's Backup form", async () => {
+    server();
+    await startBackup();
+    ended("completed");
+    cleanup();
+    render(<ToolsView connectionId="lite2" />);
+    await screen.findByRole("button", { name: "Start Backup" });
+    expect(screen.queryByRole("progressbar")).toBeNull();
+    expect(screen.queryByText("Completed")).toBeNull();
   });
 
   it("fails in red with the text; an empty text is the unknown error", async () => {
@@ -413,7 +427,7 @@ describe("a job's progress", () => {
     expect(toasts()).toEqual(["Backup failed: disk full"]);
   });
 
-  it("a running job disables every start and shows in every form; its toast comes after the form is gone", async () => {
+  it("a running job disables every start and shows only in the form that started it; its toast comes after the form is gone", async () => {
     server();
     const view = await (async () => {
       await startBackup();
@@ -421,7 +435,7 @@ describe("a job's progress", () => {
     })();
     operation("Restore");
     expect(await view.findByRole("button", { name: "Restoring..." })).toBeDisabled();
-    expect(screen.getByRole("progressbar")).toHaveAttribute("aria-valuenow", "50");
+    expect(screen.queryByRole("progressbar")).toBeNull();
     operation("DB Sync");
     expect(button("Syncing...")).toBeDisabled();
     operation("Schema Diff");

@@ -25,7 +25,8 @@ export function backupDialog(engine: ToolEngine, format: PgFormat): SaveDialogOp
       ? PG_SAVE[format]
       : engine === "mysql"
         ? { name: "backup.sql", extensions: ["sql"] }
-        : { name: "backup.db", extensions: ["db", "sqlite", "sql"] };
+        : // The SQLite backup is SQL text, named as such.
+          { name: "backup.sql", extensions: ["sql"] };
   return { defaultPath: name, filters: extensions.length > 0 ? [{ name: "Backup", extensions }] : [] };
 }
 

@@ -118,7 +118,7 @@ describe("the file dialogs", () => {
     ["postgresql", "tar", "backup.tar", [{ name: "Backup", extensions: ["tar"] }]],
     ["postgresql", "directory", "backup.tar", []],
     ["mysql", "custom", "backup.sql", [{ name: "Backup", extensions: ["sql"] }]],
-    ["sqlite", "custom", "backup.db", [{ name: "Backup", extensions: ["db", "sqlite", "sql"] }]],
+    ["sqlite", "custom", "backup.sql", [{ name: "Backup", extensions: ["sql"] }]],
   ] as const)("backup of %s as %s suggests %s", (engine, format, name, filters) => {
     expect(backupDialog(engine, format)).toEqual({ defaultPath: name, filters });
   });
