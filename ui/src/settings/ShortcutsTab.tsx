@@ -38,8 +38,8 @@ export function ShortcutsTab({ settings }: { settings: Settings }) {
     <>
       <SettingSection title="Customizable Shortcuts">
         <p className="settings-note">
-          Click the pencil icon to record a new key combination. Click the shortcut to reset to
-          default.
+          Point at an action (or Tab to it) and press the pencil button that appears, then the new key
+          combination. Click a changed shortcut to reset it to default.
         </p>
         {CUSTOMIZABLE_SHORTCUTS.map(({ id, description }) => {
           const stored = shortcuts[id];
