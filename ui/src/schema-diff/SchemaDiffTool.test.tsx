@@ -9,6 +9,7 @@ import { installFakeClipboard } from "../test/fakeClipboard";
 import { openWorkspace, resetQueue } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
+import { toastStore } from "../stores/toastStore";
 import { workspaceStore } from "../stores/workspaceStore";
 import { SchemaDiffTool, TRUNCATED_TEXT } from "./SchemaDiffTool";
 
@@ -244,6 +245,9 @@ describe("a run", () => {
       ["ALTER TABLE users ALTER COLUMN email SET DEFAULT 'x'::text;", "Schema diff: column users.email (changed)", "tgt"],
     ]);
     expect(screen.getByRole("button", { name: "2 staged" })).toBeDisabled();
+    expect(toastStore.getState().notifications.map((n) => n.message)).toEqual([
+      "Staged 2 changes: review and commit them in the Changes queue, at the right of the Explorer's tab bar",
+    ]);
     run();
     expect(await screen.findByRole("button", { name: "Stage 2 safe items" })).toBeEnabled();
   });

@@ -10,7 +10,7 @@ import { workspaceStore } from "../stores/workspaceStore";
 import { copyText } from "../widgets/copyText";
 import { AlertIcon, CompareIcon, CopyIcon, PlayIcon } from "../widgets/icons";
 import { DiffBody } from "./DiffList";
-import { allStatements, candidateSources, engineFamily, safeCount, sidesHeading, stageLabel } from "./diffModel";
+import { allStatements, candidateSources, engineFamily, safeCount, sidesHeading, stagedText, stageLabel } from "./diffModel";
 import { lastPair, rememberPair } from "./lastPair";
 import { useDiffSource } from "./useDiffSource";
 import "./schemaDiff.css";
@@ -83,8 +83,10 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
   const stage = () => {
     if (!compared) return;
     try {
+      const before = changesStore.getState().changesQueue.length;
       changesStore.getState().addDiffItems(compared.report.items, compared.target ?? undefined);
       setCompared({ ...compared, staged: true });
+      toastStore.getState().notify(stagedText(changesStore.getState().changesQueue.length - before), "success");
     } catch (reason) {
       toastStore.getState().notify(errorText(reason), "error");
     }

@@ -45,6 +45,10 @@ export const isSafe = (item: DiffItem) => !item.destructive && item.sync_sql.len
 
 export const safeCount = (items: readonly DiffItem[]) => items.filter(isSafe).length;
 
+/** What staging tells: how many changes, and where they wait to be committed. */
+export const stagedText = (count: number) =>
+  `Staged ${count} change${count === 1 ? "" : "s"}: review and commit them in the Changes queue, at the right of the Explorer's tab bar`;
+
 export const stageLabel = (count: number) => `Stage ${count} safe item${count === 1 ? "" : "s"}`;
 
 /** Every statement, destructive ones included, in item and statement order. */
