@@ -249,6 +249,21 @@ describe("on SQLite", () => {
   });
 });
 
+describe("missing names", () => {
+  it("a fresh form says nothing; typed in, it names the field a name is missing from", async () => {
+    serve({ build_object_ddl: () => Promise.reject("Name must not be empty") });
+    openForm(createTableOpening("public"));
+    await screen.findByRole("button", { name: "Add column" });
+    await waitFor(() => expect(asked("build_object_ddl").length).toBeGreaterThan(0));
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Add column" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(/^Table name must not be empty$/);
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "items" } });
+    expect(await screen.findByText("Column 1: name must not be empty")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Create Table" })).toBeDisabled();
+  });
+});
+
 describe("focus", () => {
   it("an opened form focuses its first field; Add column focuses the new row's name", async () => {
     serve();

@@ -17,7 +17,7 @@ import { ColumnGrid } from "./ColumnGrid";
 import { addFkDescription, addsForeignKeyTo, foreignKeyColumns, readForeignKey } from "./foreignKeys";
 import { ForeignKeyList, type ForeignKeyEntry } from "./ForeignKeyList";
 import { ForeignKeyPanel } from "./ForeignKeyPanel";
-import { isReorder, moveRow, newRow, newRowId, refusalText, type ForeignKey, type GridRow, type TableParams } from "./tableRows";
+import { isReorder, missingName, moveRow, newRow, newRowId, refusalText, type ForeignKey, type GridRow, type TableParams } from "./tableRows";
 import { stageTable, tablePreview, type TableFormContext } from "./tableStaging";
 import "./tableForm.css";
 
@@ -73,6 +73,8 @@ export default function TableForm({ tab }: { tab: FormTab }) {
   const [listError, setListError] = useState<string | null>(null);
   const schemas = workspaceStore((state) => state.schemas);
   const section = useRef<HTMLElement>(null);
+  const opened = useRef(tab.form.params);
+  const touched = tab.form.params !== opened.current;
   useFirstFieldFocus(section);
   // A column added by its button: its name takes the focus once its row is drawn.
   const added = useRef(false);
@@ -196,8 +198,10 @@ export default function TableForm({ tab }: { tab: FormTab }) {
     }
   };
 
-  const error = preview.error ?? stageError;
-  const blocked = preview.error !== null || refusal !== null || busy || rows.length === 0;
+  // A form not yet typed in shows no complaint; after that, a missing name is named by its field.
+  const missing = missingName(mode, name, rows);
+  const error = stageError ?? (touched ? (missing ?? preview.error) : null);
+  const blocked = preview.error !== null || missing !== null || refusal !== null || busy || rows.length === 0;
   const schemaChoices = schemas.includes(schema) ? schemas : [schema, ...schemas];
 
   return (

@@ -58,6 +58,16 @@ let lastRow = 0;
 /** A row identifier never given twice while the page lives. */
 export const newRowId = () => `row-${++lastRow}`;
 
+/**
+ * The first name the form still lacks, said with its field: the table's (in create mode), then
+ * each column's by its position. Null when every name is given.
+ */
+export function missingName(mode: "create" | "edit", tableName: string, rows: readonly { name: string }[]): string | null {
+  if (mode === "create" && tableName.trim() === "") return "Table name must not be empty";
+  const at = rows.findIndex((row) => row.name.trim() === "");
+  return at === -1 ? null : `Column ${at + 1}: name must not be empty`;
+}
+
 /** A new row: empty name, text, nullable, no default; the first row of an empty grid is the key. */
 export function newRow(firstOfGrid: boolean): GridRow {
   return { id: newRowId(), name: "", type: "text", params: "", nullable: true, default: null, is_pk: firstOfGrid, auto_increment: false, unique: false };
