@@ -15,10 +15,16 @@ bool is_integer_literal(std::string_view text) {
   return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-Result<void> check_numbers(std::initializer_list<const std::optional<std::string>*> numbers) {
-  for (const auto* number : numbers)
+// A number of the request with the words its error names it by.
+struct NamedNumber {
+  std::string_view field;
+  const std::optional<std::string>* value;
+};
+
+Result<void> check_numbers(std::initializer_list<NamedNumber> numbers) {
+  for (const auto& [field, number] : numbers)
     if (*number && !is_integer_literal(**number))
-      return fail(fmt::format("Sequence value must be an integer: {}", **number));
+      return fail(fmt::format("Sequence {} must be an integer: {}", field, **number));
   return {};
 }
 
@@ -46,8 +52,10 @@ Result<Statements> sequence_ddl(const SequenceParams& params) {
       [&](const auto& action) -> Result<Statements> {
         using A = std::decay_t<decltype(action)>;
         if constexpr (std::is_same_v<A, SequenceCreate>) {
-          if (auto ok = check_numbers(
-                  {&action.increment, &action.min_value, &action.max_value, &action.start});
+          if (auto ok = check_numbers({{"increment", &action.increment},
+                                       {"min value", &action.min_value},
+                                       {"max value", &action.max_value},
+                                       {"start", &action.start}});
               !ok)
             return fail(std::move(ok.error()));
           std::string statement =
@@ -56,7 +64,9 @@ Result<Statements> sequence_ddl(const SequenceParams& params) {
           if (action.start) statement += "\n  START WITH " + *action.start;
           return Statements{statement + cycle_line(action.cycle)};
         } else if constexpr (std::is_same_v<A, SequenceAlter>) {
-          if (auto ok = check_numbers({&action.increment, &action.min_value, &action.max_value});
+          if (auto ok = check_numbers({{"increment", &action.increment},
+                                       {"min value", &action.min_value},
+                                       {"max value", &action.max_value}});
               !ok)
             return fail(std::move(ok.error()));
           std::string statement =
@@ -65,7 +75,8 @@ Result<Statements> sequence_ddl(const SequenceParams& params) {
           if (action.cycle) statement += cycle_line(*action.cycle);
           return Statements{statement};
         } else if constexpr (std::is_same_v<A, SequenceRestart>) {
-          if (auto ok = check_numbers({&action.with}); !ok) return fail(std::move(ok.error()));
+          if (auto ok = check_numbers({{"restart value", &action.with}}); !ok)
+            return fail(std::move(ok.error()));
           if (!action.with) return Statements{fmt::format("ALTER SEQUENCE {} RESTART", *name)};
           return Statements{fmt::format("ALTER SEQUENCE {} RESTART WITH {}", *name, *action.with)};
         } else {
