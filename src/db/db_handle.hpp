@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "db/drivers/mysql_live.hpp"
-#include "db/drivers/pg_live.hpp"
+#include "db/drivers/pg_live_pool.hpp"
 #include "db/drivers/sqlite_live.hpp"
 
 namespace marovent::db {
@@ -12,7 +12,7 @@ namespace marovent::db {
 // A live connection, one alternative per engine family. Copies share the connection: the pool
 // hands them out so that a command can run statements under the connection's own lock after
 // releasing the pool lock. The connection closes when the last copy is dropped.
-using DbHandle =
-    std::variant<std::shared_ptr<SqliteLive>, std::shared_ptr<PgLive>, std::shared_ptr<MySqlLive>>;
+using DbHandle = std::variant<std::shared_ptr<SqliteLive>, std::shared_ptr<PgLivePool>,
+                              std::shared_ptr<MySqlLive>>;
 
 }  // namespace marovent::db

@@ -31,9 +31,9 @@ class PgObjectCommands : public PgInspectionTest {
                                    nullptr, values, nullptr, nullptr, 0));
     return PQntuples(r.get()) == 1 && std::string(PQgetvalue(r.get(), 0, 0)) == "1";
   }
-  std::shared_ptr<db::PgLive> pg_live(const std::string& id) {
+  std::shared_ptr<db::PgLivePool> pg_live(const std::string& id) {
     auto handle = state->pools.lock()->get(id);
-    return std::get<std::shared_ptr<db::PgLive>>(*handle);
+    return std::get<std::shared_ptr<db::PgLivePool>>(*handle);
   }
 };
 
@@ -139,11 +139,10 @@ TEST_F(PgObjectCommands, NothingRunsInsideTheUsersOpenTransaction) {
     EXPECT_TRUE(schema_exists(kept));
     EXPECT_FALSE(schema_exists(made));
   }
-  // A change opens one too; after its end each runs.
+  // A change that opens a transaction leaves none behind: its session is closed, which rolls
+  // the transaction back, and each runs.
   ASSERT_TRUE(
       call("execute_change", args({{"change", test_support::script_json("ddl", "BEGIN")}})));
-  EXPECT_EQ(failure(maintain("sales", "orders", "vacuum")), open);
-  editor("COMMIT");
   for (const char* action : {"vacuum", "analyze", "reindex"})
     EXPECT_TRUE(maintain("sales", "orders", action)) << action;
   EXPECT_EQ(ok("create_schema", args({{"name", made}})), Json());
@@ -311,23 +310,22 @@ TEST_F(PgObjectCommands, TablespacesUsersMade) {
   EXPECT_EQ(run("DROP TABLESPACE \"" + name + "\""), "");
 }
 
-TEST_F(PgObjectCommands, ABusyConnectionHoldsUpOnlyItsOwnCommands) {
+TEST_F(PgObjectCommands, TheEditorsBusySessionHoldsUpNoObjectCommand) {
   connect("other", pg_config(inspection_db()));
   auto busy = pg_live("pg");
   std::future<Result<Json>> on_busy, on_other;
   {
-    auto session = busy->lock();
+    auto editor = busy->editor();
     on_busy = std::async(std::launch::async, [&] { return call("get_roles", args({})); });
     on_other = std::async(std::launch::async, [&] {
       return call("get_roles", {{"connectionId", "other"}});
     });
+    // Both are done while the editor's session is still held.
     ASSERT_EQ(on_other.wait_for(60s), std::future_status::ready);
     EXPECT_TRUE(on_other.get());
-    // The other connection's command is done; this one still waits for its session.
-    EXPECT_EQ(on_busy.wait_for(200ms), std::future_status::timeout);
+    ASSERT_EQ(on_busy.wait_for(60s), std::future_status::ready);
+    EXPECT_TRUE(on_busy.get());
   }
-  ASSERT_EQ(on_busy.wait_for(60s), std::future_status::ready);
-  EXPECT_TRUE(on_busy.get());
 }
 
 TEST_F(PgObjectCommands, AFailedStatementLeavesTheConnectionUsable) {

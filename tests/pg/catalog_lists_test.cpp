@@ -29,8 +29,9 @@ TEST_F(PgCatalogLists, SchemasLeaveOutSystemSchemas) {
   // A temporary table makes this session's temporary schemas exist.
   ok("get_tables", {{"connectionId", "pg"}});
   {
-    auto live = std::get<std::shared_ptr<db::PgLive>>(*state->pools.lock()->get("pg"));
-    auto session = live->lock();
+    auto live = std::get<std::shared_ptr<db::PgLivePool>>(*state->pools.lock()->get("pg"));
+    auto editor = live->editor();
+    auto& session = editor.session();
     ASSERT_TRUE(db::pg_exec(session.conn(), "CREATE TEMP TABLE scratch (id integer)"));
   }
   Json names = ok("get_schemas", {{"connectionId", "pg"}});
@@ -70,8 +71,9 @@ TEST_F(PgCatalogLists, TablesOfASchema) {
 TEST_F(PgCatalogLists, TemporaryTablesAreLeftOut) {
   std::string temp_schema;
   {
-    auto live = std::get<std::shared_ptr<db::PgLive>>(*state->pools.lock()->get("pg"));
-    auto session = live->lock();
+    auto live = std::get<std::shared_ptr<db::PgLivePool>>(*state->pools.lock()->get("pg"));
+    auto editor = live->editor();
+    auto& session = editor.session();
     ASSERT_TRUE(db::pg_exec(session.conn(), "CREATE TEMP TABLE scratch (id integer)"));
     auto r = db::pg_exec(session.conn(),
                          "SELECT nspname FROM pg_namespace WHERE oid = pg_my_temp_schema()");

@@ -12,9 +12,9 @@ using namespace std::chrono_literals;
 
 class LiveFrame : public PgSchemaTest {
  protected:
-  std::shared_ptr<db::PgLive> pg_live(const std::string& id) {
+  std::shared_ptr<db::PgLivePool> pg_live(const std::string& id) {
     auto handle = state->pools.lock()->get(id);
-    return handle ? std::get<std::shared_ptr<db::PgLive>>(*handle) : nullptr;
+    return handle ? std::get<std::shared_ptr<db::PgLivePool>>(*handle) : nullptr;
   }
   // Every command of the schema family, with the arguments it needs besides the connection.
   std::vector<std::pair<std::string, Json>> schema_commands() {
@@ -52,28 +52,35 @@ TEST_F(LiveFrame, ASavedConnectionNeverOpenedOrDisconnectedIsNotFound) {
   EXPECT_FALSE(state->pools.lock()->contains("pg"));
 }
 
-TEST_F(LiveFrame, ABusyConnectionHoldsUpOnlyItsOwnCommands) {
+// A command bound to the editor's session waits for it; the explorer's commands, on this
+// connection or another, do not.
+TEST_F(LiveFrame, TheEditorsBusySessionHoldsUpOnlyTheCommandsBoundToIt) {
   connect("other", pg_config(schema_browser_db()));
   auto busy = pg_live("pg");
   ASSERT_TRUE(busy);
-  std::future<Result<Json>> on_busy, on_other;
+  std::future<Result<Json>> on_editor, on_busy, on_other;
   {
-    auto session = busy->lock();
+    auto editor = busy->editor();
+    on_editor = std::async(std::launch::async, [&] {
+      return call("refresh_connection", {{"connectionId", "pg"}});
+    });
     on_busy = std::async(std::launch::async, [&] {
       return call("get_tables", {{"connectionId", "pg"}});
     });
     on_other = std::async(std::launch::async, [&] {
       return call("get_tables", {{"connectionId", "other"}});
     });
-    ASSERT_EQ(on_other.wait_for(30s), std::future_status::ready);
-    EXPECT_TRUE(on_other.get());
-    // The other command is done, and this one still waits for the session.
-    EXPECT_EQ(on_busy.wait_for(200ms), std::future_status::timeout);
+    for (auto* done : {&on_other, &on_busy}) {
+      ASSERT_EQ(done->wait_for(30s), std::future_status::ready);
+      auto tables = done->get();
+      ASSERT_TRUE(tables) << tables.error();
+      EXPECT_FALSE(tables->empty());
+    }
+    // The others are done, and this one still waits for the editor's session.
+    EXPECT_EQ(on_editor.wait_for(200ms), std::future_status::timeout);
   }
-  ASSERT_EQ(on_busy.wait_for(30s), std::future_status::ready);
-  auto tables = on_busy.get();
-  ASSERT_TRUE(tables) << tables.error();
-  EXPECT_FALSE(tables->empty());
+  ASSERT_EQ(on_editor.wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(on_editor.get());
 }
 
 TEST_F(LiveFrame, ACommandMakesItsConnectionTheMostRecentlyUsed) {

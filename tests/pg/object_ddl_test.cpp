@@ -552,12 +552,12 @@ TEST_F(ObjectDdl, GrantsAndRevokesOnEachClass) {
 TEST_F(ObjectDdl, APreviewAnswersWhileAStatementRunsOnTheConnection) {
   auto handle = state->pools.lock()->get("pg");
   ASSERT_TRUE(handle);
-  auto live = std::get<std::shared_ptr<db::PgLive>>(*handle);
+  auto live = std::get<std::shared_ptr<db::PgLivePool>>(*handle);
   std::promise<void> started;
   auto sleeping = std::async(std::launch::async, [&] {
-    auto session = live->lock();
+    auto editor = live->editor();
     started.set_value();
-    db::PgResultPtr r(PQexec(session.conn(), "SELECT pg_sleep(5)"));
+    db::PgResultPtr r(PQexec(editor.session().conn(), "SELECT pg_sleep(5)"));
     return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
   });
   started.get_future().wait();

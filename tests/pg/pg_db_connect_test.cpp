@@ -30,9 +30,9 @@ bool eventually(F done) {
   return true;
 }
 
-std::shared_ptr<db::PgLive> pg_live(StartedApp& app, const std::string& id) {
+std::shared_ptr<db::PgLivePool> pg_live(StartedApp& app, const std::string& id) {
   auto handle = app.live(id);
-  return handle ? std::get<std::shared_ptr<db::PgLive>>(*handle) : nullptr;
+  return handle ? std::get<std::shared_ptr<db::PgLivePool>>(*handle) : nullptr;
 }
 
 TEST(PgDbConnect, ConnectRefreshDisconnect) {
@@ -153,8 +153,8 @@ TEST(PgDbConnect, FailuresShowTheServersReportWhereThereIsOne) {
   }
   // A session opened after such a refusal reports statement errors in the usual short form.
   ASSERT_EQ(db_connect(app.state(), "p", config_of(pg_config(pg))), Json());
-  auto session = pg_live(app, "p")->lock();
-  EXPECT_EQ(pg_scalar(session.conn(), "SELECT * FROM no_such_table"),
+  auto editor = pg_live(app, "p")->editor();
+  EXPECT_EQ(pg_scalar(editor.session().conn(), "SELECT * FROM no_such_table"),
             "error: ERROR:  relation \"no_such_table\" does not exist\nLINE 1: SELECT * FROM "
             "no_such_table\n                      ^\n");
 }
@@ -174,8 +174,8 @@ TEST(PgDbConnect, ALongStatementDoesNotHoldUpAnotherConnection) {
   std::atomic<bool> slow_done{false};
   std::thread slow([&] {
     auto live = pg_live(app, "slow");
-    auto session = live->lock();
-    pg_scalar(session.conn(), "SELECT pg_advisory_lock(4242)");
+    auto editor = live->editor();
+    pg_scalar(editor.session().conn(), "SELECT pg_advisory_lock(4242)");
     slow_done = true;
   });
   ASSERT_TRUE(eventually([&] {
@@ -198,8 +198,8 @@ TEST(PgDbConnect, AFailedSessionIsReportedOnceAndRefreshFailsPlainly) {
   ASSERT_TRUE(db_connect(s, "p", config_of(pg_config(pg))));
   std::string pid;
   {
-    auto session = pg_live(app, "p")->lock();
-    pid = pg_scalar(session.conn(), "SELECT pg_backend_pid()");
+    auto editor = pg_live(app, "p")->editor();
+    pid = pg_scalar(editor.session().conn(), "SELECT pg_backend_pid()");
   }
   auto admin = db::connect_pg_with(pg.settings(), nullptr);
   ASSERT_TRUE(admin);

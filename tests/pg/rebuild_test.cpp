@@ -353,25 +353,30 @@ CREATE VIEW viewer AS SELECT id FROM viewed;
 }
 
 TEST_F(PgRebuild, AFailedQueryGivesTheMaskedText) {
-  // A function of the schema that shadows the catalog's for this session only, raising a text
-  // that holds a connection address and a password, longer than an error may be.
+  // A function of the schema that shadows the catalog's for one role's sessions only, raising a
+  // text that holds a connection address and a password, longer than an error may be.
   std::string message =
       "postgresql://admin:hunter2@db.example/x password=hunter2 " + std::string(500, 'x');
+  const std::string shadowed = role_name("shadowed");
   ASSERT_EQ(run(fmt::format("CREATE TABLE {0}.r (a int, b int);"
                             "CREATE FUNCTION {0}.quote_literal(text) RETURNS text LANGUAGE plpgsql "
-                            "AS $$BEGIN RAISE EXCEPTION '{1}'; END$$",
-                            schema, message)),
+                            "AS $$BEGIN RAISE EXCEPTION '{1}'; END$$;"
+                            "CREATE ROLE \"{2}\" LOGIN PASSWORD 'shadowed';"
+                            "ALTER ROLE \"{2}\" SET search_path = {0}, pg_catalog;"
+                            "GRANT USAGE ON SCHEMA {0} TO \"{2}\";"
+                            "GRANT SELECT ON {0}.r TO \"{2}\"",
+                            schema, message, shadowed)),
             "");
-  ok("execute_query",
-     {{"connectionId", "pg"}, {"query", fmt::format("SET search_path = {}, pg_catalog", schema)}});
-  auto text = error("build_rebuild_script", {{"connectionId", "pg"},
-                                             {"schema", schema},
-                                             {"table", "r"},
-                                             {"newColumns", form_columns("r")}});
+  const Json columns = form_columns("r");
+  connect("pg", pg_config(schema_browser_db(), shadowed, "shadowed"));
+  auto text =
+      error("build_rebuild_script",
+            {{"connectionId", "pg"}, {"schema", schema}, {"table", "r"}, {"newColumns", columns}});
   EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("ERROR: [redacted", 0), 0u) << text;
   EXPECT_LE(text.size(), 400u);
   EXPECT_EQ(text.substr(text.size() - 3), "...");
+  connect("pg", pg_config(schema_browser_db()));
 }
 
 }  // namespace

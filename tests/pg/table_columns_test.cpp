@@ -49,9 +49,9 @@ TEST_F(PgTableColumns, ColumnsWithTheirKeysTypesAndDefaults) {
 }
 
 TEST_F(PgTableColumns, OutgoingForeignKeysWithTheirDefinitions) {
-  auto live = std::get<std::shared_ptr<db::PgLive>>(*state->pools.lock()->get("pg"));
-  auto session = live->lock();
-  auto rows = db::pg_exec(session.conn(), db::pg_table_fk_out_query(), {"cols", "t2"});
+  auto live = std::get<std::shared_ptr<db::PgLivePool>>(*state->pools.lock()->get("pg"));
+  auto lease = live->acquire();
+  auto rows = db::pg_exec(lease.session().conn(), db::pg_table_fk_out_query(), {"cols", "t2"});
   ASSERT_TRUE(rows) << rows.error();
   std::map<std::string, std::string> keys;
   for (int row = 0; row < rows->rows(); ++row)

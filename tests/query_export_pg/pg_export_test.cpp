@@ -62,17 +62,17 @@ class PgExport : public ExportAppTest, public testing::WithParamInterface<std::s
   }
   bool tls() const { return GetParam() == "tls"; }
 
-  // Runs a script on the live connection's own session, as the query editor's runs do.
+  // Runs a script on the editor's session, as the query editor's runs do.
   std::string on_session(const std::string& sql) {
     auto handle = marovent::commands::find_live(*state, "pg");
-    auto session = std::get<std::shared_ptr<marovent::db::PgLive>>(*handle)->lock();
-    auto ran = marovent::db::pg_exec_batch(session.conn(), sql);
+    auto editor = std::get<std::shared_ptr<marovent::db::PgLivePool>>(*handle)->editor();
+    auto ran = marovent::db::pg_exec_batch(editor.session().conn(), sql);
     return ran ? "" : ran.error();
   }
   PGTransactionStatusType session_status() {
     auto handle = marovent::commands::find_live(*state, "pg");
-    auto session = std::get<std::shared_ptr<marovent::db::PgLive>>(*handle)->lock();
-    return PQtransactionStatus(session.conn());
+    auto editor = std::get<std::shared_ptr<marovent::db::PgLivePool>>(*handle)->editor();
+    return PQtransactionStatus(editor.session().conn());
   }
   std::string scalar_elsewhere(const char* sql) {
     auto conn = pg_open(PgServer(), export_db());

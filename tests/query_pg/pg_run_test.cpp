@@ -7,8 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "../pg/fixture_db.hpp"
-#include "../support/query_run_app.hpp"
+#include "pg_run_fixture.hpp"
 
 namespace {
 
@@ -16,43 +15,6 @@ using marovent::Json;
 using marovent::testing_env::pg_open;
 using marovent::testing_env::pg_scalar;
 using marovent::testing_env::PgServer;
-
-// Each test works in a schema of its own, so test processes running at once do not meet.
-class PgRunTest : public QueryRunTest {
- protected:
-  void SetUp() override {
-    reconnect();
-    schema = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::ranges::transform(schema, schema.begin(), [](unsigned char c) { return std::tolower(c); });
-    multi("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema +
-          "; SET search_path = " + schema);
-  }
-  void TearDown() override { multi("ROLLBACK; DROP SCHEMA IF EXISTS " + schema + " CASCADE"); }
-  // A value read by a session of its own, which sees only committed work.
-  std::string other_client(const std::string& sql) {
-    PgServer pg;
-    auto conn = pg_open(pg, pg.database);
-    return pg_scalar(conn.get(), ("SET search_path = " + schema + "; " + sql).c_str());
-  }
-  // Whether the session with that backend pid runs a statement now.
-  bool backend_active(const std::string& pid) {
-    return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid +
-                        " AND state = 'active'") == "1";
-  }
-  std::string backend_pid() {
-    return multi("SELECT pg_backend_pid()")["result_sets"][0]["rows"][0][0].dump();
-  }
-  void reconnect() {
-    PgServer pg;
-    connect("db", {{"db_type", "postgresql"},
-                   {"host", pg.host},
-                   {"port", pg.port},
-                   {"username", pg.user},
-                   {"password", pg.password},
-                   {"database", pg.database}});
-  }
-  std::string schema;
-};
 
 const std::string k120 = "SELECT g, g::numeric AS n FROM generate_series(1, 120) g";
 

@@ -79,8 +79,8 @@ TEST_F(PgPageShapeTest, ColumnsAreTheInformationSchemasForEveryKindOfRelationAnd
       "parted (k int, v text) PARTITION BY RANGE (k);" + "CREATE TABLE " + q +
       "parted_1 PARTITION OF " + q + "parted FOR VALUES FROM (0) TO (10);" +
       "CREATE MATERIALIZED VIEW " + q + "mv AS SELECT 1 AS one;" + "DROP ROLE IF EXISTS " + reader +
-      ";" + "CREATE ROLE " + reader + " NOLOGIN;" + "GRANT USAGE ON SCHEMA " + schema + " TO " +
-      reader + ";" + "GRANT SELECT (id, m) ON " + q + "wide TO " + reader);
+      ";" + "CREATE ROLE " + reader + " LOGIN PASSWORD 'reader';" + "GRANT USAGE ON SCHEMA " +
+      schema + " TO " + reader + ";" + "GRANT SELECT (id, m) ON " + q + "wide TO " + reader);
 
   for (const char* table : {"target", "wide", "wide_view", "parted", "parted_1", "mv"})
     expect_as_information_schema(table);
@@ -91,13 +91,17 @@ TEST_F(PgPageShapeTest, ColumnsAreTheInformationSchemasForEveryKindOfRelationAnd
   EXPECT_EQ(wide.at(14)["fk_ref"], Json::parse(R"(["target", "b"])"));
 
   // A role sees the columns it holds a privilege on; a table it holds none on it cannot read.
-  run("SET ROLE " + reader);
+  Json as_reader = pg_config();
+  as_reader["username"] = reader;
+  as_reader["password"] = "reader";
+  connect("pg", as_reader);
   expect_as_information_schema("wide");
   EXPECT_EQ(page_columns("wide").size(), 2u);
   EXPECT_EQ(reference_columns("target"), Json::array());
   EXPECT_EQ(error("get_table_data", args("target", Json::object(), schema)),
             "ERROR: permission denied for table target");
-  run("RESET ROLE; DROP OWNED BY " + reader + "; DROP ROLE " + reader);
+  connect("pg", pg_config());
+  run("DROP OWNED BY " + reader + "; DROP ROLE " + reader);
 }
 
 TEST_F(PgPageShapeTest, APageFollowsItsTableAsAnotherSessionChangesIt) {
@@ -151,19 +155,21 @@ TEST_F(PgPageShapeTest, PagesGoOnAfterTheUserDropsTheSessionsPreparedStatements)
   }
 }
 
-// Inside the user's transaction block a failing page aborts the block, as any statement of the
-// user's would, and tells its own cause, also when the page was built from its guess.
-TEST_F(PgPageShapeTest, AFailingPageInTheUsersBlockTellsItsOwnCause) {
+// A failing page tells its own cause, also when the page was built from its guess; the user's
+// transaction block, on the editor's session, is none of its business: a failing page does not
+// abort it, and the pages go on while the block has failed.
+TEST_F(PgPageShapeTest, AFailingPageTellsItsOwnCauseAndLeavesTheUsersBlockAlone) {
   run("CREATE TABLE " + q + "t (id int PRIMARY KEY, n int); INSERT INTO " + q + "t VALUES (1, 2)");
   EXPECT_EQ(page_of("t")["rows"], Json::parse("[[1, 2]]"));
   run("BEGIN");
   const Json not_a_number = {{"filters", {filter("n", "gt", "abc")}}};
   EXPECT_EQ(error("get_table_data", args("t", not_a_number, schema)),
             "ERROR: invalid input syntax for type integer: \"abc\"");
-  // Then, as for every statement in the failed block, the server's refusal.
-  EXPECT_EQ(error("get_table_data", args("t", Json::object(), schema))
-                .rfind("ERROR: current transaction is aborted", 0),
-            0u);
+  EXPECT_EQ(page_of("t")["rows"], Json::parse("[[1, 2]]"));
+  run("SET LOCAL work_mem = '64kB'");  // the block still works
+  auto failed = call("execute_query", {{"connectionId", "pg"}, {"query", "SELECT 1/0"}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(page_of("t")["rows"], Json::parse("[[1, 2]]"));
   run("ROLLBACK");
   EXPECT_EQ(page_of("t")["rows"], Json::parse("[[1, 2]]"));
 }

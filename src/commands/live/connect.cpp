@@ -5,6 +5,7 @@
 #include "db/connect/connect_settings.hpp"
 #include "db/drivers/mysql_live.hpp"
 #include "db/drivers/pg_connect.hpp"
+#include "db/drivers/pg_live_pool.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/drivers/sqlite_live.hpp"
 #include "db/error_text.hpp"
@@ -19,10 +20,12 @@ std::string connection_failed(const std::string& text) {
 }
 
 Result<Json> connect_sqlite(AppState& state, const std::string& id, const DbConfig& config) {
-  auto connection = db::SqliteConnection::open(config.host, db::sqlite_read_write_create_flags());
+  const int flags = db::sqlite_read_write_create_flags();
+  auto connection = db::SqliteConnection::open(config.host, flags);
   if (!connection) return fail(connection_failed(connection.error()));
   auto interrupt = connection->interrupt_handle();
-  register_live(state, id, std::make_shared<db::SqliteLive>(std::move(*connection)),
+  register_live(state, id,
+                std::make_shared<db::SqliteLive>(std::move(*connection), config.host, flags),
                 std::move(interrupt));
   return Json();
 }
@@ -45,8 +48,10 @@ Result<Json> connect_postgres(AppState& state, const std::string& id, const DbCo
   if (!settings) return fail(settings.error());
   auto live = db::connect_pg_with(*settings, *tls);
   if (!live) return fail(connection_failed(db::pg_error_message(live.error())));
-  auto cancel = (*live)->cancel_data();
-  register_live(state, id, std::move(*live), std::move(cancel), tunnel->take());
+  // The session just opened is the editor's; the others open with the same settings.
+  auto pool = db::PgLivePool::start(std::move(*live), std::move(*settings), *tls);
+  auto cancel = pool->cancel_data();
+  register_live(state, id, std::move(pool), std::move(cancel), tunnel->take());
   return Json();
 }
 

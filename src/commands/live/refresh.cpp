@@ -8,8 +8,9 @@
 namespace marovent::commands {
 
 Result<Json> refresh_connection(AppState& state, const std::string& connection_id) {
+  // The editor's session: the one whose failure the connection reports.
   return with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::Editor,
       [](db::SqliteConnection& connection) -> Result<Json> {
         auto stmt = connection.prepare("SELECT 1");
         if (!stmt) return fail(stmt.error());

@@ -21,12 +21,12 @@ Result<Json> build_object_ddl(AppState& state, const std::string& connection_id,
   if (!handle) return fail(std::move(handle.error()));
   if (std::holds_alternative<std::shared_ptr<db::MySqlLive>>(*handle))
     return fail(db::kPostgresOnly);
-  if (auto* pg = std::get_if<std::shared_ptr<db::PgLive>>(&*handle)) {
-    // The session is locked only while the client library writes a verifier, since it keeps
-    // its error text there; a preview never waits for a statement running on the connection.
+  if (auto* pg = std::get_if<std::shared_ptr<db::PgLivePool>>(&*handle)) {
+    // A session is held only while the client library writes a verifier, since it keeps its
+    // error text there; a preview never waits for the editor's statement.
     auto encode = [live = *pg](const std::string& role, const std::string& password) {
-      auto session = live->lock();
-      return db::pg_scram_verifier(session.conn(), password, role);
+      auto lease = live->acquire();
+      return db::pg_scram_verifier(lease.session().conn(), password, role);
     };
     return statements_json(db::object_crud::build_ddl(kind, params, encode));
   }

@@ -25,7 +25,7 @@ Result<db::PgResult> pg_row(db::PgLive::Session& session, std::string_view sql,
 }
 
 Result<void> outside_user_transaction(db::PgLive::Session& session) {
-  return db::check_no_user_transaction(db::pg_in_user_transaction(session.conn()));
+  return db::check_no_user_transaction(db::pg_in_user_transaction(session));
 }
 
 Result<void> lookup_names_fit(std::initializer_list<const std::optional<std::string>> names) {

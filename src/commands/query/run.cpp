@@ -191,7 +191,7 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
   RunningQuery in_flight(state.cancel, connection_id, run_id);
   ScriptRun run{state, connection_id, query, statements, *window, start, in_flight};
   auto result = with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::Editor,
       [&](db::SqliteConnection& db) {
         in_flight.hold(db);
         return run([&](const std::string& s) { return db::run_sqlite_statement(db, s, *window); });
@@ -232,7 +232,7 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
     return as_page(outcomes(runner(statement)), *window, cancels);
   };
   auto result = with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::Editor,
       [&](db::SqliteConnection& db) {
         in_flight.hold(db);
         return run_one(

@@ -31,8 +31,9 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
     return reply;
   };
   RunningQuery in_flight(state.cancel, connection_id, run_id);
+  // Inside the user's open transaction the export reads what the user sees there.
   return with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::EditorWhileInTransaction,
       [&](db::SqliteConnection& connection) {
         in_flight.hold(connection);
         return finished(db::run_sqlite_export(connection, request));

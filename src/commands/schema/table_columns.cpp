@@ -72,7 +72,7 @@ std::vector<std::string> split_columns_csv(std::string_view text) {
 Result<Json> get_table_columns(AppState& state, const std::string& connection_id,
                                const std::string& schema, const std::string& table) {
   return with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::Read,
       // The grid's own PRAGMA reader; whether the table is a view only changes `editable`.
       [&](db::SqliteConnection& connection) -> Result<Json> {
         auto columns = db::sqlite_page_columns(connection, "", table, false);

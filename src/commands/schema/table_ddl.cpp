@@ -157,16 +157,15 @@ Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& c
                            const std::string& schema, const std::string& table) {
   auto handle = find_live(state, connection_id);
   if (!handle) return fail(std::move(handle.error()));
-  if (auto* live = std::get_if<std::shared_ptr<db::SqliteLive>>(&*handle)) {
-    std::lock_guard lock((*live)->mutex);
-    return sqlite_ddl((*live)->connection, table);
-  }
+  if (auto* live = std::get_if<std::shared_ptr<db::SqliteLive>>(&*handle))
+    return (*live)->read(
+        [&](db::SqliteConnection& connection) { return sqlite_ddl(connection, table); });
   if (auto* live = std::get_if<std::shared_ptr<db::MySqlLive>>(&*handle))
     return mysql_ddl(**live, schema, table);
-  // PostgreSQL: the live session only tells the engine, its TLS and its password; its lock is
-  // not held while the dump tool runs on a connection of its own.
-  return pg_ddl(state, app, connection_id, *std::get<std::shared_ptr<db::PgLive>>(*handle), schema,
-                table);
+  // PostgreSQL: the live session only tells the engine, its TLS and its password; no session
+  // is held while the dump tool runs on a connection of its own.
+  return pg_ddl(state, app, connection_id,
+                std::get<std::shared_ptr<db::PgLivePool>>(*handle)->opened_with(), schema, table);
 }
 
 }  // namespace marovent::commands

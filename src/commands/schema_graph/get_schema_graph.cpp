@@ -12,8 +12,10 @@ Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
   // Checked before the connection is looked up: a refused name touches nothing.
   if (auto valid = validate_schema_name(name); !valid) return fail(valid.error());
   auto graph = with_live(
-      state, connection_id,
-      [&](db::SqliteConnection& connection) { return db::build_sqlite_schema_graph(connection, name); },
+      state, connection_id, LiveUse::Read,
+      [&](db::SqliteConnection& connection) {
+        return db::build_sqlite_schema_graph(connection, name);
+      },
       [&](db::PgLive::Session& session) -> Result<SchemaGraph> {
         auto rows = db::pg_exec(session.conn(), pg_schema_graph_query(), {name});
         if (!rows) return fail(db::sanitize_error(rows.error()));

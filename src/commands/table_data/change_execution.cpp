@@ -13,9 +13,9 @@ Result<Json> as_reply(Result<void> applied) {
 
 }  // namespace
 
-// The connection's own lock is held across every statement of the change (with_live), so no
-// other command's statement falls between a BEGIN and its COMMIT. A MySQL change takes one
-// session of the pool for all its statements.
+// One session is held across every statement of the change (with_live), so no other command's
+// statement falls between a BEGIN and its COMMIT: for PostgreSQL and MySQL another session than
+// the editor's, for SQLite the connection.
 Result<Json> execute_change(AppState& state, const std::string& connection_id,
                             const Change& change) {
   return with_live(

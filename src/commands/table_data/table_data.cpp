@@ -29,7 +29,7 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
                       sorts ? *sorts : kNoSorts,
                       count_rows.value_or(true)};
   auto text = with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::Read,
       [&](db::SqliteConnection& connection) { return db::sqlite_table_page(connection, req); },
       [&](db::PgLive::Session& session) { return db::pg_table_page(session, req); },
       [&](db::MySqlLive& live) { return db::mysql_table_page(live, req); });
@@ -42,7 +42,7 @@ Result<JsonText> get_fk_preview(AppState& state, const std::string& connection_i
                                 const std::string& column, const std::string& value) {
   db::PreviewRequest req{schema, table, column, value};
   auto text = with_live(
-      state, connection_id,
+      state, connection_id, LiveUse::Read,
       [&](db::SqliteConnection& connection) { return db::sqlite_fk_preview(connection, req); },
       [&](db::PgLive::Session& session) { return db::pg_fk_preview(session, req); },
       [&](db::MySqlLive& live) { return db::mysql_fk_preview(live, req); });

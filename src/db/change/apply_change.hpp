@@ -39,7 +39,8 @@ std::string wrong_parameter_count(std::size_t given, std::size_t needed);
 
 // Apply one change on a session that the caller holds for the whole change, so nothing of
 // another command falls between its statements. Row statements keep their effect only when
-// exactly one row was affected.
+// exactly one row was affected. A change is refused while the user holds a transaction open in
+// the query editor, whichever session the change itself runs on.
 Result<void> apply_change_pg(PgLive::Session& session, const Change& change);
 Result<void> apply_change_sqlite(SqliteConnection& db, const Change& change);
 Result<void> apply_change_mysql(MySqlLive& live, const Change& change);

@@ -43,8 +43,8 @@ Result<void> check_no_user_transaction(bool in_user_transaction) {
   return {};
 }
 
-bool pg_in_user_transaction(const PGconn* conn) {
-  return PQtransactionStatus(conn) != PQTRANS_IDLE;
+bool pg_in_user_transaction(const PgLive::Session& session) {
+  return session.user_transaction_open();
 }
 
 Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <libpq-fe.h>
-
+#include "db/drivers/pg_live.hpp"
 #include "models/change.hpp"
 #include "util/result.hpp"
 #include "util/sql/dialect.hpp"
@@ -18,9 +17,10 @@ inline constexpr const char* kRebuildEndsTransaction =
 // the user opened: it would join it and be undone by the user's ROLLBACK, or stay unseen until
 // the user's COMMIT.
 Result<void> check_no_user_transaction(bool in_user_transaction);
-// A PostgreSQL session is inside the user's transaction whenever it is not idle between
-// commands: the program ends its own before it replies, and a failed block counts too.
-bool pg_in_user_transaction(const PGconn* conn);
+// Whether the user holds a transaction open, or failed, on the editor's session, whichever
+// session of the connection the command runs on: the program ends its own transactions before
+// it replies.
+bool pg_in_user_transaction(const PgLive::Session& session);
 
 // What every engine refuses before a statement of the change runs: a change inside the user's
 // transaction (check_no_user_transaction), a "ddl" or "alter_table" text with no statement, a

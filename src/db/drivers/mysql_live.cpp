@@ -3,49 +3,11 @@
 #include <fmt/format.h>
 #include <algorithm>
 
+#include "db/drivers/queue_place.hpp"
+
 namespace marovent::db {
 
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// A caller's place in one of the pool's queues (the editor's or everyone else's), which are
-// served in arrival order. Every call is made with the pool's mutex held.
-class QueuePlace {
- public:
-  QueuePlace(std::list<std::uint64_t>& queue, std::uint64_t ticket,
-             std::condition_variable& changed)
-      : queue_(queue),
-        ticket_(ticket),
-        changed_(changed),
-        place_(queue.insert(queue.end(), ticket)) {}
-
-  bool first() const { return queue_.front() == ticket_; }
-  // Out of the queue; the others move up and are woken.
-  void leave() {
-    queue_.erase(place_);
-    changed_.notify_all();
-  }
-  // Back in, ahead of everyone: for a caller whose session turned out dead.
-  void rejoin_first() { place_ = queue_.insert(queue_.begin(), ticket_); }
-  // Waits for a change in the pool; past the deadline, leaves the queue and fails.
-  Result<void> wait(std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
-        Clock::now() >= deadline) {
-      leave();
-      return fail("timed out waiting for a free connection of the pool");
-    }
-    return {};
-  }
-
- private:
-  std::list<std::uint64_t>& queue_;
-  std::uint64_t ticket_;
-  std::condition_variable& changed_;
-  std::list<std::uint64_t>::iterator place_;
-};
-
-}  // namespace
 
 Result<void> MySqlCancelData::cancel() const {
   if (running.empty()) return {};

@@ -130,7 +130,7 @@ std::expected<PgConnPtr, PgConnectError> open_session(const std::vector<const ch
 }  // namespace
 
 std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
-    const PgSettings& settings, std::shared_ptr<const TlsConfig> tls) {
+    const PgSettings& settings, std::shared_ptr<const TlsConfig> tls, PgFailureLine failure_line) {
   isolate_pg_environment();
   PgOptions params = connect_params(settings, tls.get());
   std::vector<const char*> keys, values;
@@ -142,7 +142,7 @@ std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
   values.push_back(nullptr);
   auto conn = open_session(keys, values, settings.connect_timeout_seconds);
   if (!conn) return std::unexpected(std::move(conn.error()));
-  auto live = PgLive::start(std::move(*conn), std::move(tls));
+  auto live = PgLive::start(std::move(*conn), std::move(tls), failure_line);
   if (!live) return std::unexpected(client_error(std::move(live.error())));
   return std::move(*live);
 }

@@ -42,7 +42,8 @@ PgOptions pg_environment_of(const PgOptions& options);
 // connect time-out applies to each address of the host; an address that does not answer in
 // time ends the attempt. The error's texts have not yet passed any error-text rule.
 std::expected<std::shared_ptr<PgLive>, PgConnectError> connect_pg_with(
-    const PgSettings& settings, std::shared_ptr<const TlsConfig> tls);
+    const PgSettings& settings, std::shared_ptr<const TlsConfig> tls,
+    PgFailureLine failure_line = PgFailureLine::Print);
 
 // Runs "SELECT 1", which must return exactly one row; the error is the driver's short text.
 Result<void> pg_select_one(PGconn* conn);

@@ -29,19 +29,23 @@ Result<void> PgCancelData::cancel() const {
 }
 
 Result<std::shared_ptr<PgLive>> PgLive::start(PgConnPtr conn,
-                                              std::shared_ptr<const TlsConfig> tls_config) {
+                                              std::shared_ptr<const TlsConfig> tls_config,
+                                              PgFailureLine failure_line) {
   net::UniqueFd wake(::eventfd(0, EFD_CLOEXEC));
   if (!wake)
     return fail(fmt::format("failed to watch the PostgreSQL connection: {}",
                             std::generic_category().message(errno)));
-  std::shared_ptr<PgLive> live(new PgLive(std::move(conn), std::move(tls_config), std::move(wake)));
+  std::shared_ptr<PgLive> live(
+      new PgLive(std::move(conn), std::move(tls_config), std::move(wake), failure_line));
   live->watcher_ = std::thread([raw = live.get()] { raw->watch(); });
   return live;
 }
 
-PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake)
+PgLive::PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake,
+               PgFailureLine failure_line)
     : conn_(std::move(conn)),
       tls_config_(std::move(tls_config)),
+      failure_line_(failure_line),
       plan_prefix_("marovent_" + new_uuid_v4().substr(0, 8)),
       wake_(std::move(wake)) {
   cancel_.token = std::shared_ptr<PGcancel>(PQgetCancel(conn_.get()), PgCancelFree{});
@@ -86,7 +90,7 @@ std::vector<PgNotice> PgLive::take_notices() {
 }
 
 void PgLive::report_failure(const std::string& text) {
-  if (failure_reported_.exchange(true)) return;
+  if (failure_reported_.exchange(true) || failure_line_ == PgFailureLine::Silent) return;
   std::string line = fmt::format("PostgreSQL connection error: {}\n", redact_secrets(text));
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -99,6 +103,8 @@ void PgLive::check_after_use() {
 
 PgLive::Session::~Session() {
   owner_->check_after_use();
+  auto status = PQtransactionStatus(owner_->conn_.get());
+  owner_->left_in_transaction_->store(status == PQTRANS_INTRANS || status == PQTRANS_INERROR);
 }
 
 void PgLive::watch() {

@@ -41,8 +41,13 @@ struct PgNotice {
   std::string text;      // as a failed statement's error reads (pg_display_error)
 };
 
+// Whether a session that the server ends prints its "PostgreSQL connection error: {}" line: the
+// session a connection is opened with does, the further sessions of its pool stay silent, so
+// that a connection reports its failure once.
+enum class PgFailureLine { Print, Silent };
+
 // One open PostgreSQL session. Its own lock keeps it to one command at a time while commands on
-// other connections run in parallel. A watcher thread notices when the server ends the session
+// other sessions run in parallel. A watcher thread notices when the server ends the session
 // while it is idle (restart, terminated backend, network failure), prints one
 // "PostgreSQL connection error: {}" line and leaves the session failed: nothing reconnects.
 class PgLive {
@@ -73,6 +78,10 @@ class PgLive {
     std::vector<PgNotice> take_notices() { return owner_->take_notices(); }
     // What cancels the statement running on this session.
     PgCancelData cancel_data() const { return owner_->cancel_; }
+    // Whether the user holds a transaction open (or failed) in the query editor: the state the
+    // editor's session was left in by its last command. On the editor's session itself, or on
+    // a session of its own, that is this session's state when the lock was taken.
+    bool user_transaction_open() const { return owner_->user_transaction_->load(); }
     ~Session();
     Session(Session&&) = delete;
 
@@ -86,7 +95,8 @@ class PgLive {
   // Takes over an open connection and starts watching it; fails when the watcher cannot be
   // set up, since a session nobody watches could not be closed either.
   static Result<std::shared_ptr<PgLive>> start(PgConnPtr conn,
-                                               std::shared_ptr<const TlsConfig> tls_config);
+                                               std::shared_ptr<const TlsConfig> tls_config,
+                                               PgFailureLine failure_line = PgFailureLine::Print);
   ~PgLive();
   PgLive(const PgLive&) = delete;
   PgLive& operator=(const PgLive&) = delete;
@@ -100,11 +110,19 @@ class PgLive {
   std::string password() const;
   // True once the session has failed; every further request on it fails.
   bool failed() const { return failure_reported_.load(); }
+  // Whether the last command left the session inside a transaction block, failed or not.
+  bool left_in_transaction() const { return left_in_transaction_->load(); }
+  // Makes Session::user_transaction_open read the state `editor` was left in rather than this
+  // session's own: for the further sessions of a connection, which never hold the user's work.
+  void follow_user_transaction_of(const PgLive& editor) {
+    user_transaction_ = editor.left_in_transaction_;
+  }
   // Notices and warnings the server sent since the last call, oldest first.
   std::vector<PgNotice> take_notices();
 
  private:
-  PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake);
+  PgLive(PgConnPtr conn, std::shared_ptr<const TlsConfig> tls_config, net::UniqueFd wake,
+         PgFailureLine failure_line);
   void watch();
   // Prints the one line for a failed session, the first time only.
   void report_failure(const std::string& text);
@@ -117,6 +135,10 @@ class PgLive {
   std::shared_ptr<const TlsConfig> tls_config_;
   PgCancelData cancel_;
   std::atomic<bool> failure_reported_{false};
+  const PgFailureLine failure_line_;
+  // Set as each command lets go of the session; shared with the sessions that follow it.
+  std::shared_ptr<std::atomic<bool>> left_in_transaction_ = std::make_shared<std::atomic<bool>>();
+  std::shared_ptr<const std::atomic<bool>> user_transaction_ = left_in_transaction_;
   std::string last_fatal_;  // a FATAL report that arrived while idle, under mutex_
   std::unordered_map<Oid, std::string> type_names_;  // under mutex_
   // Statement texts prepared on the server, by the name they were prepared under; the names

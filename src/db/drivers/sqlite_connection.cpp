@@ -124,6 +124,10 @@ std::int64_t SqliteConnection::changes() const {
   return sqlite3_changes64(db_);
 }
 
+bool SqliteConnection::last_failure_was_busy() const {
+  return (sqlite3_errcode(db_) & 0xFF) == SQLITE_BUSY;
+}
+
 std::int64_t SqliteConnection::last_insert_rowid() const {
   return sqlite3_last_insert_rowid(db_);
 }

@@ -46,6 +46,8 @@ class SqliteConnection {
   Result<SqliteStatement> prepare_first(const char* text, const char*& tail);
 
   std::int64_t changes() const;
+  // Whether the last failure was a lock held elsewhere that outlasted the busy time-out.
+  bool last_failure_was_busy() const;
   std::int64_t last_insert_rowid() const;
   // A handle that interrupts this connection's running statement from any thread.
   SqliteInterrupt interrupt_handle() const { return SqliteInterrupt(interrupt_); }

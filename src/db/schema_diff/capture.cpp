@@ -12,9 +12,9 @@ Result<SchemaSnapshot> capture_snapshot(const DbHandle& handle, std::string_view
     std::lock_guard lock((*live)->mutex);
     return capture_sqlite((*live)->connection);
   }
-  if (const auto* live = std::get_if<std::shared_ptr<PgLive>>(&handle)) {
-    auto session = (*live)->lock();
-    return capture_pg(session.conn(), db_type, schema);
+  if (const auto* live = std::get_if<std::shared_ptr<PgLivePool>>(&handle)) {
+    auto lease = (*live)->acquire();
+    return capture_pg(lease.session().conn(), db_type, schema);
   }
   auto& pool = *std::get<std::shared_ptr<MySqlLive>>(handle);
   auto lease = pool.acquire();

@@ -113,13 +113,21 @@ PgPagePlan pg_page_plan(const PageRequest& req, const PgPageShape& shape,
 
 // ---- SQLite ---------------------------------------------------------------------------------
 
-bool sqlite_is_view(SqliteConnection& connection, const std::string& schema,
-                    const std::string& table) {
+// A failure counts as not a view, except a lock held elsewhere past the busy time-out: the page
+// then fails at once rather than wait as long again for its count.
+Result<bool> sqlite_is_view(SqliteConnection& connection, const std::string& schema,
+                            const std::string& table) {
+  auto locked = [&](const std::string& text) -> Result<bool> {
+    if (connection.last_failure_was_busy()) return fail(text);
+    return false;
+  };
   auto test = connection.prepare("SELECT type = 'view' FROM " + quote_ident(schema) +
                                  ".sqlite_master WHERE name = ?1 AND type IN ('table', 'view')");
-  if (!test || !test->bind(1, std::string_view(table))) return false;
+  if (!test) return locked(test.error());
+  if (!test->bind(1, std::string_view(table))) return false;
   auto row = test->step();
-  return row && *row && test->column_int64(0) != 0;
+  if (!row) return locked(row.error());
+  return *row && test->column_int64(0) != 0;
 }
 
 // Values are bound as text with their length: SQLite's own comparison rules apply (the text 7
@@ -214,7 +222,8 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
 }
 
 Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRequest& req) {
-  bool is_view = sqlite_is_view(connection, req.schema, req.table);
+  auto is_view = sqlite_is_view(connection, req.schema, req.table);
+  if (!is_view) return fail(std::move(is_view.error()));
   auto filter = build_sqlite_filter_clause(req.filters, req.table);
   if (!filter) return fail(std::move(filter.error()));
   auto order = build_order_clause(req.sorts, req.table);
@@ -232,10 +241,10 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
   });
   if (!total) return fail(std::move(total.error()));
 
-  auto columns = sqlite_page_columns(connection, req.schema, req.table, is_view);
+  auto columns = sqlite_page_columns(connection, req.schema, req.table, *is_view);
   if (!columns) return fail(std::move(columns.error()));
   auto names = column_names(*columns);
-  bool with_locator = !is_view && !has_primary_key(*columns);
+  bool with_locator = !*is_view && !has_primary_key(*columns);
   auto page =
       sqlite_prepare_bound(connection,
                            build_sqlite_data_select(req.schema, req.table, names, with_locator) +

@@ -25,7 +25,8 @@ struct PageRequest {
   std::int64_t offset;
   const std::vector<FilterRule>& filters;
   const std::vector<SortRule>& sorts;
-  // Off for a lookup that only wants the first rows: no COUNT(*) runs, and total_rows is null.
+  // Off for a page whose total the grid knows already (a page turn) or a lookup that only wants
+  // the first rows: no COUNT(*) runs, and total_rows is null.
   bool count_rows;
 };
 
