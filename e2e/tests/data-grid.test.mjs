@@ -39,6 +39,8 @@ INSERT INTO orders (id, customer_id, note, mood, meta, placed_at)
   SELECT g, 1 + g % 5, 'note ' || g, 'ok', jsonb_build_object('n', g, 'tags', jsonb_build_array('a')),
          timestamptz '2024-01-01 00:00:00+00' + g * interval '1 hour'
   FROM generate_series(1, 120) g;
+CREATE TABLE counted (id integer PRIMARY KEY, note text);
+INSERT INTO counted SELECT g, 'row ' || g FROM generate_series(1, 120) g;
 CREATE TABLE scribbles (body text);
 INSERT INTO scribbles VALUES ('one'), ('two'), ('three');
 CREATE VIEW order_view AS SELECT id, note FROM orders;
@@ -315,6 +317,48 @@ test("PostgreSQL: a table with a 20 MB text and a 20 MB document opens; the edit
   const note = await viewer.findElement(By.css(".grid-popover__note")).getAttribute("textContent");
   assert.match(note, /^Showing the first 262,144 of [\d,]+ characters; Copy copies all of them\.$/);
   assert.ok(Number(note.match(/of ([\d,]+) characters/)[1].replaceAll(",", "")) > keys * 200);
+});
+
+// From now on the window keeps the arguments of every get_table_data the page sends.
+async function recordTablePages() {
+  await driver().executeScript(`
+    const ipc = window.webkit.messageHandlers.ipc;
+    const post = ipc.postMessage.bind(ipc);
+    window.__tablePages = [];
+    ipc.postMessage = (message) => {
+      if (message.cmd === "get_table_data")
+        window.__tablePages.push(typeof message.args === "string" ? JSON.parse(message.args) : message.args);
+      return post(message);
+    };`);
+}
+const recordedPages = () => driver().executeScript("return window.__tablePages");
+
+test("PostgreSQL: page 2 of a counted table is asked without its count and shows the total it knows", async () => {
+  await gridConnection("Grid PG count");
+  await recordTablePages();
+  await openTable("counted");
+  await range("1-50 of 120");
+  // The first page, then again sorted by id descending.
+  await waitFor(async () => (await cellText(0, 0)) === "120", "the sorted first page");
+  await driver().findElement(By.css('button[aria-label="Next page"]')).click();
+  await range("51-100 of 120");
+  await waitFor(async () => (await cellText(0, 0)) === "70", "page 2");
+  let pages = await recordedPages();
+  assert.deepEqual(
+    pages.map((p) => [p.table, p.page, p.countRows !== false]),
+    [
+      ["counted", 1, true],
+      ["counted", 1, false],
+      ["counted", 2, false],
+    ],
+  );
+  // Refresh counts again and sees the rows added meanwhile.
+  psql("INSERT INTO counted SELECT g, 'later' FROM generate_series(121, 130) g");
+  await driver().findElement(By.css('button[aria-label="Refresh table"]')).click();
+  await range("51-100 of 130");
+  pages = await recordedPages();
+  assert.deepEqual(pages.at(-1).page, 2);
+  assert.notEqual(pages.at(-1).countRows, false, "Refresh counts");
 });
 
 // Runs one line in a new query tab of the open connection.

@@ -77,6 +77,11 @@ describe("command client against the backend's command table", () => {
       { connectionId: "c1", schema: "public", table: "users", page: 2, pageSize: 50, filters: [], sorts: null },
     ],
     [
+      () => api.getTableData("c1", "public", "users", 3, 50, null, null, false),
+      "get_table_data",
+      { connectionId: "c1", schema: "public", table: "users", page: 3, pageSize: 50, filters: null, sorts: null, countRows: false },
+    ],
+    [
       () => api.getFirstRows("c1", "crm", "customers", 50),
       "get_table_data",
       { connectionId: "c1", schema: "crm", table: "customers", page: 1, pageSize: 50, countRows: false },

@@ -1,7 +1,8 @@
 import { invoke } from "../shell/invoke";
 import type { CellValue, Change, FilterRule, QueryResult, SortRule, UncountedPage } from "./types";
 
-export const getTableData = (
+/** One page of a table, with the count of its matching rows unless `countRows` is false. */
+export function getTableData(
   connectionId: string,
   schema: string,
   table: string,
@@ -9,16 +10,33 @@ export const getTableData = (
   pageSize?: number | null,
   filters?: FilterRule[] | null,
   sorts?: SortRule[] | null,
-) =>
-  invoke<QueryResult>("get_table_data", {
-    connectionId,
-    schema,
-    table,
-    page,
-    pageSize,
-    filters,
-    sorts,
-  });
+): Promise<QueryResult>;
+export function getTableData(
+  connectionId: string,
+  schema: string,
+  table: string,
+  page: number | null | undefined,
+  pageSize: number | null | undefined,
+  filters: FilterRule[] | null | undefined,
+  sorts: SortRule[] | null | undefined,
+  countRows: boolean,
+): Promise<QueryResult | UncountedPage>;
+export function getTableData(
+  connectionId: string,
+  schema: string,
+  table: string,
+  page?: number | null,
+  pageSize?: number | null,
+  filters?: FilterRule[] | null,
+  sorts?: SortRule[] | null,
+  countRows?: boolean,
+) {
+  const args = { connectionId, schema, table, page, pageSize, filters, sorts };
+  return invoke<QueryResult | UncountedPage>(
+    "get_table_data",
+    countRows === undefined ? args : { ...args, countRows },
+  );
+}
 
 /** The first `rows` rows of a table with its columns, without counting all of its rows. */
 export const getFirstRows = (connectionId: string, schema: string, table: string, rows: number) =>

@@ -100,6 +100,45 @@ describe("table tab loading", () => {
     ]);
   });
 
+  it("counts a table once per filter set and refresh, and turns pages with the total it knows", async () => {
+    let rows = itemRows;
+    // As the backend answers: a page asked without its count has a null total.
+    serve({
+      get_table_data: (args) => {
+        const result = page(ITEMS, rows, args);
+        return args.countRows === false ? { ...result, total_rows: null } : result;
+      },
+    });
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    const counted = () => dataRequests().map((c) => c.args.countRows !== false);
+    const settled = () => expect(tabStore.getState().tabs[0]!.loading).toBe(false);
+    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    await waitFor(() => expect(range()).toBe("51-100 of 120"));
+    expect(screen.getByText("2/3")).toBeInTheDocument();
+    fireEvent.change(screen.getByRole("combobox", { name: "Page size" }), { target: { value: "100" } });
+    await waitFor(() => expect(range()).toBe("1-100 of 120"));
+    const id = tabStore.getState().tabs[0]!.id;
+    act(() => tabStore.getState().setSortRules(id, [{ id: "s", column: "code", order: "desc" }]));
+    await waitFor(() => expect(dataRequests()).toHaveLength(4));
+    await waitFor(settled);
+    expect(range()).toBe("1-100 of 120");
+    expect(counted()).toEqual([true, false, false, false]);
+
+    // New filters count again; so does Refresh, which sees rows that came meanwhile.
+    act(() => tabStore.getState().setFilterRules(id, [{ id: "f", column: "code", operator: "contains", value: "c0" }]));
+    await waitFor(() => expect(range()).toBe("1-99 of 99"));
+    act(() => tabStore.getState().setFilterRules(id, []));
+    await waitFor(() => expect(range()).toBe("1-100 of 120"));
+    rows = [...itemRows, ["c121", "item 121", 121]];
+    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    await waitFor(() => expect(range()).toBe("101-120 of 120"));
+    fireEvent.click(screen.getByRole("button", { name: "Refresh table" }));
+    await waitFor(() => expect(range()).toBe("101-121 of 121"));
+    expect(counted()).toEqual([true, false, false, false, true, true, false, true]);
+  });
+
   it("shows an empty table as 1-0 of 0 with both page buttons off", async () => {
     serve({ get_table_data: (args) => page(ITEMS, [], args) });
     render(<TableWorkspace />);

@@ -71,6 +71,10 @@ export function startPageLoader(): () => void {
     const owner = pageOwner(now);
     const { generation } = target;
     inFlight.add(now.id);
+    // Counting a big table costs far more than its page: the tab counts when it opens, when
+    // its filters change and when refreshed, and otherwise shows the total it knows.
+    const known = now.data?.total_rows ?? null;
+    const countRows = now.countWanted || known === null;
     const answer = (apply: (tab: TableTab) => void) => {
       if (stopped) return;
       inFlight.delete(now.id);
@@ -79,11 +83,20 @@ export function startPageLoader(): () => void {
       load();
     };
     api
-      .getTableData(target.connectionId, now.schema, now.table, now.page, now.pageSize, now.filterRules, now.sortRules)
+      .getTableData(
+        target.connectionId,
+        now.schema,
+        now.table,
+        now.page,
+        now.pageSize,
+        now.filterRules,
+        now.sortRules,
+        countRows,
+      )
       .then(
         (result) =>
           answer((tab) => {
-            tabStore.getState().setTabData(tab.id, result);
+            tabStore.getState().setTabData(tab.id, { ...result, total_rows: result.total_rows ?? known ?? 0 });
             const shown = tabOn(tab.id, tab.target);
             if (shown?.tabType === "table") afterPage(shown);
           }),

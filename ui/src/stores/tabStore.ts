@@ -30,6 +30,11 @@ export interface TableTab extends TabBase {
   columnFilter?: { column: string; value: string };
   /** Grows whenever the tab asks for its page again: a reply to an older ask is stale. */
   pageAsk: number;
+  /**
+   * The next page asks for the count of the rows: the tab, its filters or a refresh are newer
+   * than the total it shows. Other pages show the total it knows.
+   */
+  countWanted: boolean;
 }
 
 export interface QueryTab extends TabBase {
@@ -217,13 +222,14 @@ export const tabStore = create<TabState>()((set, get) => {
     set((state) => ({
       tabs: state.tabs.map((tab) => (tab.id === id && tab.tabType === "query" ? { ...tab, ...fields } : tab)),
     }));
-  // A table tab asks anew; a query tab only marks that its page changed.
-  const ask = (id: string, fields: Partial<TabBase>) =>
+  // A table tab asks anew, counting its rows again when `recount`; a query tab only marks that
+  // its page changed.
+  const ask = (id: string, fields: Partial<TabBase>, recount = false) =>
     set((state) => ({
       tabs: state.tabs.map((tab): Tab => {
         if (tab.id !== id) return tab;
         return tab.tabType === "table"
-          ? { ...tab, ...fields, ...reload, pageAsk: tab.pageAsk + 1 }
+          ? { ...tab, ...fields, ...reload, pageAsk: tab.pageAsk + 1, countWanted: tab.countWanted || recount }
           : { ...tab, ...fields, ...reload };
       }),
     }));
@@ -273,6 +279,7 @@ export const tabStore = create<TabState>()((set, get) => {
         hiddenColumns: [],
         smartSortApplied: false,
         pageAsk: 0,
+        countWanted: true,
       };
       set((state) => ({ tabs: [...state.tabs, tab], activeTabId: tab.id }));
       return tab.id;
@@ -307,9 +314,9 @@ export const tabStore = create<TabState>()((set, get) => {
     },
     setPage: (id, page) => ask(id, { page }),
     setPageSize: (id, size) => ask(id, { pageSize: size, page: 1 }),
-    setFilterRules: (id, rules) => ask(id, { filterRules: rules, page: 1 }),
+    setFilterRules: (id, rules) => ask(id, { filterRules: rules, page: 1 }, true),
     setSortRules: (id, rules) => ask(id, { sortRules: rules, page: 1 }),
-    refreshTab: (id) => ask(id, {}),
+    refreshTab: (id) => ask(id, {}, true),
     toggleHiddenColumn: (id, name) =>
       patch(id, (tab) => ({
         hiddenColumns: tab.hiddenColumns.includes(name)
@@ -319,7 +326,14 @@ export const tabStore = create<TabState>()((set, get) => {
     setSmartSortApplied: (id) => patchTable(id, { smartSortApplied: true }),
     setColumnFilter: (id, column, value) => patchTable(id, { columnFilter: { column, value } }),
     clearColumnFilter: (id) => patchTable(id, { columnFilter: undefined }),
-    setTabData: (id, result) => patch(id, { data: result, loading: false, error: null }),
+    setTabData: (id, result) =>
+      set((state) => ({
+        tabs: state.tabs.map((tab): Tab => {
+          if (tab.id !== id) return tab;
+          const landed = { data: result, loading: false, error: null };
+          return tab.tabType === "table" ? { ...tab, ...landed, countWanted: false } : { ...tab, ...landed };
+        }),
+      })),
     setTabError: (id, message) => patch(id, { error: message, loading: false }),
     openQueryTab: () => {
       const target = openAddress();
