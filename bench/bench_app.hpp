@@ -67,6 +67,7 @@ class BenchApp {
   }
 
   const std::filesystem::path& scratch() const { return dir_.path(); }
+  AppState& state() { return *state_; }
   // The window's stand-in: the events the jobs sent.
   HeadlessApp& app() { return app_; }
 

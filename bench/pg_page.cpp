@@ -3,7 +3,9 @@
 //   its rows written as JSON text, per statement, beside psql running that SELECT N times (the
 //   whole get_table_data command is printed too);
 // - the first page of a 10,000,000-row table through get_table_data beside psql's count and page
-//   statements, and the growth of the process's peak resident memory while it ran.
+//   statements, and the growth of the process's peak resident memory while it ran;
+// - a page turn of that table (page 2, no count, as the grid turns pages) beside psql running
+//   the page statement alone N times.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -44,6 +46,7 @@ struct World {
   std::string page_sql;    // what get_table_data runs for the 1,000-row page
   std::string page_file = (app.scratch() / "page.sql").string();
   std::string big_file = (app.scratch() / "big.sql").string();
+  std::string turn_file = (app.scratch() / "turn.sql").string();
 
   World() {
     conn = PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
@@ -76,6 +79,10 @@ struct World {
                             << db::build_pg_select_from_items("public", kBigTable, items,
                                                               db::PgRowLocator::Position)
                             << db::page_tail("", "", 50, 0) << ";\n";
+    std::ofstream(turn_file) << repeated(
+        db::build_pg_select_from_items("public", kBigTable, items, db::PgRowLocator::Position) +
+            db::page_tail("", "", 50, 50) + ";\n",
+        kPsqlRepeats);
   }
 
   void load() {
@@ -114,6 +121,12 @@ struct World {
                 {"pageSize", page_size}}
         .dump();
   }
+  // The grid's next page: the total is known, so nothing is counted.
+  static std::string turn_args(const std::string& table) {
+    return Json{{"connectionId", "pg"}, {"schema", "public"}, {"table", table}, {"page", 2},
+                {"pageSize", 50},       {"countRows", false}}
+        .dump();
+  }
   void run(const std::string& sql) {
     PGresult* r = PQexec(conn, sql.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -147,6 +160,18 @@ void BigPsqlCountAndPage(benchmark::State& state) {
   for (auto _ : state) shell(command);
 }
 
+void BigPageTurnCommand(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = World::turn_args(kBigTable);
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+void BigPsqlPageStatement(benchmark::State& state) {
+  auto& w = world();
+  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.turn_file));
+  for (auto _ : state) state.SetIterationTime(seconds_of([&] { shell(command); }) / kPsqlRepeats);
+}
+
 void PageStatement(benchmark::State& state) {
   auto& w = world();
   for (auto _ : state) {
@@ -175,6 +200,8 @@ void PageCommand(benchmark::State& state) {
 
 BENCHMARK(BigFirstPageCommand)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigPsqlCountAndPage)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BigPageTurnCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BigPsqlPageStatement)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PagePsqlSameSelect)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageStatement)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -184,6 +211,7 @@ BENCHMARK(PageCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return marovent::bench::run_with_ratios(argc, argv,
                                           {{"BigFirstPageCommand", "BigPsqlCountAndPage", 1.2},
+                                           {"BigPageTurnCommand", "BigPsqlPageStatement", 1.5},
                                            {"PageStatement", "PagePsqlSameSelect", 1.2},
                                            {"PageCommand", "PagePsqlSameSelect", 0}});
 }

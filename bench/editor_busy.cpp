@@ -1,0 +1,218 @@
+// A grid page while the query editor's statement runs on the same connection, beside the same
+// page on the idle connection, and that beside the page read on one session of its own as a
+// connection of a single session reads it: PostgreSQL (a 100,000-row table) and SQLite (a file
+// of the same rows). Pages are turns (page 2, no count), as the grid asks for them.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "bench_app.hpp"
+#include "db/drivers/pg_connect.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/table_data/table_page.hpp"
+#include "ratio_report.hpp"
+
+namespace {
+
+using namespace marovent;
+using namespace marovent::bench;
+
+constexpr const char* kTable = "marovent_bench_busy";
+const std::string kSchemaPg = "public";
+const std::string kSchemaSqlite = "main";
+const std::string kTableName = kTable;
+const std::vector<FilterRule> kNoFilters;
+const std::vector<SortRule> kNoSorts;
+
+std::string page_args(const std::string& id, const std::string& schema) {
+  return Json{{"connectionId", id}, {"schema", schema}, {"table", kTable},
+              {"page", 2},          {"pageSize", 50},   {"countRows", false}}
+      .dump();
+}
+
+db::PageRequest page_request(const std::string& schema) {
+  return {schema, kTableName, 2, 50, 50, kNoFilters, kNoSorts, false};
+}
+
+const std::string kRows = fmt::format(
+    "CREATE TABLE {0} (id integer PRIMARY KEY, name text, price numeric(12,2), note text);"
+    "INSERT INTO {0} SELECT i, 'customer ' || i, i / 100.0, 'note ' || (i % 97) FROM "
+    "generate_series(1, 100000) i",
+    kTable);
+
+// One editor run in the background until it is cancelled.
+class EditorRun {
+ public:
+  template <class Running>
+  EditorRun(BenchApp& app, const std::string& id, const std::string& sql, Running running)
+      : app_(app), id_(id) {
+    thread_ = std::thread([this, sql] {
+      try {
+        app_.call("execute_query",
+                  Json{{"connectionId", id_}, {"query", sql}, {"runId", "busy"}}.dump());
+      } catch (const std::exception&) {
+        // Cancelled, as it is meant to end.
+      }
+      done_ = true;
+    });
+    while (!running() && !done_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done_) throw std::runtime_error("the editor's statement ended at once");
+  }
+  ~EditorRun() {
+    while (!done_) {
+      try {
+        app_.call("cancel_query", Json{{"connectionId", id_}, {"runId", "busy"}}.dump());
+      } catch (const std::exception&) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread_.join();
+  }
+
+ private:
+  BenchApp& app_;
+  std::string id_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+struct World {
+  BenchApp app;
+  PgAddress pg;
+  std::shared_ptr<db::PgLive> alone;  // a session of its own, as a connection of one session
+  std::string sqlite_file = (app.scratch() / "busy.db").string();
+  std::optional<db::SqliteConnection> sqlite_alone;
+
+  World() {
+    auto settings =
+        db::PgSettings{pg.host, std::nullopt, static_cast<std::uint16_t>(std::stoi(pg.port)),
+                       pg.user, pg.password,  pg.database};
+    auto opened = db::connect_pg_with(settings, nullptr);
+    if (!opened) throw std::runtime_error(opened.error().message);
+    alone = std::move(*opened);
+    {
+      auto session = alone->lock();
+      run_pg(session.conn(), fmt::format("DROP TABLE IF EXISTS {}", kTable));
+      run_pg(session.conn(), kRows);
+      run_pg(session.conn(), fmt::format("VACUUM ANALYZE {}", kTable));
+    }
+    app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
+
+    auto file = db::SqliteConnection::open(sqlite_file, db::sqlite_read_write_create_flags());
+    if (!file) throw std::runtime_error(file.error());
+    auto made = file->execute(fmt::format(
+        "CREATE TABLE {0} (id INTEGER PRIMARY KEY, name TEXT, price REAL, note TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "INSERT INTO {0} SELECT i, 'customer ' || i, i / 100.0, 'note ' || (i % 97) FROM n",
+        kTable));
+    if (!made) throw std::runtime_error(made.error());
+    sqlite_alone = std::move(*file);
+    app.call("db_connect", Json{{"connectionId", "sqlite"},
+                                {"config", {{"db_type", "sqlite"}, {"host", sqlite_file}}}}
+                               .dump());
+  }
+
+  static void run_pg(PGconn* conn, const std::string& sql) {
+    PGresult* r = PQexec(conn, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    std::string error = PQresultErrorMessage(r);
+    PQclear(r);
+    if (!ok) throw std::runtime_error(error);
+  }
+  // Whether a session of the connection sleeps in pg_sleep now.
+  bool pg_editor_sleeping() {
+    auto session = alone->lock();
+    PGresult* r = PQexec(session.conn(),
+                         "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'");
+    bool sleeping = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) != "0";
+    PQclear(r);
+    return sleeping;
+  }
+  // Whether a command holds the SQLite connection's own lock now.
+  bool sqlite_connection_held() {
+    auto handle = app.state().pools.lock()->get("sqlite");
+    auto& live = *std::get<std::shared_ptr<db::SqliteLive>>(*handle);
+    std::unique_lock probe(live.mutex, std::try_to_lock);
+    return !probe.owns_lock();
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+void PgPageOneSession(benchmark::State& state) {
+  auto& w = world();
+  auto request = page_request(kSchemaPg);
+  for (auto _ : state) {
+    auto session = w.alone->lock();
+    auto page = db::pg_table_page(session, request);
+    if (!page) throw std::runtime_error(page.error());
+    benchmark::DoNotOptimize(page);
+  }
+}
+
+void PgPageIdle(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = page_args("pg", kSchemaPg);
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+void PgPageWhileEditorRuns(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = page_args("pg", kSchemaPg);
+  EditorRun editor(w.app, "pg", "SELECT pg_sleep(3600)", [&] { return w.pg_editor_sleeping(); });
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+void SqlitePageOneConnection(benchmark::State& state) {
+  auto& w = world();
+  auto request = page_request(kSchemaSqlite);
+  for (auto _ : state) {
+    auto page = db::sqlite_table_page(*w.sqlite_alone, request);
+    if (!page) throw std::runtime_error(page.error());
+    benchmark::DoNotOptimize(page);
+  }
+}
+
+void SqlitePageIdle(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = page_args("sqlite", kSchemaSqlite);
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+void SqlitePageWhileEditorRuns(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = page_args("sqlite", kSchemaSqlite);
+  // A statement that runs until it is cancelled, and does not touch the table.
+  EditorRun editor(w.app, "sqlite",
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                   "SELECT count(*) FROM n",
+                   [&] { return w.sqlite_connection_held(); });
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+BENCHMARK(PgPageOneSession)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgPageIdle)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgPageWhileEditorRuns)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageOneConnection)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageIdle)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageWhileEditorRuns)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return marovent::bench::run_with_ratios(argc, argv,
+                                          {{"PgPageIdle", "PgPageOneSession", 1.1},
+                                           {"PgPageWhileEditorRuns", "PgPageIdle", 1.2},
+                                           {"SqlitePageIdle", "SqlitePageOneConnection", 1.1},
+                                           {"SqlitePageWhileEditorRuns", "SqlitePageIdle", 1.2}});
+}
