@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "../support/eventually.hpp"
 #include "cancel/cancel_registry.hpp"
 #include "cancel/running_mysql_session.hpp"
 #include "db/drivers/mysql_live.hpp"
@@ -16,16 +17,7 @@ namespace {
 using testing_env::mysql_scalar;
 using testing_env::MySqlServer;
 
-// Waits for a state change; the bound only keeps a broken build from hanging the run.
-template <class F>
-bool eventually(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 std::shared_ptr<MySqlLive> open_pool(MySqlPoolSettings settings = {}) {
   MySqlServer my;

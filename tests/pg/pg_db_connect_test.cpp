@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "../db_unit/started_app.hpp"
+#include "../support/eventually.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::commands {
@@ -20,15 +21,7 @@ Json pg_config(const PgServer& pg) {
               {"username", pg.user},     {"password", pg.password}, {"database", pg.database}};
 }
 
-template <class F>
-bool eventually(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 std::shared_ptr<db::PgLivePool> pg_live(StartedApp& app, const std::string& id) {
   auto handle = app.live(id);

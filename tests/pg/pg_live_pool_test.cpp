@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/eventually.hpp"
 #include "db/drivers/pg_live_pool.hpp"
 #include "fixture_db.hpp"
 
@@ -18,16 +19,7 @@ using testing_env::pg_run_script;
 using testing_env::pg_scalar;
 using testing_env::PgServer;
 
-// Waits for a state change; the bound only keeps a broken build from hanging the run.
-template <class F>
-bool eventually(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::eventually;
 
 std::shared_ptr<PgLivePool> open_pool(PgSettings settings = PgServer().settings(),
                                       PgPoolSettings pool = {}) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/eventually.hpp"
 #include "db/drivers/pg_connect.hpp"
 #include "pg_server.hpp"
 
@@ -29,17 +30,7 @@ std::shared_ptr<PgLive> open(const PgServer& pg) {
   return live ? *live : nullptr;
 }
 
-// Waits for a state change that the server causes; the bound only keeps a broken build from
-// hanging the run, it is not what the test measures.
-template <class F>
-bool eventually(F done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test_support::eventually;
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

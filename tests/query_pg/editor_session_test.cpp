@@ -10,23 +10,15 @@
 #include <thread>
 
 #include "../support/change_records.hpp"
+#include "../support/eventually.hpp"
 #include "db/change/change_checks.hpp"
 #include "pg_run_fixture.hpp"
 
 namespace {
 
 using marovent::Json;
+using marovent::test_support::eventually;
 using namespace std::chrono_literals;
-
-// Waits for a condition; the bound only keeps a broken build from hanging the run.
-bool eventually(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 // A CSV export's text after its byte-order mark.
 std::string read_csv(const std::filesystem::path& path) {

@@ -10,32 +10,18 @@ export function getTableData(
   pageSize?: number | null,
   filters?: FilterRule[] | null,
   sorts?: SortRule[] | null,
-): Promise<QueryResult>;
-export function getTableData(
-  connectionId: string,
-  schema: string,
-  table: string,
-  page: number | null | undefined,
-  pageSize: number | null | undefined,
-  filters: FilterRule[] | null | undefined,
-  sorts: SortRule[] | null | undefined,
-  countRows: boolean,
-): Promise<QueryResult | UncountedPage>;
-export function getTableData(
-  connectionId: string,
-  schema: string,
-  table: string,
-  page?: number | null,
-  pageSize?: number | null,
-  filters?: FilterRule[] | null,
-  sorts?: SortRule[] | null,
   countRows?: boolean,
 ) {
-  const args = { connectionId, schema, table, page, pageSize, filters, sorts };
-  return invoke<QueryResult | UncountedPage>(
-    "get_table_data",
-    countRows === undefined ? args : { ...args, countRows },
-  );
+  return invoke<QueryResult | UncountedPage>("get_table_data", {
+    connectionId,
+    schema,
+    table,
+    page,
+    pageSize,
+    filters,
+    sorts,
+    countRows,
+  });
 }
 
 /** The first `rows` rows of a table with its columns, without counting all of its rows. */

@@ -82,7 +82,9 @@ async function exportTable({ connectionId, table }: TableMenuContext, format: st
     const written = await exportRows(rows, page.columns, format, name, { schema: table.schema, table: table.name });
     if (!written) return;
     const count = page.rows.length;
-    const more = page.total_rows > count ? ` (first ${count} of ${page.total_rows})` : "";
+    // Asked with its count, so the total is there.
+    const total = page.total_rows ?? count;
+    const more = total > count ? ` (first ${count} of ${total})` : "";
     notify(`${exportedText(count, label)}${more}`, "success");
   } catch (reason) {
     notify(`Export failed: ${errorText(reason)}`, "error");
