@@ -1,7 +1,8 @@
 // A grid page while the query editor's statement runs on the same connection, beside the same
-// page on the idle connection, and that beside the page read on one session of its own as a
-// connection of a single session reads it: PostgreSQL (a 100,000-row table) and SQLite (a file
-// of the same rows). Pages are turns (page 2, no count), as the grid asks for them.
+// page on the idle connection, and that beside the same command on a connection of a single
+// session, as every connection was before it had sessions for the editor and for the rest:
+// PostgreSQL (a 100,000-row table) and SQLite (a file of the same rows). Pages are turns
+// (page 2, no count), as the grid asks for them.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -15,8 +16,10 @@
 
 #include "bench_app.hpp"
 #include "db/drivers/pg_connect.hpp"
+#include "db/drivers/pg_live_pool.hpp"
 #include "db/drivers/sqlite_connection.hpp"
-#include "db/table_data/table_page.hpp"
+#include "db/drivers/sqlite_live.hpp"
+#include "lib/live_registration.hpp"
 #include "ratio_report.hpp"
 
 namespace {
@@ -27,18 +30,11 @@ using namespace marovent::bench;
 constexpr const char* kTable = "marovent_bench_busy";
 const std::string kSchemaPg = "public";
 const std::string kSchemaSqlite = "main";
-const std::string kTableName = kTable;
-const std::vector<FilterRule> kNoFilters;
-const std::vector<SortRule> kNoSorts;
 
 std::string page_args(const std::string& id, const std::string& schema) {
   return Json{{"connectionId", id}, {"schema", schema}, {"table", kTable},
               {"page", 2},          {"pageSize", 50},   {"countRows", false}}
       .dump();
-}
-
-db::PageRequest page_request(const std::string& schema) {
-  return {schema, kTableName, 2, 50, 50, kNoFilters, kNoSorts, false};
 }
 
 const std::string kRows = fmt::format(
@@ -86,9 +82,8 @@ class EditorRun {
 struct World {
   BenchApp app;
   PgAddress pg;
-  std::shared_ptr<db::PgLive> alone;  // a session of its own, as a connection of one session
+  std::shared_ptr<db::PgLive> alone;  // the benchmark's own session
   std::string sqlite_file = (app.scratch() / "busy.db").string();
-  std::optional<db::SqliteConnection> sqlite_alone;
 
   World() {
     auto settings =
@@ -104,6 +99,11 @@ struct World {
       run_pg(session.conn(), fmt::format("VACUUM ANALYZE {}", kTable));
     }
     app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
+    // "pg-one": a connection of the editor's session alone.
+    auto editor = db::connect_pg_with(settings, nullptr);
+    if (!editor) throw std::runtime_error(editor.error().message);
+    auto one = db::PgLivePool::start(std::move(*editor), settings, nullptr, {.max_others = 0});
+    register_live(app.state(), "pg-one", one, one->cancel_data());
 
     auto file = db::SqliteConnection::open(sqlite_file, db::sqlite_read_write_create_flags());
     if (!file) throw std::runtime_error(file.error());
@@ -113,10 +113,18 @@ struct World {
         "INSERT INTO {0} SELECT i, 'customer ' || i, i / 100.0, 'note ' || (i % 97) FROM n",
         kTable));
     if (!made) throw std::runtime_error(made.error());
-    sqlite_alone = std::move(*file);
     app.call("db_connect", Json{{"connectionId", "sqlite"},
                                 {"config", {{"db_type", "sqlite"}, {"host", sqlite_file}}}}
                                .dump());
+    // "sqlite-one": the file's connection alone, without a second one for reads.
+    auto interrupt = file->interrupt_handle();
+    register_live(app.state(), "sqlite-one", std::make_shared<db::SqliteLive>(std::move(*file)),
+                  std::move(interrupt));
+    // Every session and cache the pages use is there before anything is measured.
+    for (const char* id : {"pg", "pg-one"})
+      for (int i = 0; i < 50; ++i) app.call("get_table_data", page_args(id, kSchemaPg));
+    for (const char* id : {"sqlite", "sqlite-one"})
+      for (int i = 0; i < 50; ++i) app.call("get_table_data", page_args(id, kSchemaSqlite));
   }
 
   static void run_pg(PGconn* conn, const std::string& sql) {
@@ -151,13 +159,8 @@ World& world() {
 
 void PgPageOneSession(benchmark::State& state) {
   auto& w = world();
-  auto request = page_request(kSchemaPg);
-  for (auto _ : state) {
-    auto session = w.alone->lock();
-    auto page = db::pg_table_page(session, request);
-    if (!page) throw std::runtime_error(page.error());
-    benchmark::DoNotOptimize(page);
-  }
+  const std::string args = page_args("pg-one", kSchemaPg);
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
 }
 
 void PgPageIdle(benchmark::State& state) {
@@ -175,12 +178,8 @@ void PgPageWhileEditorRuns(benchmark::State& state) {
 
 void SqlitePageOneConnection(benchmark::State& state) {
   auto& w = world();
-  auto request = page_request(kSchemaSqlite);
-  for (auto _ : state) {
-    auto page = db::sqlite_table_page(*w.sqlite_alone, request);
-    if (!page) throw std::runtime_error(page.error());
-    benchmark::DoNotOptimize(page);
-  }
+  const std::string args = page_args("sqlite-one", kSchemaSqlite);
+  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
 }
 
 void SqlitePageIdle(benchmark::State& state) {
@@ -203,9 +202,9 @@ void SqlitePageWhileEditorRuns(benchmark::State& state) {
 BENCHMARK(PgPageOneSession)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(PgPageIdle)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(PgPageWhileEditorRuns)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqlitePageOneConnection)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqlitePageIdle)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqlitePageWhileEditorRuns)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageOneConnection)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageIdle)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageWhileEditorRuns)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -204,6 +204,14 @@ TEST(PgLivePool, ARefusedSessionFallsBackToTheEditors) {
   ASSERT_EQ(pg_run_script(admin.get(), "DROP ROLE pool_limited_role"), "");
 }
 
+TEST(PgLivePool, WithoutOtherSessionsEveryCommandRunsOnTheEditors) {
+  auto pool = open_pool(PgServer().settings(), {.max_others = 0});
+  ASSERT_TRUE(pool);
+  std::string editor_pid = pid_of(pool->editor());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(pid_of(pool->acquire()), editor_pid);
+  EXPECT_EQ(pool->open_others(), 0u);
+}
+
 // Dropping the connection closes the editor's session and every other one, once the last
 // command on it has ended.
 TEST(PgLivePool, DroppingTheConnectionClosesAllItsSessions) {

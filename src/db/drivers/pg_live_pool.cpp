@@ -71,12 +71,8 @@ PgLivePool::Lease PgLivePool::acquire() {
         lock.unlock();
         return Lease(shared_from_this(), std::move(live));
       }
-      if (open_ < pool_settings_.max_others) {
+      if (open_ < pool_settings_.max_others && Clock::now() >= refused_until_) {
         me.leave();
-        if (Clock::now() < refused_until_) {
-          lock.unlock();
-          return editor();
-        }
         ++open_;
         lock.unlock();
         if (auto live = open_other()) return Lease(shared_from_this(), std::move(live));
@@ -84,6 +80,12 @@ PgLivePool::Lease PgLivePool::acquire() {
         --open_;
         refused_until_ = Clock::now() + pool_settings_.refused_pause;
         changed_.notify_all();
+        lock.unlock();
+        return editor();
+      }
+      // Refused a moment ago, or no other session to wait for.
+      if (open_ < pool_settings_.max_others || open_ == 0) {
+        me.leave();
         lock.unlock();
         return editor();
       }

@@ -15,6 +15,7 @@
 namespace marovent::db {
 
 struct PgPoolSettings {
+  // With none, every command runs on the editor's session, as on a connection of one session.
   std::size_t max_others = 3;
   // After the server refused a further session, none is asked for during this time.
   std::chrono::milliseconds refused_pause{10'000};

@@ -27,7 +27,24 @@ int sqlite_read_only_flags() {
   return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 }
 
+namespace {
+
+// SQLite counts every allocation under one process-wide mutex unless told not to; with two
+// connections busy at once (the editor's long statement and a grid page on the second one) each
+// then waits for the other's allocations. Nothing here reads those counts. Set before the
+// library initialises itself at its first open; later it is refused and changes nothing.
+void configure_library_once() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
+  configure_library_once();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
   if (rc != SQLITE_OK) {
