@@ -17,6 +17,36 @@ import "./schemaDiff.css";
 
 export const TRUNCATED_TEXT = "Snapshot capped at 5,000 objects per side — report is truncated.";
 
+const names = (list: readonly string[]) => list.map((name) => [name, name] as const);
+
+/** A picker with its label shown above it. */
+function Picker(props: {
+  label: string;
+  value: string;
+  options: readonly (readonly [string, string])[];
+  onChange: (value: string) => void;
+  disabled?: boolean;
+}) {
+  return (
+    <label className="diff-tool__picker">
+      <span>{props.label}</span>
+      <select
+        className="field field--input"
+        aria-label={props.label}
+        disabled={props.disabled}
+        value={props.value}
+        onChange={(event) => props.onChange(event.target.value)}
+      >
+        {props.options.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 /** A report with where it was compared: its statements are staged for that target. */
 interface Compared {
   report: DiffReport;
@@ -102,59 +132,24 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
           <CompareIcon size="1rem" /> Compare a source connection&apos;s schema against this connection (same engine family).
         </p>
         <div className="diff-tool__controls">
-          <label className="diff-tool__picker">
-            <span>Source connection</span>
-            <select
-              className="field field--input"
-              aria-label="Source connection"
-              value={source.sourceId}
-              onChange={(event) => source.choose(event.target.value)}
-            >
-              <option value="">Source connection…</option>
-              {candidates.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {c.name}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="diff-tool__picker">
-            <span>Source schema</span>
-            <select
-              className="field field--input"
-              aria-label="Source schema"
-              disabled={!source.sourceId}
-              value={source.sourceSchema}
-              onChange={(event) => source.setSourceSchema(event.target.value)}
-            >
-              {/* The default stays choosable until the source's own list replaces it. */}
-              {(source.schemas.length > 0 ? source.schemas : source.sourceSchema ? [source.sourceSchema] : []).map(
-                (name) => (
-                  <option key={name} value={name}>
-                    {name}
-                  </option>
-                ),
-              )}
-            </select>
-          </label>
+          <Picker
+            label="Source connection"
+            value={source.sourceId}
+            options={[["", "Source connection…"], ...candidates.map((c) => [c.id, c.name] as const)]}
+            onChange={source.choose}
+          />
+          <Picker
+            label="Source schema"
+            disabled={!source.sourceId}
+            value={source.sourceSchema}
+            // The default stays choosable until the source's own list replaces it.
+            options={names(source.schemas.length > 0 ? source.schemas : source.sourceSchema ? [source.sourceSchema] : [])}
+            onChange={source.setSourceSchema}
+          />
           <span className="diff-tool__arrow" aria-hidden="true">
             →
           </span>
-          <label className="diff-tool__picker">
-            <span>Target schema</span>
-            <select
-              className="field field--input"
-              aria-label="Target schema"
-              value={targetSchema}
-              onChange={(event) => setTargetSchema(event.target.value)}
-            >
-              {targetSchemas.map((name) => (
-                <option key={name} value={name}>
-                  {name}
-                </option>
-              ))}
-            </select>
-          </label>
+          <Picker label="Target schema" value={targetSchema} options={names(targetSchemas)} onChange={setTargetSchema} />
           <button
             type="button"
             className="btn btn--primary"
