@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_app.hpp"
 #include "db/drivers/pg_connect.hpp"
@@ -36,6 +37,10 @@ std::string page_args(const std::string& id, const std::string& schema) {
               {"page", 2},          {"pageSize", 50},   {"countRows", false}}
       .dump();
 }
+
+// A statement that runs until it is cancelled, and does not touch the table.
+const std::string kSqliteEndless =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
 
 const std::string kRows = fmt::format(
     "CREATE TABLE {0} (id integer PRIMARY KEY, name text, price numeric(12,2), note text);"
@@ -125,6 +130,9 @@ struct World {
       for (int i = 0; i < 50; ++i) app.call("get_table_data", page_args(id, kSchemaPg));
     for (const char* id : {"sqlite", "sqlite-one"})
       for (int i = 0; i < 50; ++i) app.call("get_table_data", page_args(id, kSchemaSqlite));
+    // The second SQLite connection opens, and fills its cache, the first time the editor is busy.
+    EditorRun busy(app, "sqlite", kSqliteEndless, [&] { return sqlite_connection_held(); });
+    for (int i = 0; i < 50; ++i) app.call("get_table_data", page_args("sqlite", kSchemaSqlite));
   }
 
   static void run_pg(PGconn* conn, const std::string& sql) {
@@ -192,24 +200,30 @@ void SqlitePageWhileEditorRuns(benchmark::State& state) {
   auto& w = world();
   const std::string args = page_args("sqlite", kSchemaSqlite);
   // A statement that runs until it is cancelled, and does not touch the table.
-  EditorRun editor(w.app, "sqlite",
-                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                   "SELECT count(*) FROM n",
-                   [&] { return w.sqlite_connection_held(); });
+  EditorRun editor(w.app, "sqlite", kSqliteEndless, [&] { return w.sqlite_connection_held(); });
   for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
 }
 
-BENCHMARK(PgPageOneSession)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(PgPageIdle)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(PgPageWhileEditorRuns)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqlitePageOneConnection)->Iterations(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqlitePageIdle)->Iterations(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqlitePageWhileEditorRuns)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgPageOneSession)->Iterations(100)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgPageIdle)->Iterations(100)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(PgPageWhileEditorRuns)->Iterations(100)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageOneConnection)->Iterations(400)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageIdle)->Iterations(400)->Repetitions(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqlitePageWhileEditorRuns)
+    ->Iterations(400)
+    ->Repetitions(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return marovent::bench::run_with_ratios(argc, argv,
+  // The repetitions of every figure and its reference take turns, so that a change in the
+  // machine's load meets both alike.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleaved.data());
+  int count = static_cast<int>(args.size());
+  return marovent::bench::run_with_ratios(count, args.data(),
                                           {{"PgPageIdle", "PgPageOneSession", 1.1},
                                            {"PgPageWhileEditorRuns", "PgPageIdle", 1.2},
                                            {"SqlitePageIdle", "SqlitePageOneConnection", 1.1},

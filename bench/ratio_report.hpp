@@ -19,7 +19,8 @@ struct Ratio {
   double target = 0;      // the largest ratio allowed; 0: none
 };
 
-// Keeps the mean real (or manual) time of every benchmark, in seconds per iteration.
+// Keeps the mean real (or manual) time of every benchmark, in seconds per iteration, over all
+// of its repetitions.
 class RecordingReporter : public ::benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, so a log of run-bench stays plain text.
@@ -30,11 +31,17 @@ class RecordingReporter : public ::benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto& total = totals_[name];
+      total.first += run.real_accumulated_time;
+      total.second += static_cast<double>(run.iterations);
+      seconds[name] = total.first / total.second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+
+ private:
+  std::map<std::string, std::pair<double, double>> totals_;  // seconds, iterations
 };
 
 // Lines a benchmark adds to the summary (figures that are not times, such as memory).
