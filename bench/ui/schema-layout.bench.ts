@@ -1,11 +1,13 @@
 // Layout time of the schema diagram for generated schemas of 200 and 1,000 tables (about 1.5
-// foreign keys each): the layered layout the diagram uses (elkjs) beside dagre with the same
-// options (ranks top to bottom, 60 between boxes, 100 between ranks, 40 around), same run.
+// foreign keys each): the refined layout the diagram uses for small schemas (elkjs) and the
+// bounded one it uses beyond them, each beside dagre with the same options (ranks top to
+// bottom, 60 between boxes, 100 between ranks, 40 around), same run.
 import dagre from "@dagrejs/dagre";
 import ELK from "elkjs/lib/elk.bundled.js";
 import { expect, test } from "vitest";
 import { buildDiagram, type LayoutInput } from "../../ui/src/schema-visualizer/diagramModel";
 import { layoutWithElk } from "../../ui/src/schema-visualizer/elkLayout";
+import { layeredLayout } from "../../ui/src/schema-visualizer/layeredLayout";
 import { generatedSchema } from "../../ui/src/schema-visualizer/testGraphs";
 
 const ROUNDS = 3;
@@ -36,9 +38,11 @@ test("schema diagram layout, elkjs beside dagre", async () => {
     const { layout } = buildDiagram(generatedSchema(tables));
     const elkMs = await median(() => layoutWithElk(elk, layout).then(() => undefined));
     const dagreMs = await median(() => dagreLayout(layout));
+    const boundedMs = await median(() => void layeredLayout(layout));
     lines.push(
       `  ${tables} tables, ${layout.edges.length} layout edges: elkjs ${(elkMs / 1000).toFixed(2)} s, ` +
-        `reference dagre ${(dagreMs / 1000).toFixed(2)} s, ratio ${(elkMs / dagreMs).toFixed(2)}×`,
+        `bounded ${(boundedMs / 1000).toFixed(3)} s, reference dagre ${(dagreMs / 1000).toFixed(2)} s, ` +
+        `ratios ${(elkMs / dagreMs).toFixed(2)}× and ${(boundedMs / dagreMs).toFixed(3)}×`,
     );
   }
   console.log(lines.join("\n"));

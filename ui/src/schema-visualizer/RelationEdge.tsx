@@ -1,7 +1,7 @@
-import { BaseEdge, EdgeLabelRenderer, getSmoothStepPath, type Edge, type EdgeProps } from "@xyflow/react";
+import { BaseEdge, EdgeLabelRenderer, getSmoothStepPath, useStore, type Edge, type EdgeProps } from "@xyflow/react";
 import { memo } from "react";
 import { EDGE_COLOR, SELECTED_COLOR } from "./cardinality";
-import type { RelationEdgeData } from "./diagramModel";
+import { FAR_ZOOM, type RelationEdgeData } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
 import { markPath } from "./endMarks";
 
@@ -23,6 +23,17 @@ export const RelationEdge = memo(function RelationEdge(props: EdgeProps<Relation
     targetPosition,
     borderRadius: 8,
   });
+  // Far out a line is only its path: its marks and label could not be read.
+  const zoomedOut = useStore((state) => state.transform[2] < FAR_ZOOM);
+  const drawingAll = diagramStore((state) => state.drawingAll);
+  const far = zoomedOut && !drawingAll;
+  if (far && !selected) {
+    return (
+      <g className="diagram-edge diagram-edge--far" data-edge={id} data-cardinality={data?.cardinality} opacity={faded ? 0.15 : 1}>
+        <BaseEdge id={id} path={path} style={{ stroke: color, strokeWidth: 1.5 }} interactionWidth={0} />
+      </g>
+    );
+  }
   const marks = data?.marks ?? { start: "none", end: "none" };
   const markStyle = { stroke: color, strokeWidth: 2, strokeLinecap: "round" as const, fill: "none" };
   return (

@@ -5,8 +5,8 @@ import type { SchemaGraph } from "../api/types";
 import { tabStore } from "../stores/tabStore";
 import { installFakeBridge } from "../test/fakeBridge";
 import { diagramStore } from "./diagramStore";
-import { layoutWithElk } from "./elkLayout";
-import { setLayoutRunner } from "./layoutRunner";
+import { layOut } from "./elkLayout";
+import { setLayoutRunner, setLayoutWorkerFactory } from "./layoutRunner";
 import SchemaVisualizer from "./SchemaVisualizer";
 import { fk, generatedSchema, graphOf, pk, tableNode } from "./testGraphs";
 import { workspaceStore } from "../stores/workspaceStore";
@@ -15,7 +15,7 @@ import { workspaceStore } from "../stores/workspaceStore";
 // measures nothing.
 beforeAll(() => {
   const elk = new ELK();
-  setLayoutRunner((input) => layoutWithElk(elk, input));
+  setLayoutRunner((input) => layOut(input, async () => elk));
   globalThis.ResizeObserver ??= class {
     observe() {}
     unobserve() {}
@@ -173,5 +173,62 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     fireEvent.click(toggle("Collapse columns")!);
     expect(screen.getByText("+1 more columns")).toBeInTheDocument();
     expect(toggle("Expand columns")).not.toBeNull();
+  });
+});
+
+// A layout runs in a worker of its own; a stand-in records what the diagram asks of it.
+class StandInWorker {
+  static made: StandInWorker[] = [];
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  posted: unknown[] = [];
+  terminated = false;
+  constructor() {
+    StandInWorker.made.push(this);
+  }
+  postMessage(message: unknown) {
+    this.posted.push(message);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  answer(positions: Record<string, { x: number; y: number }>) {
+    this.onmessage?.({ data: { positions } } as MessageEvent);
+  }
+}
+
+describe("the layout's worker", () => {
+  beforeEach(() => {
+    StandInWorker.made = [];
+    setLayoutRunner(null);
+    setLayoutWorkerFactory(() => new StandInWorker() as unknown as Worker);
+  });
+  afterAll(() => setLayoutWorkerFactory(null));
+  afterAll(() => setLayoutRunner((input) => layOut(input, async () => new ELK())));
+
+  it("is ended once it has answered", async () => {
+    installFakeBridge({ get_schema_graph: () => shop });
+    show();
+    await waitFor(() => expect(StandInWorker.made).toHaveLength(1));
+    const [worker] = StandInWorker.made;
+    expect(worker!.posted).toHaveLength(1);
+    act(() => worker!.answer({ orders: { x: 40, y: 40 }, users: { x: 40, y: 300 } }));
+    await drawn("2 tables");
+    expect(worker!.terminated).toBe(true);
+  });
+
+  it("is ended when its layout is abandoned: another schema chosen, or the view left", async () => {
+    installFakeBridge({ get_schema_graph: () => shop });
+    const view = show();
+    await waitFor(() => expect(StandInWorker.made).toHaveLength(1));
+    act(() => workspaceStore.getState().setCurrentSchema("sales"));
+    await waitFor(() => expect(StandInWorker.made).toHaveLength(2));
+    expect(StandInWorker.made[0]!.terminated).toBe(true);
+    expect(StandInWorker.made[1]!.terminated).toBe(false);
+    view.unmount();
+    expect(StandInWorker.made[1]!.terminated).toBe(true);
+    // An answer from an ended layout changes nothing.
+    act(() => StandInWorker.made[0]!.answer({ orders: { x: 0, y: 0 }, users: { x: 0, y: 0 } }));
+    expect(diagramStore.getState().nodes).toEqual([]);
   });
 });

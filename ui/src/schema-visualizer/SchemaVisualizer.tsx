@@ -27,6 +27,14 @@ import { workspaceStore } from "../stores/workspaceStore";
 addDiagramStyles();
 
 const NODE_TYPES: NodeTypes = { table: TableNodeView };
+// Boxes out of view are never drawn, so never measured: they fit by their known sizes.
+const FIT_ALL = { includeHiddenNodes: true };
+
+const nextFrames = (count: number) =>
+  new Promise<void>((resolve) => {
+    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(count);
+  });
 const EDGE_TYPES: EdgeTypes = { relation: RelationEdge };
 
 export interface SchemaVisualizerProps {
@@ -62,6 +70,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   const nodes = diagramStore((state) => state.nodes);
   const edges = diagramStore((state) => state.edges);
   const selectedEdgeId = diagramStore((state) => state.selectedEdgeId);
+  const drawingAll = diagramStore((state) => state.drawingAll);
   const selectedCardinality = edges.find((edge) => edge.id === selectedEdgeId)?.data.cardinality ?? null;
   const flow = useReactFlow();
   const canvas = useRef<HTMLDivElement>(null);
@@ -71,7 +80,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
 
   // The diagram fits itself to the view each time a new one is shown.
   useEffect(() => {
-    if (nodes.length > 0) requestAnimationFrame(() => void flow.fitView());
+    if (nodes.length > 0) requestAnimationFrame(() => void flow.fitView(FIT_ALL));
     // Only a new set of edges means a new diagram; dragging keeps the view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [edges]);
@@ -80,7 +89,13 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
     async (format: ImageFormat, scope: ExportScope, background: ExportBackground) => {
       setExporting(true);
       setExportError(null);
+      // The image of the entire schema needs every box drawn in full, not only those in view.
+      if (scope === "schema") {
+        diagramStore.getState().setDrawingAll(true);
+        await nextFrames(2);
+      }
       const failure = await exportDiagram({ flow, canvas: canvas.current, format, scope, background, colorScheme });
+      diagramStore.getState().setDrawingAll(false);
       if (failure !== null) setExportError(failure);
       setExporting(false);
     },
@@ -108,7 +123,9 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
           edgesFocusable
           minZoom={0.1}
           maxZoom={2}
+          onlyRenderVisibleElements={!drawingAll}
           fitView
+          fitViewOptions={FIT_ALL}
           colorMode={colorScheme}
           attributionPosition="top-left"
         >

@@ -1,10 +1,17 @@
+import { Position, type NodeHandle } from "@xyflow/react";
 import type { GraphColumn, SchemaGraph, TableNode } from "../api/types";
 import { marksOf, type Marks } from "./cardinality";
 
 export const NODE_WIDTH = 240;
+/** Below this zoom no row can be read: boxes and lines are drawn plain. */
+export const FAR_ZOOM = 0.4;
 const HEADER_HEIGHT = 32;
 const ROW_HEIGHT = 28;
 const BOTTOM_PADDING = 4;
+// The box's own border, the line naming the columns a collapsed box hides, a connection point.
+const BORDER = 1;
+const MORE_LINE_HEIGHT = 17;
+const HANDLE_SIZE = 6;
 
 /** Every column counts, whether the box is collapsed or not: the layout is done once. */
 export function nodeHeight(table: TableNode): number {
@@ -26,6 +33,11 @@ export interface DiagramNode {
   type: "table";
   position: { x: number; y: number };
   data: TableNodeData;
+  // Known before the box is drawn, so that a box out of view is never drawn just to be
+  // measured, and the lines to it still end at its rows.
+  initialWidth: number;
+  initialHeight: number;
+  handles: NodeHandle[];
 }
 
 export interface DiagramEdge {
@@ -82,6 +94,7 @@ export function buildDiagram(graph: SchemaGraph): Diagram {
     type: "table",
     position: { x: 0, y: 0 },
     data: { table, collapsed: false },
+    ...boxShape(table, false),
   }));
   const edges: DiagramEdge[] = [];
   const layoutEdges = new Map<string, LayoutInput["edges"][number]>();
@@ -123,6 +136,25 @@ export function buildDiagram(graph: SchemaGraph): Diagram {
 
 export function placeNodes(nodes: DiagramNode[], positions: Positions): DiagramNode[] {
   return nodes.map((node) => ({ ...node, position: positions[node.id] ?? node.position }));
+}
+
+/** The middle of the row of the `index`-th column a box lists, from the box's top. */
+export const rowMiddle = (index: number) => BORDER + HEADER_HEIGHT + index * ROW_HEIGHT + ROW_HEIGHT / 2;
+
+/** A box's size and connection points as it is drawn, collapsed or not. */
+export function boxShape(table: TableNode, collapsed: boolean): Pick<DiagramNode, "initialWidth" | "initialHeight" | "handles"> {
+  const { columns, hidden } = visibleColumns(table, collapsed);
+  const handles: NodeHandle[] = [];
+  columns.forEach((column, index) => {
+    const y = rowMiddle(index) - HANDLE_SIZE / 2;
+    const size = { width: HANDLE_SIZE, height: HANDLE_SIZE };
+    if (column.is_pk) handles.push({ id: targetHandleId(column.name), type: "target", position: Position.Left, x: -HANDLE_SIZE / 2, y, ...size });
+    if (column.is_fk) {
+      handles.push({ id: sourceHandleId(column.name), type: "source", position: Position.Right, x: NODE_WIDTH - HANDLE_SIZE / 2, y, ...size });
+    }
+  });
+  const height = HEADER_HEIGHT + ROW_HEIGHT * columns.length + (hidden > 0 ? MORE_LINE_HEIGHT : 0) + BOTTOM_PADDING;
+  return { initialWidth: NODE_WIDTH, initialHeight: height + 2 * BORDER, handles };
 }
 
 /** The columns a collapsed box still lists, and how many it hides. */

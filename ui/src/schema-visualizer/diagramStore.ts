@@ -2,10 +2,10 @@ import { applyNodeChanges, type NodeChange } from "@xyflow/react";
 import { create } from "zustand";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
-import { buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
+import { boxShape, buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { runLayout } from "./layoutRunner";
 import { currentGeneration, NewestReply, whenCurrent } from "../stores/workspaceStore";
-import { FALLBACK_ASPECT, wrapWideRows } from "./rowWrap";
+import { FALLBACK_ASPECT, foldTallLayout, wrapWideRows } from "./rowWrap";
 
 /** Above this many tables the user is asked before the diagram is replaced. */
 export const LARGE_SCHEMA_TABLES = 200;
@@ -28,6 +28,11 @@ export interface DiagramState {
   selectedEdgeId: string | null;
   /** Set while the user is asked whether to draw a large schema. */
   largeSchema: { count: number; answer: (proceed: boolean) => void } | null;
+  /**
+   * Every box and line drawn in full, in view or not: while the entire schema is rendered into
+   * an image. Otherwise only what is in view is drawn, and drawn plain when far out.
+   */
+  drawingAll: boolean;
 
   load: (key: DiagramKey) => Promise<void>;
   reload: () => Promise<void>;
@@ -35,6 +40,7 @@ export interface DiagramState {
   clearSelection: () => void;
   toggleCollapsed: (nodeId: string) => void;
   applyNodeChanges: (changes: NodeChange[]) => void;
+  setDrawingAll: (all: boolean) => void;
   reset: () => void;
 }
 
@@ -47,11 +53,18 @@ const INITIAL = {
   loadedSchema: null,
   selectedEdgeId: null,
   largeSchema: null,
+  drawingAll: false,
 } satisfies Partial<DiagramState>;
 
 // Only the newest load lands, and reset drops every load under way.
 const loads = new NewestReply();
 let lastKey: DiagramKey | null = null;
+// The layout under way, ended (its worker with it) when a newer load starts or the view goes.
+let layoutUnderWay: AbortController | null = null;
+function abandonLayout() {
+  layoutUnderWay?.abort();
+  layoutUnderWay = null;
+}
 
 export const diagramStore = create<DiagramState>()((set, get) => ({
   ...INITIAL,
@@ -61,6 +74,7 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     const asked = currentGeneration();
     const current = () => whenCurrent(owner, asked);
     lastKey = key;
+    abandonLayout();
     get().largeSchema?.answer(false);
     set({ loading: true, loadError: null, largeSchema: null });
     if (key.schema === null) return;
@@ -89,12 +103,17 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     }
     const diagram = buildDiagram(graph);
     let positions;
+    const layout = new AbortController();
+    layoutUnderWay = layout;
     try {
       const aspect = window.innerHeight > 0 ? window.innerWidth / window.innerHeight : FALLBACK_ASPECT;
-      positions = wrapWideRows(diagram.layout, await runLayout(diagram.layout), aspect);
+      const laid = wrapWideRows(diagram.layout, await runLayout(diagram.layout, layout.signal), aspect);
+      positions = foldTallLayout(diagram.layout, laid, aspect);
     } catch (reason) {
-      if (current()) set({ loading: false, loadError: errorText(reason) });
+      if (current() && !layout.signal.aborted) set({ loading: false, loadError: errorText(reason) });
       return;
+    } finally {
+      if (layoutUnderWay === layout) layoutUnderWay = null;
     }
     if (!current()) return;
     set({
@@ -117,14 +136,18 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
   clearSelection: () => set({ selectedEdgeId: null }),
   toggleCollapsed: (nodeId) =>
     set((state) => ({
-      nodes: state.nodes.map((node) =>
-        node.id === nodeId ? { ...node, data: { ...node.data, collapsed: !node.data.collapsed } } : node,
-      ),
+      nodes: state.nodes.map((node) => {
+        if (node.id !== nodeId) return node;
+        const collapsed = !node.data.collapsed;
+        return { ...node, data: { ...node.data, collapsed }, ...boxShape(node.data.table, collapsed) };
+      }),
     })),
+  setDrawingAll: (all) => set({ drawingAll: all }),
   applyNodeChanges: (changes) =>
     set((state) => ({ nodes: applyNodeChanges(changes, state.nodes) as DiagramNode[] })),
   reset: () => {
     loads.drop();
+    abandonLayout();
     lastKey = null;
     get().largeSchema?.answer(false);
     set({ ...INITIAL });

@@ -1,3 +1,18 @@
-// The layout engine's own worker: it answers the layout requests that the page's engine
-// object posts, so that a long layout never stops the window from painting.
-import "elkjs/lib/elk-worker.min.js";
+// The diagram's layout worker: one layout a worker, off the page's thread, so that a long
+// layout never stops the window from painting; the page ends the worker when it has answered
+// or when its layout is no longer wanted.
+import { layOut } from "./elkLayout";
+import type { LayoutReply, LayoutRequest } from "./layoutRunner";
+
+// The refined engine, for the graphs it lays out, runs here on the worker's thread.
+const loadElk = async () => new (await import("elkjs/lib/elk.bundled.js")).default();
+
+self.onmessage = async (event: MessageEvent<LayoutRequest>) => {
+  let reply: LayoutReply;
+  try {
+    reply = { positions: await layOut(event.data.input, loadElk) };
+  } catch (reason) {
+    reply = { error: reason instanceof Error ? reason.message : String(reason) };
+  }
+  self.postMessage(reply);
+};

@@ -1,25 +1,58 @@
-import ELK from "elkjs/lib/elk-api";
 import type { LayoutInput, Positions } from "./diagramModel";
-import { layoutWithElk } from "./elkLayout";
 
-export type LayoutRunner = (input: LayoutInput) => Promise<Positions>;
+/** Lays a diagram out; `abandoned` ends the work under way when the diagram is no longer wanted. */
+export type LayoutRunner = (input: LayoutInput, abandoned: AbortSignal) => Promise<Positions>;
 
-let elk: InstanceType<typeof ELK> | null = null;
+/** What the page sends the layout worker, and what it answers. */
+export interface LayoutRequest {
+  input: LayoutInput;
+}
+export type LayoutReply = { positions: Positions } | { error: string };
 
-// One worker for the page's life, started on the first layout.
-const inWorker: LayoutRunner = (input) => {
-  elk ??= new ELK({
-    workerFactory: () =>
-      new Worker(new URL("./layout.worker.ts", import.meta.url), { type: "module", name: "schema-layout" }),
+export const ABANDONED = "Layout abandoned";
+
+type WorkerLike = Pick<Worker, "postMessage" | "terminate" | "onmessage" | "onerror">;
+const newLayoutWorker = (): WorkerLike =>
+  new Worker(new URL("./layout.worker.ts", import.meta.url), { type: "module", name: "schema-layout" });
+let workerFactory: () => WorkerLike = newLayoutWorker;
+
+// A worker of its own for each layout, ended as soon as it answers or the layout is abandoned:
+// nothing of a layout outlives it.
+const inWorker: LayoutRunner = (input, abandoned) =>
+  new Promise<Positions>((resolve, reject) => {
+    if (abandoned.aborted) return reject(new DOMException(ABANDONED, "AbortError"));
+    const worker = workerFactory();
+    const end = () => {
+      worker.terminate();
+      abandoned.removeEventListener("abort", onAbandoned);
+    };
+    const onAbandoned = () => {
+      end();
+      reject(new DOMException(ABANDONED, "AbortError"));
+    };
+    abandoned.addEventListener("abort", onAbandoned);
+    worker.onmessage = (event: MessageEvent<LayoutReply>) => {
+      end();
+      if ("positions" in event.data) resolve(event.data.positions);
+      else reject(new Error(event.data.error));
+    };
+    worker.onerror = (event) => {
+      end();
+      reject(new Error(event.message || "the layout failed"));
+    };
+    worker.postMessage({ input } satisfies LayoutRequest);
   });
-  return layoutWithElk(elk, input);
-};
 
 let runner: LayoutRunner = inWorker;
 
-export const runLayout: LayoutRunner = (input) => runner(input);
+export const runLayout: LayoutRunner = (input, abandoned) => runner(input, abandoned);
 
 /** For a page without workers (the test environment): lay out some other way. */
 export function setLayoutRunner(replacement: LayoutRunner | null): void {
   runner = replacement ?? inWorker;
+}
+
+/** For the test environment: the workers the layouts run in. */
+export function setLayoutWorkerFactory(replacement: (() => WorkerLike) | null): void {
+  workerFactory = replacement ?? newLayoutWorker;
 }

@@ -55,8 +55,10 @@ export function wrapWideRows(input: LayoutInput, positions: Positions, aspect = 
   const across = span(boxes, (box) => box.x, (box) => box.x + box.width);
   const down = span(boxes, (box) => box.y, (box) => box.y + box.height);
   const oldWidth = across.end - across.start;
-  // A layout no wider than twice the wanted shape is left alone.
-  if (oldWidth <= 2 * shape * (down.end - down.start)) return positions;
+  const oldHeight = down.end - down.start;
+  // A layout of about the wanted shape is left alone; one far too tall is folded afterwards,
+  // and its wide rows first.
+  if (oldWidth <= 2 * shape * oldHeight && oldHeight * shape <= 2 * oldWidth) return positions;
   const area = boxes.reduce((sum, box) => sum + (box.width + NODE_GAP) * (box.height + ROW_GAP), 0);
   const limit = Math.max(MIN_ROW_WIDTH, ...boxes.map((box) => box.width), Math.sqrt(area * shape));
   if (oldWidth <= limit) return positions;
@@ -97,6 +99,60 @@ export function wrapWideRows(input: LayoutInput, positions: Positions, aspect = 
     const centre = left + (((wide.start + wide.end) / 2 - left) * newWidth) / oldWidth;
     const start = Math.max(left, Math.min(left + newWidth - bandWidth, centre - bandWidth / 2));
     for (const box of band) placed[box.id] = { x: box.x - wide.start + start, y: box.y + dy };
+  }
+  return placed;
+}
+
+/**
+ * Folds a layout far taller than the diagram should be (a long chain of keys gives a rank for
+ * each table on it) into columns of ranks side by side, so that the diagram has about the
+ * given aspect ratio: the rows are kept in order, top to bottom and then column after column,
+ * each row as it was drawn.
+ */
+export function foldTallLayout(input: LayoutInput, positions: Positions, aspect = FALLBACK_ASPECT): Positions {
+  const shape = aspect > 0 ? aspect : FALLBACK_ASPECT;
+  const boxes: Box[] = input.nodes
+    .filter((node) => positions[node.id])
+    .map((node) => ({ id: node.id, ...positions[node.id]!, width: node.width, height: node.height }));
+  if (boxes.length === 0) return positions;
+  const rows = bands(boxes).map((band) => ({
+    band,
+    down: span(band, (box) => box.y, (box) => box.y + box.height),
+    across: span(band, (box) => box.x, (box) => box.x + box.width),
+  }));
+  const widest = Math.max(...rows.map((row) => row.across.end - row.across.start));
+  const stacked = rows.reduce((sum, row) => sum + row.down.end - row.down.start + ROW_GAP, -ROW_GAP);
+  // A layout no taller than twice the wanted shape is left alone.
+  if (stacked * shape <= 2 * widest) return positions;
+  // k columns about as wide as the widest row make a diagram k·w wide and h/k tall.
+  const columns = Math.max(1, Math.round(Math.sqrt((shape * stacked) / widest)));
+  const tallest = Math.max(...rows.map((row) => row.down.end - row.down.start));
+  const limit = Math.max(tallest, stacked / columns);
+
+  const top = rows[0]!.down.start;
+  const folded: (typeof rows)[] = [[]];
+  let height = 0;
+  for (const row of rows) {
+    const rowHeight = row.down.end - row.down.start;
+    if (height > 0 && height + rowHeight > limit) {
+      folded.push([]);
+      height = 0;
+    }
+    folded.at(-1)!.push(row);
+    height += rowHeight + ROW_GAP;
+  }
+  const placed: Positions = { ...positions };
+  let left = Math.min(...rows.map((row) => row.across.start));
+  for (const column of folded) {
+    const width = Math.max(...column.map((row) => row.across.end - row.across.start));
+    let y = top;
+    for (const row of column) {
+      // Each row centred in its column, as the layout centred it across the diagram.
+      const x = left + (width - (row.across.end - row.across.start)) / 2;
+      for (const box of row.band) placed[box.id] = { x: x + box.x - row.across.start, y: y + box.y - row.down.start };
+      y += row.down.end - row.down.start + ROW_GAP;
+    }
+    left += width + 2 * NODE_GAP;
   }
   return placed;
 }
