@@ -296,10 +296,11 @@ test("PostgreSQL: a table with a 20 MB text and a 20 MB document opens; the edit
   assert.ok((await cellText(0, 1)).length < 2000);
   await find(By.xpath(`//*[@data-row="0"][@data-col="1"]//*[normalize-space(.)="20.0 MiB"]`));
 
+  // A text this long is edited in the editor that draws only what is in view.
   await driver().actions().pause(CLICK_SERIES_GAP_MS).doubleClick(await cell(0, 1)).perform();
-  const field = await find(By.css(".grid-editor__field"));
+  const field = await find(By.css(".grid-editor__long"));
   await waitFor(
-    async () => (await driver().executeScript("return arguments[0].value.length", field)) === length,
+    async () => (await driver().executeScript("return arguments[0].value?.length ?? 0", field)) === length,
     "the editor to hold the whole text",
   );
   assert.equal(await driver().executeScript("return arguments[0].value.slice(-10)", field), "0123456789");
@@ -313,10 +314,10 @@ test("PostgreSQL: a table with a 20 MB text and a 20 MB document opens; the edit
     async () => ((await viewer.findElements(By.css("pre"))).length > 0 && (await viewer.findElement(By.css("pre")).getAttribute("textContent")).startsWith('{\n  "key1": "vvv')),
     "the document formatted in the viewer",
   );
-  // Drawn in part, copied whole: the note counts the whole document's characters.
+  // Drawn in part, copied whole.
   const note = await viewer.findElement(By.css(".grid-popover__note")).getAttribute("textContent");
-  assert.match(note, /^Showing the first 262,144 of [\d,]+ characters; Copy copies all of them\.$/);
-  assert.ok(Number(note.match(/of ([\d,]+) characters/)[1].replaceAll(",", "")) > keys * 200);
+  assert.equal(note, "Showing the first 65,536 characters; Copy copies all of them.");
+  assert.ok(keys * 200 > 65_536);
 });
 
 // From now on the window keeps the arguments of every get_table_data the page sends.

@@ -10,6 +10,7 @@ import {
   isMultiline,
 } from "./cellEditor";
 import { FkOptionList } from "./FkOptionList";
+import { LONG_TEXT_CHARS, LongTextField } from "./LongTextField";
 import type { FkChoices } from "./fkOptions";
 
 /** Where the focus goes once the editor is done: the next or previous cell, or nowhere else. */
@@ -141,7 +142,15 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
     };
     const placeholder = column.is_nullable ? "NULL" : undefined;
     control =
-      kind === "text" && isMultiline(column.data_type) ? (
+      kind === "text" && text.length > LONG_TEXT_CHARS ? (
+        <LongTextField
+          text={text}
+          label={`Edit ${column.name}`}
+          onCommit={(entered) => commitText(entered)}
+          onMove={(entered, backwards) => commitText(entered, backwards ? "previous" : "next")}
+          onCancel={() => cancel(null)}
+        />
+      ) : kind === "text" && isMultiline(column.data_type) ? (
         <textarea {...common} value={text} placeholder={placeholder} rows={3} onChange={(e) => change(e.target.value)} />
       ) : (
         <input

@@ -4,7 +4,7 @@ import { copyText } from "../widgets/copyText";
 import { CheckIcon, CopyIcon, XIcon } from "../widgets/icons";
 import { jsonDocument } from "./cellValue";
 import { CUT_PREFIX_BYTES, sizeText } from "./cutCells";
-import { formatJsonText } from "./jsonText";
+import { formatJsonInSteps, formatJsonPrefix, formatJsonText } from "./jsonText";
 import { Popover } from "./Popover";
 import type { Box } from "./popoverPlace";
 
@@ -23,7 +23,7 @@ export function jsonViewText(value: CellValue, mode: "formatted" | "raw"): strin
 }
 
 /** The most of a value's text the viewer draws; Copy still copies all of it. */
-export const VIEWER_SHOWN_CHARS = 256 * 1024;
+export const VIEWER_SHOWN_CHARS = 64 * 1024;
 
 /** A value that arrived cut: being read whole, not readable, or only its first bytes at hand. */
 export interface ViewerCut {
@@ -45,12 +45,25 @@ function cutLine(cut: ViewerCut): string {
   return cut.error ? `${cut.error}. ${part}.` : `${part}.`;
 }
 
+/**
+ * What the viewer draws of a value: a long document's text is indented only as far as it is
+ * drawn, and `whole` gives all of it (indented a few pieces at a time) for the copy.
+ */
+export function jsonViewParts(value: CellValue, mode: "formatted" | "raw"): { shown: string; long: boolean; whole: () => string | Promise<string> } {
+  if (typeof value === "string" && value.length > VIEWER_SHOWN_CHARS) {
+    if (mode === "raw") return { shown: value.slice(0, VIEWER_SHOWN_CHARS), long: true, whole: () => value };
+    const shown = formatJsonPrefix(value, VIEWER_SHOWN_CHARS);
+    if (shown !== null) return { shown, long: true, whole: () => formatJsonInSteps(value).then((text) => text ?? value) };
+  }
+  const text = jsonViewText(value, mode);
+  return { shown: text.slice(0, VIEWER_SHOWN_CHARS), long: text.length > VIEWER_SHOWN_CHARS, whole: () => text };
+}
+
 export function JsonViewer({ anchor, value, cut, onClose }: JsonViewerProps) {
   const [mode, setMode] = useState<"formatted" | "raw">("formatted");
   const [copied, setCopied] = useState(false);
   // The first bytes of a document are no document: they show as the text they are.
-  const text = useMemo(() => jsonViewText(value, cut ? "raw" : mode), [value, cut, mode]);
-  const shown = text.length > VIEWER_SHOWN_CHARS ? text.slice(0, VIEWER_SHOWN_CHARS) : text;
+  const { shown, long, whole } = useMemo(() => jsonViewParts(value, cut ? "raw" : mode), [value, cut, mode]);
   return (
     <Popover anchor={anchor} width={420} height={360} label="JSON" onClose={onClose}>
       <div className="grid-popover__header">
@@ -68,7 +81,7 @@ export function JsonViewer({ anchor, value, cut, onClose }: JsonViewerProps) {
           title="Copy to clipboard"
           aria-label="Copy to clipboard"
           onClick={() => {
-            void copyText(text);
+            void copyText(whole());
             setCopied(true);
             setTimeout(() => setCopied(false), 2000);
           }}
@@ -81,9 +94,9 @@ export function JsonViewer({ anchor, value, cut, onClose }: JsonViewerProps) {
       </div>
       {cut && <p className="grid-popover__note">{cutLine(cut)}</p>}
       {!cut?.reading && <pre className="grid-popover__json">{shown}</pre>}
-      {shown !== text && (
+      {long && !cut && (
         <p className="grid-popover__note">
-          {`Showing the first ${VIEWER_SHOWN_CHARS.toLocaleString("en-US")} of ${text.length.toLocaleString("en-US")} characters; Copy copies all of them.`}
+          {`Showing the first ${VIEWER_SHOWN_CHARS.toLocaleString("en-US")} characters; Copy copies all of them.`}
         </p>
       )}
     </Popover>

@@ -18,8 +18,11 @@ vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });
 
 const PREFIX = 64 * 1024;
-// A 20 MB text and a document of 40,000 members, as the backend holds them whole.
-const WHOLE_TEXT = "x".repeat(20 * 1024 * 1024);
+// A 20 MB text and a document of 40,000 members, as the backend holds them whole; a text of
+// 200 KiB, long enough to arrive cut and short enough for a plain text field.
+const HUGE_TEXT = "x".repeat(20 * 1024 * 1024);
+const LONG_TEXT = "y".repeat(200 * 1024);
+let WHOLE_TEXT = HUGE_TEXT;
 const WHOLE_DOC = Object.fromEntries(Array.from({ length: 40_000 }, (_, i) => [`key${i}`, i]));
 const DOC_TEXT = JSON.stringify(WHOLE_DOC);
 
@@ -29,7 +32,7 @@ const COLUMNS: ColumnInfo[] = [
   column("doc", { data_type: "jsonb", is_nullable: true }),
 ];
 // Row 1 arrives cut in both long columns; row 2 is short.
-const CUTS: CutCell[] = [
+const cuts = (): CutCell[] => [
   { row: 0, column: 1, length: WHOLE_TEXT.length },
   { row: 0, column: 2, length: DOC_TEXT.length },
 ];
@@ -43,13 +46,14 @@ const page = (): QueryResult => ({
   page: 1,
   page_size: 50,
   execution_time_ms: 1,
-  cut_cells: CUTS,
+  cut_cells: cuts(),
 });
 
 let sent: SentCommand[];
 const cellReads = () => sent.filter((c) => c.cmd === "get_cell_value").map((c) => c.args);
 
 beforeEach(() => {
+  WHOLE_TEXT = HUGE_TEXT;
   tabStore.getState().reset();
   changesStore.getState().reset();
   resetWorkspace(PG_SHOP);
@@ -82,6 +86,7 @@ describe("cells that arrive cut", () => {
   });
 
   it("open the editor on the whole value, read by the row's key; the edit stages it as the old value", async () => {
+    WHOLE_TEXT = LONG_TEXT;
     await openPosts();
     fireEvent.doubleClick(cell(0, 1));
     const field = await screen.findByRole("textbox", { name: "Edit body" });
@@ -109,11 +114,14 @@ describe("cells that arrive cut", () => {
     expect(cellReads()).toEqual([]);
   });
 
-  it("committed unchanged, the whole value stages nothing", async () => {
+  it("of 20 MB open in the editor that draws only what is in view, holding the whole text; unchanged, they stage nothing", async () => {
     await openPosts();
     fireEvent.doubleClick(cell(0, 1));
-    const field = await screen.findByRole("textbox", { name: "Edit body" });
-    fireEvent.keyDown(field, { key: "Enter" });
+    const field = await screen.findByRole("group", { name: "Edit body" });
+    await waitFor(() => expect((field as unknown as { value: string }).value).toHaveLength(HUGE_TEXT.length));
+    expect(field.querySelector("textarea")).toBeNull();
+    fireEvent.keyDown(field.querySelector(".cm-content")!, { key: "Enter" });
+    await waitFor(() => expect(screen.queryByRole("group", { name: "Edit body" })).toBeNull());
     expect(changesStore.getState().changesQueue).toEqual([]);
   });
 

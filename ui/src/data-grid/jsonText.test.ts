@@ -3,7 +3,7 @@ import { rowsAsJson } from "../client-export/cellText";
 import { column } from "../test/queueRecords";
 import { committedValue, initialEditorText, unchanged } from "./cellEditor";
 import { jsonViewText } from "./JsonViewer";
-import { formatJsonText } from "./jsonText";
+import { formatJsonInSteps, formatJsonPrefix, formatJsonText } from "./jsonText";
 import { detailText } from "./RowDetail";
 
 // Documents as PostgreSQL sends them: jsonb as the server writes it, json as it was stored.
@@ -54,5 +54,21 @@ describe("a JSON cell", () => {
     expect(committedValue(edited, jsonb)).toEqual({
       value: '{"n": 12345678901234567890123, "p": 2.50, "e": 1E+2, "z": 1}',
     });
+  });
+});
+
+describe("a long document indented in part or in steps", () => {
+  const long = JSON.stringify(Object.fromEntries(Array.from({ length: 20_000 }, (_, i) => [`k${i}`, [i, 2.5, "x"]]))).replace("2.5", "2.50");
+
+  it("gives the first characters of the whole indentation, made no further", () => {
+    const whole = formatJsonText(long)!;
+    expect(formatJsonPrefix(long, 1000)).toBe(whole.slice(0, 1000));
+    expect(formatJsonPrefix('{"a": [1, 2.50]}', 1000)).toBe('{\n  "a": [\n    1,\n    2.50\n  ]\n}');
+    expect(formatJsonPrefix("not json", 1000)).toBeNull();
+  });
+
+  it("indents all of it between pauses, as at once", async () => {
+    expect(await formatJsonInSteps(long)).toBe(formatJsonText(long));
+    expect(await formatJsonInSteps("[1, oops]")).toBeNull();
   });
 });

@@ -1,0 +1,204 @@
+// What the scale bench runs inside the page. Each function is sent as its source and uses
+// nothing from this module; the actions and the conditions take one argument object.
+
+/** Notes every frame's time, so that the longest gap between frames during an action is known. */
+export function installFrameClock() {
+  if (window.__frameClock) return;
+  const frames = [];
+  const clock = (window.__frameClock = {
+    frames,
+    /** The longest time without a frame between start and end, both ends counted. */
+    longestGap(start, end) {
+      let last = start;
+      let longest = 0;
+      for (const t of frames) {
+        if (t < start) continue;
+        if (t > end) break;
+        longest = Math.max(longest, t - last);
+        last = t;
+      }
+      return Math.max(longest, end - last);
+    },
+  });
+  const tick = (t) => {
+    frames.push(t);
+    // Only the last minutes are kept.
+    if (frames.length > 20_000) frames.splice(0, 10_000);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return clock;
+}
+
+/**
+ * Runs the action, then checks the condition on every frame until it holds (true) or fails (a
+ * text); answers the time from the action to the frame painted once the condition held, and
+ * the longest gap between frames meanwhile.
+ */
+export function timeAction(actionSource, doneSource, arg, giveUpMs) {
+  const finish = arguments[arguments.length - 1];
+  const action = new Function(`return (${actionSource});`)();
+  const done = new Function(`return (${doneSource});`)();
+  const clock = window.__frameClock;
+  const start = performance.now();
+  const check = () => {
+    let state;
+    try {
+      state = done(arg);
+    } catch (error) {
+      state = false;
+    }
+    if (typeof state === "string") return finish({ failed: state });
+    if (state === true) {
+      // A frame's callbacks run before it is painted; a message posted from one arrives after.
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          const end = performance.now();
+          finish({ ms: end - start, gap: clock.longestGap(start, end), start, end });
+        };
+        channel.port2.postMessage(null);
+      });
+      return;
+    }
+    if (performance.now() - start > giveUpMs) return finish({ failed: `not done after ${giveUpMs / 1000} s` });
+    requestAnimationFrame(check);
+  };
+  try {
+    Promise.resolve(action(arg)).then(check, (error) => finish({ failed: String(error) }));
+  } catch (error) {
+    finish({ failed: String(error) });
+  }
+}
+
+// ---- Actions --------------------------------------------------------------------------------
+
+export function chooseSchemaAction({ schema }) {
+  const select = document.querySelector('.viewer-explorer select[aria-label="Select schema"]');
+  if (!select) throw new Error("no schema picker");
+  select.value = schema;
+  select.dispatchEvent(new Event("change", { bubbles: true }));
+}
+
+export function chooseSchemaInDiagramAction({ schema }) {
+  const select = document.querySelector('.diagram select[aria-label="Select schema"]');
+  if (!select) throw new Error("no schema picker in the diagram");
+  select.value = schema;
+  select.dispatchEvent(new Event("change", { bubbles: true }));
+}
+
+export function openFilter() {
+  if (document.querySelector('input[aria-label="Filter tables"]')) return;
+  document.querySelector('button[aria-label="Search Tables"]').click();
+}
+
+export function typeInFilterAction({ text }) {
+  const input = document.querySelector('input[aria-label="Filter tables"]');
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  setter.call(input, text);
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+export function clearFilterAction() {
+  document.querySelector('button[aria-label="Clear filter"]').click();
+}
+
+export function openTableAction({ table }) {
+  const item = document.querySelector(`.viewer-tables__item[title="${table}"]`);
+  if (!item) throw new Error(`no table ${table} in the explorer`);
+  item.click();
+}
+
+export function closeActiveTab() {
+  document.querySelector('[role="tab"][aria-selected="true"] .tab-bar__close')?.click();
+}
+
+export function openJsonViewerAction() {
+  document.querySelector('.grid-body [data-row="0"][data-col="2"] .grid-cell__json').click();
+}
+
+export function openEditorAction() {
+  const cell = document.querySelector('.grid-body [data-row="0"][data-col="1"]');
+  cell.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+  cell.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+}
+
+export function pressEscape() {
+  (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+}
+
+export function clickContinue() {
+  const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Continue");
+  if (!button) throw new Error("no Continue");
+  button.click();
+}
+
+export function openQueryTabAction({ sql }) {
+  document.querySelector('button[aria-label="New query tab"]').click();
+  return new Promise((resolve) => {
+    const typeAndRun = () => {
+      const content = document.querySelector(".query-tab .cm-content");
+      if (!content) return requestAnimationFrame(typeAndRun);
+      content.focus();
+      const data = new DataTransfer();
+      data.setData("text/plain", sql);
+      content.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      content.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", code: "Enter", ctrlKey: true, bubbles: true, cancelable: true }));
+      resolve();
+    };
+    typeAndRun();
+  });
+}
+
+// ---- Conditions -----------------------------------------------------------------------------
+
+export function explorerShowsDone({ firstTable }) {
+  return (
+    document.querySelector(`.viewer-explorer .viewer-row[data-table="${firstTable}"]`) !== null &&
+    document.querySelector(".viewer-explorer .viewer-explorer__loading") === null
+  );
+}
+
+export function gridShowsDone({ table, cell }) {
+  const tab = document.querySelector('[role="tab"][aria-selected="true"]');
+  if (!tab || !tab.textContent.includes(table)) return false;
+  const first = document.querySelector('.table-tab .grid-body [data-row="0"][data-col="1"]');
+  return first !== null && first.textContent.startsWith(cell);
+}
+
+export function jsonViewerShowsDone() {
+  const viewer = document.querySelector('[role="dialog"][aria-label="JSON"]');
+  const pre = viewer?.querySelector("pre");
+  return pre !== null && pre !== undefined && pre.textContent.length > 0;
+}
+
+export function editorHoldsDone({ length }) {
+  const field = document.querySelector(".grid-editor__field");
+  return field !== null && field.value.length === length;
+}
+
+export function diagramDrawnDone({ tables, confirm }) {
+  if (confirm && !window.__continued) {
+    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Continue");
+    if (button) {
+      window.__continued = performance.now();
+      button.click();
+    }
+    return false;
+  }
+  const counted = document.querySelector(".diagram")?.textContent.includes(`${tables} tables`);
+  const loading = [...document.querySelectorAll(".diagram [role='status']")].some((e) => e.textContent.includes("Loading schema"));
+  return Boolean(counted) && !loading && document.querySelector(".diagram-node") !== null;
+}
+
+export function queryResultDone() {
+  const first = document.querySelector('.query-tab .grid-body [data-row="0"][data-col="0"]');
+  return first !== null && first.textContent === "1";
+}
+
+/** The time "Continue" was pressed in the last diagram case, then forgotten. */
+export function takeContinued() {
+  const at = window.__continued;
+  window.__continued = undefined;
+  return at ?? null;
+}

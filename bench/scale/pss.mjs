@@ -1,0 +1,64 @@
+// The PSS of all the program's processes: the program, its WebKit web and network processes
+// and its reaper, read from /proc, as the kernel counts it.
+import fs from "node:fs";
+
+function children() {
+  const byParent = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      byParent.set(parent, [...(byParent.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return byParent;
+}
+
+/** The program's process and every process below it. */
+function processes(app) {
+  const byParent = children();
+  const found = [...app.running()];
+  for (let i = 0; i < found.length; i++) found.push(...(byParent.get(found[i]) ?? []));
+  return found;
+}
+
+function pssOf(pid) {
+  try {
+    const match = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    return match ? Number(match[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+const total = (app) => processes(app).reduce((sum, pid) => sum + pssOf(pid), 0);
+
+export const programPss = {
+  total,
+  /** Samples the total every quarter second; past `ceiling` the program is ended. */
+  sampler(app, ceiling) {
+    const state = { peak: total(app), gaveUp: false };
+    const timer = setInterval(() => {
+      const now = total(app);
+      state.peak = Math.max(state.peak, now);
+      if (now > ceiling && !state.gaveUp) {
+        state.gaveUp = true;
+        programPss.kill(app);
+      }
+    }, 250);
+    state.stop = () => clearInterval(timer);
+    return state;
+  },
+  kill(app) {
+    for (const pid of processes(app)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // Already gone.
+      }
+    }
+  },
+};
