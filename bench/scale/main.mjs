@@ -145,13 +145,18 @@ async function medianOf(rounds, once) {
 }
 
 const lines = [];
-function report(action, big, small, extra = "") {
+// `ratioTarget` false: the big case reads a whole 20 MB value, which no small one can match.
+function report(action, big, small, extra = "", ratioTarget = true) {
   const ratio = big.failed || small.failed ? null : big.ms / small.ms;
   const verdict = (ok) => (ok ? "met" : "MISSED");
   const parts = [
     big.failed ? `big ${big.failed}` : `big ${shown(big.ms)}`,
     small.failed ? `small ${small.failed}` : `small ${shown(small.ms)}`,
-    ratio === null ? "ratio —" : `ratio ${ratio.toFixed(2)} (target <= ${TARGET_RATIO}: ${verdict(ratio <= TARGET_RATIO)})`,
+    ratio === null
+      ? "ratio —"
+      : ratioTarget
+        ? `ratio ${ratio.toFixed(2)} (target <= ${TARGET_RATIO}: ${verdict(ratio <= TARGET_RATIO)})`
+        : `ratio ${ratio.toFixed(2)} (no target)`,
     big.gap === undefined ? "" : `longest frame gap ${shown(big.gap)} (target <= ${TARGET_GAP_MS} ms: ${verdict(big.gap <= TARGET_GAP_MS)})`,
     `peak PSS ${mib(big.peak ?? 0)}`,
     extra,
@@ -232,8 +237,8 @@ async function gridCases() {
   };
   const bigOpen = await cellOpen("big_cells", 10 * Math.ceil(BIG_CELL_BYTES / 10));
   const smallOpen = await cellOpen("small_cells", 1000);
-  report("then open its JSON viewer", bigOpen.viewer, smallOpen.viewer);
-  report("then open its cell editor, holding the whole text", bigOpen.editor, smallOpen.editor);
+  report("then open its JSON viewer, the whole document read", bigOpen.viewer, smallOpen.viewer, "", false);
+  report("then open its cell editor, holding the whole text", bigOpen.editor, smallOpen.editor, "", false);
 }
 
 async function diagramCases() {
@@ -259,14 +264,24 @@ async function tabsCase() {
   await railTo("Explorer");
   await chooseSchema("public", "big_cells");
   const settle = () => new Promise((resolve) => setTimeout(resolve, 5000));
-  await settle();
-  const before = programPss.total(app);
-  for (let i = 0; i < TAB_ROUNDS; i++) {
+  const round = async (i) => {
     const table = i % 2 ? "narrow" : "wide";
     await measure(probe.openTableAction, probe.gridShowsDone, { table, cell: "v1_0" });
     await driver().executeScript(probe.closeActiveTab);
     await measure(probe.openQueryTabAction, probe.queryResultDone, { sql: `SELECT g, 'row ' || g FROM generate_series(1, 500) g -- ${i}` });
     await driver().executeScript(probe.closeActiveTab);
+  };
+  // The views' code loads with their first tab and stays for the program's life: the start is
+  // taken after two table tabs and two query tabs have been opened and closed.
+  await round(-1);
+  await round(-2);
+  await settle();
+  const before = programPss.total(app);
+  // BENCH_SCALE_TRACE=1 prints the PSS by process on the way.
+  if (process.env.BENCH_SCALE_TRACE) console.log("before:", JSON.stringify(programPss.byProcess(app)));
+  for (let i = 0; i < TAB_ROUNDS; i++) {
+    await round(i);
+    if (process.env.BENCH_SCALE_TRACE && i % 10 === 9) console.log(`after ${i + 1} rounds:`, JSON.stringify(programPss.byProcess(app)));
   }
   await settle();
   const after = programPss.total(app);

@@ -38,6 +38,18 @@ const total = (app) => processes(app).reduce((sum, pid) => sum + pssOf(pid), 0);
 
 export const programPss = {
   total,
+  /** MB by process name, for tracing. */
+  byProcess(app) {
+    const out = {};
+    for (const pid of processes(app)) {
+      let name = "?";
+      try {
+        name = fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      } catch {}
+      out[name] = (out[name] ?? 0) + Math.round(pssOf(pid) / 1048576);
+    }
+    return out;
+  },
   /** Samples the total every quarter second; past `ceiling` the program is ended. */
   sampler(app, ceiling) {
     const state = { peak: total(app), gaveUp: false };
