@@ -205,9 +205,14 @@ async function explorerCases() {
   report("clear the explorer's filter", bigFilter.clear, smallFilter.clear);
 }
 
+async function closeTab() {
+  await driver().executeScript(probe.closeActiveTab);
+  await driver().executeScript(probe.confirmTabClose);
+}
+
 async function openTableCase(table, done, arg) {
   const opened = await measure(probe.openTableAction, done, { table, ...arg });
-  await driver().executeScript(probe.closeActiveTab);
+  await closeTab();
   return opened;
 }
 
@@ -232,7 +237,7 @@ async function gridCases() {
     await driver().executeScript(probe.pressEscape);
     const editor = await measure(probe.openEditorAction, probe.editorHoldsDone, { length: bytes });
     await driver().executeScript(probe.pressEscape);
-    await driver().executeScript(probe.closeActiveTab);
+    await closeTab();
     return { viewer, editor };
   };
   const bigOpen = await cellOpen("big_cells", 10 * Math.ceil(BIG_CELL_BYTES / 10));
@@ -267,9 +272,9 @@ async function tabsCase() {
   const round = async (i) => {
     const table = i % 2 ? "narrow" : "wide";
     await measure(probe.openTableAction, probe.gridShowsDone, { table, cell: "v1_0" });
-    await driver().executeScript(probe.closeActiveTab);
+    await closeTab();
     await measure(probe.openQueryTabAction, probe.queryResultDone, { sql: `SELECT g, 'row ' || g FROM generate_series(1, 500) g -- ${i}` });
-    await driver().executeScript(probe.closeActiveTab);
+    await closeTab();
   };
   // The views' code loads with their first tab and stays for the program's life: the start is
   // taken after two table tabs and two query tabs have been opened and closed.

@@ -113,6 +113,13 @@ export function closeActiveTab() {
   document.querySelector('[role="tab"][aria-selected="true"] .tab-bar__close')?.click();
 }
 
+/** A query tab's text is not kept: "Close Tab" in its question, once it is asked. */
+export function confirmTabClose() {
+  const confirm = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "Close Tab");
+  confirm?.click();
+  return document.querySelectorAll('[role="tab"]').length;
+}
+
 export function openJsonViewerAction() {
   document.querySelector('.grid-body [data-row="0"][data-col="2"] .grid-cell__json').click();
 }
