@@ -46,10 +46,6 @@ INSERT INTO scribbles VALUES ('one'), ('two'), ('three');
 CREATE VIEW order_view AS SELECT id, note FROM orders;
 CREATE TABLE validity (id integer PRIMARY KEY, valid_until timestamptz, valid_from timestamp, born date, dies date);
 INSERT INTO validity VALUES (1, 'infinity', '-infinity', '-infinity', 'infinity');
-CREATE TABLE big_cells (id integer PRIMARY KEY, body text, doc jsonb);
-INSERT INTO big_cells VALUES
-  (1, repeat('0123456789', 2 * 1024 * 1024),
-   (SELECT jsonb_object_agg('key' || g, repeat('v', 200)) FROM generate_series(1, 100000) g));
 `;
 
 before(async () => {
@@ -285,7 +281,42 @@ test("PostgreSQL: infinite timestamps and dates show as infinity and -infinity, 
   assert.deepEqual(shown, psql("SELECT valid_until, valid_from, born, dies FROM validity").split("|"));
 });
 
+// Runs one line in a new query tab of the open connection.
+async function runInNewQueryTab(text) {
+  await clickSettled(driver(), By.css('button[aria-label="New query tab"]'));
+  const content = await find(By.css(".cm-content"));
+  await content.click();
+  await content.sendKeys(text, Key.ESCAPE);
+  await content.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
+}
+
+const sessionsInTransaction = () =>
+  Number(psql(`SELECT count(*) FROM pg_stat_activity WHERE datname = '${DATABASE}' AND state = 'idle in transaction'`));
+
+test("PostgreSQL: a change committed while the editor keeps a transaction open shows the commit's error", async () => {
+  await gridConnection("Grid PG transaction");
+  await runInNewQueryTab("BEGIN");
+  await waitFor(async () => sessionsInTransaction() === 1, "the editor's transaction");
+  await openTable("customers");
+  await range("1-5 of 5");
+  const email = await cellText(0, 1);
+  await editCell(0, 1, "changed@example.org");
+  await commitAll("Change failed: A transaction is open on this connection; commit or roll it back in the query editor first");
+  // Nothing ran, inside the transaction or beside it.
+  assert.equal(psql("SELECT count(*) FROM customers WHERE email = 'changed@example.org'"), "0");
+  await runInNewQueryTab("ROLLBACK");
+  await waitFor(async () => sessionsInTransaction() === 0, "the transaction to end");
+  assert.equal(psql(`SELECT count(*) FROM customers WHERE email = '${email}'`), "1");
+});
+
+// Made by its test alone: a table this size slows every test that lists the database's tables.
+const BIG_CELLS = `CREATE TABLE big_cells (id integer PRIMARY KEY, body text, doc jsonb);
+INSERT INTO big_cells VALUES
+  (1, repeat('0123456789', 2 * 1024 * 1024),
+   (SELECT jsonb_object_agg('key' || g, repeat('v', 200)) FROM generate_series(1, 100000) g));`;
+
 test("PostgreSQL: a table with a 20 MB text and a 20 MB document opens; the editor and the viewer show them whole", async () => {
+  psql(BIG_CELLS);
   await gridConnection("Grid PG big cells");
   await openTable("big_cells");
   await range("1-1 of 1");
@@ -360,32 +391,4 @@ test("PostgreSQL: page 2 of a counted table is asked without its count and shows
   pages = await recordedPages();
   assert.deepEqual(pages.at(-1).page, 2);
   assert.notEqual(pages.at(-1).countRows, false, "Refresh counts");
-});
-
-// Runs one line in a new query tab of the open connection.
-async function runInNewQueryTab(text) {
-  await clickSettled(driver(), By.css('button[aria-label="New query tab"]'));
-  const content = await find(By.css(".cm-content"));
-  await content.click();
-  await content.sendKeys(text, Key.ESCAPE);
-  await content.sendKeys(Key.chord(Key.CONTROL, Key.ENTER));
-}
-
-const sessionsInTransaction = () =>
-  Number(psql(`SELECT count(*) FROM pg_stat_activity WHERE datname = '${DATABASE}' AND state = 'idle in transaction'`));
-
-test("PostgreSQL: a change committed while the editor keeps a transaction open shows the commit's error", async () => {
-  await gridConnection("Grid PG transaction");
-  await runInNewQueryTab("BEGIN");
-  await waitFor(async () => sessionsInTransaction() === 1, "the editor's transaction");
-  await openTable("customers");
-  await range("1-5 of 5");
-  const email = await cellText(0, 1);
-  await editCell(0, 1, "changed@example.org");
-  await commitAll("Change failed: A transaction is open on this connection; commit or roll it back in the query editor first");
-  // Nothing ran, inside the transaction or beside it.
-  assert.equal(psql("SELECT count(*) FROM customers WHERE email = 'changed@example.org'"), "0");
-  await runInNewQueryTab("ROLLBACK");
-  await waitFor(async () => sessionsInTransaction() === 0, "the transaction to end");
-  assert.equal(psql(`SELECT count(*) FROM customers WHERE email = '${email}'`), "1");
 });
