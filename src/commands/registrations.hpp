@@ -4,7 +4,8 @@
 
 namespace marovent::commands {
 
-// Each command folder adds its rows to the table in its own registrations.cpp.
+// Each command family adds its rows to the table: from its folder's registrations.cpp or, in a
+// folder of few commands, from the file that defines them.
 void register_greet_commands(Registry& registry);
 void register_catalog_commands(Registry& registry);
 void register_live_commands(Registry& registry);

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 #include <libsecret/secret.h>
 
+#include "keychain/password_store.hpp"
 #include "keychain/store_errors.hpp"
+#include "util/app_identity.hpp"
 
 namespace marovent::keychain {
 
@@ -135,6 +137,11 @@ Result<void> SecretServiceStore::remove(const std::string& account) {
     if (error) return fail(failure_text(error.get()));
   }
   return {};
+}
+
+PasswordStore& shared_password_store() {
+  static SecretServiceStore store(kAppIdentifier);
+  return store;
 }
 
 }  // namespace marovent::keychain

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "lib/app_state.hpp"
+#include "lib/connection_evicted.hpp"
 
 namespace marovent {
 
@@ -38,6 +39,14 @@ std::optional<Tunnel> forget_cancel_and_tunnel(AppState& state, const std::strin
   if (auto tunnels = state.ssh.lock()) tunnel = (*tunnels)->take_tunnel(connection_id);
   state.cancel.remove(connection_id);
   return tunnel;
+}
+
+std::shared_ptr<void> on_connection_evicted(AppHandle& app, const std::string& connection_id) {
+  AppState* state = app.state();
+  if (!state) return nullptr;
+  auto tunnel = forget_cancel_and_tunnel(*state, connection_id);
+  if (!tunnel) return nullptr;
+  return std::make_shared<Tunnel>(std::move(*tunnel));
 }
 
 }  // namespace marovent

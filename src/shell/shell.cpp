@@ -10,7 +10,6 @@
 #include "lib/dispatch.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/automation.hpp"
-#include "shell/event_script.hpp"
 #include "shell/helper_reaper.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/ipc_reply.hpp"
@@ -45,6 +44,16 @@ std::vector<std::filesystem::path> scope_roots() {
   auto dirs = resolve_app_dirs();
   if (!dirs) return {};
   return {dirs->config, dirs->data, dirs->cache, dirs->log};
+}
+
+// The script that hands one event to the page's dispatcher, if it has one.
+std::string event_script(const std::string& event, const Json& payload) {
+  // ASCII-only JSON is also valid JavaScript source, whatever the payload holds.
+  auto literal = [](const Json& value) {
+    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+  };
+  return fmt::format("window.__maroventEvent && window.__maroventEvent({}, {});",
+                     literal(Json(event)), literal(payload));
 }
 
 }  // namespace

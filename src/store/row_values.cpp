@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "store/rows.hpp"
+#include "store/text_list.hpp"
+
 namespace marovent::catalog {
 
 std::string RowValues::text(int column) {
@@ -36,3 +39,11 @@ bool RowValues::flag(int column) {
 }
 
 }  // namespace marovent::catalog
+
+namespace marovent {
+
+Result<std::vector<std::string>> read_text_list(db::SqliteStatement& statement, int column) {
+  return catalog::read_rows(statement, [&] { return statement.column_text(column); });
+}
+
+}  // namespace marovent

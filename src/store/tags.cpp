@@ -4,6 +4,8 @@
 #include "store/row_values.hpp"
 #include "store/rows.hpp"
 #include "store/statements.hpp"
+#include "store/tag_links.hpp"
+#include "store/text_list.hpp"
 #include "util/rfc3339.hpp"
 #include "util/uuid.hpp"
 
@@ -64,6 +66,22 @@ Result<Tag> update_tag(Store& store, const std::string& id, const TagInput& in) 
 Result<void> delete_tag(Store& store, const std::string& id) {
   return store.with_connection(
       [&](db::SqliteConnection& db) { return execute(db, "DELETE FROM tags WHERE id = ?1", id); });
+}
+
+Result<void> insert_tag_links(db::SqliteConnection& db, std::string_view insert_sql,
+                              const std::string& owner_id,
+                              const std::vector<std::string>& tag_ids) {
+  for (const auto& tag_id : tag_ids)
+    if (auto r = execute(db, insert_sql, owner_id, tag_id); !r) return r;
+  return {};
+}
+
+Result<std::vector<std::string>> read_tag_links(db::SqliteConnection& db,
+                                                std::string_view select_sql,
+                                                const std::string& owner_id) {
+  auto statement = prepare_bound(db, select_sql, owner_id);
+  if (!statement) return fail(std::move(statement.error()));
+  return read_text_list(*statement);
 }
 
 }  // namespace marovent::catalog

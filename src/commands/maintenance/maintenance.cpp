@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "commands/objects/frame.hpp"
+#include "commands/registrations.hpp"
 #include "db/error_text.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_quote.hpp"
+#include "lib/command_builder.hpp"
 #include "models/objects.hpp"
 
 namespace marovent::commands {
@@ -67,6 +69,12 @@ Result<Json> run_maintenance(AppState& state, const std::string& connection_id,
             std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
             fmt::format("{} completed on {}.{}", *keyword, schema, table)});
       });
+}
+
+void register_maintenance_commands(Registry& registry) {
+  registry.add(make_command<Inject::State>(
+      "run_maintenance", Mode::Async, run_maintenance, arg<std::string>("connectionId"),
+      arg<std::string>("schema"), arg<std::string>("table"), arg<std::string>("action")));
 }
 
 }  // namespace marovent::commands

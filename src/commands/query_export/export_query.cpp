@@ -1,13 +1,17 @@
 #include "commands/query_export/export_query.hpp"
 
+#include <fmt/format.h>
+
 #include "cancel/running_mysql_session.hpp"
 #include "cancel/running_query.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/query_export/export_format.hpp"
 #include "commands/query_export/export_progress.hpp"
+#include "commands/registrations.hpp"
 #include "db/error_text.hpp"
 #include "db/query_export/export_runners.hpp"
 #include "lib/app_state.hpp"
+#include "lib/command_builder.hpp"
 #include "util/uuid.hpp"
 
 namespace marovent::commands {
@@ -54,6 +58,21 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
         // Before the lease goes back to the pool.
         return finished(outcome);
       });
+}
+
+Result<exports::ExportFormat> export_format_from_str(std::string_view text) {
+  if (text == "csv") return exports::ExportFormat::Csv;
+  if (text == "jsonl") return exports::ExportFormat::JsonLines;
+  if (text == "json") return exports::ExportFormat::Json;
+  return fail(fmt::format("unsupported export format: {} (csv | jsonl | json)", text));
+}
+
+void register_query_export_commands(Registry& registry) {
+  // The application handle carries the progress events.
+  registry.add(make_command<Inject::StateHandle>(
+      "export_query_to_file", Mode::Async, export_query_to_file, arg<std::string>("connectionId"),
+      arg<std::string>("sql"), arg<std::string>("format"), arg<std::string>("path"),
+      arg<std::optional<std::string>>("runId")));
 }
 
 }  // namespace marovent::commands

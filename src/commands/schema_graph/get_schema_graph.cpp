@@ -1,10 +1,22 @@
+#include <fmt/format.h>
+
 #include "commands/live/live_frame.hpp"
+#include "commands/registrations.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
 #include "db/cells/pg_cells.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/error_text.hpp"
+#include "lib/command_builder.hpp"
 
 namespace marovent::commands {
+
+Result<void> validate_schema_name(std::string_view name) {
+  if (name.empty()) return fail("Schema name cannot be empty");
+  for (std::string_view refused : {";", "--", "/*", "'", "\"", "\\"})
+    if (name.find(refused) != std::string_view::npos)
+      return fail(fmt::format("Invalid schema name: {}", name));
+  return {};
+}
 
 Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
                               const std::optional<std::string>& schema) {
@@ -27,6 +39,12 @@ Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
       });
   if (!graph) return fail(graph.error());
   return to_json(*graph);
+}
+
+void register_schema_graph_commands(Registry& registry) {
+  registry.add(make_command<Inject::State>("get_schema_graph", Mode::Async, get_schema_graph,
+                                           arg<std::string>("connectionId"),
+                                           arg<std::optional<std::string>>("schema")));
 }
 
 }  // namespace marovent::commands

@@ -1,7 +1,9 @@
 #include "commands/table_data/change_execution.hpp"
 
 #include "commands/live/live_frame.hpp"
+#include "commands/registrations.hpp"
 #include "db/change/apply_change.hpp"
+#include "lib/command_builder.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -23,6 +25,12 @@ Result<Json> execute_change(AppState& state, const std::string& connection_id,
       [&](db::SqliteConnection& db) { return as_reply(db::apply_change_sqlite(db, change)); },
       [&](db::PgLive::Session& session) { return as_reply(db::apply_change_pg(session, change)); },
       [&](db::MySqlLive& live) { return as_reply(db::apply_change_mysql(live, change)); });
+}
+
+void register_change_commands(Registry& registry) {
+  registry.add(make_command<Inject::State>("execute_change", Mode::Async, execute_change,
+                                           arg<std::string>("connectionId"),
+                                           arg<Change>("change")));
 }
 
 }  // namespace marovent::commands

@@ -1,9 +1,11 @@
 #include "commands/table_data/table_data.hpp"
 
 #include "commands/live/live_frame.hpp"
+#include "commands/registrations.hpp"
 #include "db/table_data/cell_value.hpp"
 #include "db/table_data/page_sql.hpp"
 #include "db/table_data/table_page.hpp"
+#include "lib/command_builder.hpp"
 
 namespace marovent::commands {
 
@@ -59,6 +61,23 @@ Result<Json> get_cell_value(AppState& state, const std::string& connection_id,
       [&](db::SqliteConnection& connection) { return db::sqlite_cell_value(connection, req); },
       [&](db::PgLive::Session& session) { return db::pg_cell_value(session, req); },
       [&](db::MySqlLive& live) { return db::mysql_cell_value(live, req); });
+}
+
+void register_table_data_commands(Registry& registry) {
+  const auto id = arg<std::string>("connectionId");
+  const auto schema = arg<std::string>("schema");
+  const auto table = arg<std::string>("table");
+  registry.add(make_command<Inject::State>(
+      "get_table_data", Mode::Async, get_table_data, id, schema, table,
+      arg<std::optional<std::int64_t>>("page"), arg<std::optional<std::int64_t>>("pageSize"),
+      arg<std::optional<std::vector<FilterRule>>>("filters"),
+      arg<std::optional<std::vector<SortRule>>>("sorts"), arg<std::optional<bool>>("countRows")));
+  registry.add(make_command<Inject::State>("get_cell_value", Mode::Async, get_cell_value, id,
+                                           schema, table, arg<std::string>("column"),
+                                           arg<Json>("key")));
+  registry.add(make_command<Inject::State>("get_fk_preview", Mode::Async, get_fk_preview, id,
+                                           schema, table, arg<std::string>("column"),
+                                           arg<std::string>("value")));
 }
 
 }  // namespace marovent::commands

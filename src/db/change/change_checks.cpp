@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "db/change/apply_change.hpp"
 #include "db/sql_split.hpp"
 
 namespace marovent::db {
@@ -57,6 +60,16 @@ Result<void> check_change(const Change& change, bool in_user_transaction, sql::D
     if (std::ranges::any_of(statements, ends_transaction)) return fail(kRebuildEndsTransaction);
   }
   return {};
+}
+
+std::optional<std::string> affected_count_error(std::uint64_t count) {
+  if (count == 0) return kRowGone;
+  if (count > 1) return kAmbiguousRow;
+  return std::nullopt;
+}
+
+std::string wrong_parameter_count(std::size_t given, std::size_t needed) {
+  return fmt::format("wrong number of parameters: {} given, {} needed", given, needed);
 }
 
 }  // namespace marovent::db

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "db/drivers/sqlite_interrupt.hpp"
 #include "util/sql/split.hpp"
 
 namespace marovent::db {
@@ -147,6 +148,18 @@ bool SqliteConnection::last_failure_was_busy() const {
 
 std::int64_t SqliteConnection::last_insert_rowid() const {
   return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteInterrupt::interrupt() const {
+  if (!state_) return;
+  std::lock_guard lock(state_->mutex);
+  if (state_->db) sqlite3_interrupt(state_->db);
+}
+
+bool SqliteInterrupt::is_live() const {
+  if (!state_) return false;
+  std::lock_guard lock(state_->mutex);
+  return state_->db != nullptr;
 }
 
 }  // namespace marovent::db

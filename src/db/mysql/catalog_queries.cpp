@@ -1,5 +1,10 @@
 #include "db/mysql/catalog_queries.hpp"
 
+#include <algorithm>
+#include <cctype>
+
+#include "db/mysql/generated.hpp"
+
 namespace marovent::db {
 
 std::string_view mysql_columns_query() {
@@ -12,6 +17,14 @@ std::string_view mysql_fk_query() {
   return "SELECT column_name, referenced_table_schema, referenced_table_name, "
          "referenced_column_name FROM information_schema.key_column_usage "
          "WHERE table_schema = ? AND table_name = ? AND referenced_table_name IS NOT NULL";
+}
+
+bool mysql_extra_is_generated(std::string_view extra) {
+  constexpr std::string_view kWord = "GENERATED";
+  auto found = std::ranges::search(extra, kWord, [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
+  return !found.empty();
 }
 
 }  // namespace marovent::db

@@ -1,6 +1,7 @@
 #include "db/mysql/each_row.hpp"
 
 #include "db/error_text.hpp"
+#include "db/mysql/row_string.hpp"
 
 namespace marovent::db {
 
@@ -17,6 +18,15 @@ Result<void> mysql_each_row(MySqlLive& live, std::string_view sql,
     if (!*more) return {};
     on_row(*stmt);
   }
+}
+
+std::optional<std::string> mysql_row_optional_string(const MySqlStatement& row, std::size_t col) {
+  if (col >= row.fields().size() || row.is_null(col)) return std::nullopt;
+  return valid_utf8(row.bytes(col));
+}
+
+std::string mysql_row_string(const MySqlStatement& row, std::size_t col) {
+  return mysql_row_optional_string(row, col).value_or("");
 }
 
 }  // namespace marovent::db

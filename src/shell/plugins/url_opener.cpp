@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "shell/plugins/plugin_host.hpp"
+
 namespace marovent::shell {
 
 namespace {
@@ -24,6 +26,11 @@ std::string gerror_text(GError* error) {
   std::string text = error ? error->message : "unknown error";
   if (error) g_error_free(error);
   return text;
+}
+
+Result<Json> done(Result<void> outcome) {
+  if (!outcome) return fail(outcome.error());
+  return Json(nullptr);
 }
 
 }  // namespace
@@ -100,5 +107,19 @@ const char* const kLinkOpenerScript = R"JS((function () {
     }).catch(function () {});
   });
 })();)JS";
+
+void register_opener_plugin(PluginHost& host) {
+  host.add_sync("plugin:opener|open_url", [](PluginContext&, const Json& args) -> Result<Json> {
+    auto url = plugin_arg<std::string>(args, "plugin:opener|open_url", "url");
+    if (!url) return fail(url.error());
+    return done(open_url(*url));
+  });
+  host.add_sync(
+      "plugin:opener|reveal_item_in_dir", [](PluginContext&, const Json& args) -> Result<Json> {
+        auto path = plugin_arg<std::string>(args, "plugin:opener|reveal_item_in_dir", "path");
+        if (!path) return fail(path.error());
+        return done(reveal_item_in_dir(*path));
+      });
+}
 
 }  // namespace marovent::shell

@@ -1,6 +1,8 @@
+#include "commands/live/connection.hpp"
+
 #include <fmt/format.h>
 
-#include "commands/live/connection.hpp"
+#include "commands/live/live_frame.hpp"
 #include "commands/live/tunnel_step.hpp"
 #include "db/connect/connect_settings.hpp"
 #include "db/drivers/mysql_live.hpp"
@@ -10,6 +12,7 @@
 #include "db/drivers/sqlite_live.hpp"
 #include "db/error_text.hpp"
 #include "db/tls.hpp"
+#include "lib/app_state.hpp"
 #include "lib/live_registration.hpp"
 
 namespace marovent::commands {
@@ -87,6 +90,38 @@ Result<Json> db_connect(AppState& state, const std::string& connection_id, const
       return connect_mysql(state, connection_id, config);
   }
   return fail(db::unsupported_engine_text(config.db_type));
+}
+
+Result<Json> db_disconnect(AppState& state, const std::string& connection_id) {
+  // The tunnel goes with its connection rather than listening on loopback until exit.
+  forget_live(state, connection_id);
+  return Json();
+}
+
+Result<Json> refresh_connection(AppState& state, const std::string& connection_id) {
+  // The editor's session: the one whose failure the connection reports.
+  return with_live(
+      state, connection_id, LiveUse::Editor,
+      [](db::SqliteConnection& connection) -> Result<Json> {
+        auto stmt = connection.prepare("SELECT 1");
+        if (!stmt) return fail(stmt.error());
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row || stmt->column_int64(0) != 1) return fail("SELECT 1 returned no row");
+        return Json();
+      },
+      [](db::PgLive::Session& session) -> Result<Json> {
+        auto done = db::pg_select_one(session.conn());
+        if (!done) return fail(done.error());
+        return Json();
+      },
+      [](db::MySqlLive& live) -> Result<Json> {
+        auto lease = live.acquire();
+        if (!lease) return fail(db::sanitize_error(lease.error()));
+        auto done = db::mysql_select_one(lease->get());
+        if (!done) return fail(db::sanitize_error(done.error()));
+        return Json();
+      });
 }
 
 }  // namespace marovent::commands
