@@ -351,16 +351,18 @@ test("PostgreSQL: a table with a 20 MB text and a 20 MB document opens; the edit
   assert.ok(keys * 200 > 65_536);
 });
 
-// From now on the window keeps the arguments of every get_table_data the page sends.
+// From now on the window keeps the arguments of every get_table_data the page sends. The
+// handler's prototype is wrapped, not the handler: the page's object for the handler may be
+// collected and made anew between two messages, without anything set on it.
 async function recordTablePages() {
   await driver().executeScript(`
-    const ipc = window.webkit.messageHandlers.ipc;
-    const post = ipc.postMessage.bind(ipc);
+    const handler = Object.getPrototypeOf(window.webkit.messageHandlers.ipc);
+    const post = handler.postMessage;
     window.__tablePages = [];
-    ipc.postMessage = (message) => {
+    handler.postMessage = function (message) {
       if (message.cmd === "get_table_data")
         window.__tablePages.push(typeof message.args === "string" ? JSON.parse(message.args) : message.args);
-      return post(message);
+      return post.call(this, message);
     };`);
 }
 const recordedPages = () => driver().executeScript("return window.__tablePages");
@@ -384,11 +386,15 @@ test("PostgreSQL: page 2 of a counted table is asked without its count and shows
       ["counted", 2, false],
     ],
   );
-  // Refresh counts again and sees the rows added meanwhile.
+  // Refresh counts again and sees the rows added meanwhile: it asks for its page once, counted,
+  // and nothing else is asked.
   psql("INSERT INTO counted SELECT g, 'later' FROM generate_series(121, 130) g");
+  const before = pages.length;
   await driver().findElement(By.css('button[aria-label="Refresh table"]')).click();
   await range("51-100 of 130");
   pages = await recordedPages();
-  assert.deepEqual(pages.at(-1).page, 2);
-  assert.notEqual(pages.at(-1).countRows, false, "Refresh counts");
+  assert.deepEqual(
+    pages.slice(before).map((p) => [p.table, p.page, p.countRows !== false]),
+    [["counted", 2, true]],
+  );
 });
