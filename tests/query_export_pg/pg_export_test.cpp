@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "../pg/fixture_db.hpp"
 #include "../ssh/ssh_test_env.hpp"
+#include "../support/eventually.hpp"
 #include "../support/export_app.hpp"
 #include "commands/live/live_frame.hpp"
 #include "db/drivers/pg_query.hpp"
@@ -250,23 +250,34 @@ TEST_P(PgExport, KeepsTheUsersTransactionOpen) {
   EXPECT_EQ(on_session("ROLLBACK; DROP TABLE " + table), "");
 }
 
+// The export's FETCH waits for an advisory lock that the test holds, so the cancel meets it
+// running however late the export gets there; the lock's waiter is the export's own session,
+// whatever other tests run on the server meanwhile.
 TEST_P(PgExport, ACancelStopsTheRunningFetch) {
+  const std::string key = std::to_string(::getpid());
+  auto admin = pg_open(PgServer(), export_db());
+  ASSERT_EQ(pg_run_script(admin.get(), "SELECT pg_advisory_lock(" + key + ")"), "");
   std::atomic<bool> finished{false};
   marovent::Result<Json> reply;
   std::thread worker([&] {
-    reply = export_query("pg", "SELECT pg_sleep(30) AS slept", "csv", out("slow.csv"));
+    reply = export_query("pg", "SELECT pg_advisory_xact_lock_shared(" + key + ") AS waited", "csv",
+                         out("slow.csv"));
     finished = true;
   });
-  // Cancel once the FETCH is seen running, so that the cancel meets it.
-  auto admin = pg_open(PgServer(), export_db());
-  for (int i = 0; i < 500 && !finished; ++i) {
-    if (pg_scalar(admin.get(),
-                  "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                  "query LIKE 'FETCH FORWARD 1000 FROM _marovent_export;%'") == "1")
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string fetch_waits =
+      "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid) WHERE l.locktype = "
+      "'advisory' AND NOT l.granted AND l.objid = " +
+      key + " AND a.state = 'active' AND a.query LIKE 'FETCH FORWARD 1000 FROM _marovent_export;%'";
+  bool waits = ts::eventually([&] {
+                 return finished || pg_scalar(admin.get(), fetch_waits.c_str()) == "1";
+               }) &&
+               !finished;
+  EXPECT_TRUE(waits) << "the export's FETCH was never seen waiting";
+  if (waits) {
+    EXPECT_EQ(ok("cancel_query", {{"connectionId", "pg"}}), Json());
   }
-  EXPECT_EQ(ok("cancel_query", {{"connectionId", "pg"}}), Json());
+  // Whatever happened, the export may now go on to its end.
+  pg_run_script(admin.get(), "SELECT pg_advisory_unlock(" + key + ")");
   worker.join();
   std::string text = "export fetch failed: ERROR: canceling statement due to user request";
   ASSERT_FALSE(reply);
