@@ -56,16 +56,25 @@ check_files() {
   [ "$left" = "./opt ./opt/marovent " ] || fail "left under DESTDIR: $left"
 }
 
-# The first top-level window whose WM_CLASS names the entry; waits up to a minute.
-find_window() {
-  local class="$1" id
-  for _ in $(seq 1 600); do
-    kill -0 "$app_pid" 2>/dev/null || return 1
-    id="$(xwininfo -root -children 2>/dev/null | awk -v c="(\"$class\" \"$class\")" 'index($0, c) {print $1; exit}')"
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
+# Runs "$@" until it succeeds, for at most a minute, while the program runs; a bound for a
+# broken build, not a measured time.
+within_a_minute() {
+  local deadline=$((SECONDS + 60))
+  until "$@"; do
+    kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
-  return 1
+}
+
+# The first top-level window whose WM_CLASS names the entry.
+window_of_class() {
+  xwininfo -root -children 2>/dev/null | awk -v c="(\"$1\" \"$1\")" 'index($0, c) {print $1; found = 1; exit} END {exit !found}'
+}
+
+# The icon as pixels, which xprop draws after a line "Icon (W x H):". The window sets it once it
+# is shown, a moment after it has its class; GTK sets none when the named icon is not found.
+has_icon() {
+  xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q "Icon ([1-9][0-9]* x [1-9][0-9]*)"
 }
 
 check_window() {
@@ -76,12 +85,15 @@ check_window() {
   XDG_DATA_HOME="$tmp/data" XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
     "$(key Exec)" >"$tmp/app.log" 2>&1 &
   app_pid=$!
-  window="$(find_window "$class")" || { fail "no window of class $class"; cat "$tmp/app.log" >&2; return; }
+  if ! within_a_minute window_of_class "$class" >/dev/null; then
+    fail "no window of class $class"
+    cat "$tmp/app.log" >&2
+    return
+  fi
+  window="$(window_of_class "$class")"
   xprop -id "$window" WM_CLASS | grep -qx "WM_CLASS(STRING) = \"$class\", \"$class\"" ||
     fail "$(xprop -id "$window" WM_CLASS)"
-  # The icon as pixels, which xprop draws after a line "Icon (W x H):"; GTK sets none when the
-  # named icon is not found.
-  xprop -id "$window" _NET_WM_ICON | grep -q "Icon ([1-9][0-9]* x [1-9][0-9]*)" ||
+  within_a_minute has_icon "$window" ||
     fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
 }
 
