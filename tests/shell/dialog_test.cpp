@@ -89,11 +89,21 @@ TEST_F(Dialogs, APathPickedInASaveDialogCanBeWrittenAndNoOther) {
   start("plugin:dialog|save", "{title: 'Export', filters: [{name: 'CSV', extensions: ['csv']}]}");
   GtkWidget* dialog = wait_for_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
   ASSERT_TRUE(dialog);
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
-  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "export.csv");
-  // As the user does: the dialog checks the name before it answers.
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(accept);
+  // As the user does, each step once the dialog shows the one before: the chooser changes
+  // folder and takes a typed name in the background, and its button is pressable only then (a
+  // press on it before is checked and then never answered).
+  gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+  run_until(
+      [&] {
+        g_autofree char* shown = gtk_file_chooser_get_current_folder(chooser);
+        return shown && folder == shown;
+      },
+      "the dialog to show the folder");
+  gtk_file_chooser_set_current_name(chooser, "export.csv");
+  run_until([&] { return gtk_widget_is_sensitive(accept); }, "the dialog to take the name");
   gtk_button_clicked(GTK_BUTTON(accept));
   EXPECT_EQ(reply(), Json({{"ok", picked}}));
 
