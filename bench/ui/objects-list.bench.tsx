@@ -3,8 +3,8 @@
 // row or line in the same run.
 import { act, fireEvent, render } from "@testing-library/react";
 import { expect, test } from "vitest";
-import { displayName, matchesFilter, type ObjectItem } from "../../ui/src/objects-view/items";
-import { objectTypeOf } from "../../ui/src/objects-view/objectTypes";
+import { displayName, matchesFilter, type ObjectItem } from "../../ui/src/workspace/items";
+import { objectTypeOf } from "../../ui/src/workspace/objectTypes";
 import { ObjectRows } from "../../ui/src/objects-view/ObjectsView";
 import { SourceLine, SourceViewer } from "../../ui/src/objects-view/SourceViewer";
 import { lineNumber } from "../../ui/src/objects-view/sqlTokens";

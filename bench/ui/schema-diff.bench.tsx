@@ -3,8 +3,8 @@
 import { useState } from "react";
 import { expect, test } from "vitest";
 import type { DiffItem } from "../../ui/src/api/types";
-import { DiffBody, ROW_ESTIMATE } from "../../ui/src/schema-diff/DiffList";
-import { DiffItemCard } from "../../ui/src/schema-diff/DiffItemCard";
+import { DiffBody, ROW_ESTIMATE } from "../../ui/src/tools/schema-diff/DiffList";
+import { DiffItemCard } from "../../ui/src/tools/schema-diff/DiffItemCard";
 import { measureWindowed } from "./windowedList";
 
 const ITEMS = 10_000;

@@ -8,7 +8,7 @@ import { expect, test } from "vitest";
 import { buildDiagram, type LayoutInput } from "../../ui/src/schema-visualizer/diagramModel";
 import { layoutWithElk } from "../../ui/src/schema-visualizer/elkLayout";
 import { layeredLayout } from "../../ui/src/schema-visualizer/layeredLayout";
-import { generatedSchema } from "../../ui/src/schema-visualizer/testGraphs";
+import { generatedSchema } from "../../ui/src/test/schemaGraphs";
 
 const ROUNDS = 3;
 

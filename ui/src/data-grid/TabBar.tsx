@@ -4,7 +4,7 @@ import { CSS } from "@dnd-kit/utilities";
 import type { ReactNode } from "react";
 import { tabStore, type Tab } from "../stores/tabStore";
 import { CodeIcon, SlidersIcon, TableIcon, XIcon } from "../widgets/icons";
-import { TypeIcon } from "../objects-view/TypeIcon";
+import { TypeIcon } from "../workspace/TypeIcon";
 
 function TabIcon({ tab }: { tab: Tab }) {
   if (tab.tabType === "table") return <TableIcon size="0.85rem" />;

@@ -4,14 +4,15 @@ import { settingsStore } from "../stores/settingsStore";
 import { tabIsOn, tabStore } from "../stores/tabStore";
 import { useAutoRefresh } from "./autoRefresh";
 import type { GridExports } from "./gridExports";
-import { dbTypeOf, startPageLoader } from "./pageLoader";
+import { dbTypeOf } from "../stores/catalogStore";
+import { startPageLoader } from "./pageLoader";
 import { TabBar } from "./TabBar";
 import { TableTab } from "./TableTab";
 import "./dataGrid.css";
 import { workspaceStore } from "../stores/workspaceStore";
 
 // The forms' code loads the first time a form tab is shown.
-const FormTabView = lazy(() => import("../object-forms/FormTabView"));
+const FormTabView = lazy(() => import("./FormTabView"));
 // So does the objects view's detail panel.
 const ObjectPanel = lazy(() => import("../objects-view/panels/ObjectPanel"));
 

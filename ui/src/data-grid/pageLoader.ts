@@ -1,16 +1,12 @@
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
-import { catalogStore } from "../stores/catalogStore";
+import { dbTypeOf } from "../stores/catalogStore";
 import { tabIsOn, tabOn, tabStore, type TableTab } from "../stores/tabStore";
 import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
 import { ruleId } from "./ruleId";
 import { pageKeys } from "./selection";
 import { selectionStore } from "./selectionStore";
 import { smartSort } from "./smartSort";
-
-/** The engine of a saved connection ("" when it is not in the catalog). */
-export const dbTypeOf = (connectionId: string) =>
-  catalogStore.getState().connections.find((c) => c.id === connectionId)?.db_type ?? "";
 
 const activeTab = () => {
   const { tabs, activeTabId } = tabStore.getState();

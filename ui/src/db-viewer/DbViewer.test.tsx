@@ -7,7 +7,7 @@ import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { type FakeHandler, installFakeBridge } from "../test/fakeBridge";
-import { pickDefaultSchema } from "./connectSettings";
+import { pickDefaultSchema } from "../workspace/connectSettings";
 import { DbViewer } from "./DbViewer";
 import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
 import { forgetShownSchemas, workspaceStore } from "../stores/workspaceStore";

@@ -10,7 +10,7 @@ import { installFakeClipboard } from "../test/fakeClipboard";
 import { column, openWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
 import { Explorer } from "./Explorer";
-import { explorerStore } from "./explorerStore";
+import { explorerStore } from "../workspace/explorerStore";
 import { workspaceStore } from "../stores/workspaceStore";
 
 const t = (name: string, schema = "public", table_type = "BASE TABLE"): TableInfo => ({ name, schema, table_type });

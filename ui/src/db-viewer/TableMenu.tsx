@@ -2,7 +2,7 @@ import type { TableInfo } from "../api/types";
 import { Fragment } from "react";
 import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
 import { MoreIcon } from "../widgets/icons";
-import type { Capabilities } from "./capabilities";
+import type { Capabilities } from "../workspace/capabilities";
 import { workspaceStore } from "../stores/workspaceStore";
 import { menuEntriesFor, type MenuDialog } from "./tableMenuEntries";
 

@@ -3,8 +3,8 @@ import { typeLabel } from "../data-grid/typeLabel";
 import { tabStore } from "../stores/tabStore";
 import { workspaceStore } from "../stores/workspaceStore";
 import { ChevronDownIcon, ChevronRightIcon, ColumnIcon, KeyIcon, TableIcon, ViewIcon } from "../widgets/icons";
-import type { Capabilities } from "./capabilities";
-import { explorerStore, tableKey } from "./explorerStore";
+import type { Capabilities } from "../workspace/capabilities";
+import { explorerStore, tableKey } from "../workspace/explorerStore";
 import { TableMenu } from "./TableMenu";
 import type { MenuDialog } from "./tableMenuEntries";
 

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { BoxesIcon, ClockIcon, DiagramIcon, HomeIcon, LayersIcon, SettingsIcon, WrenchIcon } from "../widgets/icons";
-import type { RailEntry, WorkspaceView } from "./capabilities";
+import type { RailEntry, WorkspaceView } from "../workspace/capabilities";
 import { changesStore } from "../stores/changesStore";
 
 const VIEW_ICONS: Record<WorkspaceView, ReactNode> = {

@@ -1,6 +1,6 @@
 import * as api from "../api";
 import type { ColumnInfo, MaintenanceAction, TableInfo } from "../api/types";
-import { asDependents, type Dependent } from "../object-forms/DependenciesDialog";
+import { asDependents, type Dependent } from "../forms/DependenciesDialog";
 import { exportRows, openDbType } from "../client-export";
 import { cutCellsOf, locatorUnlessCut, tableWholeValue, wholeRows } from "../data-grid/cutCells";
 import { EXPORT_ENTRIES, exportedText } from "../data-grid/gridExports";
@@ -8,9 +8,9 @@ import { errorText } from "../shell/errorText";
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
-import { editTableOpening, tableObjectOpening } from "../object-forms/explorerForms";
+import { editTableOpening, tableObjectOpening } from "../table-form/explorerForms";
 import { copyText } from "../widgets/copyText";
-import type { Capabilities } from "./capabilities";
+import type { Capabilities } from "../workspace/capabilities";
 
 /** How many rows an export from the menu reads. */
 export const MENU_EXPORT_ROWS = 1000;

@@ -5,8 +5,8 @@ import { catalogStore } from "../stores/catalogStore";
 import { errorText } from "../shell/errorText";
 import { changesStore, hasPendingChanges } from "../stores/changesStore";
 import { toastStore } from "../stores/toastStore";
-import { readConnectSettings, type ConnectSettings } from "./liveSettings";
-import { connectedDatabaseOf, pickDefaultSchema } from "./connectSettings";
+import { readConnectSettings, type ConnectSettings } from "../workspace/liveSettings";
+import { connectedDatabaseOf, pickDefaultSchema } from "../workspace/connectSettings";
 import { ALWAYS, currentGeneration, lastShownSchema, whenCurrent, workspaceStore } from "../stores/workspaceStore";
 
 export interface LiveConnection {

@@ -7,7 +7,7 @@ import { listen } from "../shell/events";
 import { Modal } from "../widgets/Modal";
 import { progressRows, type ExportProgressEvent } from "./exportProgress";
 import { ruleId } from "../data-grid/ruleId";
-import { currentGeneration, NewestReply, whenCurrent, type ReplyOwner } from "../stores/workspaceStore";
+import { NewestReply } from "../stores/workspaceStore";
 import { defaultExportFileName, EXPORT_FORMATS, exportFileFilter } from "./exportTarget";
 import "./exportDialog.css";
 
@@ -66,10 +66,7 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
   };
 
   const startExport = async () => {
-    const newest = exports.current.ask();
-    const owner: ReplyOwner = { wants: () => open.current && newest.wants() };
-    const generation = currentGeneration();
-    const current = () => whenCurrent(owner, generation);
+    const current = exports.current.send({ wants: () => open.current });
     exportCurrent.current = current;
     setRunning(true);
     setOutcome(NO_OUTCOME);

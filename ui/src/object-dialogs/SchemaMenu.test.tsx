@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { workspaceStore } from "../stores/workspaceStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { PG_SHOP, resetQueue } from "../test/queueRecords";
-import { DependentsView } from "../object-forms/DependenciesDialog";
+import { DependentsView } from "../forms/DependenciesDialog";
 import { toastStore } from "../stores/toastStore";
 import { confirmsDrop, SchemaMenu } from "./SchemaMenu";
 

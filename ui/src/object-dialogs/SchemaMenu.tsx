@@ -1,7 +1,7 @@
 import { useCallback, useState } from "react";
 import * as api from "../api";
-import { refreshExplorer } from "../db-viewer/RefreshButton";
-import { DependentsList, type Dependent } from "../object-forms/DependenciesDialog";
+import { refreshExplorer } from "../workspace/RefreshButton";
+import { DependentsList, type Dependent } from "../forms/DependenciesDialog";
 import { errorText } from "../shell/errorText";
 import { toastStore } from "../stores/toastStore";
 import { workspaceStore } from "../stores/workspaceStore";

@@ -6,8 +6,8 @@ import { tabStore } from "../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { PG_SHOP, resetWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
-import { afterNextPaint } from "./afterPaint";
-import { createFormOpening, objectFormOpening } from "./formParams";
+import { afterNextPaint } from "../forms/afterPaint";
+import { createFormOpening, objectFormOpening } from "../forms/formParams";
 import { renderFormTab } from "../test/formTabs";
 import { changeTitle } from "../pending-changes/labels";
 

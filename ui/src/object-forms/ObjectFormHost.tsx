@@ -1,17 +1,15 @@
 import { useCallback, useRef, useState, type ComponentType } from "react";
 import * as api from "../api";
-import { dbTypeOf } from "../data-grid/pageLoader";
+import { dbTypeOf } from "../stores/catalogStore";
 import { errorText } from "../shell/errorText";
 import { tabStore, type FormKind, type FormTab } from "../stores/tabStore";
 import { KIND_FORMS } from "./kinds";
 import type { KindFormProps } from "./kinds/types";
-import { previewText, requestDescription, requestObject, stageStatements } from "./staging";
-import { SqlPreview, ViewSwitch } from "./SqlPreview";
-import { useFirstFieldFocus } from "./useFirstFieldFocus";
-import { usePreview } from "./usePreview";
-
-/** The header line of a form: its mode and kind, in capitals. */
-export const formHeading = (mode: string, kind: string) => `${mode} ${kind}`.toUpperCase();
+import { formHeading } from "../forms/formHeading";
+import { previewText, requestDescription, requestObject, stageStatements } from "../forms/staging";
+import { SqlPreview, ViewSwitch } from "../forms/SqlPreview";
+import { useFirstFieldFocus } from "../forms/useFirstFieldFocus";
+import { usePreview } from "../forms/usePreview";
 
 /** Asks the DDL builder for one form's statements. */
 export const askDdl = (connectionId: string, kind: FormKind, params: unknown) =>

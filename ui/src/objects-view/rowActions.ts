@@ -1,13 +1,13 @@
 import * as api from "../api";
-import { objectFormOpening, formDescription } from "../object-forms/formParams";
-import { asDependents, type Dependent } from "../object-forms/DependenciesDialog";
+import { objectFormOpening, formDescription } from "../forms/formParams";
+import { asDependents, type Dependent } from "../forms/DependenciesDialog";
 import { errorText } from "../shell/errorText";
 import { tabStore } from "../stores/tabStore";
 import { toastStore } from "../stores/toastStore";
 import { workspaceStore } from "../stores/workspaceStore";
 import { copyText } from "../widgets/copyText";
-import { itemName, itemSchema, type ObjectItem } from "./items";
-import type { ObjectType } from "./objectTypes";
+import { itemName, itemSchema, type ObjectItem } from "../workspace/items";
+import type { ObjectType } from "../workspace/objectTypes";
 
 export const CLIPBOARD_REFUSED = "Could not write to the clipboard";
 

@@ -1,6 +1,6 @@
 import { useEffect, type ReactNode } from "react";
 import type { GridExports } from "../data-grid/gridExports";
-import { dbTypeOf } from "../data-grid/pageLoader";
+import { dbTypeOf } from "../stores/catalogStore";
 import { TableWorkspace } from "../data-grid/TableWorkspace";
 import { changesStore } from "../stores/changesStore";
 import { tabIsOn, tabStore } from "../stores/tabStore";

@@ -9,7 +9,7 @@ import { hasUnsavedText, tabIsOn, tabOn, tabStore, type Tab } from "../stores/ta
 import { ALWAYS, whenCurrent, workspaceStore, type ChangeTarget, type ReplyOwner } from "../stores/workspaceStore";
 import { toastStore } from "../stores/toastStore";
 import type { SqlEditorController } from "../sql-editor/types";
-import { dbTypeOf } from "../data-grid/pageLoader";
+import { dbTypeOf } from "../stores/catalogStore";
 import { formatterDialect } from "./queryText";
 import { shownResult } from "./resultText";
 

@@ -8,7 +8,7 @@ import { diagramStore } from "./diagramStore";
 import { layOut } from "./elkLayout";
 import { setLayoutRunner, setLayoutWorkerFactory } from "./layoutRunner";
 import SchemaVisualizer from "./SchemaVisualizer";
-import { fk, generatedSchema, graphOf, pk, tableNode } from "./testGraphs";
+import { fk, generatedSchema, graphOf, pk, tableNode } from "../test/schemaGraphs";
 import { workspaceStore } from "../stores/workspaceStore";
 
 // jsdom has neither workers nor layout: the same engine runs in the page, and the canvas

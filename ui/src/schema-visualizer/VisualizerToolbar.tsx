@@ -1,5 +1,5 @@
-import { DatabasePicker } from "../db-viewer/DatabasePicker";
-import { SchemaPicker } from "../db-viewer/SchemaPicker";
+import { DatabasePicker } from "../workspace/DatabasePicker";
+import { SchemaPicker } from "../workspace/SchemaPicker";
 import { tabStore } from "../stores/tabStore";
 import { diagramStore } from "./diagramStore";
 import { ExportMenu, type ExportMenuProps } from "./ExportMenu";

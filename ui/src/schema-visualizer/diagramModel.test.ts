@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { marksOf } from "./cardinality";
 import { buildDiagram, nodeHeight, visibleColumns } from "./diagramModel";
 import { markPath } from "./endMarks";
-import { column, fk, graphOf, pk, tableNode } from "./testGraphs";
+import { column, fk, graphOf, pk, tableNode } from "../test/schemaGraphs";
 
 const users = tableNode("users", [pk(), column("name", { data_type: "text" })]);
 const orders = tableNode("orders", [pk(), fk("user_id", "public", "users")]);

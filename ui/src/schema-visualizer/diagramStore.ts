@@ -4,7 +4,7 @@ import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { boxShape, buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { runLayout } from "./layoutRunner";
-import { currentGeneration, NewestReply, whenCurrent } from "../stores/workspaceStore";
+import { NewestReply } from "../stores/workspaceStore";
 import { FALLBACK_ASPECT, foldTallLayout, wrapWideRows } from "./rowWrap";
 
 /** Above this many tables the user is asked before the diagram is replaced. */
@@ -70,9 +70,7 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
   ...INITIAL,
 
   load: async (key) => {
-    const owner = loads.ask();
-    const asked = currentGeneration();
-    const current = () => whenCurrent(owner, asked);
+    const current = loads.send();
     lastKey = key;
     abandonLayout();
     get().largeSchema?.answer(false);

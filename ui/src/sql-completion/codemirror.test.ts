@@ -4,7 +4,7 @@ import { LanguageSupport } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { graphOf, pk, column, tableNode } from "../schema-visualizer/testGraphs";
+import { graphOf, pk, column, tableNode } from "../test/schemaGraphs";
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { installFakeBridge } from "../test/fakeBridge";

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { SchemaGraph } from "../api/types";
-import { fk, graphOf, pk, column, tableNode } from "../schema-visualizer/testGraphs";
+import { fk, graphOf, pk, column, tableNode } from "../test/schemaGraphs";
 import { installFakeBridge, type SentCommand } from "../test/fakeBridge";
 import { ColumnCache } from "./columnCache";
 import { SQL_KEYWORDS } from "./keywords";

@@ -258,3 +258,7 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
   },
 }));
 
+
+/** The engine of a saved connection ("" when it is not in the catalog). */
+export const dbTypeOf = (connectionId: string) =>
+  catalogStore.getState().connections.find((c) => c.id === connectionId)?.db_type ?? "";

@@ -1,3 +1,4 @@
+import { useEffect, useState } from "react";
 import { create } from "zustand";
 import * as api from "../api";
 import type { ColumnInfo, EnumInfo, SchemaGraph, TableInfo, UncountedPage } from "../api/types";
@@ -210,7 +211,8 @@ export function whenCurrent(owner: ReplyOwner, generation: number): boolean {
 
 /**
  * A place where only the reply to the newest request lands (the diagram, a history list, the
- * export dialog's job): each request takes the next turn, and an older turn's reply is stale.
+ * export dialog's job, a form's preview, a list of objects): each request takes the next turn,
+ * and an older turn's reply is stale.
  */
 export class NewestReply {
   private turn = 0;
@@ -221,6 +223,16 @@ export class NewestReply {
     return { wants: () => this.turn === mine };
   }
 
+  /**
+   * A new request sent now: whether its reply may land, checked as every reply is (whenCurrent):
+   * it is still the newest, the workspace is in the generation it was sent in, and `also` wants it.
+   */
+  send(also: ReplyOwner = ALWAYS): () => boolean {
+    const newest = this.ask();
+    const generation = currentGeneration();
+    return () => whenCurrent({ wants: () => newest.wants() && also.wants() }, generation);
+  }
+
   /** Nothing asked so far may land any more. */
   drop(): void {
     this.turn += 1;
@@ -229,3 +241,10 @@ export class NewestReply {
 
 /** The generation of the workspace now. */
 export const currentGeneration = () => workspaceStore.getState().generation;
+
+/** A component's place for the newest reply: nothing it asked lands once it has gone. */
+export function useNewestReply(): NewestReply {
+  const [replies] = useState(() => new NewestReply());
+  useEffect(() => () => replies.drop(), [replies]);
+  return replies;
+}

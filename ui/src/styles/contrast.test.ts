@@ -85,7 +85,7 @@ describe.each(Object.entries(PALETTES))("the %s palette", (_, palette) => {
   });
 
   // Small muted lines that explain a result (what a schema comparison covered) stay readable.
-  it.each([["src/schema-diff/schemaDiff.css", ".diff-scope"]])("%s %s reads on every surface", (file, selector) => {
+  it.each([["src/tools/schema-diff/schemaDiff.css", ".diff-scope"]])("%s %s reads on every surface", (file, selector) => {
     const sheet = readFileSync(file, "utf8");
     const rule = new RegExp(`${selector.replace(".", "\\.")} \\{([^}]*)\\}`).exec(sheet)![1]!;
     const ink = /(?:^|\s)color: ([^;]+);/.exec(rule)![1]!;

@@ -1,7 +1,7 @@
 import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { ColumnInfo } from "../api/types";
-import { editTableOpening } from "../object-forms/explorerForms";
+import { editTableOpening } from "./explorerForms";
 import { catalogStore } from "../stores/catalogStore";
 import { tabStore } from "../stores/tabStore";
 import { renderFormTab } from "../test/formTabs";

@@ -1,8 +1,8 @@
 import { useEffect, useId, useRef, useState } from "react";
 import * as api from "../api";
 import type { GraphColumn, TableNode } from "../api/types";
-import { dbTypeOf } from "../data-grid/pageLoader";
-import { REFERENTIAL_ACTIONS } from "../object-forms/kinds/ConstraintForm";
+import { dbTypeOf } from "../stores/catalogStore";
+import { REFERENTIAL_ACTIONS } from "../forms/formParams";
 import { takeEscape, useFocusTrap } from "../widgets/useFocusTrap";
 import { foreignKeyOf } from "./foreignKeys";
 import type { ForeignKey, GridRow } from "./tableRows";

@@ -1,7 +1,7 @@
 import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { ColumnInfo, TableNode } from "../api/types";
-import { createTableOpening, editTableOpening } from "../object-forms/explorerForms";
+import { createTableOpening, editTableOpening } from "./explorerForms";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
 import { tabStore, type FormOpening } from "../stores/tabStore";

@@ -1,6 +1,6 @@
 import * as api from "../api";
 import { changesStore, type ChangeTarget } from "../stores/changesStore";
-import { previewText, stageStatements } from "../object-forms/staging";
+import { previewText, stageStatements } from "../forms/staging";
 import { foundColumn, isReorder, isStale, STALE_TEXT, tableRequest, type TableAction, type TableParams } from "./tableRows";
 
 /** Where the table form sends its requests, and how it describes what it stages. */

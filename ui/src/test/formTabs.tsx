@@ -1,5 +1,5 @@
 import { render } from "@testing-library/react";
-import FormTabView from "../object-forms/FormTabView";
+import FormTabView from "../data-grid/FormTabView";
 import { tabStore, type FormOpening, type FormTab } from "../stores/tabStore";
 
 /** Opens a form tab and shows it, following the tab as the store replaces it. */

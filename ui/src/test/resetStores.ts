@@ -2,7 +2,7 @@ import { catalogStore, clearSessionPasswords } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
 import { toastStore } from "../stores/toastStore";
 import { viewStore } from "../stores/viewStore";
-import { forgetPairs } from "../schema-diff/lastPair";
+import { forgetPairs } from "../tools/schema-diff/lastPair";
 import { forgetShownSchemas } from "../stores/workspaceStore";
 
 const initial = {

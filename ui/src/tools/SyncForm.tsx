@@ -1,5 +1,5 @@
 import { useMemo, useState } from "react";
-import { capabilitiesOf } from "../db-viewer/capabilities";
+import { capabilitiesOf } from "../workspace/capabilities";
 import { catalogStore } from "../stores/catalogStore";
 import { ActiveJobProgress, startChecked, useJobRunning } from "./ActiveJob";
 import { ConfirmOverwrite, FormHeader, SchemaSelect, SelectRow } from "./FormParts";

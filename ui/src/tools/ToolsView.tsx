@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { SchemaDiffTool } from "../schema-diff/SchemaDiffTool";
+import { SchemaDiffTool } from "./schema-diff/SchemaDiffTool";
 import { catalogStore } from "../stores/catalogStore";
 import { SegmentedControl } from "../widgets/SegmentedControl";
 import { BackupForm } from "./BackupForm";

@@ -1,7 +1,8 @@
 import * as api from "../../api";
 import type { TableNode } from "../../api/types";
-import { CheckField, SchemaField, SelectField, TextField, ToggleList } from "../fields";
-import { useOptionList } from "../useOptionList";
+import { CheckField, SchemaField, SelectField, TextField, ToggleList } from "../../forms/fields";
+import { REFERENTIAL_ACTIONS } from "../../forms/formParams";
+import { useOptionList } from "../../forms/useOptionList";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 
@@ -12,7 +13,6 @@ const KINDS = [
   ["foreign_key", "foreign key"],
 ] as const;
 
-export const REFERENTIAL_ACTIONS = ["NO ACTION", "RESTRICT", "CASCADE", "SET NULL", "SET DEFAULT"] as const;
 
 /**
  * A referenced table chosen: its schema and name, and as many of its key columns, in order, as

@@ -1,4 +1,4 @@
-import { CheckField, FormRow, OperationField, OptionalTextField, SchemaField, TextField } from "../fields";
+import { CheckField, FormRow, OperationField, OptionalTextField, SchemaField, TextField } from "../../forms/fields";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

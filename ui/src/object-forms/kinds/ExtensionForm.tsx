@@ -1,6 +1,6 @@
 import * as api from "../../api";
-import { FormRow, OperationField, OptionalTextField, SchemaField, TextField } from "../fields";
-import { useOptionList } from "../useOptionList";
+import { FormRow, OperationField, OptionalTextField, SchemaField, TextField } from "../../forms/fields";
+import { useOptionList } from "../../forms/useOptionList";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

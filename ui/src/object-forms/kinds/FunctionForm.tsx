@@ -1,6 +1,6 @@
-import { dbTypeOf } from "../../data-grid/pageLoader";
+import { dbTypeOf } from "../../stores/catalogStore";
 import { SqlEditor } from "../../sql-editor";
-import { CheckField, FormRow, ListTextField, OperationField, SchemaField, SelectField, TextField } from "../fields";
+import { CheckField, FormRow, ListTextField, OperationField, SchemaField, SelectField, TextField } from "../../forms/fields";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

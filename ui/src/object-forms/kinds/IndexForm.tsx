@@ -1,7 +1,7 @@
 import * as api from "../../api";
 import type { TableNode } from "../../api/types";
-import { CheckField, OptionalTextField, SchemaField, SelectField, TextField, ToggleList } from "../fields";
-import { useOptionList } from "../useOptionList";
+import { CheckField, OptionalTextField, SchemaField, SelectField, TextField, ToggleList } from "../../forms/fields";
+import { useOptionList } from "../../forms/useOptionList";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

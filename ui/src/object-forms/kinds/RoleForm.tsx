@@ -1,12 +1,12 @@
 import { useState } from "react";
 import * as api from "../../api";
-import { dbTypeOf } from "../../data-grid/pageLoader";
+import { dbTypeOf } from "../../stores/catalogStore";
 import { errorText } from "../../shell/errorText";
-import { CheckField, FormRow, TextField } from "../fields";
-import { previewText, stageStatements } from "../staging";
-import { SqlPreview, ViewSwitch } from "../SqlPreview";
-import { usePreview } from "../usePreview";
-import { useOptionList } from "../useOptionList";
+import { CheckField, FormRow, TextField } from "../../forms/fields";
+import { previewText, stageStatements } from "../../forms/staging";
+import { SqlPreview, ViewSwitch } from "../../forms/SqlPreview";
+import { usePreview } from "../../forms/usePreview";
+import { useOptionList } from "../../forms/useOptionList";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

@@ -1,4 +1,4 @@
-import { CheckField, OperationField, SchemaField, TextField } from "../fields";
+import { CheckField, OperationField, SchemaField, TextField } from "../../forms/fields";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

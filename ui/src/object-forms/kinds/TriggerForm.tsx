@@ -1,7 +1,7 @@
 import * as api from "../../api";
 import type { FunctionInfo } from "../../api/types";
-import { ListTextField, OperationField, OptionalTextField, SchemaField, SelectField, TextField, ToggleList } from "../fields";
-import { useOptionList } from "../useOptionList";
+import { ListTextField, OperationField, OptionalTextField, SchemaField, SelectField, TextField, ToggleList } from "../../forms/fields";
+import { useOptionList } from "../../forms/useOptionList";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 

@@ -7,7 +7,7 @@ import { tabStore } from "../../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../../test/fakeBridge";
 import { PG_SHOP, resetWorkspace } from "../../test/queueRecords";
 import { connection } from "../../test/records";
-import { createFormOpening, objectFormOpening } from "../formParams";
+import { createFormOpening, objectFormOpening } from "../../forms/formParams";
 import { renderFormTab } from "../../test/formTabs";
 import { placeValue } from "./EnumForm";
 import { referenceChoice } from "./ConstraintForm";

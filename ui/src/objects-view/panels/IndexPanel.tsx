@@ -1,5 +1,5 @@
 import { SourceViewer } from "../SourceViewer";
-import type { ObjectItem } from "../items";
+import type { ObjectItem } from "../../workspace/items";
 import { Flag, list, Numbered, Row, Section, text } from "./rows";
 
 function ColumnsAndDefinition({ item }: { item: ObjectItem }) {

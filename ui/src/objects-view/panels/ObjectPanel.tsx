@@ -1,5 +1,5 @@
 import type { ObjectTab } from "../../stores/tabStore";
-import { displayName } from "../items";
+import { displayName } from "../../workspace/items";
 import { IndexPanel, ConstraintPanel } from "./IndexPanel";
 import { RoleDetail } from "./RoleDetail";
 import { RoutinePanel } from "./RoutinePanel";

@@ -1,5 +1,5 @@
-import { RolePrivilegesPanel } from "../../role-privileges/RolePrivilegesPanel";
-import type { ObjectItem } from "../items";
+import { RolePrivilegesPanel } from "./RolePrivilegesPanel";
+import type { ObjectItem } from "../../workspace/items";
 import { Row, Section, text } from "./rows";
 
 const ATTRIBUTES: readonly [string, string][] = [

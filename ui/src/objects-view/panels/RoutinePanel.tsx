@@ -1,5 +1,5 @@
 import { SourceViewer } from "../SourceViewer";
-import type { ObjectItem } from "../items";
+import type { ObjectItem } from "../../workspace/items";
 import { list, Row, Section, text } from "./rows";
 
 const MODES: Record<string, string> = { i: "IN", o: "OUT", b: "INOUT", v: "VARIADIC", t: "TABLE" };

@@ -1,6 +1,9 @@
 import type { FormKind, FormMode, FormOpening } from "../stores/tabStore";
 import { readRoutineDefinition } from "./routineDefinition";
 
+/** What a foreign key does when its referenced row is updated or deleted. */
+export const REFERENTIAL_ACTIONS = ["NO ACTION", "RESTRICT", "CASCADE", "SET NULL", "SET DEFAULT"] as const;
+
 /** A record of an object list, as the form reads it. */
 export type FormItem = Readonly<Record<string, unknown>>;
 

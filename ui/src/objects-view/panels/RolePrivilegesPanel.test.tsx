@@ -1,8 +1,8 @@
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
-import { changesStore } from "../stores/changesStore";
-import { installFakeBridge, type SentCommand } from "../test/fakeBridge";
-import { PG_SHOP, resetQueue } from "../test/queueRecords";
+import { changesStore } from "../../stores/changesStore";
+import { installFakeBridge, type SentCommand } from "../../test/fakeBridge";
+import { PG_SHOP, resetQueue } from "../../test/queueRecords";
 import { groupPrivileges, privilegeDescription, type HeldPrivilege } from "./privileges";
 import { RolePrivilegesPanel } from "./RolePrivilegesPanel";
 

@@ -1,4 +1,4 @@
-import type { DiffItem } from "../api/types";
+import type { DiffItem } from "../../api/types";
 
 /** MySQL and MariaDB compare with each other; every other engine only with itself. */
 export function engineFamily(dbType: string | null | undefined): string {

@@ -1,7 +1,7 @@
 import type { ColumnInfo, TableInfo } from "../api/types";
 import type { FormOpening } from "../stores/tabStore";
-import { foundColumn, rowsOf } from "../table-form/tableRows";
-import { defaultFormParams } from "./formParams";
+import { foundColumn, rowsOf } from "./tableRows";
+import { defaultFormParams } from "../forms/formParams";
 
 /** The explorer's "Create Table": an empty create form in the current schema, else "public". */
 export const createTableOpening = (schema: string | null): FormOpening => {

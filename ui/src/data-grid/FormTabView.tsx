@@ -1,9 +1,9 @@
 import { lazy, Suspense } from "react";
-import { capabilitiesOf } from "../db-viewer/capabilities";
-import { dbTypeOf } from "../data-grid/pageLoader";
+import { capabilitiesOf } from "../workspace/capabilities";
+import { dbTypeOf } from "../stores/catalogStore";
 import type { FormTab } from "../stores/tabStore";
-import { ObjectFormHost } from "./ObjectFormHost";
-import "./objectForms.css";
+import { ObjectFormHost } from "../object-forms/ObjectFormHost";
+import "../forms/objectForms.css";
 
 const TableForm = lazy(() => import("../table-form/TableForm"));
 

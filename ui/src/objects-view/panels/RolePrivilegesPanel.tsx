@@ -1,8 +1,8 @@
 import { useEffect, useId, useRef, useState } from "react";
-import * as api from "../api";
-import { errorText } from "../shell/errorText";
-import { ChevronDownIcon } from "../widgets/icons";
-import { changesStore } from "../stores/changesStore";
+import * as api from "../../api";
+import { errorText } from "../../shell/errorText";
+import { ChevronDownIcon } from "../../widgets/icons";
+import { changesStore } from "../../stores/changesStore";
 import {
   groupPrivileges,
   PRIVILEGE_CLASSES,
@@ -14,7 +14,7 @@ import {
   type PrivilegeClassName,
   type PrivilegeGroup,
 } from "./privileges";
-import "../object-forms/objectForms.css";
+import "../../forms/objectForms.css";
 import "./rolePrivileges.css";
 
 function Group({ group, expanded, onToggle }: { group: PrivilegeGroup; expanded: boolean; onToggle: () => void }) {

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../shell/errorText";
+import { useNewestReply, workspaceStore } from "../stores/workspaceStore";
 import { afterNextPaint } from "./afterPaint";
 
 export interface Preview {
@@ -12,19 +13,21 @@ export interface Preview {
 const EMPTY: Preview = { text: "", error: null };
 
 /**
- * Asks for a preview whenever `key` changes (every keystroke, none skipped): each ask takes a
- * turn, and only the newest turn's reply lands, also after the form has gone. An ask is sent
- * once the change's own frame is on screen, so that a keystroke is painted without waiting for
- * the request to be built and handed over (for a table of 500 columns, most of its time).
+ * Asks for a preview whenever `key` changes (every keystroke, none skipped), and again in a new
+ * generation of the workspace: only the newest ask's reply lands, in the generation it was sent
+ * in, and none after the form has gone. An ask is sent once the change's own frame is on
+ * screen, so that a keystroke is painted without waiting for the request to be built and handed
+ * over (for a table of 500 columns, most of its time).
  */
 export function usePreview(ask: (() => Promise<string>) | null, key: unknown): Preview {
   const [preview, setPreview] = useState<Preview>(EMPTY);
-  const turn = useRef(0);
+  const replies = useNewestReply();
+  const generation = workspaceStore((state) => state.generation);
   const latest = useRef(ask);
   latest.current = ask;
   const unsent = useRef(new Set<() => void>());
   useEffect(() => {
-    const mine = ++turn.current;
+    const lands = replies.send();
     const run = latest.current;
     if (!run) {
       setPreview(EMPTY);
@@ -34,20 +37,19 @@ export function usePreview(ask: (() => Promise<string>) | null, key: unknown): P
       unsent.current.delete(cancel);
       run().then(
         (text) => {
-          if (turn.current === mine) setPreview({ text, error: null });
+          if (lands()) setPreview({ text, error: null });
         },
         (reason: unknown) => {
-          if (turn.current === mine) setPreview({ text: "", error: errorText(reason) });
+          if (lands()) setPreview({ text: "", error: errorText(reason) });
         },
       );
     });
     unsent.current.add(cancel);
-  }, [key]);
+  }, [key, generation, replies]);
   // Asks not sent yet are called off when the form goes; whatever is on its way lands nowhere.
   useEffect(() => {
     const pending = unsent.current;
     return () => {
-      ++turn.current;
       pending.forEach((cancel) => cancel());
       pending.clear();
     };

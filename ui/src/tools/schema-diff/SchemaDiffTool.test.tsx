@@ -1,16 +1,16 @@
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
-import type { Connection, DiffReport } from "../api/types";
-import { catalogStore } from "../stores/catalogStore";
-import { changesStore } from "../stores/changesStore";
-import { addedTables, diffItem, diffReport } from "../test/diffRecords";
-import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
-import { installFakeClipboard } from "../test/fakeClipboard";
-import { openWorkspace, resetQueue } from "../test/queueRecords";
-import { connection } from "../test/records";
-import { resetStores } from "../test/resetStores";
-import { toastStore } from "../stores/toastStore";
-import { workspaceStore } from "../stores/workspaceStore";
+import type { Connection, DiffReport } from "../../api/types";
+import { catalogStore } from "../../stores/catalogStore";
+import { changesStore } from "../../stores/changesStore";
+import { addedTables, diffItem, diffReport } from "../../test/diffRecords";
+import { installFakeBridge, type FakeHandler, type SentCommand } from "../../test/fakeBridge";
+import { installFakeClipboard } from "../../test/fakeClipboard";
+import { openWorkspace, resetQueue } from "../../test/queueRecords";
+import { connection } from "../../test/records";
+import { resetStores } from "../../test/resetStores";
+import { toastStore } from "../../stores/toastStore";
+import { workspaceStore } from "../../stores/workspaceStore";
 import { SchemaDiffTool, TRUNCATED_TEXT } from "./SchemaDiffTool";
 
 // Replies of the fake bridge come at once; a busy machine may still take a while to draw them.

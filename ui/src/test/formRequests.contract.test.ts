@@ -5,13 +5,13 @@ import type { FormKind } from "../stores/tabStore";
 import { foreignKeyOf } from "../table-form/foreignKeys";
 import { optionsAction } from "../table-form/tableStaging";
 import { newRow, rowsOf, tableRequest, type TableParams } from "../table-form/tableRows";
-import { privilegeRequest } from "../role-privileges/privileges";
-import { column, pk } from "../test/queueRecords";
-import { defaultFormParams, dropParams } from "./formParams";
-import { referenceChoice } from "./kinds/ConstraintForm";
-import { placeValue } from "./kinds/EnumForm";
-import { connectionLimit, toggleMember } from "./kinds/RoleForm";
-import { readRoutineDefinition } from "./routineDefinition";
+import { privilegeRequest } from "../objects-view/panels/privileges";
+import { column, pk } from "./queueRecords";
+import { defaultFormParams, dropParams } from "../forms/formParams";
+import { referenceChoice } from "../object-forms/kinds/ConstraintForm";
+import { placeValue } from "../object-forms/kinds/EnumForm";
+import { connectionLimit, toggleMember } from "../object-forms/kinds/RoleForm";
+import { readRoutineDefinition } from "../forms/routineDefinition";
 
 // The requests the forms send, in an order a database can run them in: the backend replays the
 // file through the DDL builder on a real server. "@schema" stands for the replay's schema and

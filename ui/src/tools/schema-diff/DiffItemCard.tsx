@@ -1,7 +1,7 @@
 import { memo } from "react";
-import type { DiffItem } from "../api/types";
-import { copyText } from "../widgets/copyText";
-import { AlertIcon, CopyIcon } from "../widgets/icons";
+import type { DiffItem } from "../../api/types";
+import { copyText } from "../../widgets/copyText";
+import { AlertIcon, CopyIcon } from "../../widgets/icons";
 
 const EMPTY = "∅";
 

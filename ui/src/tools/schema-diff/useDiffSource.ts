@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import * as api from "../api";
-import { pickDefaultSchema } from "../db-viewer/connectSettings";
-import { readConnectSettings } from "../db-viewer/liveSettings";
-import { catalogStore } from "../stores/catalogStore";
-import { errorText } from "../shell/errorText";
+import * as api from "../../api";
+import { pickDefaultSchema } from "../../workspace/connectSettings";
+import { readConnectSettings } from "../../workspace/liveSettings";
+import { catalogStore } from "../../stores/catalogStore";
+import { currentGeneration, useNewestReply, workspaceStore } from "../../stores/workspaceStore";
+import { errorText } from "../../shell/errorText";
 import { defaultSourceSchema } from "./diffModel";
 
 export interface DiffSource {
@@ -29,7 +30,8 @@ const release = (id: string) => void api.dbDisconnect(id).catch(() => {});
  * The diff's source: the tool opens it itself (the workspace keeps only its own connection
  * live), lists its schemas, and closes it when another is chosen or the tool goes. The
  * first candidate is chosen whenever none is; such an automatic choice never asks for a
- * password, the user's own choice or a run does.
+ * password, the user's own choice or a run does. Only the newest opening lands, in the
+ * workspace's generation it was started in; a new generation opens the chosen source again.
  */
 export function useDiffSource(
   family: string,
@@ -43,6 +45,10 @@ export function useDiffSource(
   const [needsPassword, setNeedsPassword] = useState(false);
   const [promptOpen, setPromptOpen] = useState(false);
   const chosen = useRef("");
+  const openings = useNewestReply();
+  const generation = workspaceStore((state) => state.generation);
+  // The generation an opening under way was started in; null once the newest has landed.
+  const unfinishedIn = useRef<number | null>(null);
   // The schema to show once the chosen source's list arrives, when the list holds it.
   const wantedSchema = useRef<string | null>(null);
   // The pair compared last is taken once, for the first choice the tool makes itself.
@@ -54,12 +60,12 @@ export function useDiffSource(
 
   const isChosen = useCallback((id: string) => chosen.current === id, []);
 
-  const open = useCallback(
-    async (id: string, userChose: boolean) => {
+  const openSteps = useCallback(
+    async (id: string, userChose: boolean, lands: () => boolean) => {
       const connection = catalogStore.getState().connections.find((c) => c.id === id);
       if (!connection) return;
       const settings = await readConnectSettings(connection);
-      if (!isChosen(id)) return;
+      if (!lands()) return;
       if (!settings) {
         setNeedsPassword(true);
         if (userChose) setPromptOpen(true);
@@ -69,27 +75,41 @@ export function useDiffSource(
       try {
         await api.dbConnect(id, settings);
       } catch (reason) {
-        if (isChosen(id)) reportError.current(`Source connection failed: ${errorText(reason)}`);
+        if (lands()) reportError.current(`Source connection failed: ${errorText(reason)}`);
         return;
       }
-      if (!isChosen(id)) {
-        release(id);
+      if (!lands()) {
+        // A newer opening of the same source keeps the connection.
+        if (!isChosen(id)) release(id);
         return;
       }
       opened.current = id;
       try {
         const list =
           family === "mysql" ? await api.getDatabases(id) : family === "sqlite" ? ["main"] : await api.getSchemas(id);
-        if (!isChosen(id)) return;
+        if (!lands()) return;
         setSchemas(list);
         // As the workspace picks its own: "public" or "main" when listed, else the saved database.
         const wanted = wantedSchema.current;
         setSourceSchema(wanted !== null && list.includes(wanted) ? wanted : (pickDefaultSchema(list, connection.database) ?? ""));
       } catch (reason) {
-        if (isChosen(id)) reportError.current(`Source connection failed: ${errorText(reason)}`);
+        if (lands()) reportError.current(`Source connection failed: ${errorText(reason)}`);
       }
     },
     [family, isChosen],
+  );
+
+  const open = useCallback(
+    async (id: string, userChose: boolean) => {
+      const lands = openings.send({ wants: () => isChosen(id) });
+      unfinishedIn.current = currentGeneration();
+      try {
+        await openSteps(id, userChose, lands);
+      } finally {
+        if (lands()) unfinishedIn.current = null;
+      }
+    },
+    [isChosen, openSteps, openings],
   );
 
   const select = useCallback(
@@ -98,6 +118,7 @@ export function useDiffSource(
       if (opened.current !== null && opened.current !== id) release(opened.current);
       if (opened.current !== id) opened.current = null;
       chosen.current = id;
+      openings.drop();
       setSourceId(id);
       setSchemas([]);
       setSourceSchema("");
@@ -107,7 +128,7 @@ export function useDiffSource(
       setSourceSchema(defaultSourceSchema(family));
       void open(id, userChose);
     },
-    [family, open],
+    [family, open, openings],
   );
 
   // No source chosen while there is a candidate: the last one compared, else the first, is taken.
@@ -118,6 +139,12 @@ export function useDiffSource(
     if (last) select(last.sourceId, false, last.sourceSchema);
     else if (firstCandidate) select(firstCandidate, false);
   }, [sourceId, firstCandidate, select]);
+
+  // An opening that a new generation of the workspace overtook starts again.
+  useEffect(() => {
+    const id = chosen.current;
+    if (id && unfinishedIn.current !== null && unfinishedIn.current !== generation) void open(id, false);
+  }, [generation, open]);
 
   useEffect(
     () => () => {

@@ -1,7 +1,7 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useMemo } from "react";
-import type { DiffItem } from "../api/types";
-import { LAYOUT_FALLBACK, measureOrEstimate, observeRectOrFallback } from "../widgets/virtualLayout";
+import type { DiffItem } from "../../api/types";
+import { LAYOUT_FALLBACK, measureOrEstimate, observeRectOrFallback } from "../../widgets/virtualLayout";
 import { DiffItemCard } from "./DiffItemCard";
 import { GROUPED_LIMIT, groupItems } from "./diffModel";
 

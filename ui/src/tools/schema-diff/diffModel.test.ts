@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { diffItem } from "../test/diffRecords";
+import { diffItem } from "../../test/diffRecords";
 import {
   allStatements,
   candidateSources,
