@@ -9,8 +9,9 @@ export const MAX_WIDTH = 600;
 export { tableKey };
 
 /**
- * The explorer's own view state: the filter, its width, and which rows are expanded. The
- * columns the rows show belong to the open target and live in the workspace store.
+ * The explorer's view state: the filter, its width (the side pane's, which the objects list
+ * shares), and which rows are expanded. The columns the rows show belong to the open target and
+ * live in the workspace store.
  */
 export interface ExplorerState {
   filterShown: boolean;
