@@ -83,9 +83,10 @@ function edges() {
   );
 }
 
+/** The tables whose boxes are drawn: in full, or in the far drawing of a diagram zoomed far out. */
 function boxes() {
   return driver().executeScript(
-    `return [...document.querySelectorAll(".diagram-node")].map((n) => n.getAttribute("data-table")).sort();`,
+    `return [...document.querySelectorAll(".diagram-node, .diagram-far__box")].map((n) => n.getAttribute("data-table")).sort();`,
   );
 }
 
@@ -181,12 +182,19 @@ test("an Entire Schema image of 100 tables holds every table's box", async () =>
   await openDiagram("Diagram PG");
   await choose(driver(), "Select schema", "hub");
   await waitFor(async () => (await boxes()).length === 100, "the hundred boxes");
-  // Where each box is on the canvas, unscaled: its place and its size.
+  // Where each box is on the canvas, unscaled: its place and its size, as a flow node or in the
+  // far drawing.
   const placed = await driver().executeScript(
-    `return [...document.querySelectorAll(".react-flow__node")].map((node) => {
+    `const flow = [...document.querySelectorAll(".react-flow__node")].map((node) => {
        const [, x, y] = /translate\\(([-\\d.]+)px, ?([-\\d.]+)px\\)/.exec(node.style.transform);
        return { id: node.dataset.id, x: Number(x), y: Number(y), w: node.offsetWidth, h: node.offsetHeight };
-     });`,
+     });
+     const far = [...document.querySelectorAll(".diagram-far__box")].map((box) => {
+       const [, x, y] = /translate\\(([-\\d.]+) ([-\\d.]+)\\)/.exec(box.getAttribute("transform"));
+       const rect = box.querySelector("rect");
+       return { id: box.dataset.table, x: Number(x), y: Number(y), w: Number(rect.getAttribute("width")), h: Number(rect.getAttribute("height")) };
+     });
+     return [...flow, ...far];`,
   );
   assert.equal(placed.length, 100);
 

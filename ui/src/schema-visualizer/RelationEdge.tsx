@@ -1,8 +1,10 @@
-import { BaseEdge, EdgeLabelRenderer, getSmoothStepPath, useStore, type Edge, type EdgeProps } from "@xyflow/react";
-import { memo } from "react";
+import { BaseEdge, getSmoothStepPath, type Edge, type EdgeProps } from "@xyflow/react";
+import { memo, useContext } from "react";
+import { createPortal } from "react-dom";
 import { EDGE_COLOR, SELECTED_COLOR } from "./cardinality";
-import { FAR_ZOOM, type RelationEdgeData } from "./diagramModel";
+import type { RelationEdgeData } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
+import { EdgeLabelLayer } from "./edgeLabelLayer";
 import { markPath } from "./endMarks";
 
 export type RelationFlowEdge = Edge<RelationEdgeData, "relation">;
@@ -11,6 +13,7 @@ export type RelationFlowEdge = Edge<RelationEdgeData, "relation">;
 export const RelationEdge = memo(function RelationEdge(props: EdgeProps<RelationFlowEdge>) {
   const { id, sourceX, sourceY, targetX, targetY, sourcePosition, targetPosition, data } = props;
   const selectedId = diagramStore((state) => state.selectedEdgeId);
+  const labelLayer = useContext(EdgeLabelLayer);
   const selected = selectedId === id;
   const faded = selectedId !== null && !selected;
   const color = selected ? SELECTED_COLOR : EDGE_COLOR;
@@ -23,17 +26,6 @@ export const RelationEdge = memo(function RelationEdge(props: EdgeProps<Relation
     targetPosition,
     borderRadius: 8,
   });
-  // Far out a line is only its path: its marks and label could not be read.
-  const zoomedOut = useStore((state) => state.transform[2] < FAR_ZOOM);
-  const drawingAll = diagramStore((state) => state.drawingAll);
-  const far = zoomedOut && !drawingAll;
-  if (far && !selected) {
-    return (
-      <g className="diagram-edge diagram-edge--far" data-edge={id} data-cardinality={data?.cardinality} opacity={faded ? 0.15 : 1}>
-        <BaseEdge id={id} path={path} style={{ stroke: color, strokeWidth: 1.5 }} interactionWidth={0} />
-      </g>
-    );
-  }
   const marks = data?.marks ?? { start: "none", end: "none" };
   const markStyle = { stroke: color, strokeWidth: 2, strokeLinecap: "round" as const, fill: "none" };
   return (
@@ -48,19 +40,21 @@ export const RelationEdge = memo(function RelationEdge(props: EdgeProps<Relation
       <BaseEdge id={id} path={path} style={{ stroke: color, strokeWidth: selected ? 2.5 : 1.5 }} interactionWidth={14} />
       <path className="diagram-edge__mark" data-mark="start" d={markPath(marks.start, sourceX, sourceY, 1)} style={markStyle} />
       <path className="diagram-edge__mark" data-mark="end" d={markPath(marks.end, targetX, targetY, -1)} style={markStyle} />
-      <EdgeLabelRenderer>
-        <div
-          className="diagram-edge__label"
-          style={{
-            transform: `translate(-50%, -50%) translate(${labelX}px, ${labelY}px)`,
-            color: selected ? SELECTED_COLOR : "#9ca3af",
-            background: `rgb(31 41 55 / ${selected ? 0.95 : 0.85})`,
-            opacity: faded ? 0.15 : 1,
-          }}
-        >
-          {data?.cardinality}
-        </div>
-      </EdgeLabelRenderer>
+      {labelLayer &&
+        createPortal(
+          <div
+            className="diagram-edge__label"
+            style={{
+              transform: `translate(-50%, -50%) translate(${labelX}px, ${labelY}px)`,
+              color: selected ? SELECTED_COLOR : "#9ca3af",
+              background: `rgb(31 41 55 / ${selected ? 0.95 : 0.85})`,
+              opacity: faded ? 0.15 : 1,
+            }}
+          >
+            {data?.cardinality}
+          </div>,
+          labelLayer,
+        )}
     </g>
   );
 });

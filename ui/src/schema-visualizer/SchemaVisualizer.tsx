@@ -2,6 +2,8 @@ import {
   Background,
   BackgroundVariant,
   Controls,
+  getNodesBounds,
+  getViewportForBounds,
   MiniMap,
   ReactFlow,
   ReactFlowProvider,
@@ -9,12 +11,15 @@ import {
   type EdgeTypes,
   type NodeTypes,
 } from "@xyflow/react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useColorScheme } from "../frame/useColorScheme";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
+import type { DiagramEdge } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
+import { EdgeLabelLayer } from "./edgeLabelLayer";
 import { exportDiagram } from "./exportDiagram";
+import { FarDrawing, useFarDrawing } from "./FarDrawing";
 import type { ExportBackground, ExportScope, ImageFormat } from "./exportImage";
 import { Legend } from "./Legend";
 import { Overlays } from "./Overlays";
@@ -29,6 +34,10 @@ addDiagramStyles();
 const NODE_TYPES: NodeTypes = { table: TableNodeView };
 // Boxes out of view are never drawn, so never measured: they fit by their known sizes.
 const FIT_ALL = { includeHiddenNodes: true };
+const MIN_ZOOM = 0.1;
+const MAX_ZOOM = 2;
+// The flow's own margin around a fitted view.
+const FIT_PADDING = 0.1;
 
 const nextFrames = (count: number) =>
   new Promise<void>((resolve) => {
@@ -77,6 +86,29 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   const [exporting, setExporting] = useState(false);
   const [exportError, setExportError] = useState<string | null>(null);
   const colorScheme = useColorScheme();
+  // A new diagram reaches the flow once the view is where it fits, from its boxes' known sizes:
+  // drawn first where the last view was, a large one would draw thousands of lines only to drop
+  // them a frame later. The edges stand for the diagram: only a new one has new edges.
+  const [fittedFor, setFittedFor] = useState<DiagramEdge[] | null>(null);
+  useLayoutEffect(() => {
+    const box = canvas.current?.getBoundingClientRect();
+    if (nodes.length > 0 && box && box.width > 0 && box.height > 0) {
+      void flow.setViewport(getViewportForBounds(getNodesBounds(nodes), box.width, box.height, MIN_ZOOM, MAX_ZOOM, FIT_PADDING));
+    }
+    setFittedFor(edges);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [edges]);
+  const fitted = fittedFor === edges;
+  // Far out the diagram is one drawing of its own: the flow draws none of its boxes and lines.
+  const far = useFarDrawing();
+  const flowNodes = useMemo(
+    () => (!fitted ? [] : far ? nodes.map((node) => ({ ...node, hidden: true })) : nodes),
+    [fitted, far, nodes],
+  );
+  const flowEdges = useMemo(
+    () => (!fitted || far ? [] : edges.map((edge) => (edge.id === selectedEdgeId ? { ...edge, zIndex: 1 } : edge))),
+    [fitted, far, edges, selectedEdgeId],
+  );
 
   // The diagram fits itself to the view each time a new one is shown.
   useEffect(() => {
@@ -84,6 +116,9 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
     // Only a new set of edges means a new diagram; dragging keeps the view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [edges]);
+
+  const [labelLayer, setLabelLayer] = useState<Element | null>(null);
+  useLayoutEffect(() => setLabelLayer(canvas.current?.querySelector(".react-flow__edgelabel-renderer") ?? null), []);
 
   const onExport = useCallback(
     async (format: ImageFormat, scope: ExportScope, background: ExportBackground) => {
@@ -111,28 +146,31 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
         onExport={onExport}
       />
       <div className="diagram-canvas" ref={canvas}>
-        <ReactFlow
-          nodes={nodes}
-          edges={edges.map((edge) => (edge.id === selectedEdgeId ? { ...edge, zIndex: 1 } : edge))}
-          nodeTypes={NODE_TYPES}
-          edgeTypes={EDGE_TYPES}
-          onNodesChange={diagramStore.getState().applyNodeChanges}
-          onEdgeClick={(_event, edge) => diagramStore.getState().toggleEdge(edge.id)}
-          onPaneClick={() => diagramStore.getState().clearSelection()}
-          nodesConnectable={false}
-          edgesFocusable
-          minZoom={0.1}
-          maxZoom={2}
-          onlyRenderVisibleElements={!drawingAll}
-          fitView
-          fitViewOptions={FIT_ALL}
-          colorMode={colorScheme}
-          attributionPosition="top-left"
-        >
-          <Background variant={BackgroundVariant.Dots} gap={20} />
-          <MiniMap position="bottom-right" pannable zoomable />
-          <Controls position="bottom-left" showInteractive={false} />
-        </ReactFlow>
+        <EdgeLabelLayer.Provider value={labelLayer}>
+          <ReactFlow
+            nodes={flowNodes}
+            edges={flowEdges}
+            nodeTypes={NODE_TYPES}
+            edgeTypes={EDGE_TYPES}
+            onNodesChange={diagramStore.getState().applyNodeChanges}
+            onEdgeClick={(_event, edge) => diagramStore.getState().toggleEdge(edge.id)}
+            onPaneClick={() => diagramStore.getState().clearSelection()}
+            nodesConnectable={false}
+            edgesFocusable
+            minZoom={MIN_ZOOM}
+            maxZoom={MAX_ZOOM}
+            onlyRenderVisibleElements={!drawingAll}
+            fitView
+            fitViewOptions={FIT_ALL}
+            colorMode={colorScheme}
+            attributionPosition="top-left"
+          >
+            {fitted && far && <FarDrawing nodes={nodes} edges={edges} selectedEdgeId={selectedEdgeId} />}
+            <Background variant={BackgroundVariant.Dots} gap={20} />
+            <MiniMap position="bottom-right" pannable zoomable />
+            <Controls position="bottom-left" showInteractive={false} />
+          </ReactFlow>
+        </EdgeLabelLayer.Provider>
         <Legend selectedCardinality={selectedCardinality} />
         <Overlays />
       </div>

@@ -1,8 +1,8 @@
-import { Handle, Position, useStore, type Node, type NodeProps } from "@xyflow/react";
+import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo } from "react";
 import { typeLabel } from "../data-grid/typeLabel";
 import { ChevronDownIcon, ChevronRightIcon, KeyIcon, LinkIcon, TableIcon, ViewIcon } from "../widgets/icons";
-import { boxShape, FAR_ZOOM, rowMiddle, sourceHandleId, targetHandleId, visibleColumns, type TableNodeData } from "./diagramModel";
+import { sourceHandleId, targetHandleId, visibleColumns, type TableNodeData } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
 
 export type TableFlowNode = Node<TableNodeData, "table">;
@@ -12,27 +12,6 @@ export const TableNodeView = memo(function TableNodeView({ id, data, selected }:
   const { table, collapsed } = data;
   const { columns, hidden } = visibleColumns(table, collapsed);
   const title = `${table.schema}.${table.name}`;
-  // Far out, where no row could be read, a box is drawn as its title over a plain body, of the
-  // same size and with its connection points where its rows would be.
-  const zoomedOut = useStore((state) => state.transform[2] < FAR_ZOOM);
-  const drawingAll = diagramStore((state) => state.drawingAll);
-  const far = zoomedOut && !drawingAll;
-  if (far) {
-    return (
-      <div
-        className={selected ? "diagram-node diagram-node--far diagram-node--selected" : "diagram-node diagram-node--far"}
-        data-table={table.name}
-        style={{ height: boxShape(table, collapsed).initialHeight }}
-      >
-        <div className="diagram-node__header">
-          <span className="diagram-node__title">{title}</span>
-        </div>
-        {columns.map((column, index) => (
-          <FarHandles key={column.name} column={column} top={rowMiddle(index)} />
-        ))}
-      </div>
-    );
-  }
   return (
     <div className={selected ? "diagram-node diagram-node--selected" : "diagram-node"} data-table={table.name}>
       <div className="diagram-node__header">
@@ -72,16 +51,3 @@ export const TableNodeView = memo(function TableNodeView({ id, data, selected }:
     </div>
   );
 });
-
-function FarHandles({ column, top }: { column: TableNodeData["table"]["columns"][number]; top: number }) {
-  return (
-    <>
-      {column.is_pk && (
-        <Handle type="target" position={Position.Left} id={targetHandleId(column.name)} isConnectable={false} style={{ top }} />
-      )}
-      {column.is_fk && (
-        <Handle type="source" position={Position.Right} id={sourceHandleId(column.name)} isConnectable={false} style={{ top }} />
-      )}
-    </>
-  );
-}

@@ -38,6 +38,8 @@ export interface DiagramNode {
   initialWidth: number;
   initialHeight: number;
   handles: NodeHandle[];
+  /** Set by the flow while the box is picked. */
+  selected?: boolean;
 }
 
 export interface DiagramEdge {
