@@ -168,7 +168,12 @@ function report(action, big, small, extra = "", ratioTarget = true) {
 
 const railTo = (label) => driver().wait(until.elementLocated(By.css(`.viewer-rail button[aria-label="${label}"]`)), WAIT_MS).click();
 
+// A picker still loading its list would take the choice as none: the action waits for it.
+const pickerReady = (scope, schema) =>
+  driver().wait(() => driver().executeScript(probe.pickerOffers, { scope, schema }), WAIT_MS, `the schema picker to list ${schema}`);
+
 async function chooseSchema(schema, firstTable) {
+  await pickerReady(".viewer-explorer", schema);
   return measure(probe.chooseSchemaAction, probe.explorerShowsDone, { schema, firstTable });
 }
 
@@ -249,6 +254,7 @@ async function gridCases() {
 async function diagramCases() {
   await railTo("Schema Visualizer");
   const draw = async (schema, tables) => {
+    await pickerReady(".diagram", schema);
     const drawn = await measure(probe.chooseSchemaInDiagramAction, probe.diagramDrawnDone, { schema, tables, confirm: tables > 200 });
     const continued = await driver().executeScript(probe.takeContinued);
     // A large schema is timed from "Continue".

@@ -159,6 +159,12 @@ export function openQueryTabAction({ sql }) {
 
 // ---- Conditions -----------------------------------------------------------------------------
 
+/** The schema picker inside `scope` can be set to `schema`: it is there, enabled, and lists it. */
+export function pickerOffers({ scope, schema }) {
+  const select = document.querySelector(`${scope} select[aria-label="Select schema"]`);
+  return select !== null && !select.disabled && [...select.options].some((option) => option.value === schema);
+}
+
 export function explorerShowsDone({ firstTable }) {
   return (
     document.querySelector(`.viewer-explorer .viewer-row[data-table="${firstTable}"]`) !== null &&
@@ -195,7 +201,8 @@ export function diagramDrawnDone({ tables, confirm }) {
   }
   const counted = document.querySelector(".diagram")?.textContent.includes(`${tables} tables`);
   const loading = [...document.querySelectorAll(".diagram [role='status']")].some((e) => e.textContent.includes("Loading schema"));
-  return Boolean(counted) && !loading && document.querySelector(".diagram-node") !== null;
+  // Boxes drawn near, or the far drawing of a whole large schema.
+  return Boolean(counted) && !loading && document.querySelector(".diagram-node, .diagram-far__box") !== null;
 }
 
 export function queryResultDone() {
