@@ -269,6 +269,13 @@ export function GridBody(props: GridBodyProps) {
     }
   };
 
+  // The cells' buttons call the newest openPopup through one function each that never changes,
+  // so that a cell is drawn again only when what it shows changes, not with every grid render.
+  const latestOpenPopup = useRef(openPopup);
+  latestOpenPopup.current = openPopup;
+  const onOpenFk = useCallback((row: number, col: number) => latestOpenPopup.current("fk", { row, col }), []);
+  const onOpenJson = useCallback((row: number, col: number) => latestOpenPopup.current("json", { row, col }), []);
+
   // What the viewer says of a cut cell: being read, not readable, or shown only in part.
   const jsonViewerCut = (at: At) => {
     const column = visible[at.col]!;
@@ -452,8 +459,8 @@ export function GridBody(props: GridBodyProps) {
                       row={row}
                       col={col}
                       id={cellId(at)}
-                      onOpenFk={(r, c) => openPopup("fk", { row: r, col: c })}
-                      onOpenJson={(r, c) => openPopup("json", { row: r, col: c })}
+                      onOpenFk={onOpenFk}
+                      onOpenJson={onOpenJson}
                     />
                   );
                 })}
