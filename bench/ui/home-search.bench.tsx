@@ -77,10 +77,10 @@ function EveryCard({ query }: { query: string }) {
 }
 
 test("search to render with 2,000 saved connections", () => {
-  catalogStore.setState({ connections, tags, folders: [], recent: [] });
+  catalogStore.setState({ connections, tags, folders: [], recent: [], loaded: true });
   const home = render(<HomeView />);
   const virtualised = measure((query) => act(() => viewStore.getState().setSearchQuery(query)));
-  const drawn = document.querySelector(".card-grid")?.getAttribute("data-drawn-cards");
+  const drawn = document.querySelector(".home-card-grid")?.getAttribute("data-drawn-cards");
   home.unmount();
 
   const reference = render(<EveryCard query="" />);
@@ -91,8 +91,9 @@ test("search to render with 2,000 saved connections", () => {
     [
       `home search-to-render, ${COUNT} connections, jsdom, median of ${ROUNDS * QUERIES.length}:`,
       `  virtualised grid      ${virtualised.toFixed(1)} ms (${drawn} of ${COUNT} cards drawn for the empty search)`,
-      `  reference: every card ${everyCard.toFixed(1)} ms`,
+      `  reference: every card ${everyCard.toFixed(1)} ms   ratio ${(virtualised / everyCard).toFixed(3)}`,
     ].join("\n"),
   );
+  expect(Number(drawn)).toBeGreaterThan(0);
   expect(virtualised).toBeGreaterThan(0);
 });

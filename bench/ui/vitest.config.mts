@@ -14,6 +14,8 @@ export default {
     include: ["**/*.bench.{ts,tsx}"],
     environment: "jsdom",
     setupFiles: [`${ui}src/test/setup.ts`],
-    testTimeout: 120_000,
+    // A benchmark takes as long as the machine's load makes it, and its figures are ratios to
+    // references of the same run: no time limit.
+    testTimeout: 0,
   },
 };
