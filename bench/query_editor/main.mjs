@@ -83,7 +83,9 @@ async function showTab(title) {
 async function typeIn(title, samples) {
   await showTab(title);
   const editor = await content();
-  await editor.click();
+  // A line, not the whole text: a click aims at the middle of what it clicks, which for a long
+  // text is far below what the editor draws.
+  await (await driver().findElement(By.css(".cm-content .cm-line"))).click();
   await editor.sendKeys(Key.chord(Key.CONTROL, Key.END));
   const keys = [...TYPED.repeat(Math.ceil((TYPING.warmUp + TYPING.presses) / TYPED.length))];
   let before = (await driver().executeScript(probes.editorShows)).lastLine;

@@ -39,14 +39,14 @@ export function installRunProbe() {
     },
     true,
   );
-  const firstCell = () =>
-    document.querySelector('.query-tab__results [role="row"][aria-rowindex="1"] [role="gridcell"]')?.textContent;
+  // The header is the grid's row 1; the first row of the result is row 2.
+  const firstRow = () => document.querySelector('.query-tab__results [role="row"][aria-rowindex="2"]');
+  const firstCell = () => firstRow()?.querySelector('[role="gridcell"]')?.textContent;
   const watchForGrid = (run) => {
     const frame = () => {
       if (firstCell() !== run.marker) {
         if (performance.now() - run.replied > 30_000) {
-          const row = document.querySelector('.query-tab__results [role="row"][aria-rowindex="1"]');
-          run.failed = `the grid never showed ${run.marker} in its first cell: ${row?.outerHTML.slice(0, 400) ?? "no first row"}`;
+          run.failed = `the grid never showed ${run.marker} in its first cell: ${firstRow()?.outerHTML.slice(0, 400) ?? "no first row"}`;
         }
         else requestAnimationFrame(frame);
         return;
