@@ -3,12 +3,20 @@
 // session, as every connection was before it had sessions for the editor and for the rest:
 // PostgreSQL (a 100,000-row table) and SQLite (a file of the same rows). Pages are turns
 // (page 2, no count), as the grid asks for them.
+//
+// Beside each time, where a page's wall time goes besides its CPU time: waiting to run
+// (queued_us, the machine's load) and waiting on something, a lock or a reply (blocked_us,
+// with the blocking waits per page): a page that waits for the editor shows up in the second.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -160,6 +168,40 @@ struct World {
   }
 };
 
+// What the calling thread has spent so far: on a CPU, waiting for one, and the times it blocked.
+struct ThreadTimes {
+  double run_ns = 0;
+  double queued_ns = 0;
+  long blocking_waits = 0;
+  double wall_ns = 0;
+
+  static ThreadTimes now() {
+    ThreadTimes t;
+    std::ifstream("/proc/thread-self/schedstat") >> t.run_ns >> t.queued_ns;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    t.blocking_waits = usage.ru_nvcsw;
+    t.wall_ns = std::chrono::duration<double, std::nano>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+    return t;
+  }
+};
+
+// Turns the page `args` asks for as often as the benchmark wants, and counts where the time went.
+void turn_pages(benchmark::State& state, BenchApp& app, const std::string& args) {
+  auto before = ThreadTimes::now();
+  for (auto _ : state) benchmark::DoNotOptimize(app.call("get_table_data", args));
+  auto after = ThreadTimes::now();
+  double pages = static_cast<double>(state.iterations());
+  double queued = after.queued_ns - before.queued_ns;
+  double blocked = (after.wall_ns - before.wall_ns) - (after.run_ns - before.run_ns) - queued;
+  state.counters["queued_us"] = queued / pages / 1e3;
+  state.counters["blocked_us"] = std::max(0.0, blocked) / pages / 1e3;
+  state.counters["waits"] =
+      static_cast<double>(after.blocking_waits - before.blocking_waits) / pages;
+}
+
 World& world() {
   static World w;
   return w;
@@ -168,32 +210,32 @@ World& world() {
 void PgPageOneSession(benchmark::State& state) {
   auto& w = world();
   const std::string args = page_args("pg-one", kSchemaPg);
-  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  turn_pages(state, w.app, args);
 }
 
 void PgPageIdle(benchmark::State& state) {
   auto& w = world();
   const std::string args = page_args("pg", kSchemaPg);
-  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  turn_pages(state, w.app, args);
 }
 
 void PgPageWhileEditorRuns(benchmark::State& state) {
   auto& w = world();
   const std::string args = page_args("pg", kSchemaPg);
   EditorRun editor(w.app, "pg", "SELECT pg_sleep(3600)", [&] { return w.pg_editor_sleeping(); });
-  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  turn_pages(state, w.app, args);
 }
 
 void SqlitePageOneConnection(benchmark::State& state) {
   auto& w = world();
   const std::string args = page_args("sqlite-one", kSchemaSqlite);
-  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  turn_pages(state, w.app, args);
 }
 
 void SqlitePageIdle(benchmark::State& state) {
   auto& w = world();
   const std::string args = page_args("sqlite", kSchemaSqlite);
-  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  turn_pages(state, w.app, args);
 }
 
 void SqlitePageWhileEditorRuns(benchmark::State& state) {
@@ -201,7 +243,7 @@ void SqlitePageWhileEditorRuns(benchmark::State& state) {
   const std::string args = page_args("sqlite", kSchemaSqlite);
   // A statement that runs until it is cancelled, and does not touch the table.
   EditorRun editor(w.app, "sqlite", kSqliteEndless, [&] { return w.sqlite_connection_held(); });
-  for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+  turn_pages(state, w.app, args);
 }
 
 BENCHMARK(PgPageOneSession)->Iterations(100)->Repetitions(10)->Unit(benchmark::kMillisecond);
