@@ -13,7 +13,7 @@ inline constexpr const char* kNoCancelHandle = "No active cancel handle for this
 inline constexpr const char* kNoActiveQuery = "No active query on this connection";
 
 // Asks the server to stop what runs on the connection, from a copy of its cancel handle: no
-// pool or connection lock is taken, since the running command holds its connection's lock.
+// pool or session lock is taken, since the running command holds the lock of its session.
 // The stopped command reports the cancellation itself. PostgreSQL: a cancel request, null
 // also when nothing runs. MySQL/MariaDB: "KILL QUERY" for every session running a command of
 // the connection, on a session of its own; nothing is dialled when none runs. SQLite: the

@@ -116,7 +116,7 @@ db::StatementOutcomes outcomes(db::StatementOutcomes list) {
   return list;
 }
 
-// Runs the engine's statement runner over every statement under the connection's lock, then
+// Runs the engine's statement runner over every statement on the editor's session, then
 // records the run; the stop text is kept for the history. Every statement that stops the run
 // has its error notice.
 struct ScriptRun {
