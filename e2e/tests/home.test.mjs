@@ -194,9 +194,27 @@ test("Copy connection URL puts the stored password in the URL, by mouse and by k
   await ok("save_connection_password", { connectionId: created.id, password: "p@ss word" });
   const withPassword = "postgresql://ann:p%40ss%20word@db.example:5432/app";
 
+  // The copy with the password reads it from the keyring first and reaches the clipboard a
+  // moment after the press: the page counts the clipboard writes it has completed, and each
+  // paste waits for its copy.
+  let copies = 0;
+  const countCopies = () =>
+    driver.executeScript(`
+      const clipboard = Object.getPrototypeOf(navigator.clipboard);
+      window.__copies = 0;
+      for (const name of ["write", "writeText"]) {
+        const write = clipboard[name];
+        clipboard[name] = function (...args) {
+          const written = write.apply(this, args);
+          written.then(() => (window.__copies += 1), () => {});
+          return written;
+        };
+      }`);
   // The clipboard read back the way a user would: pasted into the search box, which opens
   // the new-connection form with it.
   async function pasted() {
+    copies += 1;
+    await waitFor(async () => (await driver.executeScript("return window.__copies")) >= copies, `copy ${copies} to reach the clipboard`);
     const search = await driver.findElement(By.css('input[aria-label="Search connections"]'));
     await search.click();
     await search.sendKeys(Key.chord(Key.CONTROL, "v"));
@@ -214,6 +232,7 @@ test("Copy connection URL puts the stored password in the URL, by mouse and by k
   const entry = (name) => driver.findElement(By.xpath(`//*[@role="menuitem"][normalize-space(.)="${name}"]`));
 
   await reload();
+  await countCopies();
   await (await openMenu()).click();
   await (await entry("Copy connection URL (no password)")).click();
   assert.equal(await pasted(), "postgresql://ann@db.example:5432/app");
