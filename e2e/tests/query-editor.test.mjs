@@ -173,7 +173,17 @@ test("Cancel stops a long statement and its history entry reads Error", async (t
   if (reason) return t.skip(reason);
   const started = Date.now();
   await run(await typeQuery("SELECT pg_sleep(30)"));
-  await driver().wait(until.elementLocated(By.css('button[aria-label="Cancel query"]')), WAIT_MS).click();
+  // Found again for each try: the toolbar may draw the button anew between finding and pressing.
+  await waitFor(async () => {
+    const [cancel] = await driver().findElements(By.css('button[aria-label="Cancel query"]'));
+    try {
+      await cancel?.click();
+      return cancel !== undefined;
+    } catch (error) {
+      if (error.name === "StaleElementReferenceError") return false;
+      throw error;
+    }
+  }, "the Cancel button to be pressed");
   await waitFor(async () => (await toastTexts()).includes("Query cancelled"), "the cancel notice");
   // A cancelled run replies with what ran before it, so the tab simply stops loading.
   await waitFor(async () => (await driver().findElements(By.css('button[aria-label="Cancel query"]'))).length === 0, "the run to end");
