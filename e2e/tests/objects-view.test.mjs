@@ -98,7 +98,9 @@ async function waitForObjects(expected, what) {
   await waitFor(async () => {
     last = await listedObjects();
     return JSON.stringify(last) === JSON.stringify(expected);
-  }, `${what} (last listed: ${JSON.stringify(last)})`);
+  }, what).catch((error) => {
+    throw new Error(`${error.message} (last listed: ${JSON.stringify(last)})`);
+  });
 }
 
 /** The workspace of `name` in the objects view, on `schema` and the type `type`. */
