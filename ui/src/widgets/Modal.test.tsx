@@ -1,5 +1,5 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { flushSync } from "react-dom";
 import { describe, expect, it, vi } from "vitest";
 import { ConfirmDialog } from "./ConfirmDialog";
@@ -114,5 +114,28 @@ describe("dialogs over each other", () => {
     render(<Both />);
     fireEvent.click(screen.getByRole("button", { name: "Open" }));
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Go" }));
+  });
+
+  it.each([
+    ["Escape", () => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))],
+    ["a press on the backdrop", () => backdropOf("Shown").dispatchEvent(new MouseEvent("mousedown", { bubbles: true }))],
+  ])("%s closes a dialog from the moment it is in the page, before its effects have run", (_, press) => {
+    const onClose = vi.fn();
+    // Pressed as the dialog is committed: on a busy page an input event can come before the effects.
+    function PressedAsItShows() {
+      useLayoutEffect(() => {
+        press();
+      }, []);
+      return null;
+    }
+    render(
+      <>
+        <Modal title="Shown" onClose={onClose}>
+          <button type="button">Inside</button>
+        </Modal>
+        <PressedAsItShows />
+      </>,
+    );
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useId, useLayoutEffect, useRef, type ReactNode } from "react";
 import { isInnermost, takeEscape, useFocusTrap } from "./useFocusTrap";
 import "./widgets.css";
 
@@ -23,7 +23,8 @@ export function Modal({ title, subtitle, onClose, children, footer, width = "nor
   const titleId = useId();
   const dialog = useRef<HTMLDivElement>(null);
   useFocusTrap(dialog);
-  useEffect(() => {
+  // Listening from the commit on, as the focus trap holds its place from then.
+  useLayoutEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (takeEscape(event, dialog.current)) {
         event.stopPropagation();

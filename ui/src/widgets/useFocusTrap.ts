@@ -1,4 +1,4 @@
-import { useEffect, useRef, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
 
 const FOCUSABLE = [
   "a[href]",
@@ -63,16 +63,6 @@ function resumeFocus(trap: Trap): void {
 }
 
 /**
- * Whether the focus sits in another modal dialog that is not open yet as far as the stack
- * knows: one mounted in the same render, over this one, whose own trap comes next.
- */
-function inDialogOpeningOver(root: HTMLElement): boolean {
-  const active = document.activeElement;
-  const dialog = active instanceof HTMLElement ? active.closest<HTMLElement>('[aria-modal="true"]') : null;
-  return dialog !== null && dialog !== root && !root.contains(dialog) && !stack.some((trap) => trap.root === dialog);
-}
-
-/**
  * Keeps the keyboard focus inside the container while it is mounted and is the innermost
  * dialog: it starts on an element marked autofocus, else the first field, else the first
  * control; Tab and Shift+Tab wrap around; focus that lands outside (a shortcut, a click behind)
@@ -83,7 +73,11 @@ export function useFocusTrap(container: RefObject<HTMLElement | null>): void {
   // Taken while rendering, before a child's autoFocus moves the focus in.
   const opener = useRef<Element | null | undefined>(undefined);
   if (opener.current === undefined) opener.current = document.activeElement;
-  useEffect(() => {
+  const mine = useRef<Trap | null>(null);
+  // On the stack from the commit that puts the dialog in the page, so that Escape and a press
+  // on its backdrop reach the innermost dialog at once: a key pressed while the page is busy
+  // can come before the effects below. The focus goes back as the dialog leaves the stack.
+  useLayoutEffect(() => {
     const root = container.current;
     if (!root) return;
     const returnTo = opener.current instanceof HTMLElement ? opener.current : null;
@@ -91,9 +85,26 @@ export function useFocusTrap(container: RefObject<HTMLElement | null>): void {
     const below = innermost();
     if (below && below.root.contains(document.activeElement)) below.lastFocused = document.activeElement as HTMLElement;
     stack.push(trap);
+    mine.current = trap;
+    return () => {
+      mine.current = null;
+      const wasTop = innermost() === trap;
+      stack.splice(stack.indexOf(trap), 1);
+      if (!wasTop) return;
+      const under = innermost();
+      if (under && !(returnTo?.isConnected && under.root.contains(returnTo))) resumeFocus(under);
+      else if (returnTo?.isConnected) returnTo.focus();
+    };
+  }, [container]);
+
+  useEffect(() => {
+    const trap = mine.current;
+    if (!trap) return;
+    const { root } = trap;
     const isTop = () => innermost() === trap;
 
-    if (!root.contains(document.activeElement) && !inDialogOpeningOver(root)) firstControl(root).focus();
+    // A dialog opened over this one in the same render keeps the focus it took.
+    if (isTop() && !root.contains(document.activeElement)) firstControl(root).focus();
     if (root.contains(document.activeElement)) trap.lastFocused = document.activeElement as HTMLElement;
 
     const onKeyDown = (event: KeyboardEvent) => {
@@ -124,12 +135,6 @@ export function useFocusTrap(container: RefObject<HTMLElement | null>): void {
     return () => {
       document.removeEventListener("keydown", onKeyDown, true);
       document.removeEventListener("focusin", onFocusIn);
-      const wasTop = isTop();
-      stack.splice(stack.indexOf(trap), 1);
-      if (!wasTop) return;
-      const under = innermost();
-      if (under && !(returnTo?.isConnected && under.root.contains(returnTo))) resumeFocus(under);
-      else if (returnTo?.isConnected) returnTo.focus();
     };
   }, [container]);
 }
