@@ -90,10 +90,11 @@ class CancelWatch {
         run_(run),
         before_(registry.cancel_requests(connection_id)) {}
 
-  bool by_user(const db::StatementFailure& failure) const {
-    return failure.interrupted &&
-           (run_.cancelled() || registry_.cancel_requests(connection_id_) != before_);
+  // Whether the user asked to cancel since the run began.
+  bool asked() const {
+    return run_.cancelled() || registry_.cancel_requests(connection_id_) != before_;
   }
+  bool by_user(const db::StatementFailure& failure) const { return failure.interrupted && asked(); }
   // The failure's text as the user sees it: "Query cancelled" for the user's cancel, the
   // server's text for everything else.
   std::string text_of(db::StatementFailure failure) const {
@@ -198,7 +199,9 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
       },
       [&](db::PgLive::Session& session) {
         in_flight.hold(session);
-        return run([&](const std::string& s) { return db::run_pg_statement(session, s, *window); });
+        return run([&](const std::string& s) {
+          return db::run_pg_statement(session, s, *window, [&] { return run.cancels.asked(); });
+        });
       },
       [&](db::MySqlLive& live) -> Result<MultiQueryResult> {
         // The editor's own session, so that its state carries from statement to statement and
@@ -240,8 +243,9 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
       },
       [&](db::PgLive::Session& session) {
         in_flight.hold(session);
-        return run_one(
-            [&](std::string_view s) { return db::run_pg_statement(session, s, *window); });
+        return run_one([&](std::string_view s) {
+          return db::run_pg_statement(session, s, *window, [&] { return cancels.asked(); });
+        });
       },
       [&](db::MySqlLive& live) -> Result<QueryResult> {
         auto lease = live.acquire_editor();

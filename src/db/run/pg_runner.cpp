@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ StatementFailure failure(const PGresult* result) {
 PgResultPtr exec(PGconn* conn, const std::string& sql, int format = 0) {
   return PgResultPtr(
       PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, format));
+}
+
+// What a run stopped before the server heard of its cancel reports: the same as the server's.
+StatementFailure stopped_by_user() {
+  return {kQueryCancelled, true};
 }
 
 bool ok(const PgResultPtr& r) {
@@ -90,8 +96,13 @@ std::string with_text_columns(std::string_view statement, const PgCellDecoders& 
 
 class CursorRead {
  public:
-  CursorRead(PgLive::Session& session, std::string_view statement, const PageWindow& window)
-      : session_(session), conn_(session.conn()), statement_(statement), window_(window) {}
+  CursorRead(PgLive::Session& session, std::string_view statement, const PageWindow& window,
+             const std::function<bool()>& cancel_asked)
+      : session_(session),
+        conn_(session.conn()),
+        statement_(statement),
+        window_(window),
+        cancel_asked_(cancel_asked) {}
 
   // The page, counted to its end; the cursor is closed. A failure leaves the transaction failed.
   std::variant<QueryResult, StatementFailure> run() {
@@ -100,6 +111,7 @@ class CursorRead {
     std::int64_t position = 0;
     bool exhausted = false;
     for (std::int64_t left = window_.offset; left > 0 && !exhausted;) {
+      if (cancel_asked_()) return stop();
       std::int64_t step = std::min(left, kMaxMove);
       auto moved = exec(conn_, fmt::format("MOVE FORWARD {} FROM {}", step, kCursor));
       if (!ok(moved)) return failure(moved.get());
@@ -110,6 +122,7 @@ class CursorRead {
     }
     // FETCH 0 would read the current row again, so a page of no rows fetches nothing.
     for (std::int64_t want = window_.page_size; want > 0 && !exhausted;) {
+      if (cancel_asked_()) return stop();
       std::int64_t batch = std::min(want, kFetchBatch);
       auto rows = exec(conn_, fmt::format("FETCH FORWARD {} FROM {}", batch, kCursor), 1);
       if (!ok(rows)) return failure(rows.get());
@@ -121,6 +134,7 @@ class CursorRead {
       exhausted = n < batch;
     }
     if (!exhausted) {
+      if (cancel_asked_()) return stop();
       auto rest = exec(conn_, fmt::format("MOVE ALL FROM {}", kCursor));
       if (!ok(rest)) return failure(rest.get());
       position += tag_count(rest.get());
@@ -132,6 +146,13 @@ class CursorRead {
   }
 
  private:
+  // The user's cancel, heard between two commands: the cursor goes, as the server's cancel
+  // would leave it.
+  StatementFailure stop() {
+    exec(conn_, fmt::format("CLOSE {}", kCursor));
+    return stopped_by_user();
+  }
+
   // The columns from the cursor's description, so that a result without rows has them too.
   // Columns of a type without a binary decoder (numeric, interval, arrays, enums, …) are read in
   // the server's text form: the cursor is declared again with them cast to text. Fails when the
@@ -164,13 +185,15 @@ class CursorRead {
   PGconn* conn_;
   std::string_view statement_;
   const PageWindow& window_;
+  const std::function<bool()>& cancel_asked_;
   PgCellDecoders decoders_;
 };
 
 // The cursor path; nothing when the wrap is refused and the statement should run unwrapped.
 std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
                                                    std::string_view statement,
-                                                   const PageWindow& window) {
+                                                   const PageWindow& window,
+                                                   const std::function<bool()>& cancel_asked) {
   PGconn* conn = session.conn();
   const bool in_block = PQtransactionStatus(conn) != PQTRANS_IDLE;
   auto opened = exec(conn, in_block ? fmt::format("SAVEPOINT {}", kSavepoint) : "BEGIN");
@@ -194,7 +217,7 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   // From here the statement belongs to the user's transaction, as it would unwrapped.
   if (in_block) exec(conn, fmt::format("RELEASE SAVEPOINT {}", kSavepoint));
 
-  auto read = CursorRead(session, statement, window).run();
+  auto read = CursorRead(session, statement, window, cancel_asked).run();
   if (auto* failed = std::get_if<StatementFailure>(&read)) {
     if (!in_block) exec(conn, "ROLLBACK");
     return std::move(*failed);
@@ -281,8 +304,10 @@ StatementOutcome read_run(PGconn* conn, std::string_view statement, const PageWi
 }
 
 // The simple protocol, every value as text.
-StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const PageWindow& window) {
+StatementOutcome run_unwrapped(PGconn* conn, std::string_view statement, const PageWindow& window,
+                               const std::function<bool()>& cancel_asked) {
   std::string text(statement);
+  if (cancel_asked()) return stopped_by_user();
   if (!PQsendQuery(conn, text.c_str())) return StatementFailure{pg_error_message(conn)};
   return read_run(conn, statement, window, {});
 }
@@ -300,7 +325,8 @@ PgResultPtr describe_unnamed(PGconn* conn, const std::string& text) {
 // binary decoder runs inside a WITH that casts those to text. Nothing when it answers with no
 // rows, or cannot be described or so wrapped: it then runs unwrapped, as text.
 std::optional<StatementOutcome> run_described(PgLive::Session& session, std::string_view statement,
-                                              const PageWindow& window) {
+                                              const PageWindow& window,
+                                              const std::function<bool()>& cancel_asked) {
   PGconn* conn = session.conn();
   auto status = PQtransactionStatus(conn);
   // A failed block refuses everything; unwrapped, the statement meets the same refusal.
@@ -349,6 +375,7 @@ std::optional<StatementOutcome> run_described(PgLive::Session& session, std::str
   }
   leave(false);
   form.decoders = &decoders;
+  if (cancel_asked()) return stopped_by_user();
   if (!PQsendQueryParams(conn, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1))
     return StatementFailure{pg_error_message(conn)};
   return read_run(conn, statement, window, std::move(form));
@@ -357,16 +384,18 @@ std::optional<StatementOutcome> run_described(PgLive::Session& session, std::str
 }  // namespace
 
 StatementOutcome run_pg_statement(PgLive::Session& session, std::string_view statement,
-                                  const PageWindow& window) {
+                                  const PageWindow& window,
+                                  const std::function<bool()>& cancel_asked) {
   // libpq takes C strings: the part after a NUL would be dropped without a word.
   if (statement.find('\0') != std::string_view::npos)
     return StatementFailure{std::string(kPgNulRefused)};
+  if (cancel_asked()) return stopped_by_user();
   std::optional<StatementOutcome> outcome;
   if (opens_as_query(statement, sql::Dialect::Postgres))
-    outcome = run_through_cursor(session, statement, window);
+    outcome = run_through_cursor(session, statement, window, cancel_asked);
   if (!outcome && pg_may_return_rows(statement))
-    outcome = run_described(session, statement, window);
-  if (!outcome) outcome = run_unwrapped(session.conn(), statement, window);
+    outcome = run_described(session, statement, window, cancel_asked);
+  if (!outcome) outcome = run_unwrapped(session.conn(), statement, window, cancel_asked);
   session.take_notices();
   return std::move(*outcome);
 }

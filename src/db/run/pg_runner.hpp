@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "db/drivers/pg_live.hpp"
@@ -24,7 +25,12 @@ namespace marovent::db {
 // the server's text. Columns come from the cursor's description, so a result without rows
 // keeps them; types without a binary decoder are read in their text form. The server's notices are
 // dropped afterwards: nothing reports them, and they must not pile up.
+//
+// `cancel_asked` tells whether the user asked to cancel the run. The server drops a cancel
+// that reaches it between two of the run's commands, so it is asked before each command that
+// runs the statement: once it holds, the statement stops there, interrupted, its cursor closed.
 StatementOutcome run_pg_statement(PgLive::Session& session, std::string_view statement,
-                                  const PageWindow& window);
+                                  const PageWindow& window,
+                                  const std::function<bool()>& cancel_asked);
 
 }  // namespace marovent::db
