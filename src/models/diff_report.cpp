@@ -1,6 +1,7 @@
 #include "models/diff_report.hpp"
 
 #include "models/json_fields.hpp"
+#include "util/json_writer.hpp"
 
 namespace marovent {
 
@@ -41,6 +42,52 @@ Json to_json(const DiffReport& r) {
   j["target_label"] = r.target_label;
   j["truncated"] = r.truncated;
   return j;
+}
+
+std::string diff_report_json_text(const DiffReport& r) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("items");
+  w.begin_array();
+  for (const auto& i : r.items) {
+    w.begin_object();
+    w.key("object_type");
+    w.string(i.object_type);
+    w.key("name");
+    w.string(i.name);
+    w.key("kind");
+    w.string(i.kind);
+    w.key("detail");
+    w.begin_array();
+    for (const auto& d : i.detail) {
+      w.begin_object();
+      w.key("label");
+      w.string(d.label);
+      w.key("old");
+      w.string(d.old);
+      w.key("new");
+      w.string(d.new_);
+      w.end_object();
+    }
+    w.end_array();
+    w.key("sync_sql");
+    w.begin_array();
+    for (const auto& statement : i.sync_sql) w.string(statement);
+    w.end_array();
+    w.key("destructive");
+    w.boolean(i.destructive);
+    w.end_object();
+  }
+  w.end_array();
+  w.key("source_label");
+  w.string(r.source_label);
+  w.key("target_label");
+  w.string(r.target_label);
+  w.key("truncated");
+  w.boolean(r.truncated);
+  w.end_object();
+  return out;
 }
 
 }  // namespace marovent

@@ -41,5 +41,8 @@ DiffItem item(std::string object_type, std::string name, std::string kind,
 Json to_json(const DiffDetailLine& line);
 Json to_json(const DiffItem& item);
 Json to_json(const DiffReport& report);
+// The JSON text of to_json(report), written without building the tree: a report of thousands of
+// items is a large reply.
+std::string diff_report_json_text(const DiffReport& report);
 
 }  // namespace marovent

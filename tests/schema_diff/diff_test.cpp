@@ -415,11 +415,16 @@ TEST(DiffSnapshots, AStatementThatSplitsInTwoIsNeverSafe) {
 TEST(DiffReportJson, KeysInOrderAndEveryDetailAString) {
   DiffReport r;
   r.items.push_back(item("column", "t.c", "changed", {detail_line("default", "", "1")}, {}, false));
+  r.items.push_back(
+      item("view", "v", "added", {}, {"CREATE VIEW \"v\" AS\n SELECT 1;", "SELECT '\\'"}, true));
   r.source_label = "a";
   r.target_label = "b";
-  EXPECT_EQ(
-      to_json(r).dump(),
-      R"({"items":[{"object_type":"column","name":"t.c","kind":"changed","detail":[{"label":"default","old":"","new":"1"}],"sync_sql":[],"destructive":false}],"source_label":"a","target_label":"b","truncated":false})");
+  // The tree and the text written directly, as the command replies, are the same.
+  const std::string expected =
+      R"({"items":[{"object_type":"column","name":"t.c","kind":"changed","detail":[{"label":"default","old":"","new":"1"}],"sync_sql":[],"destructive":false},)"
+      R"({"object_type":"view","name":"v","kind":"added","detail":[],"sync_sql":["CREATE VIEW \"v\" AS\n SELECT 1;","SELECT '\\'"],"destructive":true}],"source_label":"a","target_label":"b","truncated":false})";
+  EXPECT_EQ(to_json(r).dump(), expected);
+  EXPECT_EQ(diff_report_json_text(r), expected);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/registry.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -14,10 +15,10 @@ namespace commands {
 
 // Compares a schema of the source connection (the wanted state) with one of the target
 // connection, both already open, and replies with the difference report.
-Result<Json> compare_schemas(AppState& state, const std::string& source_connection_id,
-                             const std::string& source_schema,
-                             const std::string& target_connection_id,
-                             const std::string& target_schema);
+Result<JsonText> compare_schemas(AppState& state, const std::string& source_connection_id,
+                                 const std::string& source_schema,
+                                 const std::string& target_connection_id,
+                                 const std::string& target_schema);
 
 // "mariadb" compares as "mysql"; every other engine type is its own family.
 std::string engine_family(std::string_view db_type);

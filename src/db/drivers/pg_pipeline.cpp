@@ -75,28 +75,34 @@ std::expected<void, PgRowFailure> pg_exec_each_row(PGconn* conn, std::string_vie
   return {};
 }
 
-Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
-                                                std::span<const PgStatement> statements) {
-  std::vector<PgNamedStatement> unnamed;
-  unnamed.reserve(statements.size());
-  for (const auto& s : statements) unnamed.push_back({s.sql, s.params, {}, false});
-  auto run = pg_run_named_pipelined(conn, unnamed);
-  if (run.failure) return fail(std::move(*run.failure));
-  return std::move(run.results);
-}
+namespace {
 
-PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatement> statements) {
+// Takes each statement's result as it is read; a failure text stops the handing on.
+using TakeResult = std::function<std::optional<std::string>(std::size_t statement, PgResultPtr)>;
+
+struct PipelinedRun {
   PgPipelineRun run;
-  auto failed = [&](std::string message) {
+  std::size_t failing = 0;  // the statement of run.failure, when there is one
+};
+
+// The round trip of pg_run_named_pipelined, each statement's result handed to `take` as soon as
+// it is read. With `flush_each` the server is asked to send each result once it is complete
+// rather than when its buffer fills, so that the caller reads one while the server runs the next.
+PipelinedRun run_pipelined(PGconn* conn, std::span<const PgNamedStatement> statements,
+                           bool flush_each, const TakeResult& take) {
+  PgPipelineRun run;
+  std::size_t failing = 0;  // the statement the failure belongs to
+  auto failed = [&](std::size_t statement, std::string message) {
     run.failure = std::move(message);
-    return std::move(run);
+    return PipelinedRun{std::move(run), statement};
   };
-  for (const auto& s : statements) {
-    if (pg_holds_nul(s.sql)) return failed(std::string(kPgNulRefused));
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const auto& s = statements[i];
+    if (pg_holds_nul(s.sql)) return failed(i, std::string(kPgNulRefused));
     for (const auto& p : s.params)
-      if (p && pg_holds_nul(*p)) return failed(std::string(kPgNulRefused));
+      if (p && pg_holds_nul(*p)) return failed(i, std::string(kPgNulRefused));
   }
-  if (PQenterPipelineMode(conn) != 1) return failed(one_line(PQerrorMessage(conn)));
+  if (PQenterPipelineMode(conn) != 1) return failed(0, one_line(PQerrorMessage(conn)));
 
   // What was queued, in order: a preparation or a statement, with the statement's index.
   struct Queued {
@@ -117,6 +123,7 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
     if (s.prepare) {
       if (PQsendPrepare(conn, name.c_str(), sql.c_str(), 0, nullptr) != 1) {
         run.failure = one_line(PQerrorMessage(conn));
+        failing = i;
         break;
       }
       queued.push_back({i, true});
@@ -130,18 +137,24 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
                                                   nullptr, 1);
     if (sent != 1) {
       run.failure = one_line(PQerrorMessage(conn));
+      failing = i;
       break;
     }
     queued.push_back({i, false});
+    if (flush_each && PQsendFlushRequest(conn) != 1) {
+      run.failure = one_line(PQerrorMessage(conn));
+      failing = i;
+      break;
+    }
   }
   bool connected = PQpipelineSync(conn) == 1;
   if (!connected && !run.failure) run.failure = one_line(PQerrorMessage(conn));
 
-  run.results.reserve(statements.size());
   // The server refuses even the empty query in a failed transaction block; then its refusal is
   // the failure, and every statement after it comes back skipped.
-  auto note_failure = [&](const PGresult* result) {
+  auto note_failure = [&](std::size_t statement, const PGresult* result) {
     if (run.failure) return;
+    failing = statement;
     run.failure = pg_display_error(conn, result);
     if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) run.failure_state = state;
   };
@@ -149,26 +162,35 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
     PgResultPtr empty(PQgetResult(conn));
     connected = empty != nullptr;
     if (!connected && !run.failure) run.failure = one_line(PQerrorMessage(conn));
-    if (connected && PQresultStatus(empty.get()) == PGRES_FATAL_ERROR) note_failure(empty.get());
+    if (connected && PQresultStatus(empty.get()) == PGRES_FATAL_ERROR) note_failure(0, empty.get());
     while (PgResultPtr rest{PQgetResult(conn)}) {
     }
   }
+  std::size_t answered = 0;
   for (const auto& q : queued) {
     if (!connected) break;
     PgResultPtr result(PQgetResult(conn));
     if (!result) {
-      if (!run.failure) run.failure = one_line(PQerrorMessage(conn));
+      if (!run.failure) {
+        run.failure = one_line(PQerrorMessage(conn));
+        failing = q.statement;
+      }
       connected = false;
       break;
     }
     auto status = PQresultStatus(result.get());
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-      if (q.preparation)
+      if (q.preparation) {
         run.prepared.push_back(q.statement);
-      else
-        run.results.emplace_back(std::move(result));
+      } else if (!run.failure) {
+        ++answered;
+        if (auto refused = take(q.statement, std::move(result))) {
+          run.failure = std::move(refused);
+          failing = q.statement;
+        }
+      }
     } else if (status != PGRES_PIPELINE_ABORTED) {
-      note_failure(result.get());
+      note_failure(q.statement, result.get());
     }
     // Each query's results end with an empty one.
     while (PgResultPtr rest{PQgetResult(conn)}) {
@@ -177,11 +199,51 @@ PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatem
   if (connected) PgPipelineReader(conn).read_to_sync();
   PQexitPipelineMode(conn);
   // Every statement answered, or the failure says why not.
-  if (!run.failure && run.results.size() != statements.size()) {
+  if (!run.failure && answered != statements.size()) {
     run.failure = one_line(PQerrorMessage(conn));
     if (run.failure->empty()) run.failure = "PostgreSQL did not answer every statement sent";
+    failing = answered;
   }
-  if (run.failure) run.results.clear();
+  return {std::move(run), failing};
+}
+
+std::vector<PgNamedStatement> unnamed(std::span<const PgStatement> statements) {
+  std::vector<PgNamedStatement> out;
+  out.reserve(statements.size());
+  for (const auto& s : statements) out.push_back({s.sql, s.params, {}, false});
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
+                                                std::span<const PgStatement> statements) {
+  auto run = pg_run_named_pipelined(conn, unnamed(statements));
+  if (run.failure) return fail(std::move(*run.failure));
+  return std::move(run.results);
+}
+
+std::expected<void, PgRowFailure> pg_exec_pipelined_each(PGconn* conn,
+                                                         std::span<const PgStatement> statements,
+                                                         const PgTakeResult& take) {
+  auto ran = run_pipelined(conn, unnamed(statements), true,
+                           [&](std::size_t statement, PgResultPtr result) {
+                             auto taken = take(statement, PgResult(std::move(result)));
+                             return taken ? std::optional<std::string>() : std::move(taken.error());
+                           });
+  if (ran.run.failure)
+    return std::unexpected(PgRowFailure{ran.failing, std::move(*ran.run.failure)});
+  return {};
+}
+
+PgPipelineRun pg_run_named_pipelined(PGconn* conn, std::span<const PgNamedStatement> statements) {
+  std::vector<PgResult> results;
+  results.reserve(statements.size());
+  auto run = run_pipelined(conn, statements, false, [&](std::size_t, PgResultPtr result) {
+               results.emplace_back(std::move(result));
+               return std::optional<std::string>();
+             }).run;
+  if (!run.failure) run.results = std::move(results);
   return run;
 }
 

@@ -49,6 +49,17 @@ struct PgStatement {
 Result<std::vector<PgResult>> pg_exec_pipelined(PGconn* conn,
                                                 std::span<const PgStatement> statements);
 
+// Takes one statement's result (its index among those sent, from 0); an error stops the run.
+using PgTakeResult = std::function<Result<void>(std::size_t statement, PgResult result)>;
+
+// As pg_exec_pipelined, with each result handed to `take` as soon as it has arrived, while the
+// server goes on with the statements after it. The first failure, the server's or take's, is
+// the error, with the index of its statement; no result is handed on after it. On return the
+// session is out of pipeline mode and idle.
+std::expected<void, PgRowFailure> pg_exec_pipelined_each(PGconn* conn,
+                                                         std::span<const PgStatement> statements,
+                                                         const PgTakeResult& take);
+
 // What one round trip of named statements gave, for the session that keeps their plans.
 struct PgNamedStatement {
   std::string_view sql;

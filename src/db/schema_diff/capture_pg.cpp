@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "db/drivers/pg_pipeline.hpp"
 #include "db/drivers/pg_query.hpp"
 #include "db/drivers/pg_transaction.hpp"
 #include "db/introspection/pg_row_reader.hpp"
@@ -14,39 +18,44 @@
 namespace marovent::db::schema_diff {
 namespace {
 
-// Unordered: the rows are put in table and column order here, which spares the server a sort
-// of every column's printed type and default.
+// Rows come in no order: the snapshot's tables are put in name order, their columns in
+// attribute order and the objects on them in name order here, which spares the server sorts.
+// Tables, keys and indexes are matched by the oid of their table.
+
+// A default is printed without its table (no column can stand in one), which spares opening
+// each table; a generated column's expression names columns and is printed with its table.
 constexpr const char* kColumns =
-    "SELECT c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), NOT "
-    "a.attnotnull, pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM pg_catalog.pg_class c JOIN "
-    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
-    "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_catalog.pg_attrdef d "
-    "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
-    "'p')";
+    "SELECT c.oid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, "
+    "a.atttypmod), NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN "
+    "pg_catalog.pg_get_expr(d.adbin, 0) ELSE pg_catalog.pg_get_expr(d.adbin, d.adrelid) END FROM "
+    "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN "
+    "pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT "
+    "JOIN pg_catalog.pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 "
+    "AND c.relkind IN ('r', 'p')";
 
 // Each kind's texts only where it is read: the printed definition for checks, the referenced
 // side for foreign keys. Key columns come as attribute numbers, named from the columns already
-// read; only a key into another schema's table has its referenced columns named here.
+// read; only a key into another schema's table has its referenced columns named here. A table's
+// constraints stand in its own schema.
 constexpr const char* kConstraints =
-    "SELECT cl.relname, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
+    "SELECT con.conrelid, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
     "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
     "con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) END, con.condeferrable, "
     "con.condeferred, CASE WHEN con.contype = 'f' AND n2.nspname <> $1 THEN (SELECT "
     "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS "
     "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
-    "END FROM pg_constraint con JOIN pg_class cl ON cl.oid = con.conrelid JOIN pg_namespace n ON "
-    "n.oid = cl.relnamespace LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN "
-    "pg_namespace n2 ON n2.oid = cl2.relnamespace WHERE n.nspname = $1 AND con.contype IN ('p', "
-    "'u', 'c', 'f') ORDER BY cl.relname, con.contype, con.conname";
+    "END, con.confrelid FROM pg_constraint con JOIN pg_namespace n ON n.oid = con.connamespace "
+    "LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN pg_namespace n2 ON n2.oid = "
+    "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid <> 0 AND con.contype IN ('p', 'u', "
+    "'c', 'f')";
 
 // The key's columns as attribute numbers (0 for an expression), named from the columns read.
+// An index stands in its table's schema.
 constexpr const char* kIndexes =
-    "SELECT t.relname, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid) FROM "
-    "pg_index ix JOIN "
-    "pg_class i ON i.oid = ix.indexrelid JOIN pg_class t ON t.oid = ix.indrelid JOIN "
-    "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
-    "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
-    "('p', 'u', 'x')) ORDER BY t.relname, i.relname";
+    "SELECT ix.indrelid, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid) FROM "
+    "pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_namespace n ON n.oid = "
+    "i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND NOT EXISTS (SELECT 1 FROM "
+    "pg_constraint con WHERE con.conindid = i.oid AND con.contype IN ('p', 'u', 'x'))";
 
 constexpr const char* kViews =
     "SELECT v.schemaname, v.viewname, v.definition, false FROM pg_views v WHERE v.schemaname = $1 "
@@ -104,21 +113,31 @@ struct NumberedColumn {
   SnapshotColumn column;
 };
 
-// Each table's attribute numbers beside its columns, so that keys and indexes, which the
-// catalog lists by number, are named without the server looking every number up.
-class ColumnNumbers {
- public:
-  void add(const std::string& table, std::vector<std::int64_t> numbers) {
-    numbers_[table] = std::move(numbers);
+// A table of the schema while its rows are read, with the attribute numbers of its columns, so
+// that keys and indexes, which the catalog lists by number, are named without the server
+// looking every number up.
+struct CapturedTable {
+  SnapshotTable table;
+  std::vector<NumberedColumn> numbered;  // as read, until every column is in
+  std::vector<std::int64_t> numbers;     // beside table.columns
+
+  // Puts the columns in attribute order.
+  void take_columns() {
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    table.columns.reserve(numbered.size());
+    numbers.reserve(numbered.size());
+    for (auto& n : numbered) {
+      numbers.push_back(n.number);
+      table.columns.push_back(std::move(n.column));
+    }
+    numbered = {};
   }
 
-  // The columns of a printed list of numbers ("{2,1}", "2 1 0") of the table, joined with
-  // ", " in the list's order; a number of no live column (an expression's 0) is left out.
-  std::string names(const SnapshotTable& table, std::string_view list) const {
+  // The columns of a printed list of numbers ("{2,1}", "2 1 0"), joined with ", " in the list's
+  // order; a number of no live column (an expression's 0) is left out.
+  std::string names(std::string_view list) const {
     std::string out;
-    auto found = numbers_.find(table.name);
-    if (found == numbers_.end()) return out;
-    const auto& numbers = found->second;
     for (std::size_t at = 0; at < list.size();) {
       const auto digits = list.find_first_of("-0123456789", at);
       if (digits == std::string_view::npos) break;
@@ -133,95 +152,82 @@ class ColumnNumbers {
     }
     return out;
   }
+  std::string names(const std::optional<std::string>& list) const {
+    return names(std::string_view(list ? *list : std::string()));
+  }
+};
+
+// The tables by oid; rows of one table tend to come together, so the last one found is
+// looked at first.
+class TablesByOid {
+ public:
+  CapturedTable& at(std::int64_t oid) {
+    if (!last_ || last_oid_ != oid) {
+      last_ = &tables_[oid];
+      last_oid_ = oid;
+    }
+    return *last_;
+  }
+  CapturedTable* find(std::int64_t oid) {
+    if (last_ && last_oid_ == oid) return last_;
+    auto found = tables_.find(oid);
+    if (found == tables_.end()) return nullptr;
+    last_ = &found->second;
+    last_oid_ = oid;
+    return last_;
+  }
+  std::unordered_map<std::int64_t, CapturedTable>& all() { return tables_; }
 
  private:
-  std::map<std::string, std::vector<std::int64_t>> numbers_;
+  std::unordered_map<std::int64_t, CapturedTable> tables_;
+  CapturedTable* last_ = nullptr;
+  std::int64_t last_oid_ = 0;
 };
 
-class PgCapture {
- public:
-  PgCapture(PGconn* conn, std::string_view schema) : conn_(conn), schema_(schema) {}
-
-  // Runs one query and hands every row to `on_row`; `what` names it in the error.
-  template <class OnRow>
-  Result<void> each(const char* sql, std::string_view what, OnRow on_row) {
-    auto result = pg_exec(conn_, sql, {std::string(schema_)});
-    if (!result) return fail(fmt::format("{} query failed: {}", what, result.error()));
-    for (int row = 0; row < result->rows(); ++row) {
-      PgRowReader r(*result, row);
-      on_row(r);
-      if (r.error) return fail(fmt::format("{} query failed: {}", what, *r.error));
-    }
-    return {};
-  }
-
-  PGconn* conn_;
-  std::string schema_;
-};
+template <class T>
+void sort_by_name(std::vector<T>& list) {
+  std::sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
+}
 
 }  // namespace
 
 Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema) {
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
-  // The planner's costs for catalog joins over thousands of tables reach the JIT threshold, and
-  // compiling the queries takes longer than running them.
-  if (auto set = pg_exec_batch(conn, "SET LOCAL search_path = pg_catalog; SET LOCAL jit = off");
-      !set)
-    return fail(std::move(set.error()));
 
   SchemaSnapshot snapshot;
   snapshot.db_type = db_type;
   snapshot.schema = schema;
-  std::map<std::string, SnapshotTable> tables;
+  TablesByOid tables;
   std::map<std::string, SnapshotEnum> enums;
-  PgCapture q(conn, schema);
 
-  std::map<std::string, std::vector<NumberedColumn>> columns;
-  auto done = q.each(kColumns, "columns", [&](PgRowReader& r) {
-    auto& numbered = columns[r.text(0)].emplace_back();
-    numbered.number = r.integer(1);
-    auto& column = numbered.column;
-    column.name = r.text(2);
-    column.data_type = r.text(3);
-    column.nullable = r.boolean(4);
-    column.default_value = r.optional_text(5);
-  });
-  if (!done) return fail(std::move(done.error()));
-  ColumnNumbers numbers;
-  for (auto& [name, numbered] : columns) {
-    std::sort(numbered.begin(), numbered.end(),
-              [](const auto& a, const auto& b) { return a.number < b.number; });
-    auto& table = tables[name];
-    table.schema = schema;
-    table.name = name;
-    table.columns.reserve(numbered.size());
-    std::vector<std::int64_t> in_order;
-    in_order.reserve(numbered.size());
-    for (auto& n : numbered) {
-      in_order.push_back(n.number);
-      table.columns.push_back(std::move(n.column));
+  auto on_column = [&](PgRowReader& r) {
+    auto& captured = tables.at(r.integer(0));
+    if (captured.table.name.empty()) {
+      captured.table.schema = schema;
+      captured.table.name = r.text(1);
     }
-    numbers.add(name, std::move(in_order));
-  }
-  columns.clear();
-  // The names of a key's columns, as the joined text the catalog query would have given.
-  auto key_names = [&](const SnapshotTable& table, const std::optional<std::string>& list) {
-    return numbers.names(table, list.value_or(""));
+    auto& numbered = captured.numbered.emplace_back();
+    numbered.number = r.integer(2);
+    auto& column = numbered.column;
+    column.name = r.text(3);
+    column.data_type = r.text(4);
+    column.nullable = r.boolean(5);
+    column.default_value = r.optional_text(6);
   };
 
-  done = q.each(kConstraints, "constraints", [&](PgRowReader& r) {
-    auto found = tables.find(r.text(0));
+  auto on_constraint = [&](PgRowReader& r) {
+    auto* captured = tables.find(r.integer(0));
     const auto code = r.text(2);
-    if (found == tables.end() || code.size() != 1) return;
-    auto& table = found->second;
+    if (!captured || code.size() != 1) return;
+    auto& table = captured->table;
     switch (code[0]) {
       case 'p':
-        table.primary_key = csv_names(key_names(table, r.optional_text(3)));
+        table.primary_key = csv_names(captured->names(r.optional_text(3)));
         break;
       case 'u':
         table.unique_constraints.push_back(
-            {r.text(1), "unique", key_names(table, r.optional_text(3))});
+            {r.text(1), "unique", captured->names(r.optional_text(3))});
         break;
       case 'c':
         table.check_constraints.push_back({r.text(1), "check", r.optional_text(9).value_or("")});
@@ -238,12 +244,11 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
           fk.ref_schema = ref.substr(0, dot);
           fk.ref_table = ref.substr(dot + 1);
         }
-        fk.columns = csv_names(key_names(table, r.optional_text(3)));
+        fk.columns = csv_names(captured->names(r.optional_text(3)));
         if (auto elsewhere = r.optional_text(12)) {
           fk.ref_columns = csv_names(*elsewhere);
-        } else if (auto referenced = tables.find(ref_name.value_or(""));
-                   referenced != tables.end()) {
-          fk.ref_columns = csv_names(key_names(referenced->second, r.optional_text(4)));
+        } else if (auto* referenced = tables.find(r.integer(13))) {
+          fk.ref_columns = csv_names(referenced->names(r.optional_text(4)));
         }
         fk.on_delete = action(r.optional_text(7));
         fk.on_update = action(r.optional_text(8));
@@ -255,36 +260,27 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       default:
         break;
     }
-  });
-  if (!done) return fail(std::move(done.error()));
+  };
 
-  done = q.each(kIndexes, "indexes", [&](PgRowReader& r) {
-    auto found = tables.find(r.text(0));
-    if (found == tables.end()) return;
-    found->second.indexes.push_back(
-        SnapshotIndex{r.text(1), csv_names(key_names(found->second, r.optional_text(3))),
-                      r.boolean(2), r.text(4)});
-  });
-  if (!done) return fail(std::move(done.error()));
+  auto on_index = [&](PgRowReader& r) {
+    auto* captured = tables.find(r.integer(0));
+    if (!captured) return;
+    captured->table.indexes.push_back(SnapshotIndex{
+        r.text(1), csv_names(captured->names(r.optional_text(3))), r.boolean(2), r.text(4)});
+  };
 
-  done = q.each(kViews, "views", [&](PgRowReader& r) {
+  auto on_view = [&](PgRowReader& r) {
     snapshot.views.push_back({r.text(0), r.text(1), r.text(2), r.boolean(3)});
-  });
-  if (!done) return fail(std::move(done.error()));
-
-  done = q.each(kSequences, "sequences", [&](PgRowReader& r) {
+  };
+  auto on_sequence = [&](PgRowReader& r) {
     snapshot.sequences.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5),
                                   r.boolean(6), r.text(7), r.optional_text(8).value_or(""),
                                   r.optional_text(9).value_or("")});
-  });
-  if (!done) return fail(std::move(done.error()));
-
-  done = q.each(kViewUses, "views", [&](PgRowReader& r) {
+  };
+  auto on_view_use = [&](PgRowReader& r) {
     snapshot.view_uses.push_back({r.text(0), r.text(1), r.boolean(2), r.text(3), r.text(4)});
-  });
-  if (!done) return fail(std::move(done.error()));
-
-  done = q.each(kEnums, "enums", [&](PgRowReader& r) {
+  };
+  auto on_enum_label = [&](PgRowReader& r) {
     auto name = r.text(1);
     auto& e = enums[name];
     if (e.name.empty()) {
@@ -292,19 +288,78 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       e.name = std::move(name);
     }
     e.labels.push_back(r.text(2));
-  });
-  if (!done) return fail(std::move(done.error()));
-
+  };
   // How the server writes this schema in front of a name, to find it in another's texts.
-  auto printed = pg_exec(conn, "SELECT pg_catalog.quote_ident($1)", {std::string(schema)});
-  if (!printed) return fail(std::move(printed.error()));
-  auto qualifier = printed->text(0, 0);
-  if (!qualifier || !*qualifier)
-    return fail(qualifier ? "quote_ident gave nothing" : qualifier.error());
-  snapshot.qualifier = std::move(**qualifier);
+  auto on_qualifier = [&](PgRowReader& r) { snapshot.qualifier = r.text(0); };
 
-  snapshot.tables.reserve(tables.size());
-  for (auto& [name, table] : tables) snapshot.tables.push_back(std::move(table));
+  // Every statement goes in one round trip, each result read while the server runs the next.
+  // The queries run with only pg_catalog on the search path. The planner's costs for catalog
+  // joins over thousands of tables reach the JIT threshold, and compiling the queries takes
+  // longer than running them. Parallel workers start with empty catalog caches and spend more
+  // than they save; a comparison captures its two sides on two sessions at once instead.
+  struct Step {
+    std::string_view sql;
+    std::string_view what;  // names the query in its error; empty: the error as it is
+    std::function<void(PgRowReader&)> on_row;
+  };
+  const std::vector<PgParam> none;
+  const std::vector<PgParam> named{std::string(schema)};
+  const Step steps[] = {
+      {"SET LOCAL search_path = pg_catalog", {}, {}},
+      {"SET LOCAL jit = off", {}, {}},
+      {"SET LOCAL max_parallel_workers_per_gather = 0", {}, {}},
+      {kColumns, "columns", on_column},
+      {kConstraints, "constraints", on_constraint},
+      {kIndexes, "indexes", on_index},
+      {kViews, "views", on_view},
+      {kSequences, "sequences", on_sequence},
+      {kViewUses, "views", on_view_use},
+      {kEnums, "enums", on_enum_label},
+      {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier},
+  };
+  std::vector<PgStatement> statements;
+  for (const auto& step : steps) statements.push_back({step.sql, step.on_row ? named : none});
+
+  std::optional<std::string> row_error;  // a cell that could not be read, with its query named
+  auto ran = pg_exec_pipelined_each(
+      conn, statements, [&](std::size_t index, PgResult result) -> Result<void> {
+        const auto& step = steps[index];
+        if (!step.on_row) return {};
+        for (int row = 0; row < result.rows(); ++row) {
+          PgRowReader r(result, row);
+          step.on_row(r);
+          if (r.error)
+            row_error = step.what.empty() ? *r.error
+                                          : fmt::format("{} query failed: {}", step.what, *r.error);
+          if (row_error) return fail(*row_error);
+        }
+        // The columns come before everything that names them by number.
+        if (step.sql == kColumns)
+          for (auto& [oid, captured] : tables.all()) captured.take_columns();
+        return {};
+      });
+  if (!ran) {
+    if (row_error) return fail(std::move(*row_error));
+    const auto& what = steps[ran.error().row].what;
+    if (what.empty()) return fail(std::move(ran.error().message));
+    return fail(fmt::format("{} query failed: {}", what, ran.error().message));
+  }
+  if (snapshot.qualifier.empty()) return fail("quote_ident gave nothing");
+
+  std::vector<CapturedTable*> in_order;
+  in_order.reserve(tables.all().size());
+  for (auto& [oid, captured] : tables.all()) in_order.push_back(&captured);
+  std::sort(in_order.begin(), in_order.end(),
+            [](const auto* a, const auto* b) { return a->table.name < b->table.name; });
+  snapshot.tables.reserve(in_order.size());
+  for (auto* captured : in_order) {
+    auto& table = captured->table;
+    sort_by_name(table.unique_constraints);
+    sort_by_name(table.check_constraints);
+    sort_by_name(table.foreign_keys);
+    sort_by_name(table.indexes);
+    snapshot.tables.push_back(std::move(table));
+  }
   for (auto& [name, e] : enums) snapshot.enums.push_back(std::move(e));
   apply_snapshot_cap(snapshot);
   return snapshot;
