@@ -39,10 +39,16 @@ function accepts(port) {
   });
 }
 
+// Polls `condition` until it holds. An element that the page drew anew while the condition read
+// it (stale) only means "not yet": the next poll finds the new one.
 async function waitFor(condition, what) {
   const deadline = Date.now() + WAIT_MS;
   while (Date.now() < deadline) {
-    if (await condition()) return;
+    try {
+      if (await condition()) return;
+    } catch (error) {
+      if (error.name !== "StaleElementReferenceError") throw error;
+    }
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`gave up waiting for ${what}`);

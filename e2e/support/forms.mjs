@@ -37,8 +37,10 @@ export function formSteps(driver) {
       () => waitFor(async () => (await driver().findElements(locator)).length > 0, `the field ${label}`),
       `document.querySelector('[role="dialog"]')?.textContent`,
     );
+    // Found again on each look: the panel draws its select anew as its tables arrive.
+    const option = By.xpath(`.//option[@value="${value}"]`);
+    await waitFor(async () => (await (await find(locator)).findElements(option)).length > 0, `${label} offers ${value}`);
     const select = await find(locator);
-    await waitFor(async () => (await select.findElements(By.xpath(`.//option[@value="${value}"]`))).length > 0, `${label} offers ${value}`);
     await driver().executeScript(
       `arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
       select,

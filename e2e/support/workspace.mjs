@@ -118,7 +118,6 @@ export async function menuEntry(driver, table, entry) {
       await row.findElement(By.css('button[aria-label="Table options"]')).click();
       return true;
     } catch (error) {
-      if (error.name === "StaleElementReferenceError") return false;
       if (error.name === "ElementNotInteractableError") {
         // Still not hovered: after a click whose target went away (a form's Stage closes the form),
         // hover came back only after a press and release elsewhere; the list's title does nothing.

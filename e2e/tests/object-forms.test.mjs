@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { waitFor } from "../harness.mjs";
 import { byText, formSteps } from "../support/forms.mjs";
-import { WAIT_MS, choose, listedTables, openWorkspace, pg, psql, withPgFixture } from "../support/workspace.mjs";
+import { choose, listedTables, openWorkspace, pg, psql, withPgFixture } from "../support/workspace.mjs";
 
 const fixture = withPgFixture({
   prefix: "e2e_forms",
@@ -62,7 +62,7 @@ test("Create Table: a key first column as bigserial, a varchar(40), a foreign ke
   await find(By.css('[role="dialog"][aria-label="Foreign key"]'));
   await chooseLabelled("Select a Table to reference to", "users");
   await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="Add FK"]`))).click();
-  await driver().wait(async () => (await driver().findElements(By.css('[role="dialog"]'))).length === 0, WAIT_MS);
+  await waitFor(async () => (await driver().findElements(By.css('[role="dialog"]'))).length === 0, "the dialog to close");
   await waitForPreview("FOREIGN KEY");
 
   const create = await find(byText("button", "Create Table"));
@@ -91,7 +91,7 @@ test("after Home and back on shop, Edit Table…'s foreign-key panel offers shop
   await find(By.css('[role="dialog"][aria-label="Foreign key"]'));
   await chooseLabelled("Select a Table to reference to", "customers");
   await (await find(By.xpath(`//*[@role="dialog"]//button[normalize-space(.)="Add FK"]`))).click();
-  await driver().wait(async () => (await driver().findElements(By.css('[role="dialog"]'))).length === 0, WAIT_MS);
+  await waitFor(async () => (await driver().findElements(By.css('[role="dialog"]'))).length === 0, "the dialog to close");
   assert.deepEqual(await queued(1), ["Add FK customer → shop.customers"]);
   await commitAll(1);
   assert.equal(

@@ -137,20 +137,15 @@ async function filterField(label) {
   const search = By.css(`button[aria-label="Search ${label}"]`);
   // An empty filter hides itself a moment after it loses the focus; focused, it stays open.
   await waitFor(async () => {
-    try {
-      const shown = await driver().findElements(field);
-      if (shown.length === 0) {
-        await (await find(search)).click();
-        // Pressed again only if the field has not come within a few seconds: the button toggles.
-        await driver().wait(until.elementLocated(field), 5000).catch(() => {});
-        return false;
-      }
-      await driver().executeScript(`arguments[0].focus();`, shown[0]);
-      return (await driver().findElements(field)).length > 0;
-    } catch (error) {
-      if (error.name === "StaleElementReferenceError") return false;
-      throw error;
+    const shown = await driver().findElements(field);
+    if (shown.length === 0) {
+      await (await find(search)).click();
+      // Pressed again only if the field has not come within a few seconds: the button toggles.
+      await driver().wait(until.elementLocated(field), 5000).catch(() => {});
+      return false;
     }
+    await driver().executeScript(`arguments[0].focus();`, shown[0]);
+    return (await driver().findElements(field)).length > 0;
   }, `the filter of ${label} to stay open`);
   return find(field);
 }

@@ -176,13 +176,8 @@ test("Cancel stops a long statement and its history entry reads Error", async (t
   // Found again for each try: the toolbar may draw the button anew between finding and pressing.
   await waitFor(async () => {
     const [cancel] = await driver().findElements(By.css('button[aria-label="Cancel query"]'));
-    try {
-      await cancel?.click();
-      return cancel !== undefined;
-    } catch (error) {
-      if (error.name === "StaleElementReferenceError") return false;
-      throw error;
-    }
+    await cancel?.click();
+    return cancel !== undefined;
   }, "the Cancel button to be pressed");
   await waitFor(async () => (await toastTexts()).includes("Query cancelled"), "the cancel notice");
   // A cancelled run replies with what ran before it, so the tab simply stops loading.
