@@ -9,7 +9,7 @@ import { connection } from "../test/records";
 import { afterNextPaint } from "../forms/afterPaint";
 import { createFormOpening, objectFormOpening } from "../forms/formParams";
 import { renderFormTab } from "../test/formTabs";
-import { changeTitle } from "../pending-changes/labels";
+import { changeTitle } from "../stores/changeTitle";
 
 vi.setConfig({ testTimeout: 30_000 });
 configure({ asyncUtilTimeout: 10_000 });

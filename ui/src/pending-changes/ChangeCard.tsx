@@ -1,7 +1,8 @@
 import { changesStore, sameTarget, type ChangeTarget, type PendingChange } from "../stores/changesStore";
 import { CheckIcon, XIcon } from "../widgets/icons";
 import { targetEngine, targetLabel } from "./commit";
-import { changeBadge, changeSubtitle, changeTitle, editLine } from "./labels";
+import { changeTitle } from "../stores/changeTitle";
+import { changeBadge, changeSubtitle, editLine } from "./labels";
 import { sqlPreview } from "./preview";
 
 export function ChangeCard({ change, open }: { change: PendingChange; open: ChangeTarget | null }) {

@@ -17,11 +17,6 @@ export function changeBadge(change: PendingChange): string {
   return BADGES[change.type];
 }
 
-export function changeTitle(change: PendingChange): string {
-  if (change.schema && change.table) return `${change.schema}.${change.table}`;
-  return change.table || change.object || "-";
-}
-
 /** Which row an update or delete touches: its key, column by column. */
 export function rowKeyText(key: PendingChange["primaryKey"]): string {
   const parts = Object.entries(key ?? {}).map(([name, value]) => `${name} = ${editValueText(value)}`);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PendingChange } from "../stores/changesStore";
-import { changeBadge, changeSubtitle, changeTitle, editLine } from "./labels";
+import { changeTitle } from "../stores/changeTitle";
+import { changeBadge, changeSubtitle, editLine } from "./labels";
 import { sqlPreview } from "./preview";
 
 const entry = (fields: Partial<PendingChange>): PendingChange => ({

@@ -1,4 +1,4 @@
-import { changeTitle } from "../pending-changes/labels";
+import { changeTitle } from "./changeTitle";
 import { beforeEach, describe, expect, it } from "vitest";
 import { changesStore, type DiffItem } from "./changesStore";
 import { PG_SHOP, SQLITE_DEMO, openWorkspace, resetQueue } from "../test/queueRecords";
