@@ -1,6 +1,7 @@
 import { configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { changesStore } from "../stores/changesStore";
+import { changeTitle } from "../stores/changeTitle";
 import { installFakeBridge, type SentCommand } from "../test/fakeBridge";
 import { PG_SHOP, resetQueue } from "../test/queueRecords";
 import { DropFlow } from "./DropFlow";
@@ -31,6 +32,7 @@ describe("drop flow", () => {
     expect(changesStore.getState().changesQueue.map((c) => [c.type, c.sql, c.description])).toEqual([
       ["ddl", 'DROP TYPE "app"."mood"', "Drop type mood"],
     ]);
+    expect(changeTitle(changesStore.getState().changesQueue[0]!)).toBe("app.mood");
     expect(sent.find((c) => c.cmd === "build_object_ddl")!.args).toEqual({
       connectionId: "pg",
       kind: "enum",

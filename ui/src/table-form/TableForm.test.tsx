@@ -4,6 +4,7 @@ import type { ColumnInfo, TableNode } from "../api/types";
 import { createTableOpening, editTableOpening } from "./explorerForms";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";
+import { changeTitle } from "../stores/changeTitle";
 import { tabStore, type FormOpening } from "../stores/tabStore";
 import { renderFormTab } from "../test/formTabs";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
@@ -322,5 +323,31 @@ describe("foreign keys on PostgreSQL", () => {
     await waitFor(() => expect(within(fks).getAllByRole("listitem")).toHaveLength(2));
     fireEvent.click(within(within(fks).getAllByRole("listitem")[1]!).getByRole("button", { name: "Remove" }));
     expect(await screen.findByText("constraint is in use")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["an added key", "Add FK", "Add FK total → shop.users"],
+    ["a dropped key", "Remove", "Drop FK orders_fk"],
+  ])("titles the card of %s with the table it acts on", async (_case, button, description) => {
+    const users = { schema: "shop", name: "users", table_type: "BASE TABLE", columns: [{ name: "id", data_type: "int4", is_pk: true, is_fk: false, is_unique: true, is_nullable: false, fk_ref: null }] };
+    serve({
+      get_constraints: () => [{ name: "orders_fk", schema: "shop", table: "orders", contype: "f", definition: "FOREIGN KEY (note) REFERENCES shop.users(id)", deferrable: false, validated: true, columns: [] }],
+      get_schema_graph: () => ({ tables: [users], relationships: [] }),
+      build_object_ddl: () => ['ALTER TABLE "shop"."orders" …'],
+    });
+    openForm(editTableOpening({ ...orders, schema: "shop" }, ORDERS));
+    const fks = await screen.findByRole("region", { name: "Foreign keys" });
+    await waitFor(() => expect(within(fks).getAllByRole("listitem")).toHaveLength(1));
+    if (button === "Remove") fireEvent.click(within(fks).getByRole("button", { name: "Remove" }));
+    else {
+      fireEvent.click(screen.getByRole("button", { name: "Add FK" }));
+      const panel = await screen.findByRole("dialog", { name: "Foreign key" });
+      await within(panel).findByLabelText("Referenced column 1");
+      fireEvent.change(within(panel).getByLabelText("Local column 1"), { target: { value: "total" } });
+      fireEvent.click(within(panel).getByRole("button", { name: "Add FK" }));
+    }
+    await waitFor(() => expect(changesStore.getState().changesQueue).toHaveLength(1));
+    const change = changesStore.getState().changesQueue[0]!;
+    expect([change.description, changeTitle(change)]).toEqual([description, "shop.orders"]);
   });
 });

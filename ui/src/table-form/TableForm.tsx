@@ -150,7 +150,7 @@ export default function TableForm({ tab }: { tab: FormTab }) {
           name: "",
           action: { op: "foreign_key", columns: fk.columns, ref_schema: fk.ref_schema, ref_table: fk.ref_table, ref_columns: fk.ref_columns, on_delete: fk.on_delete, on_update: fk.on_update },
         });
-        stageStatements(statements, addFkDescription(fk), target);
+        stageStatements(statements, addFkDescription(fk), target, { schema, table: name });
       } catch (reason) {
         return errorText(reason);
       }
@@ -179,7 +179,7 @@ export default function TableForm({ tab }: { tab: FormTab }) {
     else {
       try {
         const statements = await api.buildObjectDdl(connectionId, "constraint", { schema, table: name, name: entry.name, action: { op: "drop" } });
-        stageStatements(statements, `Drop FK ${entry.name}`, target);
+        stageStatements(statements, `Drop FK ${entry.name}`, target, { schema, table: name });
       } catch (reason) {
         setListError(errorText(reason));
       }

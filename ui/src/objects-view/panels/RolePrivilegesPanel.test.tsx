@@ -1,6 +1,7 @@
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
 import { changesStore } from "../../stores/changesStore";
+import { changeTitle } from "../../stores/changeTitle";
 import { installFakeBridge, type SentCommand } from "../../test/fakeBridge";
 import { PG_SHOP, resetQueue } from "../../test/queueRecords";
 import { groupPrivileges, privilegeDescription, type HeldPrivilege } from "./privileges";
@@ -68,6 +69,7 @@ describe("role privileges panel", () => {
     fireEvent.click(grant);
     await waitFor(() => expect(changesStore.getState().changesQueue).toHaveLength(1));
     expect(changesStore.getState().changesQueue[0]).toMatchObject({ type: "ddl", description: "GRANT SELECT,INSERT on table public.t to r" });
+    expect(changeTitle(changesStore.getState().changesQueue[0]!)).toBe("public.t");
     expect(sent.at(-1)!.args.params).toEqual({
       schema: "",
       name: "",
@@ -122,6 +124,7 @@ describe("role privileges panel", () => {
       sql: "GRANT ...",
       description: `GRANT ${privileges.join(",")} on table t to Alice`,
     });
+    expect(changeTitle(changesStore.getState().changesQueue[0]!)).toBe("t");
   });
 
   it.each([

@@ -109,7 +109,8 @@ export function RolePrivilegesPanel({ connectionId, role }: { connectionId: stri
       if (shownRole.current !== role) return;
       const statements = typeof reply === "string" ? [reply] : reply;
       const description = privilegeDescription(op, chosen, objectClass, schema, name, role);
-      for (const sql of statements) changesStore.getState().addChange({ type: "ddl", sql, description });
+      const object = qualifiedName(schema, name);
+      for (const sql of statements) changesStore.getState().addChange({ type: "ddl", sql, description, object });
       setChosen([]);
     } catch (reason) {
       if (shownRole.current === role) setError(errorText(reason));
