@@ -47,7 +47,6 @@ const STILL_CROSSING = new Set<string>([
   "styles -> frame",
   "styles -> settings",
   "widgets -> client-export",
-  "widgets -> objects-view",
 ]);
 
 const SRC = resolve(__dirname);

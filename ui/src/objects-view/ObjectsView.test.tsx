@@ -276,6 +276,31 @@ describe("the row menu", () => {
     expect(changesStore.getState().changesQueue).toEqual([]);
   });
 
+  it.each([
+    ["Drop…", "its Cancel", () => fireEvent.click(screen.getByRole("button", { name: "Cancel" }))],
+    ["Drop…", "Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
+    ["Dependencies", "its Close", () => fireEvent.click(screen.getByRole("button", { name: "Close" }))],
+    ["Dependencies", "Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
+  ])("%s chosen from the keyboard, closed by %s, gives the focus back to the row's actions button", async (entry, _how, close) => {
+    server({ get_object_dependencies: () => [{ name: "v", class: "view" }] });
+    show();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    const row = screen.getAllByRole("listitem").find((r) => r.textContent === "f(text)")!;
+    const actions = within(row).getByRole("button", { name: "actions" });
+    actions.focus();
+    fireEvent.click(actions);
+    expect(document.activeElement).toHaveTextContent("Create…");
+    screen.getByRole("menuitem", { name: entry }).focus();
+    // Enter on a focused item is its click.
+    fireEvent.click(document.activeElement!);
+    const dialog = await screen.findByRole("dialog");
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    expect(await within(dialog).findByText("v (view)")).toBeInTheDocument();
+    close();
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(document.activeElement).toBe(actions);
+  });
+
   it("stages the drop of a function, described by its word and name, and reloads", async () => {
     server({
       get_object_dependencies: () => [],

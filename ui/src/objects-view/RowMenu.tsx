@@ -18,7 +18,10 @@ export interface RowMenuProps {
   y: number;
   onClose: () => void;
   onChoose: (action: RowAction) => void;
-  /** What opened the menu, given the focus back when Escape closes it. */
+  /**
+   * What opened the menu, given the focus back when Escape or a choice closes it: a dialog the
+   * choice opens returns the focus there.
+   */
   opener?: HTMLElement | null;
 }
 
@@ -45,6 +48,7 @@ export function RowMenu({ x, y, onClose, onChoose, opener }: RowMenuProps) {
             className={entry[0] === "drop" ? "menu__item menu__item--danger" : "menu__item"}
             onClick={() => {
               onClose();
+              opener?.focus();
               onChoose(entry[0]);
             }}
           >

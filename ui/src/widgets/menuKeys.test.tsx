@@ -1,6 +1,5 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
-import { RowMenu } from "../objects-view/RowMenu";
+import { describe, expect, it } from "vitest";
 import { Menu, MenuItem } from "./Menu";
 
 const focused = () => document.activeElement?.textContent;
@@ -31,25 +30,5 @@ describe("a menu from the keyboard", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     expect(screen.queryByRole("menu")).toBeNull();
     expect(document.activeElement).toBe(trigger);
-  });
-
-  it("a row menu: Down then Enter runs Edit…; Escape gives the focus back to the row's actions button", () => {
-    const opener = document.createElement("button");
-    document.body.appendChild(opener);
-    const onChoose = vi.fn();
-    const onClose = vi.fn();
-    const menu = render(<RowMenu x={0} y={0} opener={opener} onClose={onClose} onChoose={onChoose} />);
-    expect(focused()).toBe("Create…");
-    press("ArrowDown");
-    // Enter on a focused button is its click.
-    fireEvent.click(document.activeElement!);
-    expect(onChoose).toHaveBeenCalledWith("edit");
-    menu.rerender(<RowMenu x={0} y={0} opener={opener} onClose={onClose} onChoose={onChoose} />);
-    press("End");
-    expect(focused()).toBe("Dependencies");
-    fireEvent.keyDown(window, { key: "Escape" });
-    expect(onClose).toHaveBeenCalled();
-    expect(document.activeElement).toBe(opener);
-    opener.remove();
   });
 });
