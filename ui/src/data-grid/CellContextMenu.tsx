@@ -1,5 +1,6 @@
-import { useRef } from "react";
+import { useCallback, useRef } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
+import { moveMenuFocus, useFirstItemFocus } from "../widgets/menuKeys";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { isJsonColumn } from "./cellValue";
 
@@ -17,6 +18,8 @@ export interface CellContextMenuProps {
   newRow: boolean;
   editable: boolean;
   onClose: () => void;
+  /** The grid: given the keyboard back when Escape or a choice closes the menu. */
+  opener?: HTMLElement | null;
   /** Copies the cell's value as text (a cut one whole where it can). */
   onCopy: () => void;
   onViewRow: () => void;
@@ -29,9 +32,14 @@ export interface CellContextMenuProps {
 /** The cell's menu; each entry shows only where it applies, and any choice closes it. */
 export function CellContextMenu(props: CellContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
-  useOutsidePress(ref, true, props.onClose);
-  useEscapeKey(true, props.onClose);
-  const { column, value } = props;
+  const { onClose, opener, column, value } = props;
+  useOutsidePress(ref, true, onClose);
+  const escape = useCallback(() => {
+    onClose();
+    opener?.focus();
+  }, [onClose, opener]);
+  useEscapeKey(true, escape);
+  useFirstItemFocus(ref, true);
   const items: [string, () => void][] = [["Copy", props.onCopy]];
   if (isJsonColumn(column)) items.push(["Copy JSON", props.onCopy]);
   if (!props.newRow) items.push(["View Row", props.onViewRow], ["Select Row", props.onSelectRow]);
@@ -44,17 +52,22 @@ export function CellContextMenu(props: CellContextMenuProps) {
       className="menu__panel grid-context-menu"
       role="menu"
       style={{ left: props.at.x, top: props.at.y }}
-      onKeyDown={(event) => event.stopPropagation()}
+      onKeyDown={(event) => {
+        moveMenuFocus(event);
+        // The grid's own keys stay out of the menu; Escape, which the grid would take, closes it.
+        if (event.key === "Escape") escape();
+        event.stopPropagation();
+      }}
     >
-      {items.map(([label, run], index) => (
+      {items.map(([label, run]) => (
         <button
           key={label}
           type="button"
           role="menuitem"
           className="menu__item"
-          autoFocus={index === 0}
           onClick={() => {
-            props.onClose();
+            onClose();
+            opener?.focus();
             run();
           }}
         >

@@ -477,6 +477,7 @@ export function GridBody(props: GridBodyProps) {
           newRow={menu.row < newCount}
           editable={editable(visible[menu.col]!)}
           onClose={() => setMenu(null)}
+          opener={scroller.current}
           onViewRow={() => props.onViewRow(menu.row - newCount)}
           onSelectRow={() => props.onToggleRow(props.rowKeys[menu.row - newCount]!)}
           onCopy={() => copyAt(menu, false)}

@@ -7,6 +7,7 @@ import { tabStore, type TableTab } from "../stores/tabStore";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../test/fakeBridge";
 import { column, pk, PG_SHOP, resetQueue, resetWorkspace, SQLITE_DEMO, openWorkspace } from "../test/queueRecords";
 import { connection } from "../test/records";
+import { expectMenuSteps } from "../test/menuSteps";
 import { selectionStore } from "./selectionStore";
 import { TableWorkspace } from "./TableWorkspace";
 import { workspaceStore } from "../stores/workspaceStore";
@@ -372,6 +373,34 @@ describe("editing", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     fireEvent.keyDown(field, { key: "Enter" });
     expect(changesStore.getState().changesQueue).toEqual([]);
+  });
+
+  it("the cell menu: Shift+F10 opens it on its first item; Down, Up, Home and End move and wrap; Enter runs; Escape closes it, back on the grid", async () => {
+    await openItems();
+    const grid = screen.getByRole("grid");
+    act(() => grid.focus());
+    fireEvent.keyDown(grid, { key: "ArrowRight" });
+    fireEvent.keyDown(grid, { key: "F10", shiftKey: true });
+    expectMenuSteps("Copy", [
+      ["ArrowDown", "View Row"],
+      ["End", "Set NULL"],
+      ["ArrowDown", "Copy"],
+      ["ArrowUp", "Set NULL"],
+      ["Home", "Copy"],
+      ["ArrowDown", "View Row"],
+      ["ArrowDown", "Select Row"],
+    ]);
+    // Enter on a focused item is its click; the choice gives the keyboard back to the grid.
+    fireEvent.click(document.activeElement!);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(rowBoxes()[0]).toBeChecked();
+    expect(document.activeElement).toBe(grid);
+    fireEvent.keyDown(grid, { key: "ContextMenu" });
+    expect(screen.getByRole("menu")).toBeInTheDocument();
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(grid);
+    expect(grid.getAttribute("aria-activedescendant")).toBe(cell(0, 1).id);
   });
 
   it("never opens an editor on a key column, a MariaDB table or a view", async () => {

@@ -15,6 +15,7 @@ import {
   TrashIcon,
 } from "../widgets/icons";
 import { MenuItem, MenuSeparator } from "../widgets/Menu";
+import { moveMenuFocus, useFirstItemFocus } from "../widgets/menuKeys";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { buildConnectionUrl } from "../engines";
 import type { Status } from "./useStatusCheck";
@@ -65,6 +66,8 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   const [manageOpen, setManageOpen] = useState(false);
   const ref = useRef<HTMLDivElement>(null);
   const trigger = useRef<HTMLButtonElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  useFirstItemFocus(panel, open);
   const setOpen = useCallback(
     (value: boolean) => {
       setOpenState(value);
@@ -82,8 +85,10 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
   }, [close]);
   useEscapeKey(open, escape);
 
+  // A choice gives the focus back to the button: a dialog it opens returns the focus there.
   const then = (action: () => unknown) => () => {
     close();
+    trigger.current?.focus();
     void action();
   };
 
@@ -112,7 +117,7 @@ export function ConnectionActions({ connection, status, onCheck, onEdit, onDelet
         <MoreIcon size="1rem" />
       </button>
       {open && (
-        <div className="menu__panel menu__panel--end home-card-actions__panel" role="menu">
+        <div ref={panel} className="menu__panel menu__panel--end home-card-actions__panel" role="menu" onKeyDown={moveMenuFocus}>
           <MenuItem
             icon={<StarIcon size="0.95rem" filled={connection.favorite} />}
             onSelect={then(() => catalogStore.getState().toggleFavorite(connection.id).catch(ignore))}

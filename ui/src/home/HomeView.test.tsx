@@ -7,6 +7,7 @@ import { toastStore } from "../stores/toastStore";
 import { viewStore } from "../stores/viewStore";
 import { installFakeCatalog } from "../test/fakeCatalog";
 import { installFakeClipboard } from "../test/fakeClipboard";
+import { expectMenuSteps } from "../test/menuSteps";
 import { connection, folder } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { HomeView } from "./HomeView";
@@ -167,6 +168,40 @@ describe("home view", () => {
     fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
     expect(screen.queryByRole("menu")).toBeNull();
     expect(button()).toHaveFocus();
+  });
+
+  it("the card menu opens on its first item; Down, Up, Home and End move and wrap, into Manage's entries once it is open", async () => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    fireEvent.click(screen.getByRole("button", { name: "Connection actions" }));
+    expectMenuSteps("Add to favorites", [
+      ["ArrowDown", "Test connection"],
+      ["ArrowDown", "Copy connection URL"],
+      ["End", "Manage"],
+      ["ArrowDown", "Add to favorites"],
+      ["ArrowUp", "Manage"],
+    ]);
+    fireEvent.click(document.activeElement!);
+    expectMenuSteps("Manage", [
+      ["ArrowDown", "Edit…"],
+      ["End", "Delete…"],
+      ["Home", "Add to favorites"],
+      ["ArrowUp", "Delete…"],
+    ]);
+  });
+
+  it("a choice of the card menu gives the focus back to its button, where the dialog it opens returns it", async () => {
+    await showHome({ connections: [connection({ id: "c", name: "c" })] });
+    const button = screen.getByRole("button", { name: "Connection actions" });
+    fireEvent.click(button);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Manage" }));
+    screen.getByRole("menuitem", { name: "Delete…" }).focus();
+    fireEvent.click(document.activeElement!);
+    const dialog = await screen.findByRole("dialog");
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(button).toHaveFocus();
+    expect(cardNames()).toEqual(["c"]);
   });
 
   it("holds the focus in the New Folder dialog and gives it back on close", async () => {
