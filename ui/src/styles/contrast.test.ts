@@ -106,20 +106,31 @@ describe("provider badges", () => {
   });
 });
 
-// The controls' own fading, from controls.css: a placeholder's opacity and a disabled button's.
-const controls = readFileSync("src/styles/controls.css", "utf8");
-const opacityOf = (selector: string, vars: Vars) => {
-  const body = new RegExp(`${selector.replace(/[.:]/g, (c) => `\\${c}`)}\\s*\\{([^}]*)\\}`).exec(controls)?.[1] ?? "";
+// The controls' own fading, from their style sheets: a placeholder's opacity and a disabled control's.
+const sheets = new Map<string, string>();
+const sheet = (file: string) => sheets.get(file) ?? sheets.set(file, readFileSync(file, "utf8")).get(file)!;
+const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+
+/** The opacity a rule of the sheet declares, or null when the sheet has no such rule. */
+function ruleOpacity(file: string, selector: string, vars: Vars): number | null {
+  const body = new RegExp(`(?:^|[}\\n])\\s*${escaped(selector)}\\s*\\{([^}]*)\\}`).exec(sheet(file))?.[1];
+  if (body === undefined) return null;
   const value = /opacity:\s*([^;]+);/.exec(body)?.[1]?.trim() ?? "1";
   const reference = /^var\((--[\w-]+)\)$/.exec(value);
   return parseFloat(reference ? vars[reference[1]!]! : value);
-};
+}
+const CONTROLS = "src/styles/controls.css";
+const opacityOf = (selector: string, vars: Vars, file = CONTROLS) => ruleOpacity(file, selector, vars) ?? 1;
 
 describe.each(Object.entries(PALETTES))("the %s palette's fields and disabled buttons", (_, palette) => {
   const colour = (name: string) => resolve(`var(${name})`, palette);
 
-  it.each([".field--input::placeholder", ".field__input::placeholder"])("%s reads at 4.5:1 on every surface", (selector) => {
-    const opacity = opacityOf(selector, palette);
+  it.each([
+    [CONTROLS, ".field--input::placeholder"],
+    [CONTROLS, ".field__input::placeholder"],
+    ["src/home/home.css", ".home-search-box__input::placeholder"],
+  ])("%s %s reads at 4.5:1 on every surface", (file, selector) => {
+    const opacity = opacityOf(selector, palette, file);
     for (const surface of SURFACES) {
       const shown = mix(colour("--color-text-muted"), colour(surface), opacity);
       expect(contrastRatio(shown, colour(surface))).toBeGreaterThanOrEqual(TEXT);
@@ -134,6 +145,35 @@ describe.each(Object.entries(PALETTES))("the %s palette's fields and disabled bu
       expect(contrastRatio(faded("--color-text"), mix(colour("--color-surface"), under, opacity))).toBeGreaterThanOrEqual(BORDER);
       expect(contrastRatio(faded("--color-accent-contrast"), faded("--color-accent"))).toBeGreaterThanOrEqual(BORDER);
       expect(contrastRatio(mix("#ffffff", under, opacity), faded("--color-danger"))).toBeGreaterThanOrEqual(BORDER);
+    }
+  });
+
+  // Drawn without a fill of their own: what shows of each is its ink, faded, on the surface under it.
+  const CHECK_BOX = 'input[type="checkbox"]:not(.check-row__input):disabled';
+  it.each([
+    [CONTROLS, ".icon-button:disabled", "the icon", ["--color-text-muted"]],
+    ["src/db-viewer/dbViewer.css", ".viewer-tool:disabled", "the icon", ["--color-text-muted"]],
+    [CONTROLS, CHECK_BOX, "the box's edge", ["--color-text-muted"]],
+    [CONTROLS, ".field--input:disabled", "the value and the placeholder", ["--color-text", "--color-text-muted"]],
+    ["src/table-form/tableForm.css", ".check-row--disabled", "the label", ["--color-text"]],
+    ["src/tools/tools.css", ".tools-check--disabled", "the label and the hint", ["--color-text", "--color-text-muted"]],
+  ])("%s %s: %s, 3:1 on every surface", (file, selector, _what, inks) => {
+    const opacity = ruleOpacity(file, selector, palette);
+    expect(opacity, "the rule").not.toBeNull();
+    for (const surface of SURFACES) {
+      for (const ink of inks) {
+        expect(contrastRatio(mix(colour(ink), colour(surface), opacity!), colour(surface)), ink).toBeGreaterThanOrEqual(BORDER);
+      }
+    }
+  });
+
+  it("the box of a disabled tools row, faded with its row, keeps its edge at 3:1", () => {
+    const file = "src/tools/tools.css";
+    const row = ruleOpacity(file, ".tools-check--disabled", palette)!;
+    const box = ruleOpacity(file, `.tools-check--disabled ${CHECK_BOX}`, palette) ?? opacityOf(CHECK_BOX, palette);
+    for (const surface of SURFACES) {
+      const edge = mix(colour("--color-text-muted"), colour(surface), row * box);
+      expect(contrastRatio(edge, colour(surface))).toBeGreaterThanOrEqual(BORDER);
     }
   });
 });
