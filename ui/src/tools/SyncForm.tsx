@@ -8,8 +8,11 @@ import { toolEngineOf } from "./toolEngine";
 import { ToolGate } from "./ToolGate";
 import { useSchemaChoices, useToolCheck } from "./useToolCheck";
 
-/** Copies one saved connection's database into another of the same engine. */
-export function SyncForm() {
+/**
+ * Copies one saved connection's database into another of the same engine. The form belongs to
+ * the Tools view of the owner's workspace: only the jobs started there show in it.
+ */
+export function SyncForm({ owner }: { owner: string }) {
   const connections = catalogStore((state) => state.connections);
   // Only engines with jobs can be a source: a Redis connection has nothing to copy.
   const sources = useMemo(
@@ -37,7 +40,7 @@ export function SyncForm() {
     const next = connections.find((c) => c.id === id);
     if ((next ? toolEngineOf(next.db_type) : null) !== engineBefore) setConfirmed(false);
   };
-  const start = () => startChecked("sync", syncRequest(source, targetId, schema));
+  const start = () => startChecked("sync", syncRequest(source, targetId, schema), owner);
 
   return (
     <section className="tools-form" aria-label="DB Sync">
@@ -78,7 +81,7 @@ export function SyncForm() {
             {running ? "Syncing..." : "Start Sync"}
           </button>
         </div>
-        <ActiveJobProgress kind="sync" />
+        <ActiveJobProgress kind="sync" owner={owner} />
       </ToolGate>
     </section>
   );

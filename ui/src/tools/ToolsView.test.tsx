@@ -353,6 +353,29 @@ describe("the DB Sync form", () => {
     choose("Source", "my");
     expect(screen.getByLabelText("Target")).toHaveValue("");
   });
+
+  it.each([
+    ["the Tools view it was started from", "pg", true],
+    ["another connection's Tools view", "lite", false],
+  ])("a finished sync shows in %s only", async (_case, shownOn, shown) => {
+    server();
+    render(<ToolsView connectionId="pg" />);
+    operation("DB Sync");
+    choose("Source", "maria");
+    await screen.findByLabelText("Target");
+    choose("Target", "maria2");
+    confirm();
+    fireEvent.click(button("Start Sync"));
+    await waitFor(() => expect(jobStore.getState().activeJobId).toBe("job-1"));
+    act(() => deliverEvent("backup-progress", { job_id: "job-1", status: "completed", progress: null, output_line: null, error: null }));
+    expect(screen.getByText("Completed")).toBeInTheDocument();
+    cleanup();
+    render(<ToolsView connectionId={shownOn} />);
+    operation("DB Sync");
+    await screen.findByRole("button", { name: "Start Sync" });
+    expect(screen.queryByRole("progressbar") !== null).toBe(shown);
+    expect(screen.queryByText("Completed") !== null).toBe(shown);
+  });
 });
 
 describe("a job's progress", () => {

@@ -29,7 +29,7 @@ export default function ToolsView({ connectionId }: { connectionId: string }) {
         <div className="tools__body">
           {operation === "Backup" && <BackupForm key={connectionId} connection={connection} />}
           {operation === "Restore" && <RestoreForm key={connectionId} connection={connection} />}
-          {operation === "DB Sync" && <SyncForm />}
+          {operation === "DB Sync" && <SyncForm key={connectionId} owner={connectionId} />}
         </div>
       )}
     </div>
