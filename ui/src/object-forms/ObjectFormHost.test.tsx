@@ -66,11 +66,51 @@ describe("form host", () => {
       },
     });
     openForm(createFormOpening("sequence", "public"));
-    expect(await screen.findByRole("alert")).toHaveTextContent("Name must not be empty");
+    await waitFor(() => expect(stage()).toBeDisabled());
+    // A fresh form is blank by design: its missing name shows once the form is typed in.
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "x" } });
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "" } });
+    expect(await screen.findByRole("alert")).toHaveTextContent("Sequence name must not be empty");
     expect(stage()).toBeDisabled();
     fireEvent.change(screen.getByLabelText("Name"), { target: { value: "x" } });
     await waitFor(() => expect(stage()).toBeEnabled());
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it.each([
+    ["sequence", "Sequence name must not be empty"],
+    ["enum", "Enum name must not be empty"],
+    ["trigger", "Trigger name must not be empty"],
+    ["role", "Role name must not be empty"],
+  ] as const)("a fresh %s form says nothing of its blank name, Stage disabled; typed in and emptied, it says %s", async (kind, text) => {
+    serve({
+      // As the builder answers a blank name, whichever name it is.
+      build_object_ddl: (args) => {
+        if ((args.params as { name: string }).name.trim() === "") throw "Name must not be empty";
+        return ["CREATE THING x"];
+      },
+      get_functions: () => [],
+      get_tables: () => [],
+      get_roles: () => [],
+    });
+    openForm(createFormOpening(kind, "public"));
+    await waitFor(() => expect(ddlAsks().length).toBeGreaterThan(0));
+    const stages = () => screen.getAllByRole("button", { name: "Stage" });
+    await waitFor(() => expect(stages().every((b) => (b as HTMLButtonElement).disabled)).toBe(true));
+    expect(screen.queryByRole("alert")).toBeNull();
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: "x" } });
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: " " } });
+    await waitFor(() => expect(screen.getAllByRole("alert").map((a) => a.textContent)).toContain(text));
+    expect(screen.queryByText("Name must not be empty")).toBeNull();
+    expect(stages().every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+  });
+
+  it("shows at once any other error of a fresh form's request", async () => {
+    serve({ build_object_ddl: () => Promise.reject("permission denied for schema public") });
+    openForm(createFormOpening("sequence", "public"));
+    expect(await screen.findByRole("alert")).toHaveTextContent("permission denied for schema public");
+    expect(stage()).toBeDisabled();
   });
 
   it.each([

@@ -10,6 +10,8 @@ import { previewText, requestDescription, requestObject, stageStatements } from 
 import { SqlPreview, ViewSwitch } from "../forms/SqlPreview";
 import { useFirstFieldFocus } from "../forms/useFirstFieldFocus";
 import { usePreview } from "../forms/usePreview";
+import { useTouched } from "../forms/useTouched";
+import { formErrorText } from "./formError";
 
 /** Asks the DDL builder for one form's statements. */
 export const askDdl = (connectionId: string, kind: FormKind, params: unknown) =>
@@ -37,7 +39,9 @@ export function ObjectFormHost({ tab }: { tab: FormTab }) {
     [tab.id],
   );
   const Kind = KIND_FORMS[form.kind] as ComponentType<KindFormProps> | undefined;
-  const error = preview.error ?? stageError;
+  const touched = useTouched(form.params);
+  // A press of Stage counts as typing: its refusal shows whatever it is.
+  const error = formErrorText(preview.error, form.kind, form.params, touched) ?? formErrorText(stageError, form.kind, form.params, true);
 
   const stage = async () => {
     setStaging(true);

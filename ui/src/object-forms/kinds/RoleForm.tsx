@@ -7,6 +7,8 @@ import { previewText, stageStatements } from "../../forms/staging";
 import { SqlPreview, ViewSwitch } from "../../forms/SqlPreview";
 import { usePreview } from "../../forms/usePreview";
 import { useOptionList } from "../../forms/useOptionList";
+import { useTouched } from "../../forms/useTouched";
+import { formErrorText } from "../formError";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 
@@ -64,7 +66,8 @@ export function RoleForm(props: KindFormProps) {
       setStaging(false);
     }
   };
-  const error = preview.error ?? stageError;
+  const touched = useTouched(tab.form.params);
+  const error = formErrorText(preview.error, "role", p, touched) ?? formErrorText(stageError, "role", p, true);
 
   return (
     <div className="object-form__role">
