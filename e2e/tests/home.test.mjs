@@ -247,6 +247,15 @@ test("Copy connection URL puts the stored password in the URL, by mouse and by k
   await (await openMenu()).sendKeys(Key.ENTER);
   await (await entry("Copy connection URL")).sendKeys(Key.ENTER);
   assert.equal(await pasted(), withPassword);
+
+  // The menu's own keys: it opens on its first item, and Down moves to the next.
+  const focusedText = async () => (await driver.switchTo().activeElement().getText()).trim();
+  await (await openMenu()).sendKeys(Key.ENTER);
+  await waitFor(async () => (await focusedText()) === "Add to favorites", "the menu's first item to take the focus");
+  await driver.switchTo().activeElement().sendKeys(Key.ARROW_DOWN, Key.ARROW_DOWN);
+  await waitFor(async () => (await focusedText()) === "Copy connection URL", "two Downs to reach Copy connection URL");
+  await driver.switchTo().activeElement().sendKeys(Key.ENTER);
+  assert.equal(await pasted(), withPassword);
 });
 
 test("a URL typed into the search box goes on into the form's URI field", async () => {

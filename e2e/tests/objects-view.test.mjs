@@ -281,6 +281,24 @@ test("Dependencies on the enum lists the table using it; its Close closes the di
   await bothButtonsClose(() => rowMenu("mood", "Dependencies"), /\bt \(/, "the table");
 });
 
+test("Dependencies from the keyboard: Enter on the enum's actions button, End, Enter; Escape closes the dialog, back on that button", async () => {
+  await objectsOf("enums");
+  await waitForObjects(["mood"], "the enum");
+  const actions = await (await find(rowOf("mood"))).findElement(By.css(".objects-row__actions"));
+  await driver().executeScript("arguments[0].focus();", actions);
+  await actions.sendKeys(Key.ENTER);
+  const focusedText = () => driver().executeScript("return document.activeElement.textContent.trim();");
+  await waitFor(async () => (await focusedText()) === "Create…", "the menu's first item to take the focus");
+  await driver().switchTo().activeElement().sendKeys(Key.END);
+  await waitFor(async () => (await focusedText()) === "Dependencies", "End to reach Dependencies");
+  await driver().switchTo().activeElement().sendKeys(Key.ENTER);
+  const dialog = await find(By.css('[role="dialog"]'));
+  await waitFor(async () => /\bt \(/.test(await dialog.getText()), "the table among the dependents");
+  await driver().switchTo().activeElement().sendKeys(Key.ESCAPE);
+  await waitFor(async () => (await dialogCount()) === 0, "Escape to close the dialog");
+  await waitFor(async () => driver().executeScript("return document.activeElement === arguments[0];", actions), "the focus on the row's actions button");
+});
+
 test("Dependencies on the table t, from the explorer's table menu, lists its view; its Close closes the dialog", async () => {
   await openWorkspace(driver(), "Objects PG");
   await choose(driver(), "Select schema", "audit");
