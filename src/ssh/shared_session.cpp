@@ -4,6 +4,7 @@ namespace marovent::ssh {
 
 SharedSession::SharedSession(SessionWithSocket session) : link_(std::move(session)) {
   ssh_set_blocking(link_.session.get(), 0);
+  ssh_set_counters(link_.session.get(), &socket_counts_, nullptr);
   fd_ = ssh_get_fd(link_.session.get());
   event_ = ssh_event_new();
   if (event_ && ssh_event_add_session(event_, link_.session.get()) != SSH_OK) {
@@ -31,6 +32,14 @@ void SharedSession::note_pending_output() {
   bool pending = (ssh_get_poll_flags(link_.session.get()) & SSH_WRITE_PENDING) != 0;
   if (pending && !output_pending_.exchange(true) && notify_output_) notify_output_();
   if (!pending) output_pending_.store(false);
+}
+
+bool SharedSession::took_in_news() {
+  bool closed = (ssh_get_status(link_.session.get()) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+  bool news = socket_counts_.in_bytes != bytes_seen_ || closed != closed_seen_;
+  bytes_seen_ = socket_counts_.in_bytes;
+  closed_seen_ = closed;
+  return news;
 }
 
 bool SharedSession::pump() {

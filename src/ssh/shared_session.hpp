@@ -17,7 +17,9 @@ namespace marovent::ssh {
 // time, so every call goes through `call` under the session lock. The session runs
 // non-blocking: a call never waits for the network while it holds the lock. Whoever waits for
 // data or window space does so with `wait_for_change`, outside the lock. Any call may read
-// packets meant for other channels, so each one ends by waking every waiter.
+// packets meant for other channels, so a call that took in something from the server, or found
+// the connection gone, wakes every waiter. A call that took in nothing wakes no one: waiters
+// that woke each other for nothing would keep the processor busy for as long as they wait.
 class SharedSession {
  public:
   explicit SharedSession(SessionWithSocket session);
@@ -35,15 +37,18 @@ class SharedSession {
       std::uint64_t* seen;
       ~Wake() {
         s.note_pending_output();
-        ++s.changes_;
+        if (s.took_in_news()) {
+          ++s.changes_;
+          s.changed_.notify_all();
+        }
         if (seen) *seen = s.changes_;
-        s.changed_.notify_all();
       }
     } wake{*this, seen};
     return std::forward<F>(f)(link_.session.get());
   }
 
-  // Returns when a call after `seen` has touched the session, or after `limit`.
+  // Returns when a call after `seen` has taken in something from the server or found the
+  // connection gone, or after `limit`.
   void wait_for_change(std::uint64_t seen, std::chrono::milliseconds limit);
 
   // Reads what the server has sent into the channels' buffers and sends what is queued. False
@@ -61,10 +66,16 @@ class SharedSession {
 
  private:
   void note_pending_output();
+  // Whether the server's bytes or the connection's state changed since the last look.
+  bool took_in_news();
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t changes_ = 0;
+  // Filled by libssh for as long as the session lives: the bytes read from the socket.
+  ssh_counter_struct socket_counts_{};
+  std::uint64_t bytes_seen_ = 0;
+  bool closed_seen_ = false;
   SessionWithSocket link_;
   ssh_event event_ = nullptr;
   int fd_ = -1;

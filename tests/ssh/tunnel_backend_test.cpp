@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <time.h>
 
 #include <random>
 #include <thread>
@@ -41,6 +43,13 @@ std::string random_text(std::size_t n) {
   std::string s(n, '\0');
   for (auto& ch : s) ch = static_cast<char>(gen());
   return s;
+}
+
+// The processor time this process has used so far, all threads together.
+std::chrono::nanoseconds process_cpu_time() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 // Sends `data` through the port, ends the sending side and returns all that came back.
@@ -241,6 +250,34 @@ TEST_F(TunnelTest, ForwardsSeveralClientsAtOnceBothWays) {
     EXPECT_TRUE(got[i] == sent[i]) << "client " << i;
   }
   EXPECT_EQ(echo.accepted(), kClients);
+}
+
+// Clients that send nothing cost the tunnel next to nothing: their threads sleep until the
+// server sends something, rather than waking one another without end. Such waking kept the
+// processor so busy that a client on a loaded machine did not get its handshake through before
+// the database server gave up on it.
+TEST_F(TunnelTest, IdleClientsLeaveTheProcessIdle) {
+  EchoServer echo;
+  auto tunnel = open_to(echo.port(), key_login("MAROVENT_SSH_KEY_ED25519"));
+  ASSERT_TRUE(tunnel) << tunnel.error();
+  constexpr int kClients = 3;
+  std::vector<pollfd> clients;
+  for (int i = 0; i < kClients; ++i) {
+    int fd = dial(tunnel->local_port);
+    ASSERT_GE(fd, 0);
+    clients.push_back({fd, POLLIN, 0});
+    // The echo shows the channel open, and then both its threads wait.
+    ASSERT_TRUE(send_all(fd, "ping"));
+    ASSERT_EQ(read_to_end(fd, 4), "ping");
+  }
+  constexpr auto kWatched = 1000ms;
+  auto before = process_cpu_time();
+  EXPECT_EQ(::poll(clients.data(), clients.size(), static_cast<int>(kWatched.count())), 0)
+      << "nothing was sent, so nothing comes back";
+  auto used = std::chrono::duration_cast<std::chrono::milliseconds>(process_cpu_time() - before);
+  EXPECT_LT(used, kWatched / 4) << "processor time used in " << kWatched.count() << " ms with "
+                                << kClients << " idle clients";
+  for (const auto& client : clients) ::close(client.fd);
 }
 
 TEST_F(TunnelTest, StoppedTunnelRefusesNewClientsButKeepsRunningOnes) {
