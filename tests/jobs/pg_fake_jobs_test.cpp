@@ -36,11 +36,11 @@ TEST_F(PgFakeJobs, DumpArgumentsEnvironmentAndOutput) {
   EXPECT_EQ(event["status"], "completed") << event.dump();
   auto args = argv("pg_dump");
   ASSERT_EQ(args.size(), 11u);
-  // The schema and the tables are exact names, never patterns.
+  // The schema and the tables are exact names, never patterns; each table is the schema's.
   EXPECT_EQ(Args(args.begin(), args.begin() + 10),
             (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
                   "--dbname=dbname='postgres'", "--format=c", "--no-owner", "--schema=\"s\"",
-                  "--table=\"a\"", "--table=\"b\""}));
+                  "--table=\"s\".\"a\"", "--table=\"s\".\"b\""}));
   // The tool writes a fresh file beside the target, which then takes the target's place.
   EXPECT_TRUE(args[10].starts_with("--file=" + (dir.path() / ".backup.dump.").string()));
   EXPECT_TRUE(args[10].ends_with(".part"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "../jobs/fake_tools.hpp"
 #include "../pg/fixture_db.hpp"
@@ -504,6 +505,62 @@ TEST_F(PgJobs, AChosenSchemaOrTableIsThatNameExactly) {
           {{"sourceConnectionId", source}, {"targetConnectionId", target}, {"tables", {name}}}}});
     ASSERT_EQ(table_copy["status"], "completed") << table_copy.dump();
     EXPECT_EQ(tables_of(target_db), "public." + name) << "copy of a table";
+  }
+}
+
+// With a schema chosen, each chosen table is that schema's, also when a table of the same name
+// lies on the search path; without one, a table is the one the search path finds.
+TEST_F(PgJobs, AChosenTableIsTheChosenSchemasTable) {
+  sql(source_db,
+      R"(CREATE SCHEMA shop;
+         CREATE TABLE public."Orders" (id int, held_by text);
+         INSERT INTO public."Orders" VALUES (1, 'public');
+         CREATE TABLE shop."Orders" (id int, held_by text);
+         INSERT INTO shop."Orders" VALUES (1, 'shop'), (2, 'shop');)");
+  struct Case {
+    const char* what;
+    std::optional<std::string> schema;
+    std::string table;  // the one table the target gets, as schema.table
+    std::string rows;
+  };
+  const Case cases[] = {
+      {"the schema's table", "shop", "shop.Orders", "shop,shop"},
+      {"public's table, chosen by its schema", "public", "public.Orders", "public"},
+      {"no schema: the search path's table", std::nullopt, "public.Orders", "public"},
+  };
+  std::string file = (dir.path() / "orders.dump").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json chosen = {{"tables", {"Orders"}}};
+    if (c.schema) chosen["schema"] = *c.schema;
+    Json backup = {{"format", "custom"}, {"filePath", file}, {"noOwner", true}};
+    backup.update(chosen);
+    Json copy = {{"sourceConnectionId", source}, {"targetConnectionId", target}};
+    copy.update(chosen);
+    auto rows_of = [&] {
+      return scalar(target_db, "SELECT string_agg(held_by, ',' ORDER BY id) FROM " +
+                                   marovent::db::quote_ident(c.table.substr(0, c.table.find('.'))) +
+                                   ".\"Orders\"");
+    };
+    // A table's dump does not create its schema: the target has both.
+    auto target_with_shop = [&] {
+      empty_target();
+      sql(target_db, "CREATE SCHEMA shop");
+    };
+
+    auto dumped = job("pg_dump", {{"connectionId", source}, {"options", backup}});
+    ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+    target_with_shop();
+    auto restored = restore(target, "custom", file);
+    ASSERT_EQ(restored["status"], "completed") << restored.dump();
+    EXPECT_EQ(tables_of(target_db), c.table) << "backup";
+    EXPECT_EQ(rows_of(), c.rows) << "backup";
+
+    target_with_shop();
+    auto copied = job("db_sync", {{"options", copy}});
+    ASSERT_EQ(copied["status"], "completed") << copied.dump();
+    EXPECT_EQ(tables_of(target_db), c.table) << "copy";
+    EXPECT_EQ(rows_of(), c.rows) << "copy";
   }
 }
 

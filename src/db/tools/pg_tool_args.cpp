@@ -12,11 +12,17 @@ constexpr std::int64_t kDefaultPort = 5432;
 constexpr const char* kDefaultName = "postgres";
 constexpr const char* kLoopback = "127.0.0.1";
 
+// pg_dump ignores --schema once a --table is given, and an unqualified table is looked for on
+// the search path only: with a schema chosen, each table names it.
+std::string table_pattern(const std::optional<std::string>& schema, const std::string& table) {
+  return schema ? pg_exact_table_pattern(*schema, table) : pg_exact_pattern(table);
+}
+
 void add_filters(std::vector<std::string>& args, const std::optional<std::string>& schema,
                  const std::optional<std::vector<std::string>>& tables) {
   if (schema) args.push_back("--schema=" + pg_exact_pattern(*schema));
   if (tables)
-    for (const auto& table : *tables) args.push_back("--table=" + pg_exact_pattern(table));
+    for (const auto& table : *tables) args.push_back("--table=" + table_pattern(schema, table));
 }
 
 ChildCommand command(const std::string& program, std::vector<std::string> args,
