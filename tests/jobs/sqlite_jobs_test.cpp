@@ -14,6 +14,7 @@
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/sqlite_dump/dump_writer.hpp"
 #include "job_app.hpp"
+#include "unreadable_inputs.hpp"
 
 namespace {
 
@@ -236,6 +237,25 @@ TEST_F(SqliteJobs, ASyncWhoseDumpIsNotUtf8ChangesNothing) {
   std::string before = shell_dump("target.db");
   EXPECT_EQ(failure(sync(source, target)), "read dump: stream did not contain valid UTF-8");
   EXPECT_EQ(shell_dump("target.db"), before);
+}
+
+// A restore's input that is no regular file is refused before the database is opened: a pipe, a
+// device, and the program's own standard input, which the restore would run as its script.
+TEST_F(SqliteJobs, ARestoreReadsOnlyARegularFile) {
+  seed("target.db", kShop);
+  std::string target = connection("target.db", "target");
+  std::string before = shell_dump("target.db");
+  UnreadableInputs unreadable(dir.path(), "DROP TABLE items;\n");
+  for (const auto& input : unreadable.inputs())
+    EXPECT_EQ(failure(restore(target, input.path, true)),
+              "cannot read \"" + input.path + "\": not a regular file")
+        << input.what;
+  EXPECT_EQ(shell_dump("target.db"), before);
+  // Nor is a missing database created for such an input.
+  std::string missing = connection("missing.db", "missing");
+  EXPECT_EQ(failure(restore(missing, "/dev/null", true)),
+            "cannot read \"/dev/null\": not a regular file");
+  EXPECT_FALSE(std::filesystem::exists(file("missing.db")));
 }
 
 TEST(SqliteJobOptions, RecordsReadObjectsAndArrays) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "../jobs/fake_tools.hpp"
+#include "../jobs/unreadable_inputs.hpp"
 #include "../mysql/mysql_server.hpp"
 
 namespace {
@@ -405,6 +406,24 @@ TEST_F(MySqlJobs, ARestoreRunsNoClientCommands) {
               "0")
         << command;
   }
+}
+
+// A restore's input that is no regular file is refused before the client runs: a pipe, a
+// device, and the program's own standard input, which the job would read in the client's place.
+TEST_F(MySqlJobs, ARestoreReadsOnlyARegularFile) {
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  behave("mariadb", "PATH='" + original_path + "' exec mariadb \"$@\"");
+  UnreadableInputs unreadable(dir.path(), "CREATE TABLE from_stdin (a int);\n");
+  for (const auto& input : unreadable.inputs()) {
+    auto event = restore(target, target_db, input.path);
+    EXPECT_EQ(event["status"], "failed") << input.what;
+    EXPECT_EQ(error_of(event), "cannot read \"" + input.path + "\": not a regular file")
+        << input.what;
+  }
+  EXPECT_FALSE(ran("mariadb"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+                   target_db + "'"),
+            "0");
 }
 
 }  // namespace

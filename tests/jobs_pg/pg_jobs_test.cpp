@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "../jobs/fake_tools.hpp"
+#include "../jobs/unreadable_inputs.hpp"
 #include "../pg/fixture_db.hpp"
 #include "db/sql_quote.hpp"
 
@@ -693,6 +694,33 @@ TEST_F(PgJobs, APlainRestoreRunsNoMetaCommands) {
               "0")
         << c.name;
   }
+}
+
+// A restore's input that is no regular file (for a directory archive: no folder) is refused
+// before a tool runs: a pipe, a device, and the program's own standard input, which psql, given
+// other input, would find empty and report restored.
+TEST_F(PgJobs, ARestoreReadsOnlyARegularFile) {
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  for (const char* tool : {"psql", "pg_restore"})
+    behave(tool, fmt::format("PATH={} exec {} \"$@\"", shell_word(original_path), tool));
+  std::string script = (dir.path() / "script.sql").string();
+  std::ofstream(script) << "CREATE TABLE from_file (a int);\n";
+  UnreadableInputs unreadable(dir.path(), "CREATE TABLE from_stdin (a int);\n");
+  for (const char* format : {"plain", "custom", "tar", "directory"}) {
+    bool folder = std::string(format) == "directory";
+    auto inputs = unreadable.inputs();
+    if (folder) inputs.push_back({"a file", script});
+    for (const auto& input : inputs) {
+      auto event = restore(target, format, input.path);
+      EXPECT_EQ(event["status"], "failed") << format << ": " << input.what;
+      EXPECT_EQ(error_of(event), "cannot read \"" + input.path +
+                                     "\": " + (folder ? "not a directory" : "not a regular file"))
+          << format << ": " << input.what;
+    }
+  }
+  EXPECT_FALSE(ran("psql"));
+  EXPECT_FALSE(ran("pg_restore"));
+  EXPECT_EQ(tables_of(target_db), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/jobs/dump_input.hpp"
 #include "commands/jobs/job_frame.hpp"
 #include "commands/jobs/job_sides.hpp"
 #include "db/drivers/mysql_tls_probe.hpp"
@@ -93,6 +94,8 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
 JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
                              const db::MySqlToolPaths& tools) {
   if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
+  if (auto checked = check_dump_input(options.file_path, DumpInputShape::File); !checked)
+    return checked;
   net::UniqueFd input(::open(options.file_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) return fail(fmt::format("open dump: {}", os_error_text(errno)));
   if (auto checked = check_endpoint(side); !checked) return checked;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "commands/jobs/dump_input.hpp"
 #include "commands/jobs/job_frame.hpp"
 #include "commands/jobs/job_sides.hpp"
 #include "db/error_text.hpp"
@@ -85,6 +86,8 @@ JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
                           const db::PgToolPaths& tools) {
   if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
   if (options.format == "plain" && options.file_path == "-") return fail(kPlainRestoreOfStdin);
+  auto shape = options.format == "directory" ? DumpInputShape::Folder : DumpInputShape::File;
+  if (auto input = check_dump_input(options.file_path, shape); !input) return input;
   auto env = side_environment(side);
   if (!env) return fail(std::move(env.error()));
   db::PgRestoreRequest request{options.format, options.file_path, options.clean, options.schema};

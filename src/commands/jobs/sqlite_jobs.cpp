@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/jobs/dump_input.hpp"
 #include "commands/jobs/dump_sinks.hpp"
 #include "commands/jobs/job_sides.hpp"
 #include "db/drivers/sqlite_connection.hpp"
@@ -104,6 +105,7 @@ JobOutcome run_sqlite_restore(const std::string& database_path, const std::strin
                               bool clean) {
   if (exports::path_holds_nul(file_path))
     return fail(fmt::format("read dump: {}", kDumpPathHoldsNul));
+  if (auto input = check_dump_input(file_path, DumpInputShape::File); !input) return input;
   auto db = open_target(database_path);
   if (!db) return fail(std::move(db.error()));
   if (is_database_file(*db, file_path))
