@@ -25,6 +25,8 @@ class ExportFile {
   // when something other than a regular file is there (a device, a pipe, a socket, a folder);
   // with kPathHoldsNul for a path the system would cut short.
   static Result<ExportFile> create(const std::string& path);
+  // Over a file already made, for a caller that words the refusals itself.
+  explicit ExportFile(ReplacedFile file);
 
   ExportFile(ExportFile&& other) noexcept = default;
   ExportFile& operator=(ExportFile&&) = delete;
@@ -40,7 +42,6 @@ class ExportFile {
   Result<void> commit();
 
  private:
-  explicit ExportFile(ReplacedFile file);
   Result<void> flush();
   Result<void> write_out(std::string_view bytes);
 

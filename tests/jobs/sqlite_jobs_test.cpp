@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -112,13 +113,35 @@ TEST_F(SqliteJobs, AFailedDumpKeepsThePreviousFile) {
   seed("shop.db", kShop);
   std::string id = connection("shop.db");
   EXPECT_EQ(failure(dump(id, "no/such/folder/out.sql")),
-            "create dump file: No such file or directory");
+            "cannot create \"" + file("no/such/folder/out.sql") + "\": No such file or directory");
   write_file(file("shop.sql"), "the previous backup\n");
   seed("shop.db", "CREATE VIRTUAL TABLE zz USING rtree(id, a, b);");
   EXPECT_EQ(failure(dump(id, "shop.sql")),
             "SQLite virtual tables are not supported for .dump in v0.7.8 (table: zz)");
   EXPECT_EQ(read_file(file("shop.sql")), "the previous backup\n");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"data", "shop.db", "shop.sql"}));
+}
+
+// A target the dump cannot take is named in the words of the other engines' backups, and
+// nothing is written.
+TEST_F(SqliteJobs, AnUnwritableTargetIsNamed) {
+  seed("shop.db", kShop);
+  std::string id = connection("shop.db");
+  std::filesystem::create_directory(file("folder"));
+  ASSERT_EQ(::mkfifo(file("pipe.sql").c_str(), 0600), 0);
+  struct Case {
+    std::string target, error;
+  };
+  const Case cases[] = {
+      {"missing/x.sql",
+       "cannot create \"" + file("missing/x.sql") + "\": No such file or directory"},
+      {"folder", "cannot create \"" + file("folder") + "\": Is a directory"},
+      {"pipe.sql", "cannot create \"" + file("pipe.sql") + "\": not a regular file"},
+      {"cut" + std::string(1, '\0') + ".sql", "Export path must not hold a NUL character"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(dump(id, c.target)), c.error) << c.target;
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"data", "shop.db", "folder", "pipe.sql"}));
+  EXPECT_TRUE(std::filesystem::is_empty(file("folder")));
 }
 
 TEST_F(SqliteJobs, RestoreRunsTheDumpAllOrNothing) {

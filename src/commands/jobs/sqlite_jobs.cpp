@@ -14,6 +14,7 @@
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/sqlite_dump/dump_writer.hpp"
 #include "db/sqlite_dump/restore.hpp"
+#include "db/tools/tool_output.hpp"
 #include "export/export_file.hpp"
 #include "export/replaced_file.hpp"
 
@@ -34,13 +35,11 @@ Result<db::SqliteConnection> open_target(const std::string& path) {
   return db;
 }
 
+// Refused and finished in the words of the other jobs' outputs.
 Result<exports::ExportFile> create_dump_file(const std::string& path) {
-  auto file = exports::ExportFile::create(path);
-  if (file) return file;
-  std::string_view reason = file.error();
-  if (reason.starts_with(exports::kCannotCreate))
-    reason.remove_prefix(exports::kCannotCreate.size());
-  return fail(fmt::format("create dump file: {}", reason));
+  auto file = exports::ReplacedFile::create(path);
+  if (!file) return fail(db::output_refusal_text(path, file.error()));
+  return exports::ExportFile(std::move(*file));
 }
 
 // A file as the system knows it, whatever the spelling of its path or the links on the way.
@@ -98,7 +97,9 @@ JobOutcome run_sqlite_dump(const std::string& database_path, const std::string& 
   ExportFileSink file_sink(*file);
   StoppableSink sink(file_sink);
   if (auto dumped = db::dump_sqlite_to(*db, sink); !dumped) return dumped;
-  return file->commit();
+  if (auto committed = file->commit(); !committed)
+    return fail(db::output_write_failure_text(file_path, committed.error()));
+  return {};
 }
 
 JobOutcome run_sqlite_restore(const std::string& database_path, const std::string& file_path,

@@ -2,11 +2,19 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "export/replaced_file.hpp"
 #include "util/child_process.hpp"
 #include "util/result.hpp"
 
 namespace marovent::db {
+
+// Every job's words for an output it cannot make or finish, naming it: `cannot create
+// "{target}": {reason}` ("not a regular file" for a device, a pipe or a socket; the plain NUL
+// text for a path holding one) and `cannot write "{target}": {reason}`.
+std::string output_refusal_text(const std::string& target, const exports::ReplaceError& refusal);
+std::string output_write_failure_text(const std::string& target, std::string_view reason);
 
 // Runs the job tool that `command` builds for a new file (for a directory archive, a new empty
 // folder) of a fresh name beside `target`, and puts it at the target, synced to disk, only when
