@@ -7,7 +7,8 @@
 // Last, the backup of a small sample shop database (a few MB: customers, products, orders and
 // their lines, a view, a function, a trigger) in each engine, from the command to its event,
 // beside the vendor's tool run by hand on it (pg_dump, mariadb-dump, sqlite3 .dump; target
-// <= 1.3: a job also starts the tools' version probes).
+// <= 1.3: a job also resolves its tools, and starts a tool's version probe only where a shipped
+// copy could take that tool's place).
 //
 // Run with the servers of scripts/test-services (scripts/run-bench starts them). The source
 // databases are kept between runs; MAROVENT_BENCH_PG_MB and MAROVENT_BENCH_MYSQL_ROWS shrink
