@@ -92,6 +92,25 @@ TEST_F(PgRunTest, ColumnTypesAreNamedAsTheCatalogNamesThem) {
   EXPECT_EQ(r["result_sets"][0]["rows"][0][4], "ok");
 }
 
+// Query results name a document's type by its built-in name, and send the document as the
+// server writes it, as psql shows it: the interface takes "Jsonb" and "Json" for documents.
+TEST_F(PgRunTest, ADocumentInQueryResultsIsNamedByItsTypeAndSentAsPsqlShowsIt) {
+  struct Case {
+    std::string value;
+    std::string data_type;
+  };
+  const std::vector<Case> cases{
+      {R"('{"n": 12345678901234567890123, "p": 2.50}'::jsonb)", "Jsonb"},
+      {R"('{ "z": 1, "a": [2.50, 1e400], "z": 3 }'::json)", "Json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto page = single("SELECT " + c.value + " AS doc");
+    EXPECT_EQ(page["columns"][0]["data_type"], c.data_type);
+    EXPECT_EQ(page["rows"][0][0], Json(other_client("SELECT " + c.value)));
+  }
+}
+
 // Values of types without a binary decoder are read in the server's text form, as another
 // client of the server reads them; null stands for SQL NULL only. Also through the cursor, and
 // with a trailing comment.

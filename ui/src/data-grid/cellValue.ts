@@ -7,7 +7,11 @@ export function valueText(value: CellValue | undefined): string {
   return String(value);
 }
 
-export const isJsonColumn = (column: ColumnInfo) => column.data_type === "json" || column.data_type === "jsonb";
+/**
+ * A document column, whichever way its reply spells the type: a table page by the catalog's name
+ * ("jsonb"), query results by the type's built-in name (PostgreSQL "Jsonb", MySQL "JSON").
+ */
+export const isJsonColumn = (column: ColumnInfo) => /^jsonb?$/i.test(column.data_type);
 
 /** An object or array, parsed first when it arrives as the text of one; otherwise undefined. */
 export function jsonDocument(value: CellValue | undefined): object | undefined {

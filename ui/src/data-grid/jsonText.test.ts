@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { rowsAsJson } from "../client-export/cellText";
 import { column } from "../test/queueRecords";
+import { isJsonColumn } from "./cellValue";
 import { committedValue, initialEditorText, unchanged } from "./cellEditor";
 import { jsonViewText } from "./JsonViewer";
 import { formatJsonInSteps, formatJsonPrefix, formatJsonText } from "./jsonText";
@@ -56,6 +57,34 @@ describe("a JSON cell", () => {
     });
   });
 });
+
+// A document column as each reply names its type: table pages by the catalog's name, query
+// results by the type's built-in name (PostgreSQL "Jsonb", MySQL "JSON").
+describe.each([
+  ["a PostgreSQL page's jsonb", "jsonb"],
+  ["a PostgreSQL page's json", "json"],
+  ["a PostgreSQL query result's jsonb", "Jsonb"],
+  ["a PostgreSQL query result's json", "Json"],
+  ["a MySQL query result's JSON", "JSON"],
+])("%s column", (_, dataType) => {
+  const doc = column("doc", { data_type: dataType });
+
+  it("is a document: exported, copied and detailed as the document with every digit", () => {
+    expect(isJsonColumn(doc)).toBe(true);
+    expect(rowsAsJson([doc], [[BIG]])).toBe(
+      '[\n  {\n    "doc": {\n      "n": 12345678901234567890123,\n      "p": 2.50,\n      "e": 1E+2,\n      "z": -0\n    }\n  }\n]',
+    );
+    expect(detailText(BIG, doc)).toBe(formatJsonText(BIG));
+  });
+});
+
+it.each([["text"], ["Text"], ["JsonbArray"], ["_jsonb"], ["jsonpath"], ["Jsonpath"], ["longtext"]])(
+  "a %s column is no document",
+  (dataType) => {
+    expect(isJsonColumn(column("v", { data_type: dataType }))).toBe(false);
+    expect(rowsAsJson([column("v", { data_type: dataType })], [[BIG]])).toContain(JSON.stringify(BIG));
+  },
+);
 
 describe("a long document indented in part or in steps", () => {
   const long = JSON.stringify(Object.fromEntries(Array.from({ length: 20_000 }, (_, i) => [`k${i}`, [i, 2.5, "x"]]))).replace("2.5", "2.50");
