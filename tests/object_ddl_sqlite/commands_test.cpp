@@ -315,6 +315,65 @@ TEST_F(SqliteRebuild, RefusedOrFailingRebuildsChangeNothing) {
   EXPECT_EQ(single("PRAGMA foreign_keys")["rows"], Json::parse("[[1]]"));
 }
 
+// The table form lists a table's columns as get_table_columns does, generated ones among them,
+// and sends them back with its change: a column added or renamed there stays one ALTER TABLE
+// statement, and a generated column is never written as a plain one.
+TEST_F(SqliteObjectDdl, AnEditOfATableWithGeneratedColumnsIsOneAlterStatement) {
+  const std::string kTable =
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, a INT, "
+      "v INT GENERATED ALWAYS AS (a * 2) VIRTUAL, s TEXT AS (a || 'x') STORED, b TEXT)";
+  struct Case {
+    std::string what;
+    std::function<void(Json& rows)> edit;  // on the form's rows
+    std::string statement;
+    std::string schema;  // sqlite3's .schema after the statement ran
+    std::string rows;    // SELECT * FROM t after
+  };
+  const std::vector<Case> cases{
+      {"a column added last", [](Json& rows) { rows.push_back(col("note", "TEXT", true, "'n'")); },
+       R"(ALTER TABLE "main"."t" ADD COLUMN "note" TEXT DEFAULT 'n')",
+       "CREATE TABLE t(id INTEGER PRIMARY KEY, a INT, v INT GENERATED ALWAYS AS (a * 2) VIRTUAL, "
+       "s TEXT AS (a || 'x') STORED, b TEXT, \"note\" TEXT DEFAULT 'n');\n",
+       "1|5|10|5x|q|n\n"},
+      {"a plain column renamed", [](Json& rows) { rows[1]["name"] = "qty"; },
+       R"(ALTER TABLE "main"."t" RENAME COLUMN "a" TO "qty")",
+       "CREATE TABLE t(id INTEGER PRIMARY KEY, \"qty\" INT, v INT GENERATED ALWAYS AS (\"qty\" * "
+       "2) VIRTUAL, s TEXT AS (\"qty\" || 'x') STORED, b TEXT);\n",
+       "1|5|10|5x|q\n"},
+      {"a column after the generated ones renamed", [](Json& rows) { rows[4]["name"] = "label"; },
+       R"(ALTER TABLE "main"."t" RENAME COLUMN "b" TO "label")",
+       "CREATE TABLE t(id INTEGER PRIMARY KEY, a INT, v INT GENERATED ALWAYS AS (a * 2) VIRTUAL, "
+       "s TEXT AS (a || 'x') STORED, \"label\" TEXT);\n",
+       "1|5|10|5x|q\n"},
+      {"a generated column renamed", [](Json& rows) { rows[2]["name"] = "doubled"; },
+       R"(ALTER TABLE "main"."t" RENAME COLUMN "v" TO "doubled")",
+       "CREATE TABLE t(id INTEGER PRIMARY KEY, a INT, \"doubled\" INT GENERATED ALWAYS AS (a * 2) "
+       "VIRTUAL, s TEXT AS (a || 'x') STORED, b TEXT);\n",
+       "1|5|10|5x|q\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    path = dir.path() / (std::to_string(&c - cases.data()) + ".db");
+    exec(kTable + "; INSERT INTO t(id, a, b) VALUES (1, 5, 'q')");
+    connect("db", {{"db_type", "sqlite"}, {"host", path.string()}});
+    // The form's rows, as it makes them from the listed columns.
+    Json rows = Json::array();
+    for (const auto& column :
+         ok("get_table_columns", {{"connectionId", "db"}, {"schema", "main"}, {"table", "t"}}))
+      rows.push_back(col(column["name"].get<std::string>(), column["data_type"].get<std::string>(),
+                         column["is_nullable"].get<bool>(), column["default_value"],
+                         column["is_pk"].get<bool>()));
+    ASSERT_EQ(rows.size(), 5u);
+    c.edit(rows);
+    auto statements = build(table("t", {{"op", "edit"}, {"columns", rows}}));
+    ASSERT_TRUE(statements) << statements.error();
+    EXPECT_EQ(*statements, Json::array({c.statement}));
+    ASSERT_TRUE(stage(*statements));
+    EXPECT_EQ(cli(".schema t"), c.schema);
+    EXPECT_EQ(cli("SELECT * FROM t"), c.rows);
+  }
+}
+
 TEST_F(SqliteObjectDdl, RebuildCommandsAndReadiness) {
   exec("CREATE TABLE auto(id INTEGER PRIMARY KEY AUTOINCREMENT, v); CREATE TABLE plain(a, b)");
   const std::string refusal =

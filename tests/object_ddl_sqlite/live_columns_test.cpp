@@ -17,10 +17,12 @@ struct Flags {
   bool is_pk;
   bool auto_increment;
   bool unique;
+  bool generated = false;
 };
 
 SqliteColumn as_column(const Flags& f) {
-  return {f.name, f.type, f.nullable, f.default_value, f.is_pk, f.auto_increment, f.unique};
+  return {f.name,  f.type,           f.nullable, f.default_value,
+          f.is_pk, f.auto_increment, f.unique,   f.generated};
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ SqliteColumn as_column(const Flags& f) {
 void PrintTo(const SqliteColumn& c, std::ostream* os) {
   *os << "{" << c.name << " '" << c.type << "' nullable=" << c.nullable
       << " default=" << c.default_value.value_or("-") << " pk=" << c.is_pk
-      << " auto=" << c.auto_increment << " unique=" << c.unique << "}";
+      << " auto=" << c.auto_increment << " unique=" << c.unique << " generated=" << c.generated
+      << "}";
 }
 
 namespace {
@@ -96,6 +99,19 @@ TEST(SqliteLiveColumns, FlagsOfEachDeclaration) {
         {"b", "", true, "CURRENT_TIMESTAMP", false, false, false},
         {"c", "INT", true, "-1", false, false, false},
         {"d", "", true, std::nullopt, false, false, false}}},
+      {"generated columns among the others, as the table form lists them",
+       "CREATE TABLE t(a INT, v INT GENERATED ALWAYS AS (a * 2) VIRTUAL, s TEXT AS (a || 'x') "
+       "STORED, w AS (a), b)",
+       "t",
+       {{"a", "INT", true, std::nullopt, false, false, false},
+        {"v", "INT", true, std::nullopt, false, false, false, true},
+        {"s", "TEXT", true, std::nullopt, false, false, false, true},
+        {"w", "", true, std::nullopt, false, false, false, true},
+        {"b", "", true, std::nullopt, false, false, false}}},
+      {"a virtual table's hidden columns stay out",
+       "CREATE VIRTUAL TABLE t USING fts5(body)",
+       "t",
+       {{"body", "", true, std::nullopt, false, false, false}}},
   };
   for (const auto& c : cases) {
     auto live = test_support::live_sqlite();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <set>
 
 #include "db/object_crud/checks.hpp"
@@ -69,8 +70,13 @@ Result<std::set<std::string>> unique_columns(SqliteConnection& db, const std::st
 
 Result<std::vector<SqliteColumn>> sqlite_live_columns(SqliteConnection& db,
                                                       const std::string& table) {
-  auto info = db.prepare("PRAGMA table_info(" + sql_string_literal(table) + ")");
+  // table_xinfo, as the table form's list is read: table_info leaves generated columns out, so
+  // the form's rows would not line up with these. Its last field tells a generated column (2
+  // virtual, 3 stored) from a plain one (0) and a virtual table's hidden one (1), which the
+  // form does not list.
+  auto info = db.prepare("PRAGMA table_xinfo(" + sql_string_literal(table) + ")");
   if (!info) return fail(std::move(info.error()));
+  constexpr std::int64_t kVirtualTableHidden = 1;
   std::vector<SqliteColumn> columns;
   while (true) {
     auto row = info->step();
@@ -78,9 +84,12 @@ Result<std::vector<SqliteColumn>> sqlite_live_columns(SqliteConnection& db,
     if (!*row) break;
     bool default_ok = info->is_null(4) || is_text(*info, 4);
     if (!is_text(*info, 1) || !is_text(*info, 2) || !is_integer(*info, 3) ||
-        !is_integer(*info, 5) || !default_ok)
+        !is_integer(*info, 5) || !is_integer(*info, 6) || !default_ok)
       continue;
+    auto hidden = info->column_int64(6);
+    if (hidden == kVirtualTableHidden) continue;
     SqliteColumn column;
+    column.generated = hidden != 0;
     column.name = *info->column_text(1);
     column.type = *info->column_text(2);
     column.nullable = info->column_int64(3) == 0;

@@ -18,6 +18,9 @@ struct SqliteColumn {
   bool is_pk = false;
   bool auto_increment = false;  // the table's AUTOINCREMENT key
   bool unique = false;          // a unique index or constraint covers this column alone
+  // Only the live table tells: a generated column (VIRTUAL or STORED). The form lists it among
+  // the others, and a change never writes it as a plain column.
+  bool generated = false;
 
   static auto fields() {
     return record("SqliteColumn", field("name", &SqliteColumn::name),
