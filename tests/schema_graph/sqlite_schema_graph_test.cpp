@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "commands/schema_graph/schema_graph.hpp"
 #include "db/drivers/sqlite_connection.hpp"
 #include "db/drivers/sqlite_live.hpp"
+#include "util/child_process.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -118,6 +120,51 @@ TEST_F(SqliteSchemaGraph, JunctionTablesGiveManyToMany) {
   EXPECT_EQ(edges, (std::vector<std::string>{"line.post_id 1:1", "post_tags.post_id N:M",
                                              "post_tags.tag_id N:M", "post_tags.added_by N:M",
                                              "profile.post_id N:M"}));
+}
+
+// The columns a page shows, as sqlite3 heads a "SELECT *" of the table: generated columns among
+// them, a virtual table's hidden ones not.
+TEST_F(SqliteSchemaGraph, GeneratedColumnsAreListedAsTheShellShowsThemAndHiddenOnesAreNot) {
+  open(R"(
+    CREATE TABLE gen (id INTEGER PRIMARY KEY, a INT NOT NULL,
+      v INT GENERATED ALWAYS AS (a * 2) VIRTUAL, s TEXT AS (a || 'x') STORED, w AS (a), b);
+    CREATE VIRTUAL TABLE docs USING fts5(body, title);
+    INSERT INTO gen (id, a, b) VALUES (1, 5, 'q');
+    INSERT INTO docs VALUES ('text', 'name');
+  )");
+  struct Case {
+    std::string table;
+    std::string columns;  // name type nullable, as the graph lists them
+  };
+  const std::vector<Case> cases{
+      {"gen",
+       "id INTEGER nullable|a INT not null|v INT nullable|s TEXT nullable|w TEXT nullable|b TEXT "
+       "nullable"},
+      {"docs", "body TEXT nullable|title TEXT nullable"},
+  };
+  Json g = graph();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Json& tables = g["tables"];
+    auto node = std::find_if(tables.begin(), tables.end(),
+                             [&](const Json& t) { return t["name"] == c.table; });
+    ASSERT_NE(node, tables.end());
+    std::string listed, names;
+    for (const auto& column : (*node)["columns"]) {
+      if (!listed.empty()) {
+        listed += "|";
+        names += "|";
+      }
+      names += column["name"].get<std::string>();
+      listed += column["name"].get<std::string>() + " " + column["data_type"].get<std::string>() +
+                (column["is_nullable"].get<bool>() ? " nullable" : " not null");
+    }
+    EXPECT_EQ(listed, c.columns);
+    auto shell = run_child(
+        {{"sqlite3", "-header", (app.dir() / "user.db").string(), "SELECT * FROM " + c.table}, {}});
+    ASSERT_TRUE(shell && shell->succeeded()) << (shell ? shell->err : shell.error());
+    EXPECT_EQ(shell->out.substr(0, shell->out.find('\n')), names);
+  }
 }
 
 TEST_F(SqliteSchemaGraph, ATemporaryTableDoesNotStandInForTheMainOne) {

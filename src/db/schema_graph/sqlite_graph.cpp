@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -45,10 +46,14 @@ struct TableColumn {
   bool pk;
 };
 
+// The columns as a page lists them: table_xinfo rather than table_info, which leaves generated
+// columns out. Its last field tells a generated column (2 virtual, 3 stored) from a plain one
+// (0) and a virtual table's hidden one (1), which "*" leaves out and so does the graph.
 Result<std::vector<TableColumn>> table_columns(db::SqliteConnection& connection,
                                                std::string_view table) {
-  auto stmt = connection.prepare(table_pragma("table_info", table));
+  auto stmt = connection.prepare(table_pragma("table_xinfo", table));
   if (!stmt) return fail(stmt.error());
+  constexpr std::int64_t kVirtualTableHidden = 1;
   std::vector<TableColumn> columns;
   for (;;) {
     auto row = stmt->step();
@@ -58,7 +63,8 @@ Result<std::vector<TableColumn>> table_columns(db::SqliteConnection& connection,
     auto type = stmt->column_text(2);
     auto not_null = integer_flag(*stmt, 3);
     auto pk = integer_flag(*stmt, 5);
-    if (!name || !type || !not_null || !pk) continue;
+    if (!name || !type || !not_null || !pk || stmt->column_type(6) != SQLITE_INTEGER) continue;
+    if (stmt->column_int64(6) == kVirtualTableHidden) continue;
     columns.push_back({std::move(*name), std::move(*type), *not_null, *pk});
   }
   return columns;
