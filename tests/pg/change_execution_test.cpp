@@ -69,17 +69,29 @@ TEST_F(PgChange, ARowLocatedByPositionIsChangedOnlyWhileItHoldsWhatWasSeen) {
   const std::string ctid = second[2];
   // Another session removes the rows and adds others, which take their places (as rows do in
   // places a VACUUM has freed; emptied, the table gives them the same places every time).
-  ASSERT_EQ(run("TRUNCATE loose; INSERT INTO loose VALUES ('y', 98), ('y', 99)"), "");
+  // The row in that place holds the same a as the one seen, another b.
+  ASSERT_EQ(run("TRUNCATE loose; INSERT INTO loose VALUES ('x', 98), ('x', 99)"), "");
   ASSERT_EQ(scalar("SELECT ctid::text FROM loose WHERE b = 99"), ctid);
-  auto change = [&](const std::string& type, Json old_data, Json new_data) {
-    Json c = row_change(type, {{"ctid", ctid}}, new_data, "loose");
-    c["old_data"] = old_data.dump();
-    return apply(c);
+  struct Case {
+    std::string what;
+    std::string type;
+    Json old_data;  // as the grid sends it: the row as seen
+    Json new_data;
+  };
+  const Json row_seen = {{"a", second[0]}, {"b", second[1]}};
+  const std::vector<Case> cases{
+      {"an edit of the value both rows hold", "update", row_seen, {{"a", "z"}}},
+      {"an edit of the value they differ in", "update", row_seen, {{"b", 7}}},
+      {"an edit held to the other column alone", "update", {{"b", second[1]}}, {{"a", "z"}}},
+      {"a delete", "delete", row_seen, Json::object()},
   };
   const Result<Json> gone = fail("row was modified or removed by another session");
-  EXPECT_EQ(change("update", {{"b", second[1]}}, {{"a", "z"}}), gone);
-  EXPECT_EQ(change("delete", {{"a", second[0]}, {"b", second[1]}}, {}), gone);
-  EXPECT_EQ(scalar("SELECT a || b FROM loose WHERE ctid = '" + ctid + "'"), "y99");
+  for (const auto& c : cases) {
+    Json change = row_change(c.type, {{"ctid", ctid}}, c.new_data, "loose");
+    change["old_data"] = c.old_data.dump();
+    EXPECT_EQ(apply(change), gone) << c.what;
+  }
+  EXPECT_EQ(scalar("SELECT a || b FROM loose WHERE ctid = '" + ctid + "'"), "x99");
 
   // While the row holds what was seen, it is changed; NULL matches NULL.
   ASSERT_EQ(run("UPDATE loose SET a = NULL WHERE b = 99"), "");

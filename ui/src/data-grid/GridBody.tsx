@@ -18,7 +18,7 @@ import { toastStore } from "../stores/toastStore";
 import { LAYOUT_FALLBACK, observeRectOrFallback } from "../widgets/virtualLayout";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
 import { CellEditor, type EditorMove } from "./CellEditor";
-import { copyCell, NO_CUTS, type CutCells, type WholeValue } from "./cutCells";
+import { copyCell, NO_CUTS, seenRow, type CutCells, type WholeValue } from "./cutCells";
 import { isJsonColumn, valueText } from "./cellValue";
 import { FkPreview } from "./FkPreview";
 import type { FkChoices } from "./fkOptions";
@@ -246,7 +246,12 @@ export function GridBody(props: GridBodyProps) {
     const edited: EditedRow =
       at.row < newCount
         ? { kind: "new", row: overlay.newRows[at.row]! }
-        : { kind: "loaded", locator: props.locators[at.row - newCount]!, loaded: loadedValue(at.row, column) };
+        : {
+            kind: "loaded",
+            locator: props.locators[at.row - newCount]!,
+            loaded: loadedValue(at.row, column),
+            seen: seenRow(columns, rows[at.row - newCount]!, at.row - newCount, cuts),
+          };
     if (stageValue(schema, table, edited, column, value)) {
       setLastEdited({ key: cellKey(at.row, column.name), fresh: true });
     }

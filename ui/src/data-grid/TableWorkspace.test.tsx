@@ -357,10 +357,31 @@ describe("editing", () => {
     fireEvent.change(edit(1, 1)!, { target: { value: "again" } });
     fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Enter" });
     expect(changesStore.getState().changesQueue.map((c) => [c.primaryKey, c.oldData, c.newData])).toEqual([
-      [{ code: "c002" }, { name: "item 2" }, { name: "again" }],
+      [{ code: "c002" }, { code: "c002", name: "item 2", stock: 1 }, { name: "again" }],
     ]);
     expect(cell(1, 1)).toHaveTextContent("again");
     expect(cell(1, 1)).toHaveClass("grid-cell--pending");
+  });
+
+  // A row located by its position is updated only while it still holds the row the user saw,
+  // so the update carries that row, as a delete does; the edited cell's old value among it.
+  const LOOSE = [column("n", { data_type: "integer" }), column("a", { data_type: "text" })];
+  it.each([
+    ["a PostgreSQL row located by its ctid", "postgresql", LOOSE, [[1, "x", "(0,1)"], [2, "x", "(0,2)"]], { ctid: "(0,2)" }, { n: 2, a: "x" }],
+    ["a SQLite row located by its rowid", "sqlite", LOOSE, [[1, "x", 1], [2, "x", 2]], { rowid: 2 }, { n: 2, a: "x" }],
+    ["a row located by its key", "postgresql", ITEMS, [["c001", "item 1", 0], ["c002", "item 2", 1]], { code: "c002" }, { code: "c002", name: "item 2", stock: 1 }],
+  ])("an edit of %s carries the row as seen", async (_, dbType, columns, rows, locator, seen) => {
+    catalogStore.setState({ connections: [connection({ id: "pg", db_type: dbType })] });
+    serve({ get_table_data: (args) => page(columns, rows, args) });
+    render(<TableWorkspace />);
+    open("loose");
+    await waitFor(() => expect(rowBoxes()).toHaveLength(2));
+    const name = columns[1]!.name;
+    fireEvent.change(edit(1, 1)!, { target: { value: "renamed" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: `Edit ${name}` }), { key: "Enter" });
+    expect(changesStore.getState().changesQueue.map((c) => [c.primaryKey, c.oldData, c.newData])).toEqual([
+      [locator, seen, { [name]: "renamed" }],
+    ]);
   });
 
   it("refuses NULL in a not-null number and stages nothing for an unchanged value", async () => {

@@ -97,6 +97,8 @@ describe("cells that arrive cut", () => {
     const [change] = changesStore.getState().changesQueue;
     expect(change!.primaryKey).toEqual({ id: 1 });
     expect((change!.oldData!.body as string).length).toBe(WHOLE_TEXT.length);
+    // The row as seen, the other cut cell left out: its first bytes are not what the row holds.
+    expect(Object.keys(change!.oldData!)).toEqual(["id", "body"]);
     expect(change!.newData).toEqual({ body: "replaced" });
   });
 

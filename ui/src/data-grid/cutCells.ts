@@ -91,7 +91,7 @@ export const locatorUnlessCut = (
 ): RowData => (keyIsCut(columns, row, cuts) ? {} : rowLocator(columns, rows[row]!, dbType));
 
 /**
- * A loaded row as the user saw it, which a delete of a row located by its position is held to:
+ * A loaded row as the user saw it, which an update or delete of a row located by its position is held to:
  * a cell that arrived cut is left out, since its first bytes are not what the row holds.
  */
 export function seenRow(columns: readonly ColumnInfo[], row: readonly CellValue[], position: number, cuts: CutCells): RowData {

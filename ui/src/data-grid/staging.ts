@@ -4,10 +4,13 @@ import { changesStore, type RowData } from "../stores/changesStore";
 import { unchanged } from "./cellEditor";
 import { sameValue } from "./cellValue";
 
-/** The row a committed value lands in: a pending new row, or a loaded row and its locator. */
+/**
+ * The row a committed value lands in: a pending new row, or a loaded row with its locator, the
+ * cell's loaded value (whole, where it arrived cut and was read whole) and the row as seen.
+ */
 export type EditedRow =
   | { kind: "new"; row: NewRowOverlay }
-  | { kind: "loaded"; locator: RowData; loaded: CellValue | undefined };
+  | { kind: "loaded"; locator: RowData; loaded: CellValue | undefined; seen: RowData };
 
 /**
  * Hands a committed cell value to the queue; false when nothing was staged
@@ -24,7 +27,10 @@ export function stageValue(schema: string, table: string, row: EditedRow, column
     return true;
   }
   if (unchanged(value, row.loaded, column)) return false;
-  queue.stageCellEdit(schema, table, row.locator, { [column.name]: row.loaded ?? null }, { [column.name]: value });
+  // The row as seen, as a delete carries it: a row located by its position is updated only
+  // while it still holds all of it, not just the edited cell's old value.
+  const seen = { ...row.seen, [column.name]: row.loaded ?? null };
+  queue.stageCellEdit(schema, table, row.locator, seen, { [column.name]: value });
   return true;
 }
 
