@@ -491,16 +491,75 @@ TEST(DiffSnapshots, ColumnRemovalsFollowEveryOtherTableItem) {
   b.foreign_keys = {{"b_fk", {"x"}, "s", "a", {"id"}, "NO ACTION", "NO ACTION"}};
   source.tables.push_back(b);
   source.views.push_back({"s", "v", "SELECT 1", false});
-  EXPECT_EQ(summary(diff_snapshots(source, target)),
-            (Strings{"constraint a.a_rating_range removed ! | ALTER TABLE \"s\".\"a\" DROP "
-                     "CONSTRAINT \"a_rating_range\";",
-                     "index a.a_rating_ix removed ! | DROP INDEX \"s\".\"a_rating_ix\";",
-                     "table b added | CREATE TABLE \"s\".\"b\" (\"x\" int);",
-                     "constraint b.b_fk added | ALTER TABLE \"s\".\"b\" ADD CONSTRAINT \"b_fk\" "
-                     "FOREIGN KEY (\"x\") REFERENCES \"s\".\"a\" (\"id\") ON DELETE NO ACTION ON "
-                     "UPDATE NO ACTION;",
-                     "column a.rating removed ! | ALTER TABLE \"s\".\"a\" DROP COLUMN \"rating\";",
-                     "view v added | CREATE VIEW \"s\".\"v\" AS SELECT 1;"}));
+  EXPECT_EQ(
+      summary(diff_snapshots(source, target)),
+      (Strings{"constraint a.a_rating_range removed ! | ALTER TABLE \"s\".\"a\" DROP "
+               "CONSTRAINT \"a_rating_range\";",
+               "index a.a_rating_ix removed ! | DROP INDEX \"s\".\"a_rating_ix\";",
+               "table b added | CREATE TABLE \"s\".\"b\" (\"x\" int);",
+               "constraint b.b_fk added | ALTER TABLE \"s\".\"b\" ADD CONSTRAINT \"b_fk\" "
+               "FOREIGN KEY (\"x\") REFERENCES \"s\".\"a\" (\"id\") ON DELETE NO ACTION ON "
+               "UPDATE NO ACTION;",
+               "view v added | CREATE VIEW \"s\".\"v\" AS SELECT 1;",
+               "column a.rating removed ! | ALTER TABLE \"s\".\"a\" DROP COLUMN \"rating\";"}));
+}
+
+// What the report removes goes once nothing left needs it: views before what they read (one
+// over the other first), a table after the removed tables that reference it, round a cycle
+// after the key that closes it, an enum type after the table that uses it.
+TEST(DiffSnapshots, RemovalsGoOnceNothingNeedsThem) {
+  auto with_removals = [](std::string db_type) {
+    auto target = snap(std::move(db_type));
+    auto artist = table("gone_artist", {col("artist_id", "int"), col("best_record", "int")});
+    artist.foreign_keys = {
+        {"gone_artist_best", {"best_record"}, "s", "gone_record", {"record_id"}, "", ""}};
+    auto record = table("gone_record", {col("record_id", "int"), col("artist_id", "int"),
+                                        col("label_id", "int"), col("mood", "mood")});
+    record.foreign_keys = {
+        {"gone_record_artist", {"artist_id"}, "", "gone_artist", {"artist_id"}, "", ""},
+        {"gone_record_label", {"label_id"}, "s", "gone_label", {"label_id"}, "", ""},
+        {"gone_record_self", {"artist_id"}, "s", "gone_record", {"record_id"}, "", ""},
+        {"gone_record_elsewhere", {"label_id"}, "t", "gone_artist", {"artist_id"}, "", ""}};
+    target.tables = {artist, table("gone_label", {col("label_id", "int")}), record};
+    target.enums.push_back({"s", "mood", {"calm"}});
+    target.views = {{"s", "rated", "SELECT 1", false}, {"s", "rated_top", "SELECT 1", false}};
+    target.view_uses = {{"s", "rated_top", false, "rated", "one"},
+                        {"s", "rated", false, "rated", ""}};
+    return target;
+  };
+  struct Case {
+    std::string db_type;
+    Strings expected;
+  };
+  const Case cases[] = {
+      {"postgresql",
+       {"view rated_top removed ! | DROP VIEW \"s\".\"rated_top\";",
+        "view rated removed ! | DROP VIEW \"s\".\"rated\";",
+        "table gone_record removed ! | ALTER TABLE \"s\".\"gone_artist\" DROP CONSTRAINT "
+        "\"gone_artist_best\"; | DROP TABLE \"s\".\"gone_record\";",
+        "table gone_artist removed ! | DROP TABLE \"s\".\"gone_artist\";",
+        "table gone_label removed ! | DROP TABLE \"s\".\"gone_label\";",
+        "enum mood removed ! | DROP TYPE \"s\".\"mood\";"}},
+      {"mariadb",
+       {"view rated_top removed ! | DROP VIEW `s`.`rated_top`;",
+        "view rated removed ! | DROP VIEW `s`.`rated`;",
+        "table gone_record removed ! | ALTER TABLE `s`.`gone_artist` DROP CONSTRAINT "
+        "`gone_artist_best`; | DROP TABLE `s`.`gone_record`;",
+        "table gone_artist removed ! | DROP TABLE `s`.`gone_artist`;",
+        "table gone_label removed ! | DROP TABLE `s`.`gone_label`;",
+        "enum mood removed ! | DROP TYPE `s`.`mood`;"}},
+      // SQLite has no statement to drop a key, and needs none to drop a table.
+      {"sqlite",
+       {"view rated_top removed ! | DROP VIEW \"rated_top\";",
+        "view rated removed ! | DROP VIEW \"rated\";",
+        "table gone_record removed ! | DROP TABLE \"gone_record\";",
+        "table gone_artist removed ! | DROP TABLE \"gone_artist\";",
+        "table gone_label removed ! | DROP TABLE \"gone_label\";",
+        "enum mood removed ! | DROP TYPE \"s\".\"mood\";"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(summary(diff_snapshots(snap(c.db_type), with_removals(c.db_type))), c.expected)
+        << c.db_type;
 }
 
 TEST(DiffSnapshots, SequenceTypeAndOwner) {

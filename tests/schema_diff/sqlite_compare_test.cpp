@@ -217,14 +217,15 @@ TEST_F(SqliteCompare, RoundTripLeavesOnlyDestructiveItemsAndNotes) {
                    " " + item["kind"].get<std::string>());
   }
   EXPECT_EQ(left, (Strings{"column child.note changed", "constraint child.fk_child_0 added",
-                           "index child.child_q changed", "column child.gone removed",
-                           "view changed changed", "view old removed"}));
+                           "index child.child_q changed", "view changed changed",
+                           "view old removed", "column child.gone removed"}));
 }
 
 // Every index form SQLite has, a key checked at commit, an autoincrement key and a view over a
-// column whose type changes, an index on a column that goes: compared, every statement run
-// (destructive ones too), compared again. Only the type change SQLite cannot make is left,
-// saying so, and sqlite_master holds the same index statements in both files.
+// column whose type changes, an index on a column that goes, a key that goes and one whose
+// timing changes: compared, every statement run (destructive ones too), compared again. Only
+// the type and key changes SQLite cannot make are left, each saying so without a statement,
+// and sqlite_master holds the same index statements in both files.
 TEST_F(SqliteCompare, EveryIndexFormRoundTripsAndTheStoredIndexesAgree) {
   auto source = open_file("every_source", R"(
     CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, name TEXT NOT NULL, LastName TEXT, total INT);
@@ -232,7 +233,10 @@ TEST_F(SqliteCompare, EveryIndexFormRoundTripsAndTheStoredIndexesAgree) {
     CREATE INDEX genre_total_partial ON genre (total) WHERE total > 10;
     CREATE INDEX genre_last_nocase ON genre (LastName COLLATE NOCASE);
     CREATE INDEX genre_total_desc ON genre (total DESC);
-    CREATE TABLE track (track_id INTEGER PRIMARY KEY, genre_id INT, milliseconds BIGINT);
+    CREATE TABLE track (track_id INTEGER PRIMARY KEY,
+                        genre_id INT REFERENCES genre DEFERRABLE INITIALLY DEFERRED,
+                        milliseconds BIGINT);
+    CREATE TABLE playlist (playlist_id INTEGER PRIMARY KEY, track_id INT);
     CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
     CREATE TABLE review (review_id INTEGER PRIMARY KEY AUTOINCREMENT,
                          track_id INT REFERENCES track DEFERRABLE INITIALLY DEFERRED, body TEXT);
@@ -244,25 +248,44 @@ TEST_F(SqliteCompare, EveryIndexFormRoundTripsAndTheStoredIndexesAgree) {
     CREATE INDEX genre_total_partial ON genre (total);
     CREATE INDEX genre_last_nocase ON genre (LastName);
     CREATE INDEX genre_total_desc ON genre (total);
-    CREATE TABLE track (track_id INTEGER PRIMARY KEY, genre_id INT, milliseconds INT, rating INT);
+    CREATE TABLE track (track_id INTEGER PRIMARY KEY, genre_id INT REFERENCES genre,
+                        milliseconds INT, rating INT);
+    CREATE TABLE playlist (playlist_id INTEGER PRIMARY KEY, track_id INT REFERENCES track);
     CREATE INDEX track_rating_ix ON track (rating);
     CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
   )");
   auto first = compare(source, target);
   ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(item_names(*first),
-            (Strings{"index genre.genre_last_nocase changed", "index genre.genre_name_uq changed",
-                     "index genre.genre_total_desc changed",
-                     "index genre.genre_total_partial changed", "table review added",
-                     "index review.review_body_ix added", "column track.milliseconds changed",
-                     "index track.track_rating_ix removed", "column track.rating removed"}));
+  EXPECT_EQ(
+      item_names(*first),
+      (Strings{"index genre.genre_last_nocase changed", "index genre.genre_name_uq changed",
+               "index genre.genre_total_desc changed", "index genre.genre_total_partial changed",
+               "constraint playlist.fk_playlist_0 removed", "table review added",
+               "index review.review_body_ix added", "column track.milliseconds changed",
+               "index track.track_rating_ix removed", "constraint track.fk_track_0 changed",
+               "column track.rating removed"}));
   run_every_statement(target, *first, sql::Dialect::Sqlite);
   if (HasFatalFailure()) return;
   auto second = compare(source, target);
   ASSERT_TRUE(second) << second.error();
-  ASSERT_EQ(item_names(*second), (Strings{"column track.milliseconds changed"}));
-  EXPECT_EQ((*second)["items"][0]["detail"][1]["new"],
-            "SQLite cannot change a column's type — table rebuild required");
+  const struct {
+    std::string item;
+    std::string note;
+  } left[] = {
+      {"constraint playlist.fk_playlist_0 removed",
+       "SQLite cannot change or drop foreign keys of existing tables — table rebuild required"},
+      {"column track.milliseconds changed",
+       "SQLite cannot change a column's type — table rebuild required"},
+      {"constraint track.fk_track_0 changed",
+       "SQLite cannot change or drop foreign keys of existing tables — table rebuild required"},
+  };
+  ASSERT_EQ(item_names(*second).size(), std::size(left)) << second->dump(1);
+  for (std::size_t i = 0; i < std::size(left); ++i) {
+    const auto& item = (*second)["items"][i];
+    EXPECT_EQ(item_names(*second)[i], left[i].item);
+    EXPECT_EQ(item["detail"].back()["new"], left[i].note) << item.dump();
+    EXPECT_EQ(item["sync_sql"], Json::array()) << item.dump();
+  }
 
   auto stored = [&](const std::string& name) {
     return test_support::sqlite3_shell(

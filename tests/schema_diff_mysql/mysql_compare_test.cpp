@@ -188,7 +188,7 @@ TEST_F(MySqlCompare, MariaDbAgainstMySqlAndRoundTrip) {
     left.push_back(item["object_type"].get<std::string>() + " " + item["name"].get<std::string>() +
                    " " + item["kind"].get<std::string>());
   }
-  EXPECT_EQ(left, (Strings{"table leftover removed", "column users.gone removed"}));
+  EXPECT_EQ(left, (Strings{"column users.gone removed", "table leftover removed"}));
   // A default holding a quote and a semicolon arrived as the one string it is.
   EXPECT_EQ(scalar(fmt::format("SELECT column_default FROM information_schema.columns WHERE "
                                "table_schema = '{}' AND table_name = 'users' AND column_name = "
@@ -210,8 +210,9 @@ TEST_F(MySqlCompare, MariaDbAgainstMySqlAndRoundTrip) {
 }
 
 // Every index form MariaDB has, a serial and a view over a column whose type changes, a check
-// on a column that goes: compared, every statement run (destructive ones too), compared again.
-// Nothing is left, and SHOW INDEX says the same of both databases.
+// on a column that goes, tables that go whose keys reference one another (round a cycle too):
+// compared, every statement run (destructive ones too), compared again. Nothing is left, and
+// SHOW INDEX says the same of both databases.
 TEST_F(MySqlCompare, EveryIndexFormRoundTripsAndShowIndexAgrees) {
   const auto source = database("ix_a");
   const auto target = database("ix_b");
@@ -239,13 +240,20 @@ TEST_F(MySqlCompare, EveryIndexFormRoundTripsAndShowIndexAgrees) {
       CONSTRAINT track_rating_range CHECK (rating BETWEEN 1 AND 5),
       CONSTRAINT track_genre_fk FOREIGN KEY (genre_id) REFERENCES genre (genre_id));
     CREATE VIEW long_tracks AS SELECT track_id, milliseconds FROM track WHERE milliseconds > 300000;
+    CREATE TABLE gone_label (label_id INT PRIMARY KEY);
+    CREATE TABLE gone_artist (artist_id INT PRIMARY KEY, best_record INT);
+    CREATE TABLE gone_record (record_id INT PRIMARY KEY, artist_id INT, label_id INT,
+      CONSTRAINT gone_record_artist FOREIGN KEY (artist_id) REFERENCES gone_artist (artist_id),
+      CONSTRAINT gone_record_label FOREIGN KEY (label_id) REFERENCES gone_label (label_id));
+    ALTER TABLE gone_artist ADD CONSTRAINT gone_artist_best
+      FOREIGN KEY (best_record) REFERENCES gone_record (record_id);
   )",
                   source, target));
   if (HasFatalFailure()) return;
   auto id = open("maria", "mariadb");
   auto first = compare_schemas(id, source, id, target);
   ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(item_names(*first).size(), 11u) << first->dump(1);
+  EXPECT_EQ(item_names(*first).size(), 14u) << first->dump(1);
   run_every_statement(id, *first, sql::Dialect::MySql);
   if (HasFatalFailure()) return;
   auto second = compare_schemas(id, source, id, target);

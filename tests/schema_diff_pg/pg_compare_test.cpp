@@ -193,9 +193,9 @@ TEST_F(PgCompare, TargetNotOpen) {
 TEST_F(PgCompare, RoundTripBetweenSchemasOfOneConnection) {
   auto id = open("pg", database("main"));
   auto left = round_trip(id, "p34a", id, "p34b");
-  EXPECT_EQ(left, (Strings{"enum old_type removed", "table leftover removed",
-                           "column shared.kind changed", "index shared.shared_kind_ix removed",
-                           "column shared.gone removed", "sequence stale removed"}));
+  EXPECT_EQ(left, (Strings{"column shared.kind changed", "index shared.shared_kind_ix removed",
+                           "column shared.gone removed", "table leftover removed",
+                           "sequence stale removed", "enum old_type removed"}));
   // Nothing of p34b reads or draws from p34a.
   EXPECT_EQ(scalar(database("main"), R"(
     WITH a AS (SELECT oid FROM pg_class WHERE relnamespace = 'p34a'::regnamespace
@@ -253,8 +253,11 @@ TEST_F(PgCompare, RoundTripBetweenDatabases) {
 }
 
 // Every index form, a key checked at commit, a serial and views over a column whose type
-// changes: compared, every statement run (destructive ones too), compared again. Nothing is
-// left, and the catalogs agree index by index.
+// changes; and removals that need one another gone first: tables whose keys reference one
+// another (round a cycle too) or that a kept table's key references, an enum type a removed
+// table uses, views (one over the other) over a removed table and a removed column. Compared,
+// every statement run (destructive ones too), compared again. Nothing is left, and the catalogs
+// agree index by index.
 TEST_F(PgCompare, EveryFormRoundTripsAndTheCatalogsAgree) {
   load(database("main"), R"(
     DROP SCHEMA IF EXISTS p47src CASCADE; DROP SCHEMA IF EXISTS p47dst CASCADE;
@@ -299,12 +302,25 @@ TEST_F(PgCompare, EveryFormRoundTripsAndTheCatalogsAgree) {
     CREATE TABLE p47dst.leftover (id serial PRIMARY KEY);
     CREATE SEQUENCE p47dst.loose_seq;
     CREATE TABLE p47dst.loose (id int DEFAULT nextval('p47dst.loose_seq'));
+    CREATE TYPE p47dst.mood AS ENUM ('calm', 'loud');
+    CREATE TABLE p47dst.gone_label (label_id int PRIMARY KEY);
+    CREATE TABLE p47dst.gone_artist (artist_id int PRIMARY KEY, best_record int);
+    CREATE TABLE p47dst.gone_record (record_id int PRIMARY KEY,
+                                     artist_id int REFERENCES p47dst.gone_artist,
+                                     label_id int REFERENCES p47dst.gone_label, mood p47dst.mood);
+    ALTER TABLE p47dst.gone_artist ADD CONSTRAINT gone_artist_best
+      FOREIGN KEY (best_record) REFERENCES p47dst.gone_record;
+    ALTER TABLE p47dst.track ADD CONSTRAINT track_rating_label
+      FOREIGN KEY (rating) REFERENCES p47dst.gone_label;
+    CREATE VIEW p47dst.gone_moods AS SELECT mood FROM p47dst.gone_record;
+    CREATE VIEW p47dst.rated AS SELECT track_id, rating FROM p47dst.track;
+    CREATE VIEW p47dst.rated_top AS SELECT max(rating) AS top FROM p47dst.rated;
   )");
   if (HasFatalFailure()) return;
   auto id = open("pg", database("main"));
   auto first = compare(id, "p47src", id, "p47dst");
   ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(item_names(*first).size(), 21u) << first->dump(1);
+  EXPECT_EQ(item_names(*first).size(), 29u) << first->dump(1);
   run_every_statement(id, *first, sql::Dialect::Postgres);
   if (HasFatalFailure()) return;
   auto second = compare(id, "p47src", id, "p47dst");

@@ -12,15 +12,23 @@ namespace marovent::db::schema_diff {
 // The items of one comparison as they are made. Some wait in lists of their own and follow
 // every other table item, in this order, so that each statement finds what it needs: foreign
 // keys after the tables they reference, whatever their names; a sequence's owner after the
-// column is made; a column's removal after every key, constraint and index that used it is
-// gone, so that none goes with the column and is then dropped again; a sequence's removal
-// after the tables and columns whose defaults draw from it.
+// column is made; the views the report adds or changes, which read what the table items made,
+// and then the views it removes, each after the type changes that drop and make it again and
+// before what it reads goes; a column's removal after every key, constraint, index and view
+// that used it is gone, so that none goes with the column and is then dropped again; a table's
+// removal after the keys of kept tables that reference it; a sequence's removal after the
+// tables and columns whose defaults draw from it; an enum type's removal after every column
+// and view that used it.
 struct DiffItems {
   std::vector<DiffItem> items;
   std::vector<DiffItem> foreign_keys;
   std::vector<DiffItem> sequence_owners;
+  std::vector<DiffItem> views;
+  std::vector<DiffItem> view_removals;
   std::vector<DiffItem> column_removals;
+  std::vector<DiffItem> table_removals;
   std::vector<DiffItem> sequence_removals;
+  std::vector<DiffItem> enum_removals;
 
   // Moves the waiting items behind the others, once every table item is made.
   void append_waiting();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "db/schema_diff/diff.hpp"
@@ -21,8 +22,34 @@ bool is_prefix(const std::vector<std::string>& head, const std::vector<std::stri
   return head.size() <= whole.size() && std::equal(head.begin(), head.end(), whole.begin());
 }
 
-void diff_enums(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
+// Which of a set of objects refer to each one of the set: the keys of other removed tables
+// that reference a table, the removed views that read a view.
+using Referrers = std::map<std::string_view, std::set<std::string_view>>;
+
+void place_after_referrers(std::string_view name, const Referrers& referrers,
+                           std::set<std::string_view>& placed,
+                           std::vector<std::string_view>& order) {
+  if (!placed.insert(name).second) return;
+  if (auto found = referrers.find(name); found != referrers.end())
+    for (const auto referrer : found->second)
+      place_after_referrers(referrer, referrers, placed, order);
+  order.push_back(name);
+}
+
+// The names (in name order) so that each comes after every name of the set that refers to it,
+// as a drop of each then finds nothing left that needs it; round a cycle, from where the walk
+// enters it.
+std::vector<std::string_view> referrers_first(const std::vector<std::string_view>& names,
+                                              const Referrers& referrers) {
+  std::set<std::string_view> placed;
+  std::vector<std::string_view> order;
+  for (const auto name : names) place_after_referrers(name, referrers, placed, order);
+  return order;
+}
+
+void diff_enums(DiffItems& out, Dialect dialect, std::string_view schema,
                 const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  auto& items = out.items;
   const std::string qs = quote(dialect, schema);
   for (const auto& [name, pair] : merge_by_name(source.enums, target.enums)) {
     const auto [s, t] = pair;
@@ -33,7 +60,8 @@ void diff_enums(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
       continue;
     }
     if (!s) {
-      items.push_back(
+      // It goes once no column or view the report removes or changes uses it.
+      out.enum_removals.push_back(
           item("enum", std::string(name), "removed", {}, {sql(Sql::enum_removed, qs, type)}, true));
       continue;
     }
@@ -196,8 +224,44 @@ void added_table(DiffItems& out, Dialect dialect, std::string_view schema, const
                              {index_added_sql(dialect, qt, index)}, false));
 }
 
+// The target's removed tables, each dropped after the removed tables whose keys reference it.
+// Tables that reference one another round a cycle cannot all come after each other: a table's
+// drop first drops the keys that tables dropped after it still hold on it (SQLite has no
+// statement for that, and drops a table that an empty table references).
+void removed_tables(DiffItems& out, Dialect dialect, std::string_view schema,
+                    const std::vector<const SnapshotTable*>& removed) {
+  std::map<std::string_view, const SnapshotTable*> by_name;
+  for (const auto* t : removed) by_name[t->name] = t;
+  auto removed_reference = [&](const SnapshotTable& t, const SnapshotFk& fk) {
+    return (fk.ref_schema.empty() || fk.ref_schema == schema) && fk.ref_table != t.name &&
+           by_name.contains(fk.ref_table);
+  };
+  Referrers referrers;
+  std::vector<std::string_view> names;
+  for (const auto& [name, t] : by_name) {
+    names.push_back(name);
+    for (const auto& fk : t->foreign_keys)
+      if (removed_reference(*t, fk)) referrers[fk.ref_table].insert(t->name);
+  }
+  const auto order = referrers_first(names, referrers);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::vector<std::string> statements;
+    for (std::size_t later = i + 1; later < order.size() && dialect != Dialect::Sqlite; ++later) {
+      const SnapshotTable& holder = *by_name[order[later]];
+      for (const auto& fk : holder.foreign_keys)
+        if (removed_reference(holder, fk) && fk.ref_table == order[i])
+          statements.push_back(sql(Sql::constraint_removed, qualified(dialect, schema, holder.name),
+                                   quote(dialect, fk.name)));
+    }
+    statements.push_back(sql(Sql::table_removed, qualified(dialect, schema, order[i])));
+    out.table_removals.push_back(
+        item("table", std::string(order[i]), "removed", {}, std::move(statements), true));
+  }
+}
+
 void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
                  const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  std::vector<const SnapshotTable*> removed;
   for (const auto& [name, pair] : merge_by_name(source.tables, target.tables)) {
     const auto [s, t] = pair;
     if (s && t)
@@ -205,13 +269,37 @@ void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
     else if (s)
       added_table(out, dialect, schema, *s);
     else
-      out.items.push_back(item("table", std::string(name), "removed", {},
-                               {sql(Sql::table_removed, qualified(dialect, schema, name))}, true));
+      removed.push_back(t);
+  }
+  removed_tables(out, dialect, schema, removed);
+}
+
+// The target's removed views, each dropped before the removed views it reads (PostgreSQL
+// refuses to drop a view another view reads; the others keep name order).
+void removed_views(DiffItems& out, Dialect dialect, const SchemaSnapshot& target,
+                   const std::vector<const SnapshotView*>& removed) {
+  std::map<std::string_view, const SnapshotView*> by_name;
+  for (const auto* v : removed) by_name[v->name] = v;
+  Referrers readers;
+  std::vector<std::string_view> names;
+  for (const auto& [name, v] : by_name) names.push_back(name);
+  for (const auto& use : target.view_uses)
+    if (use.view_schema == target.schema && use.view_name != use.relation &&
+        by_name.contains(use.view_name) && by_name.contains(use.relation))
+      readers[use.relation].insert(use.view_name);
+  for (const auto name : referrers_first(names, readers)) {
+    const SnapshotView& v = *by_name[name];
+    out.view_removals.push_back(item("view", v.name, "removed", {},
+                                     {sql(Sql::view_removed, v.materialized ? "MATERIALIZED " : "",
+                                          qualified(dialect, target.schema, v.name))},
+                                     true));
   }
 }
 
-void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
+void diff_views(DiffItems& out, Dialect dialect, std::string_view schema,
                 const SchemaSnapshot& source, const SchemaSnapshot& target) {
+  auto& items = out.views;
+  std::vector<const SnapshotView*> removed;
   for (const auto& [name, pair] : merge_by_name(source.views, target.views)) {
     const auto [s, t] = pair;
     const std::string qv = qualified(dialect, schema, name);
@@ -226,9 +314,7 @@ void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
       continue;
     }
     if (!s) {
-      items.push_back(item("view", std::string(name), "removed", {},
-                           {sql(Sql::view_removed, t->materialized ? "MATERIALIZED " : "", qv)},
-                           true));
+      removed.push_back(t);
       continue;
     }
     if (trim_blank(s->definition) == trim_blank(t->definition)) continue;
@@ -243,6 +329,7 @@ void diff_views(std::vector<DiffItem>& items, Dialect dialect, std::string_view 
       items.push_back(item("view", std::string(name), "changed", std::move(detail),
                            {sql(Sql::view_replaced, qv, body)}, false));
   }
+  removed_views(out, dialect, target, removed);
 }
 
 // A text that holds more than one statement where one was meant (a captured value that ends
@@ -258,7 +345,8 @@ void mark_split_statements(std::vector<DiffItem>& items, Dialect dialect) {
 }  // namespace
 
 void DiffItems::append_waiting() {
-  for (auto* waiting : {&foreign_keys, &sequence_owners, &column_removals, &sequence_removals}) {
+  for (auto* waiting : {&foreign_keys, &sequence_owners, &views, &view_removals, &column_removals,
+                        &table_removals, &sequence_removals, &enum_removals}) {
     for (auto& i : *waiting) items.push_back(std::move(i));
     waiting->clear();
   }
@@ -268,11 +356,11 @@ DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& ta
   const Dialect dialect = dialect_of(target.db_type);
   const std::string_view schema = target.schema;
   DiffItems out;
-  diff_enums(out.items, dialect, schema, source, target);
+  diff_enums(out, dialect, schema, source, target);
   diff_sequences(out, dialect, schema, source, target);
   diff_tables(out, dialect, schema, source, target);
+  diff_views(out, dialect, schema, source, target);
   out.append_waiting();
-  diff_views(out.items, dialect, schema, source, target);
   mark_split_statements(out.items, dialect);
 
   DiffReport report;

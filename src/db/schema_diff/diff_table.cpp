@@ -13,6 +13,8 @@ constexpr std::string_view kSqliteConstraintNote =
     "SQLite cannot add constraints to existing tables — table rebuild required";
 constexpr std::string_view kSqliteForeignKeyNote =
     "SQLite cannot add foreign keys to existing tables — table rebuild required";
+constexpr std::string_view kSqliteKeyChangeNote =
+    "SQLite cannot change or drop foreign keys of existing tables — table rebuild required";
 constexpr std::string_view kSqliteTypeNote =
     "SQLite cannot change a column's type — table rebuild required";
 
@@ -133,6 +135,12 @@ void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,
       std::vector<DiffDetailLine> detail{detail_line("definition", t->on_delete, s->on_delete)};
       if (fk_timing(*s) != fk_timing(*t))
         detail.push_back(detail_line("deferrable", fk_timing(*t), fk_timing(*s)));
+      if (dialect == Dialect::Sqlite) {
+        detail.push_back(detail_line("note", "", std::string(kSqliteKeyChangeNote)));
+        out.foreign_keys.push_back(
+            item("constraint", item_name, "changed", std::move(detail), {}, true));
+        continue;
+      }
       out.foreign_keys.push_back(
           item("constraint", item_name, "changed", std::move(detail),
                {sql(Sql::fk_changed, qt, fk, fk, quoted_list(dialect, s->columns),
@@ -146,6 +154,10 @@ void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,
     } else if (s) {
       out.foreign_keys.push_back(
           item("constraint", item_name, "added", {}, {constraint_fk_sql(dialect, qt, *s)}, false));
+    } else if (dialect == Dialect::Sqlite) {
+      out.items.push_back(item("constraint", item_name, "removed",
+                               {detail_line("note", "", std::string(kSqliteKeyChangeNote))}, {},
+                               true));
     } else {
       out.items.push_back(item("constraint", item_name, "removed", {},
                                {sql(Sql::constraint_removed, qt, quote(dialect, name))}, true));
