@@ -48,7 +48,8 @@ class PgInspectionTest : public LiveAppTest {
     return extra;
   }
 
-  // Runs a statement on "pg" as the query editor does: on the session the object commands use.
+  // Runs a statement on "pg" as the query editor does, on the editor's session; the object
+  // commands read on sessions of their own, which do not see what it sets.
   marovent::Json editor(const std::string& sql) {
     auto r = call("execute_query", args({{"query", sql}}));
     EXPECT_TRUE(r) << sql << ": " << r.error();

@@ -112,6 +112,50 @@ TEST_F(PgObjectDdl, NamesAreQualifiedWhateverTheSessionsSearchPath) {
   editor("RESET search_path");
 }
 
+// Objects of public, which the default path of every session holds: read with that path, their
+// texts would name them and what they use without a schema.
+TEST_F(PgObjectDdl, NamesOnTheDefaultPathAreQualifiedToo) {
+  const std::string parent = unique("ddl_parent"), child = unique("ddl_child"),
+                    touch = unique("ddl_touch"), trigger = unique("ddl_trigger"),
+                    key = unique("ddl_key"), view = unique("ddl_view");
+  ASSERT_EQ(run(fmt::format(R"(
+    CREATE TABLE public.{0} (id int PRIMARY KEY);
+    CREATE TABLE public.{1} (parent_id int CONSTRAINT {4} REFERENCES public.{0});
+    CREATE FUNCTION public.{2}() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$;
+    CREATE TRIGGER {3} BEFORE INSERT ON public.{1} FOR EACH ROW EXECUTE FUNCTION public.{2}();
+    CREATE VIEW public.{5} AS SELECT id FROM public.{0};)",
+                            parent, child, touch, trigger, key, view)),
+            "");
+  struct Case {
+    std::string kind, name;
+    Json extra;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"trigger",
+       trigger,
+       {{"table", child}},
+       fmt::format("CREATE TRIGGER {} BEFORE INSERT ON public.{} FOR EACH ROW EXECUTE FUNCTION "
+                   "public.{}()",
+                   trigger, child, touch)},
+      {"constraint",
+       key,
+       {{"table", child}},
+       fmt::format("ALTER TABLE \"public\".\"{}\" ADD CONSTRAINT \"{}\" FOREIGN KEY (parent_id) "
+                   "REFERENCES public.{}(id)",
+                   child, key, parent)},
+      {"view", view, Json::object(),
+       fmt::format("CREATE OR REPLACE VIEW \"public\".\"{}\" AS\n SELECT {}.id\n   FROM public.{};",
+                   view, parent, parent)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ddl(c.kind, c.name, "public", c.extra).value_or(Json()), Json(c.expected)) << c.kind;
+  EXPECT_EQ(run(fmt::format("DROP VIEW public.{}; DROP TABLE public.{}, public.{}; DROP FUNCTION "
+                            "public.{}()",
+                            view, child, parent, touch)),
+            "");
+}
+
 TEST_F(PgObjectDdl, ArgumentTypesAndTableTellRepeatedNamesApart) {
   struct Case {
     const char* kind;
