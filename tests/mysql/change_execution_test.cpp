@@ -108,6 +108,39 @@ TEST_F(MySqlChange, DdlRunsOneStatement) {
             "1");
 }
 
+// A change naming a schema or table longer than MariaDB keeps is refused with the limit, in
+// characters, before anything is sent; a name of the limit is the server's to answer.
+TEST_F(MySqlChange, NamesLongerThanTheServerKeepsAreRefused) {
+  const std::string too_long(65, 'n');
+  std::string wide;
+  for (int i = 0; i < 65; ++i) wide += "\u00e9";  // 130 bytes, 65 characters
+  struct Case {
+    Json change;
+    std::string error;
+  };
+  const std::string limit = "Name must not be longer than 64 characters";
+  const Case refusals[] = {
+      {{{"type", "drop_table"}, {"id", "d"}, {"schema", db_name}, {"table", too_long}}, limit},
+      {{{"type", "empty_table"}, {"id", "e"}, {"schema", too_long}, {"table", "keyed"}}, limit},
+      {{{"type", "drop_table"}, {"id", "d"}, {"schema", db_name}, {"table", wide}}, limit},
+      {row_change("delete", {{"id", 1}}, {}, too_long), limit},
+  };
+  for (const auto& r : refusals) {
+    auto applied = apply(r.change);
+    ASSERT_FALSE(applied) << r.change.dump();
+    EXPECT_EQ(applied.error(), r.error) << r.change.dump();
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + table("keyed")), "2");
+
+  const std::string edge(64, 'e');
+  ASSERT_EQ(run({fmt::format("CREATE TABLE {}.{} (a INT)", db_name, edge)}), "");
+  EXPECT_TRUE(apply({{"type", "drop_table"}, {"id", "d"}, {"schema", db_name}, {"table", edge}}));
+  EXPECT_EQ(scalar(fmt::format("SELECT count(*) FROM information_schema.tables WHERE "
+                               "table_schema = '{}' AND table_name = '{}'",
+                               db_name, edge)),
+            "0");
+}
+
 TEST_F(MySqlChange, DefaultsAndBulkRows) {
   EXPECT_TRUE(apply(row_change("insert", {}, Json::object(), "loose")));
   EXPECT_TRUE(apply(row_change("insert", {}, {{"id", 3}, {"name", true}})));

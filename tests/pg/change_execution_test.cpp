@@ -276,6 +276,28 @@ TEST_F(PgChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
   EXPECT_EQ(scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM parent"), "1,2,8");
 }
 
+// A change naming a table longer than PostgreSQL keeps is refused with the limit: the server
+// would cut the name to its first 63 bytes and act on the table of that name.
+TEST_F(PgChange, NamesLongerThanTheServerKeepsAreRefused) {
+  const std::string kept(63, 'k');
+  ASSERT_EQ(run(fmt::format("CREATE TABLE {}.{} (a int); INSERT INTO {}.{} VALUES (1)", schema,
+                            kept, schema, kept)),
+            "");
+  const std::string longer = kept + "x";
+  const Json refusals[] = {
+      {{"type", "drop_table"}, {"id", "d"}, {"schema", schema}, {"table", longer}},
+      {{"type", "empty_table"}, {"id", "e"}, {"schema", schema}, {"table", longer}},
+      row_change("delete", {{"a", 1}}, {}, longer),
+  };
+  for (const auto& change : refusals) {
+    auto r = apply(change);
+    ASSERT_FALSE(r) << change.dump();
+    EXPECT_EQ(r.error(), "Name must not be longer than 63 bytes") << change.dump();
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM " + kept), "1");
+  EXPECT_TRUE(apply({{"type", "drop_table"}, {"id", "d"}, {"schema", schema}, {"table", kept}}));
+}
+
 // Texts that could never be what the user meant are refused before anything runs.
 TEST_F(PgChange, EmptyTextsAndRebuildsThatEndTheirTransactionAreRefused) {
   struct Case {

@@ -22,7 +22,8 @@ class PgChange : public PgSchemaTest {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    schema = "chg_" + name;
+    // No longer than PostgreSQL keeps a name: a change naming a longer one is refused.
+    schema = ("chg_" + name).substr(0, 63);
     admin = testing_env::pg_open(testing_env::PgServer(), schema_browser_db());
     ASSERT_EQ(run(fmt::format(
                   "DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; SET search_path = {0};"

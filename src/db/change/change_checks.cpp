@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "db/change/apply_change.hpp"
+#include "db/object_ddl/identifiers.hpp"
 #include "db/sql_split.hpp"
 
 namespace marovent::db {
@@ -39,6 +40,23 @@ Result<void> check_text(const std::string& sql, sql::Dialect dialect) {
   return {};
 }
 
+// The schema and table a change names, no longer than the engine keeps: PostgreSQL would cut
+// a longer name and act on the table named by its first 63 bytes.
+Result<void> check_names(const Change& change, sql::Dialect dialect) {
+  return std::visit(
+      [&](const auto& c) -> Result<void> {
+        if constexpr (requires {
+                        c.schema;
+                        c.table;
+                      }) {
+          for (const std::string* name : {&c.schema, &c.table})
+            if (auto fits = validate_name_length(*name, dialect); !fits) return fits;
+        }
+        return {};
+      },
+      change.value);
+}
+
 }  // namespace
 
 Result<void> check_no_user_transaction(bool in_user_transaction) {
@@ -52,6 +70,7 @@ bool pg_in_user_transaction(const PgLive::Session& session) {
 
 Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect) {
   if (auto outside = check_no_user_transaction(in_user_transaction); !outside) return outside;
+  if (auto fit = check_names(change, dialect); !fit) return fit;
   if (const auto* ddl = std::get_if<DdlChange>(&change.value)) return check_text(ddl->sql, dialect);
   if (const auto* alter = std::get_if<AlterTableChange>(&change.value))
     return check_text(alter->sql, dialect);

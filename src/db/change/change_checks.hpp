@@ -23,7 +23,8 @@ Result<void> check_no_user_transaction(bool in_user_transaction);
 bool pg_in_user_transaction(const PgLive::Session& session);
 
 // What every engine refuses before a statement of the change runs: a change inside the user's
-// transaction (check_no_user_transaction), a "ddl" or "alter_table" text with no statement, a
+// transaction (check_no_user_transaction), a schema or table name longer than the engine keeps
+// (validate_name_length), a "ddl" or "alter_table" text with no statement, a
 // rebuild script that would end its own transaction part-way. Texts are read by the rules of
 // the engine's own client.
 Result<void> check_change(const Change& change, bool in_user_transaction, sql::Dialect dialect);
