@@ -64,7 +64,7 @@ TEST_F(MySqlExport, WritesTheQueryRunnersCellsByteForByte) {
   std::string all = "SELECT id, name, amount, at, doc, big, f FROM " + table_ + " ORDER BY id";
   std::string none = "SELECT id, name FROM " + table_ + " WHERE id < 0";
   std::string first = R"({"amount":"1.50","at":"2024-01-02 03:04:05","big":"18446744073709551615",)"
-                      R"("doc":{"a":[2],"b":1},"f":1.5,"id":1,"name":"a,b"})";
+                      R"("doc":"{\"b\": 1, \"a\": [2]}","f":1.5,"id":1,"name":"a,b"})";
   std::string second =
       R"({"amount":"-2.00","at":null,"big":0,"doc":null,"f":-0.25,"id":2,"name":null})";
   struct Case {
@@ -77,7 +77,7 @@ TEST_F(MySqlExport, WritesTheQueryRunnersCellsByteForByte) {
       {all, "csv", 2,
        "\xEF\xBB\xBFid,name,amount,at,doc,big,f\n"
        "1,\"a,b\",1.50,2024-01-02 "
-       "03:04:05,\"{\"\"a\"\":[2],\"\"b\"\":1}\",18446744073709551615,1.5\n"
+       "03:04:05,\"{\"\"b\"\": 1, \"\"a\"\": [2]}\",18446744073709551615,1.5\n"
        "2,,-2.00,,,0,-0.25\n"},
       {all, "jsonl", 2, first + "\n" + second + "\n"},
       {all, "json", 2, "[" + first + ",\n" + second + "]\n"},

@@ -83,7 +83,7 @@ TEST_F(MySqlRunTest, StatementsGiveOkNoticesAndPages) {
             Json::array({notice(0, "ddl", "OK", nullptr), notice(1, "dml", "OK", nullptr),
                          notice(2, "dml", "OK", nullptr), notice(5, "dml", "OK", nullptr)}));
   ASSERT_EQ(r["result_sets"].size(), 2u);
-  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([[2, {"k": 1}], [3, null]])"));
+  EXPECT_EQ(r["result_sets"][0]["rows"], Json::parse(R"([[2, "{\"k\": 1}"], [3, null]])"));
   EXPECT_EQ(r["result_sets"][0]["columns"][0]["data_type"], "INT");
   EXPECT_EQ(r["result_sets"][0]["columns"][1]["data_type"], "JSON");
   // A query without rows is an empty result set with the statement's columns.

@@ -43,9 +43,10 @@ TEST(MySqlCells, DecodersFollowTheColumnType) {
     Json expected;
   };
   const Case cases[] = {
-      {"JSON by type code", field(245), R"({"b":1,"a":2})", Json::parse(R"({"a":2,"b":1})")},
-      {"MariaDB JSON: LONGTEXT with its format name", field(252, 144, "json"), "[1,null]",
-       Json::parse("[1,null]")},
+      // A document is its text: every digit, and the keys in their order.
+      {"JSON by type code", field(245), R"({"b":1,"a":2.50})", R"({"b":1,"a":2.50})"},
+      {"MariaDB JSON: LONGTEXT with its format name", field(252, 144, "json"),
+       "[12345678901234567890123,null]", "[12345678901234567890123,null]"},
       {"a JSON column holding no JSON", field(245), "{oops", "{oops"},
       {"LONGTEXT holding JSON text stays text", field(252, 16), "[1,null]", "[1,null]"},
       {"VARCHAR null", field(253), "null", "null"},

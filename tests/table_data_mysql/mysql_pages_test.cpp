@@ -57,6 +57,9 @@ class MySqlPages : public LiveAppTest {
       CREATE VIEW first_only AS SELECT id, label FROM numbered WHERE first_row_only(id) = 1;
       CREATE TABLE inv3 (audit INT INVISIBLE DEFAULT 0, id INT PRIMARY KEY, qty INT);
       INSERT INTO inv3 VALUES (1, 2), (2, 1), (3, 50);
+      CREATE TABLE docs (id INT PRIMARY KEY, j JSON);
+      INSERT INTO docs VALUES (1, '{"n": 12345678901234567890123, "p": 2.50, "b": 1, "a": [1, 2]}'),
+        (2, '[1.10, -0, 3E+2]'), (3, '"text"');
       CREATE TABLE long_cells (id INT PRIMARY KEY, t LONGTEXT, j JSON, bl LONGBLOB);
       INSERT INTO long_cells VALUES (1, REPEAT('x', 100000),
         CONCAT('[', REPEAT('"abcdefgh",', 10000), '1]'), REPEAT('z', 40000)), (2, 's', '[1]', 'b');
@@ -117,7 +120,7 @@ TEST_F(MySqlPages, EveryTypeArrivesAsItsValue) {
     "b64": "18446744073709551615", "y": 2024, "d": "12.50", "f": 1.5, "dbl": 0.1,
     "dt": "2024-01-02", "tm": "-12:34:56", "dtm": "2024-01-02 03:04:05.678",
     "ts": "2024-05-06 07:08:09", "c": "ab", "v_null": "null", "v_quoted": "\"x\"",
-    "v_num": "42", "txt": "true", "e": "b", "st": "x,y", "j": {"a": [1, 2], "b": 1},
+    "v_num": "42", "txt": "true", "e": "b", "st": "x,y", "j": "{\"b\":1,\"a\":[1,2]}",
     "bin": "\\xff41", "bl": "\\x616263"})"));
   EXPECT_EQ(reply["rows"][1][5], -9007199254740991);  // the last exact integers are numbers
   EXPECT_EQ(reply["rows"][2][5], "9007199254740992");
@@ -251,6 +254,28 @@ TEST_F(MySqlPages, AnInvisibleColumnIsSelectedWhereTheColumnsListIt) {
             Json());
 }
 
+// A JSON cell is the document's text as the server holds it, as the mariadb client prints it:
+// its numbers keep their digits and its keys their order. MariaDB's catalog lists the column as
+// longtext; the page names it a document, as query results do.
+TEST_F(MySqlPages, ADocumentIsTheTextTheClientPrints) {
+  auto shown = page("docs", {{"sorts", {sort("id", "asc")}}});
+  EXPECT_EQ(shown["columns"][1]["data_type"], "json");
+  EXPECT_EQ(client_text(shown["rows"]), marovent::test_support::mariadb_client(
+                                            database(), "SELECT id, j FROM docs ORDER BY id"));
+  const std::string first = R"({"n": 12345678901234567890123, "p": 2.50, "b": 1, "a": [1, 2]})";
+  EXPECT_EQ(shown["rows"][0][1], first);
+
+  auto preview = ok("get_fk_preview", args("docs", {{"column", "id"}, {"value", "1"}}));
+  EXPECT_EQ(preview["columns"][1]["data_type"], "json");
+  EXPECT_EQ(preview["rows"], Json::array({{1, first}}));
+  EXPECT_EQ(ok("get_cell_value", {{"connectionId", "my"},
+                                  {"schema", database()},
+                                  {"table", "docs"},
+                                  {"column", "j"},
+                                  {"key", {{"id", 1}}}}),
+            first);
+}
+
 // A long text, document or binary value reaches the page cut to its first 64 KiB, marked with its
 // whole length; get_cell_value gives the one cell whole by the row's key.
 TEST_F(MySqlPages, LongCellsArriveCutAndComeWholeByTheirKey) {
@@ -263,7 +288,7 @@ TEST_F(MySqlPages, LongCellsArriveCutAndComeWholeByTheirKey) {
   std::string hex = reply["rows"][0][3];
   EXPECT_EQ(hex.size(), kPrefix);
   EXPECT_EQ(hex.substr(0, 6), "\\x7a7a");
-  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "s", [1], "\\x62"])"));
+  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "s", "[1]", "\\x62"])"));
   EXPECT_EQ(reply["cut_cells"], Json::parse(R"([{"row": 0, "column": 1, "length": 100000},
                                                 {"row": 0, "column": 2, "length": 110003},
                                                 {"row": 0, "column": 3, "length": 80002}])"));
@@ -277,8 +302,8 @@ TEST_F(MySqlPages, LongCellsArriveCutAndComeWholeByTheirKey) {
   };
   EXPECT_TRUE(whole("t", {{"id", 1}}) == std::string(100000, 'x'));
   Json list = whole("j", {{"id", 1}});
-  ASSERT_TRUE(list.is_array());
-  EXPECT_EQ(list.size(), 10001u);
+  ASSERT_TRUE(list.is_string());
+  EXPECT_EQ(list.get<std::string>().size(), 110003u);
   EXPECT_EQ(whole("bl", {{"id", 2}}), "\\x62");
   EXPECT_EQ(error("get_cell_value", {{"connectionId", "my"},
                                      {"schema", database()},

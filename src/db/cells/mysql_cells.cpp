@@ -7,7 +7,6 @@
 
 #include "db/cells/bytea_text.hpp"
 #include "db/cells/cell_sink.hpp"
-#include "util/json_document.hpp"
 
 namespace marovent::db {
 namespace {
@@ -63,11 +62,12 @@ void convert(MySqlCellDecoder decoder, std::optional<std::string_view> cell, Sin
     case MySqlCellDecoder::Float:
       if (auto v = parse_double(text)) return sink.number(*v);
       break;
-    case MySqlCellDecoder::Json:
-      if (auto document = parse_json_document(text)) return sink.document(*document);
-      break;
     case MySqlCellDecoder::Binary:
       return sink.string(bytea_text(text));
+    // A document is its text as the server keeps it, numbers with all their digits and keys in
+    // their own order: parsed, a number would keep a double's digits at most, and the keys
+    // would come out sorted.
+    case MySqlCellDecoder::Json:
     case MySqlCellDecoder::Decimal:
     case MySqlCellDecoder::Temporal:
     case MySqlCellDecoder::Text:

@@ -24,7 +24,7 @@ enum class MySqlCellDecoder : std::uint8_t {
   Decimal,   // DECIMAL as its exact text
   Float,     // FLOAT and DOUBLE: a number
   Temporal,  // DATE, TIME, DATETIME, TIMESTAMP: the server's text
-  Json,      // a JSON column: the parsed document
+  Json,      // a JSON column: the document's text as the server holds it
   Binary,    // BINARY, VARBINARY, BLOB, GEOMETRY: the bytes in hex, as "\x0a1b…"
   Text,      // character, ENUM, SET and every other column: a string, never parsed,
              // ill-formed UTF-8 as U+FFFD

@@ -24,6 +24,7 @@ void read_row(const MySqlStatement& statement, const std::vector<MySqlCellDecode
     switch (decoders[i]) {
       case MySqlCellDecoder::Text:
       case MySqlCellDecoder::Temporal:
+      case MySqlCellDecoder::Json:
         cells[i] = statement.bytes(i);
         break;
       case MySqlCellDecoder::Decimal:

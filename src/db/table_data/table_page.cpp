@@ -176,6 +176,14 @@ Result<std::int64_t> mysql_count(MYSQL* session, const std::string& sql,
   return *total;
 }
 
+// MariaDB's catalog lists a JSON column as longtext; the result names it a document, as query
+// results do, and so does the page, whose cells hold the document's text.
+void name_documents(std::vector<ColumnInfo>& columns, const MySqlStatement& rows) {
+  const auto& fields = rows.fields();
+  for (std::size_t i = 0; i < columns.size() && i < fields.size(); ++i)
+    if (mysql_cell_decoder(fields[i]) == MySqlCellDecoder::Json) columns[i].data_type = "json";
+}
+
 }  // namespace
 
 Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& req) {
@@ -279,6 +287,7 @@ Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
                                                 *filter, req.sorts, default_order_column(*columns)),
                         params);
   if (!page) return fail(sanitize_error(page.error()));
+  name_documents(*columns, *page);
   CellCuts cuts;
   QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
   auto written =
@@ -374,6 +383,7 @@ Result<std::string> mysql_fk_preview(MySqlLive& live, const PreviewRequest& req)
                            filter->text + " LIMIT 1",
                        params);
   if (!row) return fail(sanitize_error(row.error()));
+  name_documents(*columns, *row);
   CellCuts cuts;
   auto written =
       write_query_result(preview_head(*columns, cuts), guess_rows_bytes(1, columns->size()),

@@ -58,14 +58,16 @@ describe("a JSON cell", () => {
   });
 });
 
-// A document column as each reply names its type: table pages by the catalog's name, query
-// results by the type's built-in name (PostgreSQL "Jsonb", MySQL "JSON").
+// A document column as each reply names its type: table pages by the catalog's name (a MariaDB
+// page by the result's, its catalog saying longtext), query results by the type's built-in name
+// (PostgreSQL "Jsonb", MySQL "JSON"). Every engine sends the document as the server's text.
 describe.each([
   ["a PostgreSQL page's jsonb", "jsonb"],
   ["a PostgreSQL page's json", "json"],
   ["a PostgreSQL query result's jsonb", "Jsonb"],
   ["a PostgreSQL query result's json", "Json"],
   ["a MySQL query result's JSON", "JSON"],
+  ["a MySQL or MariaDB page's JSON", "json"],
 ])("%s column", (_, dataType) => {
   const doc = column("doc", { data_type: dataType });
 
