@@ -1,7 +1,6 @@
-import { useCallback, useRef } from "react";
+import { useRef } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
-import { moveMenuFocus, useFirstItemFocus } from "../widgets/menuKeys";
-import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
+import { moveMenuFocus, usePointMenu } from "../widgets/menuKeys";
 import { isJsonColumn } from "./cellValue";
 
 export interface MenuAt {
@@ -33,13 +32,7 @@ export interface CellContextMenuProps {
 export function CellContextMenu(props: CellContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const { onClose, opener, column, value } = props;
-  useOutsidePress(ref, true, onClose);
-  const escape = useCallback(() => {
-    onClose();
-    opener?.focus();
-  }, [onClose, opener]);
-  useEscapeKey(true, escape);
-  useFirstItemFocus(ref, true);
+  const escape = usePointMenu(ref, onClose, opener);
   const items: [string, () => void][] = [["Copy", props.onCopy]];
   if (isJsonColumn(column)) items.push(["Copy JSON", props.onCopy]);
   if (!props.newRow) items.push(["View Row", props.onViewRow], ["Select Row", props.onSelectRow]);

@@ -1,6 +1,5 @@
-import { useCallback, useRef } from "react";
-import { moveMenuFocus, useFirstItemFocus } from "../widgets/menuKeys";
-import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
+import { useRef } from "react";
+import { moveMenuFocus, usePointMenu } from "../widgets/menuKeys";
 
 export type RowAction = "create" | "edit" | "drop" | "copyDdl" | "dependencies";
 
@@ -28,13 +27,7 @@ export interface RowMenuProps {
 /** A row's actions; a press outside or Escape closes it, and a choice closes it before acting. */
 export function RowMenu({ x, y, onClose, onChoose, opener }: RowMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
-  useOutsidePress(ref, true, onClose);
-  const escape = useCallback(() => {
-    onClose();
-    opener?.focus();
-  }, [onClose, opener]);
-  useEscapeKey(true, escape);
-  useFirstItemFocus(ref, true);
+  usePointMenu(ref, onClose, opener);
   return (
     <div ref={ref} className="menu__panel objects-menu" role="menu" style={{ left: x, top: y }} onKeyDown={moveMenuFocus}>
       {ENTRIES.map((entry, index) =>

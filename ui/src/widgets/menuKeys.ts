@@ -1,4 +1,5 @@
-import { useEffect, type KeyboardEvent, type RefObject } from "react";
+import { useCallback, useEffect, type KeyboardEvent, type RefObject } from "react";
+import { useEscapeKey, useOutsidePress } from "./useOutsidePress";
 
 const ITEMS = '[role="menuitem"]:not([disabled]), [role="menuitemcheckbox"]:not([disabled])';
 
@@ -43,4 +44,20 @@ export function useFirstItemFocus(panel: RefObject<HTMLElement | null>, open: bo
     if (!open || !panel.current) return;
     itemsOf(panel.current)[0]?.focus();
   }, [panel, open]);
+}
+
+/**
+ * A menu shown where it was asked for, open until it is left: a press outside closes it, Escape
+ * closes it and gives the focus back to what opened it, and it opens on its first item. Returns
+ * that closing, for a panel that takes Escape before the window does.
+ */
+export function usePointMenu(panel: RefObject<HTMLElement | null>, onClose: () => void, opener?: HTMLElement | null): () => void {
+  useOutsidePress(panel, true, onClose);
+  const escape = useCallback(() => {
+    onClose();
+    opener?.focus();
+  }, [onClose, opener]);
+  useEscapeKey(true, escape);
+  useFirstItemFocus(panel, true);
+  return escape;
 }
