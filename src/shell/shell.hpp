@@ -5,8 +5,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "lib/app_handle.hpp"
 #include "lib/registry.hpp"

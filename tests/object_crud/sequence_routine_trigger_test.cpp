@@ -196,8 +196,7 @@ TEST(TriggerStatements, EachOp) {
                R"("timing":"AFTER","events":["INSERT","SELECT"],"orientation":"ROW","function_args":[])"),
            error("Invalid trigger event: SELECT")},
           {"no event",
-           create_trigger(
-               R"("timing":"AFTER","events":[],"orientation":"ROW","function_args":[])"),
+           create_trigger(R"("timing":"AFTER","events":[],"orientation":"ROW","function_args":[])"),
            error("Trigger requires at least one event")},
           {"an empty function name",
            trigger(

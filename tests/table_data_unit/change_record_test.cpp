@@ -75,7 +75,8 @@ TEST(ChangeRecord, ReadsOrRefusesWithTheReadersTexts) {
       {"array delete without the row seen", R"(["delete","ch-1","s","t","{}"])", {}},
       {"array delete with the row seen", R"(["delete","ch-1","s","t","{}","{\"a\":1}"])", {}},
       {"delete without the row seen",
-       R"({"type":"delete","id":"ch-1","schema":"s","table":"t","primary_key":"{}"})", {}},
+       R"({"type":"delete","id":"ch-1","schema":"s","table":"t","primary_key":"{}"})",
+       {}},
       {"delete with a row seen that is no text",
        R"({"type":"delete","id":"ch-1","schema":"s","table":"t","primary_key":"{}",)"
        R"("old_data":{}})",

@@ -132,8 +132,7 @@ struct PgApply {
 
 Result<void> apply_change_pg(PgLive::Session& session, const Change& change) {
   // Also a failed transaction of the user's: nothing but its end would run there.
-  if (auto checked =
-          check_change(change, pg_in_user_transaction(session), sql::Dialect::Postgres);
+  if (auto checked = check_change(change, pg_in_user_transaction(session), sql::Dialect::Postgres);
       !checked)
     return checked;
   return std::visit(PgApply{session}, change.value);

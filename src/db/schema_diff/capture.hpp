@@ -28,8 +28,8 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
 Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection);
 
 // The capture for the live connection's engine, on one session of it (SQLite: the file's
-// connection) under that session's lock for as long as it runs. A session that cannot be leased gives
-// "source/target connection failed: {}".
+// connection) under that session's lock for as long as it runs. A session that cannot be leased
+// gives "source/target connection failed: {}".
 Result<SchemaSnapshot> capture_snapshot(const DbHandle& handle, std::string_view db_type,
                                         std::string_view schema);
 
