@@ -77,10 +77,11 @@ test("Copy all SQL pasted into a field holds every statement, one a line", async
   await find(card("table", "legacy"));
   await find(card("column", "users.email"));
   await (await find(button("Copy all SQL"))).click();
-  const expected = await driver().executeScript(
-    `return [...document.querySelectorAll(".diff-card__statements")].map((p) => p.textContent).join("\\n");`,
+  // The cards are grouped by kind; the copy keeps the order the statements run in.
+  const cards = await driver().executeScript(
+    `return [...document.querySelectorAll(".diff-card__statements")].map((p) => p.textContent);`,
   );
-  assert.equal(expected.split("\n").length, 3, "an added table and column, a removed table");
+  assert.equal(cards.length, 3, "an added table and column, a removed table");
   const area = await driver().executeScript(
     `const area = document.createElement("textarea"); area.id = "paste-here"; document.body.appendChild(area); return area;`,
   );
@@ -91,7 +92,9 @@ test("Copy all SQL pasted into a field holds every statement, one a line", async
     pasted = await area.getAttribute("value");
     return pasted.length > 0;
   }, "the copied statements to paste");
-  assert.equal(pasted, expected);
+  const lines = pasted.split("\n");
+  assert.deepEqual([...lines].sort(), [...cards].sort(), "every statement, one a line");
+  assert.match(lines.at(-1), /^DROP TABLE "public"\."legacy";$/, "the removal runs last");
 });
 
 test("the first candidate is opened by the tool; the safe items are staged, committed, and gone from the next run", async () => {
