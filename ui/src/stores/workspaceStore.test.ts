@@ -56,6 +56,25 @@ describe("workspace store", () => {
     expect(store().databases).toEqual(["shop"]);
   });
 
+  it("refreshTree lands only the newest schema's tables when an older reply comes back after it", async () => {
+    store().open("pg", "shop");
+    let releaseMany: () => void = () => {};
+    const manyHeld = new Promise<void>((resolve) => (releaseMany = resolve));
+    installFakeBridge({
+      get_databases: () => ["shop"],
+      get_schemas: () => ["many", "few"],
+      get_tables: async (args) => {
+        if (args.schema === "many") await manyHeld;
+        return [{ name: `${args.schema as string}_00000`, schema: args.schema as string, table_type: "BASE TABLE" }];
+      },
+    });
+    const many = store().refreshTree("many");
+    await store().refreshTree("few");
+    releaseMany();
+    await many;
+    expect(store().tables.map((t) => t.schema)).toEqual(["few"]);
+  });
+
   it("reads a table's columns once per target, forgets them on a switch, and keeps no failure", async () => {
     let answer = ["id"];
     const sent = installFakeBridge({

@@ -157,13 +157,16 @@ export const workspaceStore = create<WorkspaceState>()((set, get) => ({
     const target = get().target;
     if (!target) return;
     const wanted = schema ?? get().currentSchema;
+    // A connection answers on several sessions, so a long list asked for first can come back
+    // after a short one chosen since: only the newest refresh lands.
+    const lands = treeRefreshes.send();
     try {
       const [databases, schemas, tables] = await Promise.all([
         api.getDatabases(target.connectionId),
         api.getSchemas(target.connectionId),
         api.getTables(target.connectionId, wanted ?? undefined),
       ]);
-      if (whenCurrent(ALWAYS, target.generation)) get().populate(databases, schemas, tables);
+      if (lands() && whenCurrent(ALWAYS, target.generation)) get().populate(databases, schemas, tables);
     } catch {
       // A failed refresh leaves the lists as they were, without a word.
     }
@@ -238,6 +241,9 @@ export class NewestReply {
     this.turn += 1;
   }
 }
+
+/** The explorer's lists: a refresh lands only if no other was asked for since. */
+const treeRefreshes = new NewestReply();
 
 /** The generation of the workspace now. */
 export const currentGeneration = () => workspaceStore.getState().generation;
