@@ -1,6 +1,5 @@
 #include "models/diff_report.hpp"
 
-#include "models/json_fields.hpp"
 #include "util/json_writer.hpp"
 
 namespace marovent {
@@ -14,34 +13,6 @@ DiffItem item(std::string object_type, std::string name, std::string kind,
               bool destructive) {
   return DiffItem{std::move(object_type), std::move(name),     std::move(kind),
                   std::move(detail),      std::move(sync_sql), destructive};
-}
-
-Json to_json(const DiffDetailLine& d) {
-  Json j = Json::object();
-  j["label"] = d.label;
-  j["old"] = d.old;
-  j["new"] = d.new_;
-  return j;
-}
-
-Json to_json(const DiffItem& i) {
-  Json j = Json::object();
-  j["object_type"] = i.object_type;
-  j["name"] = i.name;
-  j["kind"] = i.kind;
-  j["detail"] = to_json_array(i.detail);
-  j["sync_sql"] = i.sync_sql;
-  j["destructive"] = i.destructive;
-  return j;
-}
-
-Json to_json(const DiffReport& r) {
-  Json j = Json::object();
-  j["items"] = to_json_array(r.items);
-  j["source_label"] = r.source_label;
-  j["target_label"] = r.target_label;
-  j["truncated"] = r.truncated;
-  return j;
 }
 
 std::string diff_report_json_text(const DiffReport& r) {
@@ -88,6 +59,11 @@ std::string diff_report_json_text(const DiffReport& r) {
   w.boolean(r.truncated);
   w.end_object();
   return out;
+}
+
+// One writer of the report's form: the tree is read back from its text.
+Json to_json(const DiffReport& r) {
+  return Json::parse(diff_report_json_text(r));
 }
 
 }  // namespace marovent

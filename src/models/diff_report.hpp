@@ -38,11 +38,9 @@ DiffItem item(std::string object_type, std::string name, std::string kind,
               std::vector<DiffDetailLine> detail, std::vector<std::string> sync_sql,
               bool destructive);
 
-Json to_json(const DiffDetailLine& line);
-Json to_json(const DiffItem& item);
-Json to_json(const DiffReport& report);
-// The JSON text of to_json(report), written without building the tree: a report of thousands of
-// items is a large reply.
+// The report's JSON text, written without building a tree: a report of thousands of items is a
+// large reply. to_json reads that text back, for callers that want the tree.
 std::string diff_report_json_text(const DiffReport& report);
+Json to_json(const DiffReport& report);
 
 }  // namespace marovent

@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import type { CellValue } from "../api/types";
 import { copyText } from "../widgets/copyText";
 import { CheckIcon, CopyIcon, XIcon } from "../widgets/icons";
@@ -62,6 +62,12 @@ export function jsonViewParts(value: CellValue, mode: "formatted" | "raw"): { sh
 export function JsonViewer({ anchor, value, cut, onClose }: JsonViewerProps) {
   const [mode, setMode] = useState<"formatted" | "raw">("formatted");
   const [copied, setCopied] = useState(false);
+  // The tick shows for two seconds, and its timer goes with the viewer.
+  useEffect(() => {
+    if (!copied) return;
+    const timer = setTimeout(() => setCopied(false), 2000);
+    return () => clearTimeout(timer);
+  }, [copied]);
   // The first bytes of a document are no document: they show as the text they are.
   const { shown, long, whole } = useMemo(() => jsonViewParts(value, cut ? "raw" : mode), [value, cut, mode]);
   return (
@@ -83,7 +89,6 @@ export function JsonViewer({ anchor, value, cut, onClose }: JsonViewerProps) {
           onClick={() => {
             void copyText(whole());
             setCopied(true);
-            setTimeout(() => setCopied(false), 2000);
           }}
         >
           {copied ? <CheckIcon size="0.9rem" /> : <CopyIcon size="0.9rem" />}

@@ -41,6 +41,15 @@ function openForm(opening: FormOpening) {
   return { ...shown, params: () => shown.params<TableParams>() };
 }
 
+/** Adds a foreign key on the column total through the form's panel, to the first table it offers. */
+async function addFkOnTotal() {
+  fireEvent.click(screen.getByRole("button", { name: "Add FK" }));
+  const panel = await screen.findByRole("dialog", { name: "Foreign key" });
+  await within(panel).findByLabelText("Referenced column 1");
+  fireEvent.change(within(panel).getByLabelText("Local column 1"), { target: { value: "total" } });
+  fireEvent.click(within(panel).getByRole("button", { name: "Add FK" }));
+}
+
 const ORDERS: ColumnInfo[] = [
   column("id", { data_type: "integer", is_pk: true, is_nullable: false }),
   column("note", { data_type: "text" }),
@@ -312,11 +321,7 @@ describe("foreign keys on PostgreSQL", () => {
     });
     openForm(editTableOpening(orders, ORDERS));
     expect(await screen.findByRole("button", { name: "This column has a foreign key" })).toBeInTheDocument();
-    fireEvent.click(screen.getByRole("button", { name: "Add FK" }));
-    const panel = await screen.findByRole("dialog", { name: "Foreign key" });
-    await within(panel).findByLabelText("Referenced column 1");
-    fireEvent.change(within(panel).getByLabelText("Local column 1"), { target: { value: "total" } });
-    fireEvent.click(within(panel).getByRole("button", { name: "Add FK" }));
+    await addFkOnTotal();
     await waitFor(() => expect(changesStore.getState().changesQueue).toHaveLength(1));
     expect(changesStore.getState().changesQueue[0]!.description).toBe("Add FK total → public.users");
     const fks = screen.getByRole("region", { name: "Foreign keys" });
@@ -340,11 +345,7 @@ describe("foreign keys on PostgreSQL", () => {
     await waitFor(() => expect(within(fks).getAllByRole("listitem")).toHaveLength(1));
     if (button === "Remove") fireEvent.click(within(fks).getByRole("button", { name: "Remove" }));
     else {
-      fireEvent.click(screen.getByRole("button", { name: "Add FK" }));
-      const panel = await screen.findByRole("dialog", { name: "Foreign key" });
-      await within(panel).findByLabelText("Referenced column 1");
-      fireEvent.change(within(panel).getByLabelText("Local column 1"), { target: { value: "total" } });
-      fireEvent.click(within(panel).getByRole("button", { name: "Add FK" }));
+      await addFkOnTotal();
     }
     await waitFor(() => expect(changesStore.getState().changesQueue).toHaveLength(1));
     const change = changesStore.getState().changesQueue[0]!;
