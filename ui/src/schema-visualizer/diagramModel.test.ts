@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { marksOf } from "./cardinality";
-import { buildDiagram, nodeHeight, visibleColumns } from "./diagramModel";
+import { buildDiagram, buildDiagramInSlices, nodeHeight, SLICE_MS, visibleColumns } from "./diagramModel";
 import { markPath } from "./endMarks";
 import { column, fk, graphOf, pk, tableNode } from "../test/schemaGraphs";
 
@@ -92,5 +92,24 @@ describe("box contents", () => {
     expect(visibleColumns(wide, false)).toEqual({ columns: wide.columns, hidden: 0 });
     const collapsed = visibleColumns(wide, true);
     expect([collapsed.columns.map((c) => c.name), collapsed.hidden]).toEqual([["id", "user_id", "code"], 2]);
+  });
+});
+
+describe("buildDiagramInSlices", () => {
+  const chain = Array.from({ length: 12 }, (_, i) =>
+    tableNode(`t${i}`, i === 0 ? [pk()] : [pk(), fk("up_id", "public", `t${i - 1}`), fk("first_id", "public", "t0")]),
+  );
+
+  it.each([
+    ["a clock that never moves: no pause", 0, 0],
+    ["each table taking half a slice: a pause every second table", SLICE_MS / 2, 6],
+    ["each table taking a whole slice: a pause after each", SLICE_MS, 12],
+  ])("builds what buildDiagram builds, with %s", async (_case, tableMs, pauses) => {
+    let clock = 0;
+    let paused = 0;
+    const now = () => (clock += tableMs);
+    const built = await buildDiagramInSlices(graphOf(chain), async () => void paused++, now);
+    expect(built).toEqual(buildDiagram(graphOf(chain)));
+    expect(paused).toBe(pauses);
   });
 });

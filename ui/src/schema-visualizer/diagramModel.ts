@@ -82,8 +82,9 @@ function referencedNode(column: GraphColumn, byName: Map<string, TableNode>): Ta
   return node && node.schema === schema ? node : undefined;
 }
 
-/** The diagram's boxes and lines for a schema graph, placed at the origin until laid out. */
-export function buildDiagram(graph: SchemaGraph): Diagram {
+// Builds the diagram a table at a time, yielding after each: a large schema is built in slices
+// between which the window paints.
+function* diagramSteps(graph: SchemaGraph, diagram: Diagram): Generator<void, void, void> {
   const byName = new Map(graph.tables.map((table) => [table.name, table]));
   const labels = new Map(
     graph.relationships.map((r) => [
@@ -91,30 +92,32 @@ export function buildDiagram(graph: SchemaGraph): Diagram {
       r.cardinality as string,
     ]),
   );
-  const nodes: DiagramNode[] = graph.tables.map((table) => ({
-    id: table.name,
-    type: "table",
-    position: { x: 0, y: 0 },
-    data: { table, collapsed: false },
-    ...boxShape(table, false),
-  }));
-  const edges: DiagramEdge[] = [];
   const layoutEdges = new Map<string, LayoutInput["edges"][number]>();
   for (const table of graph.tables) {
+    diagram.nodes.push({
+      id: table.name,
+      type: "table",
+      position: { x: 0, y: 0 },
+      data: { table, collapsed: false },
+      ...boxShape(table, false),
+    });
+    diagram.layout.nodes.push({ id: table.name, width: NODE_WIDTH, height: nodeHeight(table) });
     for (const column of table.columns) {
       const target = referencedNode(column, byName);
       if (!target) continue;
       const [, , targetColumnName] = column.fk_ref!;
       const pair = `${table.name}\u0000${target.name}`;
       if (!layoutEdges.has(pair)) {
-        layoutEdges.set(pair, { id: `layout-${layoutEdges.size}`, source: table.name, target: target.name });
+        const layoutEdge = { id: `layout-${layoutEdges.size}`, source: table.name, target: target.name };
+        layoutEdges.set(pair, layoutEdge);
+        diagram.layout.edges.push(layoutEdge);
       }
       // Only a primary-key column has a point to attach to; a key to another unique column is left out.
       const targetColumn = target.columns.find((c) => c.name === targetColumnName);
       if (!targetColumn?.is_pk) continue;
       const id = edgeId(table.name, column.name, target.name, targetColumnName);
       const cardinality = labels.get(id) ?? "1:N";
-      edges.push({
+      diagram.edges.push({
         id,
         type: "relation",
         source: table.name,
@@ -125,15 +128,40 @@ export function buildDiagram(graph: SchemaGraph): Diagram {
         data: { cardinality, marks: marksOf(cardinality) },
       });
     }
+    yield;
   }
-  return {
-    nodes,
-    edges,
-    layout: {
-      nodes: graph.tables.map((table) => ({ id: table.name, width: NODE_WIDTH, height: nodeHeight(table) })),
-      edges: [...layoutEdges.values()],
-    },
-  };
+}
+
+const emptyDiagram = (): Diagram => ({ nodes: [], edges: [], layout: { nodes: [], edges: [] } });
+
+/** The diagram's boxes and lines for a schema graph, placed at the origin until laid out. */
+export function buildDiagram(graph: SchemaGraph): Diagram {
+  const diagram = emptyDiagram();
+  for (const step of diagramSteps(graph, diagram)) void step;
+  return diagram;
+}
+
+/** How long a slice of a diagram's build may run before it pauses, in milliseconds. */
+export const SLICE_MS = 8;
+
+/**
+ * The same diagram as buildDiagram's, built in slices of about SLICE_MS (by `now`) with
+ * `pause` between them.
+ */
+export async function buildDiagramInSlices(
+  graph: SchemaGraph,
+  pause: () => Promise<void>,
+  now: () => number = () => performance.now(),
+): Promise<Diagram> {
+  const diagram = emptyDiagram();
+  let sliceStart = now();
+  for (const step of diagramSteps(graph, diagram)) {
+    void step;
+    if (now() - sliceStart < SLICE_MS) continue;
+    await pause();
+    sliceStart = now();
+  }
+  return diagram;
 }
 
 export function placeNodes(nodes: DiagramNode[], positions: Positions): DiagramNode[] {

@@ -2,7 +2,7 @@ import { applyNodeChanges, type NodeChange } from "@xyflow/react";
 import { create } from "zustand";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
-import { boxShape, buildDiagram, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
+import { boxShape, buildDiagramInSlices, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { runLayout } from "./layoutRunner";
 import { NewestReply } from "../stores/workspaceStore";
 import { FALLBACK_ASPECT, foldTallLayout, wrapWideRows } from "./rowWrap";
@@ -56,6 +56,17 @@ const INITIAL = {
   drawingAll: false,
 } satisfies Partial<DiagramState>;
 
+// Between slices of a long build: until a frame has been painted. A timer alone could run
+// before the window's next paint.
+const pauseForFrame = () =>
+  new Promise<void>((resolve) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(null);
+    }),
+  );
+
 // Only the newest load lands, and reset drops every load under way.
 const loads = new NewestReply();
 let lastKey: DiagramKey | null = null;
@@ -99,7 +110,8 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
         return;
       }
     }
-    const diagram = buildDiagram(graph);
+    const diagram = await buildDiagramInSlices(graph, pauseForFrame);
+    if (!current()) return;
     let positions;
     const layout = new AbortController();
     layoutUnderWay = layout;

@@ -2,6 +2,7 @@
 // layout never stops the window from painting; the page ends the worker when it has answered
 // or when its layout is no longer wanted.
 import { layOut } from "./elkLayout";
+import { unpackLayout } from "./layoutMessage";
 import type { LayoutReply, LayoutRequest } from "./layoutRunner";
 
 // The refined engine, for the graphs it lays out, runs here on the worker's thread.
@@ -10,7 +11,7 @@ const loadElk = async () => new (await import("elkjs/lib/elk.bundled.js")).defau
 self.onmessage = async (event: MessageEvent<LayoutRequest>) => {
   let reply: LayoutReply;
   try {
-    reply = { positions: await layOut(event.data.input, loadElk) };
+    reply = { positions: await layOut(unpackLayout(event.data.input), loadElk) };
   } catch (reason) {
     reply = { error: reason instanceof Error ? reason.message : String(reason) };
   }

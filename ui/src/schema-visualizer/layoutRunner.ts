@@ -1,11 +1,12 @@
 import type { LayoutInput, Positions } from "./diagramModel";
+import { packedBuffers, packLayout, type PackedLayout } from "./layoutMessage";
 
 /** Lays a diagram out; `abandoned` ends the work under way when the diagram is no longer wanted. */
 export type LayoutRunner = (input: LayoutInput, abandoned: AbortSignal) => Promise<Positions>;
 
 /** What the page sends the layout worker, and what it answers. */
 export interface LayoutRequest {
-  input: LayoutInput;
+  input: PackedLayout;
 }
 export type LayoutReply = { positions: Positions } | { error: string };
 
@@ -40,7 +41,8 @@ const inWorker: LayoutRunner = (input, abandoned) =>
       end();
       reject(new Error(event.message || "the layout failed"));
     };
-    worker.postMessage({ input } satisfies LayoutRequest);
+    const packed = packLayout(input);
+    worker.postMessage({ input: packed } satisfies LayoutRequest, packedBuffers(packed));
   });
 
 let runner: LayoutRunner = inWorker;

@@ -1,0 +1,49 @@
+import { describe, expect, it } from "vitest";
+import { boxesInView, FAR_BOXES_A_FRAME, nextShown, paneCanvasPlacement, viewOf } from "./farView";
+
+const box = (id: string, x: number, y: number) => ({ id, position: { x, y }, initialWidth: 240, initialHeight: 100 });
+
+describe("the far drawing's view", () => {
+  it("is the pane's rectangle in the diagram's coordinates", () => {
+    expect(viewOf([100, -50, 0.5], 800, 600)).toEqual({ x: -200, y: 100, width: 1600, height: 1200 });
+  });
+
+  it.each([
+    ["inside", box("a", 100, 100), true],
+    ["reaching in from the left by its edge", box("b", -240, 100), true],
+    ["left of it", box("c", -241, 100), false],
+    ["below it", box("d", 100, 601), false],
+    ["over its bottom right corner", box("e", 790, 590), true],
+  ])("holds a box %s", (_case, node, held) => {
+    expect(boxesInView([node], { x: 0, y: 0, width: 800, height: 600 })).toEqual(held ? [node] : []);
+  });
+});
+
+describe("the far drawing's boxes", () => {
+  it.each([
+    [0, 1000, FAR_BOXES_A_FRAME],
+    [FAR_BOXES_A_FRAME, 1000, 2 * FAR_BOXES_A_FRAME],
+    [990, 1000, 1000],
+    [0, 10, 10],
+    [10, 10, 10],
+  ])("from %i drawn of %i, the next frame draws %i", (shown, total, next) => {
+    expect(nextShown(shown, total)).toBe(next);
+  });
+});
+
+describe("the far drawing's lines canvas", () => {
+  it("covers the pane inside the scaled viewport and draws in device pixels at one pixel's width", () => {
+    const placement = paneCanvasPlacement([100, -50, 0.5], 800, 600, 2);
+    expect(placement.style).toEqual({ left: -200, top: 100, width: 1600, height: 1200 });
+    expect(placement.bitmap).toEqual({ width: 1600, height: 1200 });
+    expect(placement.drawing).toEqual([1, 0, 0, 1, 200, -100]);
+    expect(placement.lineWidth).toBe(2);
+    // A diagram point lands where the viewport shows it: x 0 is 100 px across the pane.
+    const [a, , , d, e, f] = placement.drawing;
+    expect([a * 0 + e, d * 0 + f]).toEqual([100 * 2, -50 * 2]);
+  });
+
+  it("keeps a bitmap of at least one pixel for a pane not yet measured", () => {
+    expect(paneCanvasPlacement([0, 0, 1], 0, 0, 1).bitmap).toEqual({ width: 1, height: 1 });
+  });
+});

@@ -1,0 +1,54 @@
+/** The flow's viewport: where the diagram's origin is on the pane, and its scale. */
+export type Transform = readonly [x: number, y: number, zoom: number];
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Below this zoom a box's title is under three pixels high: the far drawing leaves titles out. */
+export const FAR_TITLE_ZOOM = 0.25;
+
+/** How many boxes the far drawing adds a frame: each frame's work stays short at any schema size. */
+export const FAR_BOXES_A_FRAME = 150;
+
+/** The part of the diagram a pane of the given size shows, in the diagram's own coordinates. */
+export function viewOf([x, y, zoom]: Transform, width: number, height: number): Rect {
+  return { x: -x / zoom, y: -y / zoom, width: width / zoom, height: height / zoom };
+}
+
+interface Placed {
+  position: { x: number; y: number };
+  initialWidth: number;
+  initialHeight: number;
+}
+
+/** The boxes that reach into the view, even by an edge. */
+export function boxesInView<T extends Placed>(nodes: readonly T[], view: Rect): T[] {
+  const right = view.x + view.width;
+  const bottom = view.y + view.height;
+  return nodes.filter(
+    ({ position, initialWidth, initialHeight }) =>
+      position.x + initialWidth >= view.x && position.x <= right && position.y + initialHeight >= view.y && position.y <= bottom,
+  );
+}
+
+/** How many boxes are drawn after the next frame, given how many are drawn now. */
+export const nextShown = (shown: number, total: number) => Math.min(total, shown + FAR_BOXES_A_FRAME);
+
+/**
+ * Where a canvas as large as the pane goes inside the flow's viewport (whose transform scales
+ * it), so that it covers the pane exactly; and the transform its drawing takes, in device pixels,
+ * for the diagram's coordinates.
+ */
+export function paneCanvasPlacement([x, y, zoom]: Transform, width: number, height: number, pixelRatio: number) {
+  return {
+    style: { left: -x / zoom, top: -y / zoom, width: width / zoom, height: height / zoom },
+    bitmap: { width: Math.max(1, Math.round(width * pixelRatio)), height: Math.max(1, Math.round(height * pixelRatio)) },
+    drawing: [zoom * pixelRatio, 0, 0, zoom * pixelRatio, x * pixelRatio, y * pixelRatio] as const,
+    // Lines keep one pixel's width whatever the zoom, as a non-scaling stroke does.
+    lineWidth: 1 / zoom,
+  };
+}
