@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -44,23 +45,46 @@ class SqliteEditorSession : public QueryRunTest {
     std::unique_lock probe(live.mutex, std::try_to_lock);
     return !probe.owns_lock();
   }
-  // The editor's script in the background, once it holds the connection.
-  std::future<marovent::Result<Json>> editor_run(const std::string& script) {
-    auto run = std::async(std::launch::async, [this, script] {
-      return call("execute_query_multi", run_args(script, {{"runId", "editor"}}));
-    });
-    while (!connection_held() && run.wait_for(1ms) != std::future_status::ready) {
+  // The editor's run in the background. A test that stops early cancels it on the way out
+  // rather than waiting for its endless statement.
+  struct EditorRun {
+    SqliteEditorSession& session;
+    std::future<marovent::Result<Json>> run;
+    EditorRun(SqliteEditorSession& s, std::future<marovent::Result<Json>> r)
+        : session(s), run(std::move(r)) {}
+    EditorRun(EditorRun&&) = default;
+    ~EditorRun() {
+      if (run.valid()) session.stop(*this);
     }
-    return run;
+  };
+  // The editor's script in the background, once it holds the connection and, when given,
+  // once `started` says its first statement has run.
+  EditorRun editor_run(
+      const std::string& script, const std::function<bool()>& started = [] { return true; }) {
+    EditorRun editor(*this, std::async(std::launch::async, [this, script] {
+      return call("execute_query_multi", run_args(script, {{"runId", "editor"}}));
+    }));
+    while (!(connection_held() && started()) &&
+           editor.run.wait_for(1ms) != std::future_status::ready) {
+    }
+    return editor;
+  }
+  // Whether a connection of another program finds the file locked for `sql`, not waiting.
+  bool locked_for(const std::string& sql) {
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(file().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    return rc == SQLITE_BUSY;
   }
   // Cancels the editor's run until it ends: a cancel before its statement started is lost.
-  void stop(std::future<marovent::Result<Json>>& run) {
-    while (run.wait_for(10ms) != std::future_status::ready)
+  void stop(EditorRun& editor) {
+    while (editor.run.wait_for(10ms) != std::future_status::ready)
       call("cancel_query", {{"connectionId", "db"}, {"runId", "editor"}});
   }
-  Json cancel(std::future<marovent::Result<Json>>& run) {
-    stop(run);
-    auto reply = run.get();
+  Json cancel(EditorRun& editor) {
+    stop(editor);
+    auto reply = editor.run.get();
     EXPECT_TRUE(reply) << reply.error();
     return reply.value_or(Json());
   }
@@ -69,7 +93,7 @@ class SqliteEditorSession : public QueryRunTest {
   }
   // A command in the background that must answer while the editor's run goes on.
   marovent::Result<Json> answered_meanwhile(const std::string& command, Json args,
-                                            std::future<marovent::Result<Json>>& editor) {
+                                            EditorRun& editor) {
     args["connectionId"] = "db";
     auto reply = std::async(std::launch::async, [&] { return call(command, args); });
     if (reply.wait_for(30s) != std::future_status::ready) {
@@ -77,7 +101,7 @@ class SqliteEditorSession : public QueryRunTest {
       stop(editor);
       return reply.get();
     }
-    EXPECT_EQ(editor.wait_for(0s), std::future_status::timeout) << command;
+    EXPECT_EQ(editor.run.wait_for(0s), std::future_status::timeout) << command;
     return reply.get();
   }
 };
@@ -114,8 +138,8 @@ TEST_F(SqliteEditorSession, BrowsingAnswersWhileTheEditorsQueryRuns) {
 // rows from it.
 TEST_F(SqliteEditorSession, APageWaitsForTheEditorsWriteLockAsSqlite3Does) {
   {
-    auto editor =
-        editor_run("BEGIN IMMEDIATE; INSERT INTO parent VALUES (3, 'three'); " + kEndless);
+    auto editor = editor_run("BEGIN IMMEDIATE; INSERT INTO parent VALUES (3, 'three'); " + kEndless,
+                             [this] { return locked_for("BEGIN IMMEDIATE"); });
     auto r =
         answered_meanwhile("get_table_data", {{"schema", "main"}, {"table", "parent"}}, editor);
     ASSERT_TRUE(r) << r.error();
@@ -126,7 +150,8 @@ TEST_F(SqliteEditorSession, APageWaitsForTheEditorsWriteLockAsSqlite3Does) {
     multi("ROLLBACK");
   }
   {
-    auto editor = editor_run("BEGIN EXCLUSIVE; " + kEndless);
+    auto editor = editor_run("BEGIN EXCLUSIVE; " + kEndless,
+                             [this] { return locked_for("SELECT count(*) FROM parent"); });
     auto r =
         answered_meanwhile("get_table_data", {{"schema", "main"}, {"table", "parent"}}, editor);
     ASSERT_FALSE(r);
