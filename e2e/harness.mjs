@@ -194,11 +194,24 @@ export async function waitForAppRoot(driver) {
 }
 
 // Calls a command through the page's bridge: {ok: value} or {err: text}. The shell fulfils a
-// failure with {error: text}.
+// failure with {error: text}, and answers a long reply with {parted: {id, parts, string}}, its
+// parts then taken one message each.
 export function invoke(driver, cmd, args = {}) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.ipc.postMessage({ cmd: arguments[0], args: arguments[1] })
+     const ipc = window.webkit.messageHandlers.ipc;
+     const whole = async (reply) => {
+       if (!reply?.parted) return reply;
+       const parts = [];
+       for (let index = 0; index < reply.parted.parts; index++) {
+         const part = await ipc.postMessage({ cmd: "shell:reply_part", args: { id: reply.parted.id, index } });
+         if (typeof part !== "string") return part;
+         parts.push(part);
+       }
+       return reply.parted.string ? JSON.stringify(parts.join("")) : parts.join("");
+     };
+     ipc.postMessage({ cmd: arguments[0], args: arguments[1] })
+       .then(whole)
        .then((reply) => done(typeof reply === "string" ? { ok: JSON.parse(reply) } : { err: reply.error }),
              (error) => done({ err: error instanceof Error ? error.message : String(error) }));`,
     cmd,

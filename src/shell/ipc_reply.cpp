@@ -26,8 +26,7 @@ JSCValue* string_value(JSCContext* js, const std::string& text) {
   return value;
 }
 
-void send(const PendingReply& pending, const Result<std::string>& outcome) {
-  JSCValue* value = reply_value(pending.js, outcome);
+void send(const PendingReply& pending, JSCValue* value) {
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
 }
@@ -44,13 +43,23 @@ JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome) {
 }
 
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
-                       std::weak_ptr<const void> shell_lifetime) {
+                       std::weak_ptr<const void> shell_lifetime,
+                       std::shared_ptr<ReplyParts> long_replies) {
   std::shared_ptr<PendingReply> pending(
       new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))},
       release);
-  return [pending, shell_lifetime](Result<std::string> outcome) {
+  return [pending, shell_lifetime, long_replies](Result<std::string> outcome) {
+    // Cut here, on the thread that answered, rather than on the main one.
+    if (outcome && outcome->size() > kReplyPartBytes) {
+      std::string told = long_replies->hold(parted_reply(std::move(*outcome))).dump();
+      run_on_main([pending, shell_lifetime, told = std::move(told)] {
+        if (shell_lifetime.lock())
+          send(*pending, jsc_value_new_from_json(pending->js, told.c_str()));
+      });
+      return;
+    }
     run_on_main([pending, shell_lifetime, outcome = std::move(outcome)] {
-      if (shell_lifetime.lock()) send(*pending, outcome);
+      if (shell_lifetime.lock()) send(*pending, reply_value(pending->js, outcome));
     });
   };
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lib/dispatch.hpp"
+#include "shell/reply_parts.hpp"
 
 namespace marovent::shell {
 
@@ -14,8 +15,10 @@ namespace marovent::shell {
 JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome);
 
 // The reply channel of one page message, usable from any thread: the reply goes back on the
-// main thread. A reply that is never sent is released on the main thread too.
+// main thread. A reply that is never sent is released on the main thread too. One longer than
+// kReplyPartBytes is held in `long_replies`, and the page is told how to take its parts.
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
-                       std::weak_ptr<const void> shell_lifetime);
+                       std::weak_ptr<const void> shell_lifetime,
+                       std::shared_ptr<ReplyParts> long_replies);
 
 }  // namespace marovent::shell

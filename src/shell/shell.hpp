@@ -15,6 +15,7 @@
 #include "shell/asset_table.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/plugin_host.hpp"
+#include "shell/reply_parts.hpp"
 
 namespace marovent::shell {
 
@@ -78,6 +79,7 @@ class Shell final : public AppHandle {
   std::unique_ptr<PluginHost> plugins_;
   // Goes with the shell: late replies and events from workers hold it weakly and find no shell.
   std::shared_ptr<const void> lifetime_ = std::make_shared<char>();
+  std::shared_ptr<ReplyParts> long_replies_ = std::make_shared<ReplyParts>();
 };
 
 }  // namespace marovent::shell

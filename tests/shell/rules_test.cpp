@@ -12,6 +12,7 @@
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/grants.hpp"
 #include "shell/plugins/url_opener.hpp"
+#include "shell/reply_parts.hpp"
 #include "shell/window_style.hpp"
 #include "shell_fixture.hpp"
 
@@ -55,6 +56,72 @@ TEST(IpcReply, ValuesAreTextAndErrorsAnObjectWithTheWholeText) {
   g_object_unref(message);
   g_object_unref(error);
   g_object_unref(js);
+}
+
+TEST(ReplyParts, LongTextIsCutOnWholeCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t max_bytes;
+    std::vector<std::string> parts;
+  };
+  const std::vector<Case> cases = {
+      {"", 4, {}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"abcd", 4, {"abcd"}},
+      // "é" is two bytes, "€" three: neither is split.
+      {"abc\xC3\xA9"s + "def",
+       4,
+       {"abc",
+        "\xC3\xA9"
+        "de",
+        "f"}},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 4, {"\xE2\x82\xAC", "\xE2\x82\xAC"}},
+      // A part too short for one character takes it whole.
+      {"\xE2\x82\xAC"
+       "a",
+       2,
+       {"\xE2\x82\xAC", "a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_parts(c.text, c.max_bytes), c.parts) << c.text;
+}
+
+TEST(ReplyParts, AStringReplyIsCutAsItsOwnTextOtherJsonAsItIs) {
+  struct Case {
+    std::string json;
+    std::vector<std::string> parts;
+    bool is_string;
+  };
+  const std::vector<Case> cases = {
+      {R"("ab\"c\u0000de")", {"ab\"c\0"s, "de"}, true},
+      {R"({"k": 1})", {R"({"k":)", R"( 1})"}, false},
+      // Escapes that name no character leave the reply JSON for the page to read.
+      {R"("\ud800x")", {R"("\ud8)", R"(00x")"}, false},
+  };
+  for (const auto& c : cases) {
+    PartedReply parted = parted_reply(c.json, 5);
+    EXPECT_EQ(parted.parts, c.parts) << c.json;
+    EXPECT_EQ(parted.is_string, c.is_string) << c.json;
+  }
+}
+
+TEST(ReplyParts, EachPartIsTakenOnceAndTheReplyGoesWithItsLast) {
+  ReplyParts held;
+  Json told = held.hold({{"ab", "cd"}, true});
+  ASSERT_TRUE(told.contains("parted"));
+  EXPECT_EQ(told["parted"]["parts"], 2);
+  EXPECT_EQ(told["parted"]["string"], true);
+  Json id = told["parted"]["id"];
+  EXPECT_EQ(held.take({{"id", id}, {"index", 0}}), "ab");
+  EXPECT_EQ(held.take({{"id", id}, {"index", 1}}), "cd");
+  EXPECT_EQ(held.take({{"id", id}, {"index", 0}}), fail(kReplyPartGone));
+  EXPECT_EQ(held.take({{"id", id}}), fail("invalid reply part request: expected {id, index}"));
+}
+
+TEST(ReplyParts, TheOldestGoBeyondTheHeldBound) {
+  ReplyParts held;
+  Json first = held.hold({{"a", "b"}, false})["parted"]["id"];
+  for (std::size_t i = 0; i < ReplyParts::kHeldReplies; ++i) held.hold({{"x", "y"}, false});
+  EXPECT_EQ(held.take({{"id", first}, {"index", 0}}), fail(kReplyPartGone));
 }
 
 TEST(IpcMessage, TheCommandAndItsArgumentsOrWhyNot) {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { invoke } from "./invoke";
-import { NO_SHELL_ERROR, TOO_DEEP_ERROR } from "./transport";
+import { NO_SHELL_ERROR, REPLY_PART_COMMAND, TOO_DEEP_ERROR } from "./transport";
 
 type Message = { cmd: string; args: string | Record<string, unknown> };
 type PostMessage = (message: Message) => Promise<unknown>;
@@ -95,6 +95,37 @@ describe("invoke through the shell's ipc handler", () => {
     expect(posted).toEqual([]);
     await expect(invoke("take_int", { n: 5 })).resolves.toBe(5);
     expect(posted).toEqual([{ cmd: "take_int", args: '{"n":5}' }]);
+  });
+
+  // The shell's answer to a long reply, whose parts it then hands over one message each while
+  // it holds them.
+  const partedShell =
+    (parts: unknown[], string: boolean, held = true): PostMessage =>
+    async ({ cmd, args }) => {
+      if (cmd !== REPLY_PART_COMMAND) return { parted: { id: 7, parts: parts.length, string } };
+      const { id, index } = JSON.parse(args as string) as { id: number; index: number };
+      return held && id === 7 ? parts[index] : { error: "the rest of this reply is no longer held" };
+    };
+
+  it.each([
+    ["JSON text, parsed once whole", ['{"rows":[[1,', '"a"]]}'], false, { rows: [[1, "a"]] }],
+    ["a string's own text, taken as it is", ['{"key": "v', 'v\\"}'], true, '{"key": "vv\\"}'],
+    ["one part", ["[1]"], false, [1]],
+  ])("takes a long reply given in parts as %s", async (_case, parts, string, value) => {
+    const sent = installWebkitIpc(partedShell(parts, string));
+    await expect(invoke("get_cell_value", { column: "doc" })).resolves.toEqual(value);
+    expect(sent).toEqual([
+      { cmd: "get_cell_value", args: { column: "doc" } },
+      ...parts.map((_part, index) => ({ cmd: REPLY_PART_COMMAND, args: { id: 7, index } })),
+    ]);
+  });
+
+  it.each([
+    ["a part the shell no longer holds", partedShell(["[1"], false, false), "the rest of this reply is no longer held"],
+    ["a part that is not text", partedShell([5], false), "Malformed part 0 of a long reply: got number"],
+  ])("rejects a long reply with %s", async (_case, shell, text) => {
+    installWebkitIpc(shell);
+    await expect(invoke("cmd")).rejects.toBe(text);
   });
 
   it("rejects with a string when the reply is not valid JSON", async () => {

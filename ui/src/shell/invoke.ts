@@ -1,5 +1,5 @@
 import { errorText } from "./errorText";
-import { currentTransport } from "./transport";
+import { currentTransport, isStringReply } from "./transport";
 
 export type CommandArgs = Record<string, unknown>;
 
@@ -15,7 +15,7 @@ function withoutUndefined(args: CommandArgs): CommandArgs {
 
 /**
  * Sends one command (or "plugin:<group>|<operation>") and resolves with its
- * parsed value. Rejects with the plain error string, never an Error object.
+ * parsed value (a string reply handed over as its own text needs no parsing). Rejects with the plain error string, never an Error object.
  */
 export async function invoke<T>(cmd: string, args: CommandArgs = {}): Promise<T> {
   let reply: unknown;
@@ -24,6 +24,7 @@ export async function invoke<T>(cmd: string, args: CommandArgs = {}): Promise<T>
   } catch (reason) {
     throw errorText(reason);
   }
+  if (isStringReply(reply)) return reply.string as T;
   if (typeof reply !== "string") {
     throw `Malformed reply to ${cmd}: expected JSON text, got ${typeof reply}`;
   }

@@ -1,5 +1,49 @@
-/** Carries one invocation to the backend; resolves with the reply's JSON text. */
+/**
+ * Carries one invocation to the backend; resolves with the reply's JSON text, or with a
+ * `StringReply` where the reply is one string handed over as its own text.
+ */
 export type Transport = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+
+/** A reply that is one JSON string, as the string itself: nothing is left to parse. */
+export interface StringReply {
+  string: string;
+}
+
+export const isStringReply = (reply: unknown): reply is StringReply =>
+  typeof reply === "object" && reply !== null && "string" in reply && typeof reply.string === "string";
+
+/** The shell's operation that hands over one part of a long reply. */
+export const REPLY_PART_COMMAND = "shell:reply_part";
+
+/**
+ * What the shell answers in place of a long reply, whose parts it holds: WebKit hands a reply
+ * to the page in one task, and one of 20 MB stopped the page's frames for half a second.
+ * `string`: the parts are a string's own text rather than JSON text.
+ */
+interface PartedReply {
+  parted: { id: number; parts: number; string: boolean };
+}
+
+const isPartedReply = (reply: unknown): reply is PartedReply =>
+  typeof reply === "object" && reply !== null && "parted" in reply && typeof reply.parted === "object";
+
+/**
+ * A long reply, taken a part at a time, each part its own message so that the page paints
+ * between them. Resolves as a short reply would: JSON text, or a `StringReply`.
+ */
+export async function takeParts(
+  { parted }: PartedReply,
+  takePart: (request: { id: number; index: number }) => Promise<unknown>,
+): Promise<string | StringReply> {
+  const parts: string[] = [];
+  for (let index = 0; index < parted.parts; index++) {
+    const part = await takePart({ id: parted.id, index });
+    if (typeof part !== "string") throw `Malformed part ${index} of a long reply: got ${typeof part}`;
+    parts.push(part);
+  }
+  const text = parts.join("");
+  return parted.string ? { string: text } : text;
+}
 
 interface IpcMessageHandler {
   /** The arguments go as their JSON text (an object is also taken). */
@@ -44,10 +88,14 @@ function errorReply(reply: unknown): string | null {
 export const shellTransport: Transport = async (cmd, args) => {
   const ipc = globalThis.window?.webkit?.messageHandlers?.ipc;
   if (!ipc) throw NO_SHELL_ERROR;
-  const reply = await ipc.postMessage({ cmd, args: argumentsText(args) });
-  const error = errorReply(reply);
-  if (error !== null) throw error;
-  return reply;
+  const send = async (cmd: string, args: Record<string, unknown>) => {
+    const reply = await ipc.postMessage({ cmd, args: argumentsText(args) });
+    const error = errorReply(reply);
+    if (error !== null) throw error;
+    return reply;
+  };
+  const reply = await send(cmd, args);
+  return isPartedReply(reply) ? takeParts(reply, (request) => send(REPLY_PART_COMMAND, request)) : reply;
 };
 
 let current: Transport = shellTransport;
