@@ -3,8 +3,10 @@
 // most (12345678901234567890123 would read 1.2345678901234568e+22, 2.50 would read 2.5), and an
 // object's repeated keys would go.
 
-// A string with its escapes, a number, a literal, or one punctuation character.
-const TOKEN = /\s*("(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?|true|false|null|[{}[\]:,])/y;
+// A string with its escapes, a number, a literal, or one punctuation character. A string's
+// plain runs are matched whole, not a character at a time: the web view's matcher took a
+// microsecond a character over the alternation of one character or one escape.
+const TOKEN = /\s*("[^"\\]*(?:\\.[^"\\]*)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?|true|false|null|[{}[\]:,])/y;
 
 // The indented text is made in pieces of about this many characters.
 const PIECE_CHARS = 64 * 1024;
