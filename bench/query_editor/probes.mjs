@@ -70,7 +70,9 @@ export function installRunProbe() {
       reply.then(
         (answer) => {
           run.replied = performance.now();
-          if (typeof answer !== "string") run.failed = `the run failed: ${JSON.stringify(answer)}`;
+          // A long reply answers first with the count of its parts, which the page then takes.
+          const parted = typeof answer === "object" && answer !== null && "parted" in answer;
+          if (typeof answer !== "string" && !parted) run.failed = `the run failed: ${JSON.stringify(answer)}`;
           else watchForGrid(run);
         },
         (reason) => (run.failed = `the run failed: ${String(reason)}`),
