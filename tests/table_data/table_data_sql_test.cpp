@@ -154,6 +154,61 @@ TEST(TableDataSql, NativeTypesAreSelectedAsTheyAreAndTheRestAsText) {
     EXPECT_EQ(pg_select_item("c", type), "\"c\"::text") << type;
 }
 
+TEST(TableDataSql, TheServerCutsEveryValueThePageShowsAsText) {
+  auto column = [](std::string name, std::string type) {
+    ColumnInfo c;
+    c.name = std::move(name);
+    c.data_type = std::move(type);
+    return c;
+  };
+  auto select =
+      build_pg_page_select("s", "t\"x",
+                           {column("id", "integer"), column("b\"ody", "text"),
+                            column("doc", "jsonb"), column("raw", "bytea"), column("n", "numeric")},
+                           PgRowLocator::TableAndPosition, " WHERE 1=1  LIMIT 50 OFFSET 0", 10);
+  ASSERT_TRUE(select);
+  EXPECT_EQ(
+      select->sql,
+      "SELECT p.\"id\", "
+      "pg_catalog.left(p.\"b\"\"ody\", 10), pg_catalog.octet_length(p.\"b\"\"ody\"), "
+      "pg_catalog.left(p.\"doc\", 10), pg_catalog.octet_length(p.\"doc\"), "
+      "pg_catalog.substring(p.\"raw\", 1, 10)::text, CASE WHEN "
+      "pg_catalog.current_setting('bytea_output') = 'hex' THEN 2 + 2 * "
+      "pg_catalog.octet_length(p.\"raw\")::int8 ELSE pg_catalog.octet_length(p.\"raw\"::text) END, "
+      "pg_catalog.left(p.\"n\", 10), pg_catalog.octet_length(p.\"n\"), p.ctid, p.tableoid "
+      "FROM (SELECT r.\"id\", r.\"b\"\"ody\", r.\"doc\"::text AS \"doc\", r.\"raw\", "
+      "r.\"n\"::text AS \"n\", r.ctid, r.tableoid "
+      "FROM (SELECT \"id\", \"b\"\"ody\", \"doc\", \"raw\", \"n\", ctid::text, tableoid::text "
+      "FROM \"s\".\"t\"\"x\" WHERE 1=1  LIMIT 50 OFFSET 0) AS r OFFSET 0) AS p");
+  struct Fields {
+    int value, whole_length;
+    bool operator==(const Fields&) const = default;
+  };
+  std::vector<Fields> fields;
+  for (auto f : select->fields) fields.push_back({f.value, f.whole_length});
+  EXPECT_EQ(fields,
+            (std::vector<Fields>{{0, -1}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, -1}, {10, -1}}));
+
+  // A table without a key has only its position; a view nothing more.
+  EXPECT_EQ(
+      build_pg_page_select("s", "t", {column("a", "uuid")}, PgRowLocator::Position, "", 10)->sql,
+      "SELECT p.\"a\", p.ctid FROM (SELECT r.\"a\", r.ctid FROM (SELECT \"a\", ctid::text "
+      "FROM \"s\".\"t\") AS r OFFSET 0) AS p");
+  // Beyond the server's 1,664 fields of a result, the page reads its values whole.
+  std::vector<ColumnInfo> wide(831, column("c", "text"));
+  EXPECT_TRUE(build_pg_page_select("s", "t", wide, PgRowLocator::Position, "", 10));
+  wide.push_back(column("d", "text"));
+  EXPECT_TRUE(build_pg_page_select("s", "t", wide, PgRowLocator::None, "", 10));
+  EXPECT_FALSE(build_pg_page_select("s", "t", wide, PgRowLocator::Position, "", 10));
+}
+
+TEST(TableDataSql, TheServerCutsOnlyWhereItCountsBytesAsThePage) {
+  EXPECT_TRUE(pg_server_cuts_as_page("UTF8"));
+  EXPECT_TRUE(pg_server_cuts_as_page("SQL_ASCII"));
+  EXPECT_FALSE(pg_server_cuts_as_page("LATIN1"));
+  EXPECT_FALSE(pg_server_cuts_as_page("EUC_JP"));
+}
+
 TEST(TableDataSql, PageOffsets) {
   constexpr auto max = std::numeric_limits<std::int64_t>::max();
   constexpr auto min = std::numeric_limits<std::int64_t>::min();

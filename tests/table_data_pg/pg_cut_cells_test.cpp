@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <tuple>
 
 #include "../pg/fixture_db.hpp"
 #include "table_data_app.hpp"
@@ -71,6 +72,64 @@ TEST_F(PgCutCells, APageCarriesLongCellsCutWithTheirWholeLength) {
     expected.push_back({{"row", 0}, {"column", column}, {"length", octets(expression)}});
   EXPECT_EQ(reply["cut_cells"], expected);
   EXPECT_EQ(expected[0]["length"], 200000);
+}
+
+// Columns: id, t, v, "we""ird", a. Each cell is what the server's left() gives of it, whole up to
+// the limit in bytes; a cut one has the length octet_length() counts.
+TEST_F(PgCutCells, TheLimitIsCountedInBytesAndACutEndsOnACharacter) {
+  auto reply = sorted_page("edge_cells", "id");
+  ASSERT_EQ(reply["rows"].size(), 6u);
+  EXPECT_EQ(reply["rows"][0], Json::parse("[1, null, null, null, null]"));
+  EXPECT_EQ(reply["rows"][1], Json::parse(R"([2, "", "", "", "{}"])"));
+  struct Cell {
+    int id;
+    int column;
+    const char* left;  // what the page holds of the cell, as the server gives it
+  };
+  for (const Cell& cell : std::initializer_list<Cell>{
+           {3, 1, "t"},
+           {3, 2, "v"},
+           {3, 3, R"("we""ird")"},
+           {4, 1, "left(t, 65536)"},
+           {4, 2, "left(v, 65536)"},
+           {4, 3, R"(left("we""ird", 65536))"},
+           {4, 4, "left(a::text, 65536)"},
+           {5, 1, "t"},
+           {5, 2, "v"},
+           {6, 1, "left(t, 21846)"},
+           {6, 2, "left(v, 21846)"},
+       }) {
+    auto shown = reply["rows"][cell.id - 1][cell.column];
+    EXPECT_TRUE(shown ==
+                scalar(fmt::format("SELECT {} FROM edge_cells WHERE id = {}", cell.left, cell.id)))
+        << cell.id << ", " << cell.column << ": " << shown.get<std::string>().size() << " bytes";
+  }
+  auto length = [](const char* column, int id) {
+    return std::stoll(scalar(
+        fmt::format("SELECT octet_length({}::text) FROM edge_cells WHERE id = {}", column, id)));
+  };
+  Json expected = Json::array();
+  for (auto [id, column, name] : {std::tuple{4, 1, "t"},
+                                  {4, 2, "v"},
+                                  {4, 3, R"("we""ird")"},
+                                  {4, 4, "a"},
+                                  {6, 1, "t"},
+                                  {6, 2, "v"}})
+    expected.push_back({{"row", id - 1}, {"column", column}, {"length", length(name, id)}});
+  EXPECT_EQ(reply["cut_cells"], expected);
+  EXPECT_EQ(expected[0]["length"], 65537);
+  EXPECT_EQ(expected[4]["length"], 65537);
+}
+
+TEST_F(PgCutCells, ATableOfMoreColumnsThanTheServerCanCutComesCutToo) {
+  auto reply = page("many_texts", Json::object());
+  ASSERT_EQ(reply["rows"].size(), 1u);
+  const auto& row = reply["rows"][0];
+  ASSERT_EQ(row.size(), 1001u);  // and the row's position
+  EXPECT_EQ(row[0], "first");
+  EXPECT_EQ(row[1], nullptr);
+  EXPECT_TRUE(row[999] == std::string(kPrefix, 'w'));
+  EXPECT_EQ(reply["cut_cells"], Json::parse(R"([{"row": 0, "column": 999, "length": 70000}])"));
 }
 
 TEST_F(PgCutCells, APageWithoutLongCellsNamesNoCuts) {

@@ -35,6 +35,13 @@ class CellCuts {
   std::vector<CutCell> cells_;
 };
 
+// Where a result holds one cell: the field of its value and, for a value the statement selected
+// as its first characters, the field of its whole length in bytes (else -1).
+struct CellFields {
+  int value = 0;
+  int whole_length = -1;
+};
+
 // Cuts the built rows of a page the same way: a string longer than the limit, or an object or
 // array whose compact text is, becomes the text's prefix; the cuts are added to `page`.
 void cut_long_cells(QueryResult& page, std::size_t limit = kCellPrefixBytes);

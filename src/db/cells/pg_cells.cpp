@@ -302,24 +302,51 @@ std::optional<std::string_view> cell_text(PgCellDecoder decoder, const char* dat
   }
 }
 
+// A value the page keeps whole: written as it decodes, or as its text's prefix when it is long.
+void write_value(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                 int row, int field, int column, CellCuts* cuts) {
+  PgCellDecoder decoder = decoder_of(decoders, field);
+  const char* data = cell_data(result, row, field);
+  int length = PQgetlength(result, row, field);
+  if (cuts && static_cast<std::size_t>(length) > cuts->limit()) {
+    if (auto text = cell_text(decoder, data, length)) {
+      writer.string(cuts->fit(*text, row, column));
+      return;
+    }
+  }
+  write_pg_cell(writer, decoder, data, length);
+}
+
+// The whole length the server counted, an integer or a bigint.
+std::optional<std::int64_t> whole_length(const PGresult* result, int row, int field) {
+  const char* data = cell_data(result, row, field);
+  if (!data) return std::nullopt;
+  int length = PQgetlength(result, row, field);
+  if (auto v = read_be<std::int32_t>(data, length)) return *v;
+  return read_be<std::int64_t>(data, length);
+}
+
 void write_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
-                CellCuts* cuts) {
+                const std::vector<CellFields>* fields, CellCuts* cuts) {
   int rows = PQntuples(result);
-  int columns = PQnfields(result);
+  int columns = fields ? static_cast<int>(fields->size()) : PQnfields(result);
   writer.begin_array();
   for (int r = 0; r < rows; ++r) {
     writer.begin_array();
     for (int c = 0; c < columns; ++c) {
-      PgCellDecoder decoder = decoder_of(decoders, c);
-      const char* data = cell_data(result, r, c);
-      int length = PQgetlength(result, r, c);
-      if (cuts && static_cast<std::size_t>(length) > cuts->limit()) {
-        if (auto text = cell_text(decoder, data, length)) {
-          writer.string(cuts->fit(*text, r, c));
-          continue;
-        }
+      CellFields at = fields ? (*fields)[static_cast<std::size_t>(c)] : CellFields{c};
+      if (at.whole_length < 0) {
+        write_value(writer, result, decoders, r, at.value, c, cuts);
+        continue;
       }
-      write_pg_cell(writer, decoder, data, length);
+      const char* prefix = cell_data(result, r, at.value);
+      auto whole = whole_length(result, r, at.whole_length);
+      if (!prefix || !whole) {
+        writer.null();
+        continue;
+      }
+      std::string_view text(prefix, static_cast<std::size_t>(PQgetlength(result, r, at.value)));
+      writer.string(cuts->fit(text, r, c, *whole));
     }
     writer.end_array();
   }
@@ -329,12 +356,17 @@ void write_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders
 }  // namespace
 
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders) {
-  write_rows(writer, result, decoders, nullptr);
+  write_rows(writer, result, decoders, nullptr, nullptr);
 }
 
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
                    CellCuts& cuts) {
-  write_rows(writer, result, decoders, &cuts);
+  write_rows(writer, result, decoders, nullptr, &cuts);
+}
+
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                   const std::vector<CellFields>& fields, CellCuts& cuts) {
+  write_rows(writer, result, decoders, &fields, &cuts);
 }
 
 namespace {

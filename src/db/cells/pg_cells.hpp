@@ -84,6 +84,11 @@ void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecod
 // document as the prefix of its text) and recorded in `cuts`.
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
                    CellCuts& cuts);
+// The same for a result whose statement selected long values as their first characters and
+// their whole lengths: each cell is where `fields` says, a prefix cut as the text would be, with
+// the length the server counted.
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                   const std::vector<CellFields>& fields, CellCuts& cuts);
 // About the length of that text, so it can be reserved at once: fixed-size values by their
 // longest text, the others by their bytes with room for quotes and escapes.
 std::size_t pg_rows_text_bytes(const PGresult* result, const PgCellDecoders& decoders);

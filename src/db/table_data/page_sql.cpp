@@ -75,6 +75,84 @@ std::string build_pg_select_from_items(std::string_view schema, std::string_view
                      db::quote_ident(table));
 }
 
+namespace {
+
+// How the page's statement reads a column whose values the server cuts.
+enum class PgCut {
+  None,    // a value of a fixed or short size, as it is
+  Text,    // a stored text, of which left() reads only the first part
+  AsText,  // a document or a cast value, cast to text once
+  Bytes,   // bytea, whose text the first bytes' text begins, and whose length is known from them
+};
+
+// The most entries of a select list the server takes.
+constexpr int kPgMaxResultFields = 1664;
+
+PgCut pg_cut_of(std::string_view data_type) {
+  std::string lower = lower_ascii(data_type);
+  if (lower == "text") return PgCut::Text;
+  if (lower == "bytea") return PgCut::Bytes;
+  if (pg_page_shows_text(lower)) return PgCut::AsText;
+  return PgCut::None;
+}
+
+}  // namespace
+
+std::optional<PgPageSelect> build_pg_page_select(std::string_view schema, std::string_view table,
+                                                 const std::vector<ColumnInfo>& columns,
+                                                 PgRowLocator locator, std::string_view tail,
+                                                 std::size_t prefix_chars) {
+  // Three levels: the rows, chosen by the table's own columns; their values cast to text, each
+  // once (the offset keeps the server from merging the levels, which would cast before the
+  // limit or twice); each long value's prefix and length.
+  std::vector<std::string> rows, cast, out;
+  PgPageSelect select;
+  int field = 0;
+  for (const auto& column : columns) {
+    std::string name = db::quote_ident(column.name);
+    std::string value = "p." + name;
+    rows.push_back(name);
+    PgCut cut = pg_cut_of(column.data_type);
+    cast.push_back(cut == PgCut::AsText ? fmt::format("r.{0}::text AS {0}", name) : "r." + name);
+    switch (cut) {
+      case PgCut::None:
+        out.push_back(value);
+        select.fields.push_back({field++});
+        continue;
+      case PgCut::Text:
+      case PgCut::AsText:
+        out.push_back(fmt::format("pg_catalog.left({0}, {1}), pg_catalog.octet_length({0})", value,
+                                  prefix_chars));
+        break;
+      case PgCut::Bytes:
+        out.push_back(fmt::format(
+            "pg_catalog.substring({0}, 1, {1})::text, CASE WHEN "
+            "pg_catalog.current_setting('bytea_output') = 'hex' THEN 2 + 2 * "
+            "pg_catalog.octet_length({0})::int8 ELSE pg_catalog.octet_length({0}::text) END",
+            value, prefix_chars));
+        break;
+    }
+    select.fields.push_back({field, field + 1});
+    field += 2;
+  }
+  for (std::string_view locator_column : {"ctid", "tableoid"}) {
+    if (locator == PgRowLocator::None) break;
+    cast.push_back(fmt::format("r.{}", locator_column));
+    out.push_back(fmt::format("p.{}", locator_column));
+    select.fields.push_back({field++});
+    if (locator == PgRowLocator::Position) break;
+  }
+  if (field > kPgMaxResultFields) return std::nullopt;
+  select.sql = fmt::format("SELECT {} FROM (SELECT {} FROM ({}{}) AS r OFFSET 0) AS p",
+                           fmt::join(out, ", "), fmt::join(cast, ", "),
+                           build_pg_select_from_items(schema, table, rows, locator), tail);
+  return select;
+}
+
+bool pg_server_cuts_as_page(std::string_view server_encoding) {
+  return server_encoding == "UTF8" || server_encoding == "SQL_ASCII";
+}
+
 std::string build_sqlite_data_select(std::string_view schema, std::string_view table,
                                      const std::vector<std::string>& columns, bool with_locator) {
   std::vector<std::string> items;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/cells/cell_cut.hpp"
+#include "models/db_viewer.hpp"
 #include "util/result.hpp"
 
 namespace marovent::db {
@@ -24,6 +27,24 @@ enum class PgRowLocator { None, Position, TableAndPosition };
 // "SELECT {items}[, ctid::text[, tableoid::text]] FROM "schema"."table"".
 std::string build_pg_select_from_items(std::string_view schema, std::string_view table,
                                        const std::vector<std::string>& items, PgRowLocator locator);
+// The table page's statement when the server cuts its long values: every value the page shows as
+// text (a text, a document, bytea, every type it casts) is selected as its first `prefix_chars`
+// characters, which hold at least as many bytes, with its whole length in bytes, so that the
+// server reads and sends no more of a long value than the page keeps. The rows are chosen first
+// (`tail` is the filter, the order and the limit), each cast to text once after that, then cut.
+// `fields` says where each column's cell is in the result, then each row locator's. Nothing when
+// the result would have more fields than the server allows (a table of over 800 columns).
+struct PgPageSelect {
+  std::string sql;
+  std::vector<CellFields> fields;
+};
+std::optional<PgPageSelect> build_pg_page_select(std::string_view schema, std::string_view table,
+                                                 const std::vector<ColumnInfo>& columns,
+                                                 PgRowLocator locator, std::string_view tail,
+                                                 std::size_t prefix_chars);
+// Whether the server's counts of bytes are the page's: its text is sent as it is stored (UTF-8,
+// or bytes it does not interpret). Otherwise the page's statement selects values whole.
+bool pg_server_cuts_as_page(std::string_view server_encoding);
 // Whether the page shows a column of this type as its text (cast, or a document's text), which
 // is then what its value must be compared with.
 bool pg_page_shows_text(std::string_view data_type);

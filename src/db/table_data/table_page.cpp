@@ -83,18 +83,17 @@ std::string pg_table(const std::string& schema, const std::string& table) {
 }
 
 // The page's statement for a relation of that shape: its columns (cast where the converter
-// cannot read them), the row locator of a table without a key, and without a sort the key's
-// order, so that pages neither overlap nor skip rows.
+// cannot read them, long values cut by the server where it counts bytes as the page does), the
+// row locator of a table without a key, and without a sort the key's order, so that pages
+// neither overlap nor skip rows. Without `fields` the result holds each cell in its column.
 struct PgPagePlan {
   std::string sql;
   bool ordered;
+  std::optional<std::vector<CellFields>> fields;
 };
 
 PgPagePlan pg_page_plan(const PageRequest& req, const PgPageShape& shape,
-                        const FilterClause& filter) {
-  std::vector<std::string> items;
-  items.reserve(shape.columns.size());
-  for (const auto& c : shape.columns) items.push_back(pg_select_item(c.name, c.data_type));
+                        const FilterClause& filter, bool server_cuts) {
   bool keyed = has_primary_key(shape.columns);
   auto order = build_order_clause(req.sorts, req.table);
   if (order.empty() && keyed) {
@@ -106,9 +105,17 @@ PgPagePlan pg_page_plan(const PageRequest& req, const PgPageShape& shape,
   auto locator = shape.is_view || keyed ? PgRowLocator::None
                  : shape.has_children   ? PgRowLocator::TableAndPosition
                                         : PgRowLocator::Position;
-  return {build_pg_select_from_items(req.schema, req.table, items, locator) +
-              page_tail(filter.text, order, req.page_size, req.offset),
-          !order.empty()};
+  auto tail = page_tail(filter.text, order, req.page_size, req.offset);
+  if (server_cuts) {
+    if (auto select = build_pg_page_select(req.schema, req.table, shape.columns, locator, tail,
+                                           kCellPrefixBytes))
+      return {std::move(select->sql), !order.empty(), std::move(select->fields)};
+  }
+  std::vector<std::string> items;
+  items.reserve(shape.columns.size());
+  for (const auto& c : shape.columns) items.push_back(pg_select_item(c.name, c.data_type));
+  return {build_pg_select_from_items(req.schema, req.table, items, locator) + tail, !order.empty(),
+          std::nullopt};
 }
 
 // ---- SQLite ---------------------------------------------------------------------------------
@@ -195,8 +202,12 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
       "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text;
 
   std::optional<SeqscansOff> seqscans;
+  const char* encoding = PQparameterStatus(session.conn(), "server_encoding");
+  const bool server_cuts = encoding && pg_server_cuts_as_page(encoding);
+  std::optional<std::vector<CellFields>> fields;
   auto statements_for = [&](const PgPageShape& shape) -> Result<std::vector<std::string>> {
-    auto plan = pg_page_plan(req, shape, *filter);
+    auto plan = pg_page_plan(req, shape, *filter, server_cuts);
+    fields = std::move(plan.fields);
     // Otherwise the page's scan starts at the table's first block rather than where another
     // scan of the table is: synchronized scans start mid-table, one call at one row, the next
     // at another.
@@ -224,7 +235,10 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
                        req.page_size,      std::nullopt, &cuts.cells()};
   return write_query_result(head, pg_rows_text_bytes(page, decoders),
                             [&](JsonWriter& w) -> Result<void> {
-                              write_pg_rows(w, page, decoders, cuts);
+                              if (fields)
+                                write_pg_rows(w, page, decoders, *fields, cuts);
+                              else
+                                write_pg_rows(w, page, decoders, cuts);
                               return {};
                             });
 }
