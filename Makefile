@@ -8,7 +8,7 @@ PREFIX ?= $(HOME)/.local
 DESTDIR ?=
 CMAKE_CONFIGURE := cmake -S . -G Ninja
 
-.PHONY: all deps run-deps ui configure run-configure build run test bench asan install uninstall \
+.PHONY: all deps run-deps ui configure run-configure build run test bench asan asan-configure install uninstall \
         clean
 # Each step needs the one before it.
 .NOTPARALLEL:
@@ -45,13 +45,17 @@ run: ui run-configure
 	@scripts/run-app $(BUILD)/marovent
 
 # The backend tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
+asan-configure: deps
 	@[ -f $(ASAN_BUILD)/build.ninja ] || $(CMAKE_CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	  $(DEVELOPER_OPTIONS) -DMAROVENT_WITH_SHELL=OFF -DMAROVENT_WITH_BENCH=OFF -DMAROVENT_SANITIZE=address,undefined >/dev/null
+asan: asan-configure
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan
-	@scripts/run-tests $(BUILD) $(ASAN_BUILD)
+# The sanitizer tree is built by run-tests, at low priority while the normal tree's tests run:
+# they spend much of their time waiting on servers and the window, and the compiler takes the
+# cores they leave idle.
+test: build asan-configure
+	@scripts/run-tests --build-meanwhile $(BUILD) $(ASAN_BUILD)
 
 bench: build
 	@scripts/run-bench $(BUILD)
