@@ -3,7 +3,8 @@
 # and the line tables name the checkout "." (-fdebug-prefix-map), so that the working folder,
 # which ccache hashes for objects with debug info, reads the same in every clone. The
 # precompiled headers need the sloppiness: their defines and time macros are checked by the
-# compiler, and a header compiled during the build is newer than the build's start.
+# compiler, and a header compiled during the build is newer than the build's start; and a
+# header is compiled afresh, its old .gch removed first (pch-fresh-launch), as in a new clone.
 # MAROVENT_CCACHE=OFF, or a launcher of one's own, leaves the compiler alone.
 option(MAROVENT_CCACHE "Compile through ccache when it is installed" ON)
 find_program(MAROVENT_CCACHE_PROGRAM ccache)
@@ -11,7 +12,7 @@ mark_as_advanced(MAROVENT_CCACHE_PROGRAM)
 
 if(MAROVENT_CCACHE AND MAROVENT_CCACHE_PROGRAM
    AND (NOT CMAKE_CXX_COMPILER_LAUNCHER OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "(^|/)ccache$"))
-  set(launcher env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+  set(launcher ${CMAKE_CURRENT_LIST_DIR}/pch-fresh-launch env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${MAROVENT_CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
