@@ -222,3 +222,41 @@ test("an Entire Schema image of 100 tables holds every table's box", async () =>
   const bytes = fs.readFileSync(png);
   assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [width * 2, height * 2]);
 });
+
+/** The diagram's scale, from its frame's transform. */
+const zoom = () =>
+  driver().executeScript(
+    `const t = document.querySelector(".react-flow__viewport").style.transform;
+     return Number(/scale\\(([\\d.]+)\\)/.exec(t)[1]);`,
+  );
+
+test("a schema of 201 tables drawn far out shows its real boxes when zoomed in, and the far drawing again zoomed out", async () => {
+  await openDiagram("Diagram PG");
+  await choose(driver(), "Select schema", "wide");
+  const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
+  await dialog.findElement(By.xpath('.//button[normalize-space(.)="Continue"]')).click();
+  await waitFor(async () => (await boxes()).length === 201 && (await boxes()).every((b) => /^t\d+$/.test(b)), "the far drawing's 201 boxes");
+  const fitted = await zoom();
+  assert.ok(fitted < 0.4, `the fitted scale ${fitted} is far out`);
+
+  const zoomIn = await driver().findElement(By.css(".react-flow__controls-zoomin"));
+  while ((await zoom()) < 0.5) await zoomIn.click();
+  // Drawn boxes are shown once measured; a fit left waiting for them would then pull the view out.
+  await waitFor(
+    () =>
+      driver().executeScript(
+        `return [...document.querySelectorAll(".react-flow__node")].some((n) => n.style.visibility !== "hidden" && n.querySelector(".diagram-node"));`,
+      ),
+    "the real boxes measured and shown",
+  );
+  await driver().executeAsyncScript(
+    `const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
+  );
+  assert.ok((await zoom()) >= 0.5, "the view stays zoomed in");
+  assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-far__box").length;`), 0);
+
+  const zoomOut = await driver().findElement(By.css(".react-flow__controls-zoomout"));
+  while ((await zoom()) >= 0.4) await zoomOut.click();
+  await waitFor(async () => (await boxes()).length === 201, "the far drawing's boxes again");
+  assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-node").length;`), 0);
+});

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildDiagram, placeNodes } from "./diagramModel";
-import { farLinesPath } from "./FarDrawing";
+import { farLineSegments } from "./FarDrawing";
 import { column, fk, graphOf, pk, tableNode } from "../test/schemaGraphs";
 
 describe("the far drawing's lines", () => {
@@ -10,6 +10,6 @@ describe("the far drawing's lines", () => {
     const diagram = buildDiagram(graphOf([users, orders]));
     const nodes = placeNodes(diagram.nodes, { users: { x: 0, y: 0 }, orders: { x: 500, y: 100 } });
     // orders.user_id is its third row, users.id the first: row middles at 33 + 28 * index + 14.
-    expect(farLinesPath(nodes, diagram.edges)).toBe("M740 203L0 47");
+    expect(farLineSegments(nodes, diagram.edges)).toEqual([740, 203, 0, 47]);
   });
 });

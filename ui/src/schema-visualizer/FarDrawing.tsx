@@ -3,7 +3,8 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "rea
 import { EDGE_COLOR, SELECTED_COLOR } from "./cardinality";
 import { FAR_ZOOM, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
-import { boxesInView, FAR_TITLE_ZOOM, nextShown, paneCanvasPlacement, viewOf } from "./farView";
+import { afterNextPaint } from "./frames";
+import { boxesInView, farLineSlices, FAR_TITLE_ZOOM, nextShown, paneCanvasPlacement, viewOf } from "./farView";
 
 /**
  * Far out, where no row, mark or label could be read and a whole large schema may be in view,
@@ -15,22 +16,66 @@ export function useFarDrawing(): boolean {
   return zoomedOut && !drawingAll;
 }
 
-/** Straight lines between the connection points, in the diagram's own coordinates. */
-export function farLinesPath(nodes: readonly DiagramNode[], edges: readonly DiagramEdge[]): string {
+/**
+ * Straight lines between the connection points, in the diagram's own coordinates: each line's
+ * start and end as four numbers, x and y of the one then of the other.
+ */
+export function farLineSegments(nodes: readonly DiagramNode[], edges: readonly DiagramEdge[]): number[] {
   const byId = new Map(nodes.map((node) => [node.id, node]));
-  const point = (nodeId: string, handleId: string) => {
-    const node = byId.get(nodeId);
-    const handle = node?.handles.find((h) => h.id === handleId);
-    if (!node || !handle) return null;
-    return `${node.position.x + handle.x + (handle.width ?? 0) / 2} ${node.position.y + handle.y + (handle.height ?? 0) / 2}`;
-  };
-  const parts: string[] = [];
+  const segments: number[] = [];
   for (const edge of edges) {
-    const from = point(edge.source, edge.sourceHandle);
-    const to = point(edge.target, edge.targetHandle);
-    if (from && to) parts.push(`M${from}L${to}`);
+    const from = byId.get(edge.source);
+    const to = byId.get(edge.target);
+    const start = from?.handles.find((h) => h.id === edge.sourceHandle);
+    const end = to?.handles.find((h) => h.id === edge.targetHandle);
+    if (!from || !to || !start || !end) continue;
+    segments.push(
+      from.position.x + start.x + (start.width ?? 0) / 2,
+      from.position.y + start.y + (start.height ?? 0) / 2,
+      to.position.x + end.x + (end.width ?? 0) / 2,
+      to.position.y + end.y + (end.height ?? 0) / 2,
+    );
   }
-  return parts.join("");
+  return segments;
+}
+
+// Built by calls rather than from path text: formatting and parsing thousands of numbers cost
+// tens of milliseconds.
+function pathOf(segments: readonly number[]): Path2D {
+  const path = new Path2D();
+  for (let i = 0; i + 3 < segments.length; i += 4) {
+    path.moveTo(segments[i]!, segments[i + 1]!);
+    path.lineTo(segments[i + 2]!, segments[i + 3]!);
+  }
+  return path;
+}
+
+const drawable = typeof Path2D !== "undefined";
+
+/**
+ * The lines, made a slice a frame once the boxes are first drawn: made and drawn on the frame
+ * that first showed a large schema, they held it for a hundred milliseconds. Boxes that merely
+ * move keep their lines until the new ones are made; a new diagram has none until then.
+ */
+function useLaterLines(nodes: DiagramNode[], edges: DiagramEdge[]): Path2D[] | null {
+  const [lines, setLines] = useState<{ edges: DiagramEdge[]; paths: Path2D[] } | null>(null);
+  useEffect(() => {
+    if (!drawable) return;
+    let wanted = true;
+    void (async () => {
+      const paths: Path2D[] = [];
+      for (const [start, end] of farLineSlices(edges.length)) {
+        await afterNextPaint();
+        if (!wanted) return;
+        paths.push(pathOf(farLineSegments(nodes, edges.slice(start, end))));
+      }
+      setLines({ edges, paths });
+    })();
+    return () => {
+      wanted = false;
+    };
+  }, [nodes, edges]);
+  return lines?.edges === edges ? lines.paths : null;
 }
 
 // Where a box's title sits, as in a box drawn near.
@@ -87,25 +132,27 @@ const FarTitles = memo(function FarTitles({ nodes }: { nodes: DiagramNode[] }) {
 
 // One canvas as large as the pane, drawn again as the view moves: thousands of lines as one
 // vector path cost a long paint on every frame that touched the drawing.
-function FarLines({ path, selected }: { path: string; selected: string }) {
+function FarLines({ lines, chosen }: { lines: Path2D[] | null; chosen: Path2D | null }) {
   const canvas = useRef<HTMLCanvasElement>(null);
+  // The canvas's drawing is first made with its lines: making it took tens of milliseconds.
+  const drawn = useRef(false);
   const transform = useStore((state) => state.transform);
   const width = useStore((state) => state.width);
   const height = useStore((state) => state.height);
-  const drawable = typeof Path2D !== "undefined";
-  const lines = useMemo(() => (drawable ? new Path2D(path) : null), [drawable, path]);
-  const chosen = useMemo(() => (drawable && selected ? new Path2D(selected) : null), [drawable, selected]);
   const placement = paneCanvasPlacement(transform, width, height, window.devicePixelRatio || 1);
   useLayoutEffect(() => {
-    const context = lines ? canvas.current?.getContext("2d") : null;
-    if (!context || !lines) return;
+    if (!lines && !drawn.current) return;
+    const context = drawable ? canvas.current?.getContext("2d") : null;
+    if (!context) return;
+    drawn.current = true;
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.clearRect(0, 0, placement.bitmap.width, placement.bitmap.height);
+    if (!lines) return;
     context.setTransform(...placement.drawing);
     context.globalAlpha = chosen ? 0.15 : 1;
     context.strokeStyle = EDGE_COLOR;
     context.lineWidth = placement.lineWidth;
-    context.stroke(lines);
+    for (const path of lines) context.stroke(path);
     if (chosen) {
       context.globalAlpha = 1;
       context.strokeStyle = SELECTED_COLOR;
@@ -133,14 +180,17 @@ export interface FarDrawingProps {
 
 /** The boxes over the lines; a selected line stands out and the others fade. */
 export const FarDrawing = memo(function FarDrawing({ nodes, edges, selectedEdgeId }: FarDrawingProps) {
-  const path = useMemo(() => farLinesPath(nodes, edges), [nodes, edges]);
-  const selected = useMemo(
-    () => (selectedEdgeId === null ? "" : farLinesPath(nodes, edges.filter((edge) => edge.id === selectedEdgeId))),
+  const lines = useLaterLines(nodes, edges);
+  const chosen = useMemo(
+    () =>
+      drawable && selectedEdgeId !== null
+        ? pathOf(farLineSegments(nodes, edges.filter((edge) => edge.id === selectedEdgeId)))
+        : null,
     [nodes, edges, selectedEdgeId],
   );
   return (
     <ViewportPortal>
-      <FarLines path={path} selected={selected} />
+      <FarLines lines={lines} chosen={chosen} />
       <svg className="diagram-far" width={1} height={1} aria-hidden="true">
         <FarBoxes nodes={nodes} edges={edges} />
         <FarTitles nodes={nodes} />

@@ -20,6 +20,7 @@ import { diagramStore } from "./diagramStore";
 import { EdgeLabelLayer } from "./edgeLabelLayer";
 import { exportDiagram } from "./exportDiagram";
 import { FarDrawing, useFarDrawing } from "./FarDrawing";
+import { flowEdges, flowNodes } from "./flowHandover";
 import type { ExportBackground, ExportScope, ImageFormat } from "./exportImage";
 import { Legend } from "./Legend";
 import { Overlays } from "./Overlays";
@@ -101,14 +102,8 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   const fitted = fittedFor === edges;
   // Far out the diagram is one drawing of its own: the flow draws none of its boxes and lines.
   const far = useFarDrawing();
-  const flowNodes = useMemo(
-    () => (!fitted ? [] : far ? nodes.map((node) => ({ ...node, hidden: true })) : nodes),
-    [fitted, far, nodes],
-  );
-  const flowEdges = useMemo(
-    () => (!fitted || far ? [] : edges.map((edge) => (edge.id === selectedEdgeId ? { ...edge, zIndex: 1 } : edge))),
-    [fitted, far, edges, selectedEdgeId],
-  );
+  const handedNodes = useMemo(() => flowNodes(nodes, { fitted, far }), [fitted, far, nodes]);
+  const handedEdges = useMemo(() => flowEdges(edges, selectedEdgeId, { fitted, far }), [fitted, far, edges, selectedEdgeId]);
 
   // The diagram fits itself to the view each time a new one is shown.
   useEffect(() => {
@@ -148,8 +143,8 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
       <div className="diagram-canvas" ref={canvas}>
         <EdgeLabelLayer.Provider value={labelLayer}>
           <ReactFlow
-            nodes={flowNodes}
-            edges={flowEdges}
+            nodes={handedNodes}
+            edges={handedEdges}
             nodeTypes={NODE_TYPES}
             edgeTypes={EDGE_TYPES}
             onNodesChange={diagramStore.getState().applyNodeChanges}
@@ -168,7 +163,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
             {fitted && far && <FarDrawing nodes={nodes} edges={edges} selectedEdgeId={selectedEdgeId} />}
             <Background variant={BackgroundVariant.Dots} gap={20} />
             <MiniMap position="bottom-right" pannable zoomable />
-            <Controls position="bottom-left" showInteractive={false} />
+            <Controls position="bottom-left" showInteractive={false} fitViewOptions={FIT_ALL} />
           </ReactFlow>
         </EdgeLabelLayer.Provider>
         <Legend selectedCardinality={selectedCardinality} />

@@ -3,6 +3,8 @@ import { create } from "zustand";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { boxShape, buildDiagramInSlices, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
+import { withoutPicked } from "./flowHandover";
+import { afterNextPaint } from "./frames";
 import { runLayout } from "./layoutRunner";
 import { NewestReply } from "../stores/workspaceStore";
 import { FALLBACK_ASPECT, foldTallLayout, wrapWideRows } from "./rowWrap";
@@ -56,17 +58,6 @@ const INITIAL = {
   drawingAll: false,
 } satisfies Partial<DiagramState>;
 
-// Between slices of a long build: until a frame has been painted. A timer alone could run
-// before the window's next paint.
-const pauseForFrame = () =>
-  new Promise<void>((resolve) =>
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve();
-      channel.port2.postMessage(null);
-    }),
-  );
-
 // Only the newest load lands, and reset drops every load under way.
 const loads = new NewestReply();
 let lastKey: DiagramKey | null = null;
@@ -110,7 +101,7 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
         return;
       }
     }
-    const diagram = await buildDiagramInSlices(graph, pauseForFrame);
+    const diagram = await buildDiagramInSlices(graph, afterNextPaint);
     if (!current()) return;
     let positions;
     const layout = new AbortController();
@@ -143,7 +134,8 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
 
   toggleEdge: (edgeId) =>
     set((state) => ({ selectedEdgeId: state.selectedEdgeId === edgeId ? null : edgeId })),
-  clearSelection: () => set({ selectedEdgeId: null }),
+  // The flow unpicks the boxes it holds; far out it holds none, and the picked boxes are the store's.
+  clearSelection: () => set((state) => ({ selectedEdgeId: null, nodes: withoutPicked(state.nodes) })),
   toggleCollapsed: (nodeId) =>
     set((state) => ({
       nodes: state.nodes.map((node) => {

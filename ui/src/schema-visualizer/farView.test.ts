@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { boxesInView, FAR_BOXES_A_FRAME, nextShown, paneCanvasPlacement, viewOf } from "./farView";
+import { boxesInView, FAR_BOXES_A_FRAME, FAR_LINES_A_SLICE, farLineSlices, nextShown, paneCanvasPlacement, viewOf } from "./farView";
 
 const box = (id: string, x: number, y: number) => ({ id, position: { x, y }, initialWidth: 240, initialHeight: 100 });
 
@@ -28,6 +28,18 @@ describe("the far drawing's boxes", () => {
     [10, 10, 10],
   ])("from %i drawn of %i, the next frame draws %i", (shown, total, next) => {
     expect(nextShown(shown, total)).toBe(next);
+  });
+});
+
+describe("the far drawing's lines", () => {
+  const n = FAR_LINES_A_SLICE;
+  it.each([
+    [0, []],
+    [1, [[0, 1]]],
+    [n, [[0, n]]],
+    [2 * n + 3, [[0, n], [n, 2 * n], [2 * n, 2 * n + 3]]],
+  ])("of %i are made in the slices %j", (total, slices) => {
+    expect(farLineSlices(total)).toEqual(slices);
   });
 });
 

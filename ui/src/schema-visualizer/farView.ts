@@ -14,6 +14,16 @@ export const FAR_TITLE_ZOOM = 0.25;
 /** How many boxes the far drawing adds a frame: each frame's work stays short at any schema size. */
 export const FAR_BOXES_A_FRAME = 150;
 
+/** How many lines the far drawing makes a frame, before it draws them all. */
+export const FAR_LINES_A_SLICE = 1000;
+
+/** The lines' slices, as start and end indices, in order; none for no lines. */
+export function farLineSlices(total: number): [start: number, end: number][] {
+  const slices: [number, number][] = [];
+  for (let start = 0; start < total; start += FAR_LINES_A_SLICE) slices.push([start, Math.min(total, start + FAR_LINES_A_SLICE)]);
+  return slices;
+}
+
 /** The part of the diagram a pane of the given size shows, in the diagram's own coordinates. */
 export function viewOf([x, y, zoom]: Transform, width: number, height: number): Rect {
   return { x: -x / zoom, y: -y / zoom, width: width / zoom, height: height / zoom };
