@@ -139,18 +139,18 @@ World& world() {
   return w;
 }
 
-// The page must hold rows 51–100 of all of them; on PostgreSQL the wrapped path reads typed
-// rows ("Int4"), the unwrapped one text.
+// The page must hold rows 51–100 of all of them; on PostgreSQL the cursor reads typed rows. The
+// unwrapped case needs no such check: the server refuses its statement in a cursor, so rows
+// came by the path that runs it as it is (described first, and so typed too).
 void check_page(const Json& reply, long rows, const std::string& engine, bool unwrapped) {
   const auto& sets = reply["result_sets"];
   if (sets.size() != 1 || sets[0]["total_rows"] != rows || sets[0]["rows"].size() != 50 ||
       sets[0]["rows"][0][0].dump().find("51") == std::string::npos)
     throw std::runtime_error(engine + ": unexpected reply " + reply.dump().substr(0, 400));
-  if (engine == "pg") {
+  if (engine == "pg" && !unwrapped) {
     std::string type = sets[0]["columns"][0]["data_type"].get<std::string>();
-    if ((type == "text") != unwrapped)
-      throw std::runtime_error("pg: the " + std::string(unwrapped ? "unwrapped" : "cursor") +
-                               " path was not taken (first column " + type + ")");
+    if (type == "text")
+      throw std::runtime_error("pg: the cursor path was not taken (first column " + type + ")");
   }
 }
 
