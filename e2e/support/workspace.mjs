@@ -150,9 +150,21 @@ export async function waitForListed(driver, expected, what) {
   }, `${what} (last listed: ${JSON.stringify(last)})`);
 }
 
-/** Chooses an option of a native select by its accessible name, as a change of the user's. */
+/**
+ * Chooses an option of a native select by its accessible name, as a change of the user's: the
+ * shown one, since a view kept under another (the explorer under the diagram) has its own.
+ */
 export async function choose(driver, label, value) {
-  const select = await driver.wait(until.elementLocated(By.css(`select[aria-label="${label}"]`)), WAIT_MS);
+  const select = await driver.wait(
+    async () => {
+      for (const found of await driver.findElements(By.css(`select[aria-label="${label}"]`))) {
+        if (await found.isDisplayed()) return found;
+      }
+      return null;
+    },
+    WAIT_MS,
+    `a shown ${label}`,
+  );
   await waitFor(
     async () => (await select.findElements(By.xpath(`.//option[@value="${value}"]`))).length > 0,
     `${label} to offer ${value}`,

@@ -12,6 +12,7 @@ import { DbViewer } from "./DbViewer";
 import { PASSWORD_NOT_GIVEN } from "./useLiveConnection";
 import { forgetShownSchemas, workspaceStore } from "../stores/workspaceStore";
 import { viewStore } from "../stores/viewStore";
+import { explorerStore } from "../workspace/explorerStore";
 import { openWorkspace } from "../test/queueRecords";
 
 const saved = (fields: Partial<Connection> = {}): Connection => ({
@@ -64,6 +65,7 @@ const toasts = () => toastStore.getState().notifications.map((t) => t.message);
 beforeEach(() => {
   tabStore.getState().reset();
   changesStore.getState().reset();
+  explorerStore.getState().reset();
   openWorkspace(null);
   toastStore.setState({ notifications: [] });
   clearSessionPasswords();
@@ -348,5 +350,26 @@ describe("workspace rail", () => {
     expect(within(operation).getByRole("radio", { name: "Backup" })).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("button", { name: "Tools" })).toHaveAttribute("aria-current", "page");
     await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
+  });
+
+  it("hidden under another view, the explorer keeps its filter and lists what changed meanwhile once shown again", async () => {
+    catalogStore.setState({ connections: [saved({ db_type: "sqlite", host: "/tmp/a.db" })] });
+    server();
+    const { container } = view();
+    await waitFor(() => expect(workspaceStore.getState().schemaTreeLoading).toBe(false));
+    act(() => {
+      explorerStore.getState().showFilter(true);
+      explorerStore.getState().setFilterText("o");
+    });
+    const listed = () => [...container.querySelectorAll(".viewer-explorer .viewer-tables__item")].map((item) => item.textContent);
+    expect(listed()).toEqual(["orders"]);
+    fireEvent.click(screen.getByRole("button", { name: "Tools" }));
+    await screen.findByRole("radiogroup", { name: "Operation" }, { timeout: 15_000 });
+    act(() => workspaceStore.getState().populate(["main"], ["public"], [table("orders"), table("outbox")]));
+    // Unseen, the list is left as it was rather than drawn again.
+    expect(listed()).toEqual(["orders"]);
+    fireEvent.click(screen.getByRole("button", { name: "Explorer" }));
+    await waitFor(() => expect(listed()).toEqual(["orders", "outbox"]));
+    expect(explorerStore.getState()).toMatchObject({ filterShown: true, filterText: "o" });
   });
 });

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
+import { Activity, lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { catalogStore } from "../stores/catalogStore";
 import { useShortcut } from "../frame/useShortcut";
 import { tabStore } from "../stores/tabStore";
@@ -15,6 +15,7 @@ import { capabilitiesOf, railViewsFor, type WorkspaceView } from "../workspace/c
 import { WorkspaceRail } from "./WorkspaceRail";
 import "./dbViewer.css";
 import { viewStore } from "../stores/viewStore";
+import { explorerStore } from "../workspace/explorerStore";
 
 // The diagram's code (canvas, layout worker, image export) loads the first time it is opened.
 const SchemaVisualizer = lazy(() => import("../schema-visualizer/SchemaVisualizer"));
@@ -67,6 +68,9 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
   }, [hasObjects]);
   useShortcut("command_palette", openSearch);
   useEffect(() => () => tabStore.getState().setObjectSearchOpen(false), [connectionId]);
+  // Loaded columns and expanded rows belong to the explorer's list of one connection; kept here,
+  // since the explorer's own effects stop while another view hides it.
+  useEffect(() => () => explorerStore.getState().reset(), [connectionId]);
   const showBanner = live.connectionError !== null && live.connectionError !== dismissedError;
 
   return (
@@ -105,7 +109,11 @@ export function DbViewer({ connectionId, onHome, onSettings }: DbViewerProps) {
             the Queries and Objects views share the tab area with the explorer. */}
         <div className="viewer-main" hidden={view !== "db-viewer" && view !== "queries" && view !== "objects"}>
           <div className="viewer-side" hidden={view !== "db-viewer"}>
-            <Explorer connectionId={connectionId} />
+            {/* Hidden, it keeps its state but follows no store: a schema chosen in the diagram
+                would otherwise re-render and measure its rows unseen, holding the frame. */}
+            <Activity mode={view === "db-viewer" ? "visible" : "hidden"}>
+              <Explorer connectionId={connectionId} />
+            </Activity>
           </div>
           {view === "queries" && <QueriesSidebar connectionId={connectionId} onLoad={loadIntoEditor} />}
           {view === "objects" && (

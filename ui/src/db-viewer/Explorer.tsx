@@ -147,8 +147,6 @@ export function Explorer({ connectionId }: { connectionId: string }) {
   const width = explorerStore((state) => state.width);
   const [editing, setEditing] = useState(false);
   const [dialog, setDialog] = useState<MenuDialog | null>(null);
-  // Loaded columns and expanded rows belong to the list of one connection.
-  useEffect(() => () => explorerStore.getState().reset(), [connectionId]);
 
   return (
     <aside className="viewer-explorer" aria-label="Explorer" aria-busy={loading} style={{ width }}>
