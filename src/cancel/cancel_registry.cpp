@@ -56,14 +56,40 @@ std::uint64_t CancelRegistry::cancel_requests(const std::string& connection_id) 
 std::vector<CancelHandle> CancelRegistry::cancel_runs(const std::string& connection_id,
                                                       const std::optional<std::string>& run_id) {
   std::vector<CancelHandle> targets;
-  std::lock_guard lock(mutex_);
-  for (auto& [token, run] : runs_) {
-    if (run.connection_id != connection_id || !run.target) continue;
-    if (run_id && run.run_id != run_id) continue;
-    run.cancelled->store(true);
-    targets.push_back(*run.target);
-  }
+  cancel_runs(connection_id, run_id,
+              [&](const CancelHandle& target) { targets.push_back(target); });
   return targets;
+}
+
+std::size_t CancelRegistry::cancel_runs(const std::string& connection_id,
+                                        const std::optional<std::string>& run_id,
+                                        const std::function<void(const CancelHandle&)>& signal) {
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<std::mutex>>> named;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [token, run] : runs_) {
+      if (run.connection_id != connection_id || !run.target) continue;
+      if (run_id && run.run_id != run_id) continue;
+      named.emplace_back(token, run.signalling);
+    }
+  }
+  std::size_t signalled = 0;
+  for (auto& [token, signalling] : named) {
+    // The signal goes out under the run's own lock, not the registry's, which a cancel request
+    // never waits for.
+    std::lock_guard held(*signalling);
+    std::optional<CancelHandle> target;
+    {
+      std::lock_guard lock(mutex_);
+      auto found = runs_.find(token);
+      if (found == runs_.end() || !found->second.target) continue;  // let go meanwhile
+      found->second.cancelled->store(true);
+      target = found->second.target;
+    }
+    signal(*target);
+    ++signalled;
+  }
+  return signalled;
 }
 
 std::uint64_t CancelRegistry::add_run(Run run) {
@@ -79,7 +105,22 @@ void CancelRegistry::hold_run(std::uint64_t token, CancelHandle target) {
     found->second.target = std::move(target);
 }
 
+void CancelRegistry::let_go_run(std::uint64_t token) {
+  std::shared_ptr<std::mutex> signalling;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = runs_.find(token);
+    if (found == runs_.end()) return;
+    signalling = found->second.signalling;
+  }
+  // Waits for a signal under way to this run's session to have reached the server.
+  std::lock_guard held(*signalling);
+  std::lock_guard lock(mutex_);
+  if (auto found = runs_.find(token); found != runs_.end()) found->second.target.reset();
+}
+
 void CancelRegistry::remove_run(std::uint64_t token) {
+  let_go_run(token);
   Run removed;
   std::lock_guard lock(mutex_);
   if (auto node = runs_.extract(token)) removed = std::move(node.mapped());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,12 @@ class CancelRegistry {
   // them, also those left running on a connection that was replaced since they began.
   std::vector<CancelHandle> cancel_runs(const std::string& connection_id,
                                         const std::optional<std::string>& run_id);
+  // The same, calling `signal` with each run's target while the run holds it: a run lets go of
+  // its session only once no signal to it is under way, so that none lands on the command the
+  // session serves next. The number of runs signalled.
+  std::size_t cancel_runs(const std::string& connection_id,
+                          const std::optional<std::string>& run_id,
+                          const std::function<void(const CancelHandle&)>& signal);
 
  private:
   // The running MySQL/MariaDB session ids change only through RunningMySqlSession, so that
@@ -48,9 +55,12 @@ class CancelRegistry {
     std::optional<std::string> run_id;
     std::optional<CancelHandle> target;  // the session the run holds, once it holds one
     std::shared_ptr<std::atomic<bool>> cancelled;
+    // Held while a cancel signals the run, and while the run lets go of its session.
+    std::shared_ptr<std::mutex> signalling = std::make_shared<std::mutex>();
   };
   std::uint64_t add_run(Run run);
   void hold_run(std::uint64_t token, CancelHandle target);
+  void let_go_run(std::uint64_t token);
   void remove_run(std::uint64_t token);
 
   using Map = std::unordered_map<std::string, CancelHandle>;

@@ -22,6 +22,10 @@ void RunningQuery::hold(CancelHandle target) {
   registry_.hold_run(token_, std::move(target));
 }
 
+void RunningQuery::let_go() {
+  registry_.let_go_run(token_);
+}
+
 void RunningQuery::hold(const db::MySqlLive& live, const RunningMySqlSession& session) {
   // The options of the pool the run leased from, which a replacing connect leaves alone.
   hold(db::MySqlCancelData{live.options(), {session.server_id()}});

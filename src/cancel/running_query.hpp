@@ -35,6 +35,24 @@ class RunningQuery {
   void hold(const db::SqliteConnection& connection) { hold(connection.interrupt_handle()); }
   void hold(const db::PgLive::Session& session) { hold(session.cancel_data()); }
   void hold(const db::MySqlLive& live, const RunningMySqlSession& session);
+  // The run holds the session until the guard goes, which must be before the session is handed
+  // on: from then a cancel no longer reaches it.
+  class [[nodiscard]] Holding {
+   public:
+    explicit Holding(RunningQuery& run) : run_(run) {}
+    ~Holding() { run_.let_go(); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+   private:
+    RunningQuery& run_;
+  };
+  template <class... Session>
+  Holding holding(const Session&... session) {
+    hold(session...);
+    return Holding(*this);
+  }
+  void let_go();
   // True once a cancel request reached this run.
   bool cancelled() const { return cancelled_->load(); }
 

@@ -11,6 +11,7 @@
 
 #include "../support/change_records.hpp"
 #include "../support/eventually.hpp"
+#include "commands/query/cancel.hpp"
 #include "db/change/change_checks.hpp"
 #include "pg_run_fixture.hpp"
 
@@ -41,13 +42,18 @@ class PgEditorSession : public PgRunTest {
         "CREATE VIEW session_pid AS SELECT pg_backend_pid() AS pid");
     editor_pid = backend_pid();
   }
-  // A run of the editor in the background, named `run_id`, once its statement is running.
+  // A run of the editor in the background, named `run_id`, once its statement (a pg_sleep) is
+  // sleeping: the run's commands before it (the cursor's, the type lookups) show the session
+  // active too.
   std::future<marovent::Result<Json>> editor_run(const std::string& sql,
                                                  const std::string& run_id) {
     auto run = std::async(std::launch::async, [this, sql, run_id] {
       return call("execute_query", run_args(sql, {{"runId", run_id}}));
     });
-    EXPECT_TRUE(eventually([&] { return backend_active(editor_pid); }));
+    EXPECT_TRUE(eventually([&] {
+      return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
+                          " AND state = 'active' AND wait_event = 'PgSleep'") == "1";
+    }));
     return run;
   }
   Json page(const std::string& table) {
@@ -232,6 +238,43 @@ TEST_F(PgEditorSession, ARefusedSessionLeavesBrowsingOnTheEditorsSession) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   reconnect();
   other_client("DROP OWNED BY editor_limited_role; DROP ROLE editor_limited_role");
+}
+
+// A cancel of a run that has let go of the editor's session (here while the run waits to record
+// its history) reaches nothing there: not the statement the next run runs on that session.
+TEST_F(PgEditorSession, ACancelOfARunThatLetGoOfTheSessionSparesTheNextRun) {
+  // A lock the next run's statement waits for, so that it runs until the test lets it finish.
+  marovent::testing_env::PgServer pg;
+  auto holder = marovent::testing_env::pg_open(pg, pg.database);
+  marovent::testing_env::pg_scalar(holder.get(), "SELECT pg_advisory_lock(731905)::text");
+  std::future<marovent::Result<Json>> done, next;
+  {
+    auto history = state->store.lock();
+    ASSERT_TRUE(history) << history.error();
+    done = std::async(std::launch::async, [&] {
+      return call("execute_query",
+                  run_args("SET application_name = 'run_done'", {{"runId", "done"}}));
+    });
+    ASSERT_TRUE(eventually([&] {
+      return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
+                          " AND application_name = 'run_done' AND state = 'idle'") == "1";
+    }));
+    next = std::async(std::launch::async, [&] {
+      return call("execute_query",
+                  run_args("SELECT pg_advisory_xact_lock(731905)", {{"runId", "next"}}));
+    });
+    // The next run waits on the editor's session, so the first has let go of it.
+    ASSERT_TRUE(eventually([&] {
+      return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
+                          " AND wait_event_type = 'Lock'") == "1";
+    }));
+    EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "done"}}),
+              marovent::commands::kNoCancelHandle);
+  }
+  EXPECT_TRUE(done.get());
+  holder.reset();
+  auto taken = next.get();
+  EXPECT_TRUE(taken) << taken.error();
 }
 
 }  // namespace

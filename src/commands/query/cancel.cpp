@@ -45,12 +45,29 @@ bool reaches(const CancelHandle& handle, const CancelHandle& target) {
          });
 }
 
-// Cancels every target, also after one of them failed; the first failure is the answer.
-Result<Json> cancel_all(const std::vector<CancelHandle>& targets, Result<void> first = {}) {
-  for (const auto& target : targets) {
+// Signals every run of the connection that holds a session, also after one of them failed,
+// each only while it still holds it; the first failure is the answer. `skip` tells the runs the
+// connection's own cancel already stops, which are only marked as cancelled.
+struct RunCancels {
+  std::size_t signalled = 0;
+  bool others = false;  // a run that the connection's own cancel does not stop
+  Result<void> first;
+};
+template <class Before, class Skip>
+RunCancels cancel_runs(AppState& state, const std::string& connection_id,
+                       const std::optional<std::string>& run_id, Before before, Skip skip) {
+  RunCancels out;
+  out.signalled = state.cancel.cancel_runs(connection_id, run_id, [&](const CancelHandle& target) {
+    before();
+    if (skip(target)) return;
+    out.others = true;
     auto done = std::visit(Cancel{}, target);
-    if (!done && first) first = std::move(done);
-  }
+    if (!done && out.first) out.first = std::move(done);
+  });
+  return out;
+}
+
+Result<Json> answer(Result<void> first) {
   if (!first) return fail(std::move(first.error()));
   return Json();
 }
@@ -60,19 +77,27 @@ Result<Json> cancel_all(const std::vector<CancelHandle>& targets, Result<void> f
 Result<Json> cancel_query(AppState& state, const std::string& connection_id,
                           const std::optional<std::string>& run_id) {
   if (run_id) {
-    auto runs = state.cancel.cancel_runs(connection_id, run_id);
-    if (runs.empty()) return fail(kNoCancelHandle);
-    return cancel_all(runs);
+    auto runs = cancel_runs(
+        state, connection_id, run_id, [] {}, [](const CancelHandle&) { return false; });
+    if (runs.signalled == 0) return fail(kNoCancelHandle);
+    return answer(std::move(runs.first));
   }
   auto handle = state.cancel.get(connection_id);
-  auto runs = state.cancel.cancel_runs(connection_id, std::nullopt);
-  if (handle) std::erase_if(runs, [&](const CancelHandle& run) { return reaches(*handle, run); });
-  if (!handle && runs.empty()) return fail(kNoCancelHandle);
-  // Counted before the server hears of it, so the run it stops sees it as the user's.
-  state.cancel.count_cancel_request(connection_id);
+  // Counted once, before the server hears of it, so the run it stops sees it as the user's; a
+  // request that reaches nothing is not counted.
+  bool counted = false;
+  auto count = [&] {
+    if (!counted) state.cancel.count_cancel_request(connection_id);
+    counted = true;
+  };
+  if (handle) count();
+  auto runs = cancel_runs(state, connection_id, std::nullopt, count,
+                          [&](const CancelHandle& run) { return handle && reaches(*handle, run); });
+  if (!handle && runs.signalled == 0) return fail(kNoCancelHandle);
   Result<void> first;
-  if (handle) first = std::visit(Cancel{.idle_is_fine = !runs.empty()}, *handle);
-  return cancel_all(runs, std::move(first));
+  if (handle) first = std::visit(Cancel{.idle_is_fine = runs.others}, *handle);
+  if (first && !runs.first) first = std::move(runs.first);
+  return answer(std::move(first));
 }
 
 }  // namespace marovent::commands

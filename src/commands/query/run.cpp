@@ -194,11 +194,11 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
   auto result = with_live(
       state, connection_id, LiveUse::Editor,
       [&](db::SqliteConnection& db) {
-        in_flight.hold(db);
+        auto held = in_flight.holding(db);
         return run([&](const std::string& s) { return db::run_sqlite_statement(db, s, *window); });
       },
       [&](db::PgLive::Session& session) {
-        in_flight.hold(session);
+        auto held = in_flight.holding(session);
         return run([&](const std::string& s) {
           return db::run_pg_statement(session, s, *window, [&] { return run.cancels.asked(); });
         });
@@ -209,7 +209,7 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
         auto lease = live.acquire_editor();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         RunningMySqlSession running(state.cancel, connection_id, lease->get());
-        in_flight.hold(live, running);
+        auto held = in_flight.holding(live, running);
         return run([&](const std::string& s) {
           return db::run_mysql_statement(lease->get(), s, *window);
         });
@@ -237,12 +237,12 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
   auto result = with_live(
       state, connection_id, LiveUse::Editor,
       [&](db::SqliteConnection& db) {
-        in_flight.hold(db);
+        auto held = in_flight.holding(db);
         return run_one(
             [&](std::string_view s) { return db::run_sqlite_statement(db, s, *window); });
       },
       [&](db::PgLive::Session& session) {
-        in_flight.hold(session);
+        auto held = in_flight.holding(session);
         return run_one([&](std::string_view s) {
           return db::run_pg_statement(session, s, *window, [&] { return cancels.asked(); });
         });
@@ -251,7 +251,7 @@ Result<Json> execute_query(AppState& state, const std::string& connection_id,
         auto lease = live.acquire_editor();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         RunningMySqlSession running(state.cancel, connection_id, lease->get());
-        in_flight.hold(live, running);
+        auto held = in_flight.holding(live, running);
         return run_one(
             [&](std::string_view s) { return db::run_mysql_statement(lease->get(), s, *window); });
       });

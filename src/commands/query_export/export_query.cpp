@@ -39,11 +39,11 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
   return with_live(
       state, connection_id, LiveUse::EditorWhileInTransaction,
       [&](db::SqliteConnection& connection) {
-        in_flight.hold(connection);
+        auto held = in_flight.holding(connection);
         return finished(db::run_sqlite_export(connection, request));
       },
       [&](db::PgLive::Session& session) {
-        in_flight.hold(session);
+        auto held = in_flight.holding(session);
         return finished(db::run_pg_export(session.conn(), request));
       },
       [&](db::MySqlLive& live) -> Result<Json> {
@@ -52,7 +52,7 @@ Result<Json> export_query_to_file(AppState& state, AppHandle& app, const std::st
         auto outcome = [&] {
           // Recorded for cancel_query while the export runs on this session.
           RunningMySqlSession running(state.cancel, connection_id, lease->get());
-          in_flight.hold(live, running);
+          auto held = in_flight.holding(live, running);
           return db::run_mysql_export(lease->get(), request);
         }();
         // Before the lease goes back to the pool.
