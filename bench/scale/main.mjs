@@ -174,7 +174,9 @@ const pickerReady = (scope, schema) =>
 
 async function chooseSchema(schema, firstTable) {
   await pickerReady(".viewer-explorer", schema);
-  return measure(probe.chooseSchemaAction, probe.explorerShowsDone, { schema, firstTable });
+  const chosen = await measure(probe.chooseSchemaAction, probe.explorerShowsDone, { schema, firstTable });
+  if (chosen.failed) chosen.failed += ` (choosing ${schema}, the explorer showed ${await driver().executeScript(probe.explorerState)})`;
+  return chosen;
 }
 
 async function explorerCases() {

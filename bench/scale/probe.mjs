@@ -172,6 +172,17 @@ export function explorerShowsDone({ firstTable }) {
   );
 }
 
+/** What the explorer shows, for the report of a choice that never showed its first table. */
+export function explorerState() {
+  const rows = [...document.querySelectorAll(".viewer-explorer .viewer-row[data-table]")].map((row) => row.dataset.table);
+  return JSON.stringify({
+    picker: document.querySelector('.viewer-explorer select[aria-label="Select schema"]')?.value ?? null,
+    loading: document.querySelector(".viewer-explorer .viewer-explorer__loading") !== null,
+    rows: rows.length,
+    first: rows.slice(0, 3),
+  });
+}
+
 export function gridShowsDone({ table, cell }) {
   const tab = document.querySelector('[role="tab"][aria-selected="true"]');
   if (!tab || !tab.textContent.includes(table)) return false;
