@@ -53,14 +53,6 @@ std::uint64_t CancelRegistry::cancel_requests(const std::string& connection_id) 
   return found == requests_.end() ? 0 : found->second;
 }
 
-std::vector<CancelHandle> CancelRegistry::cancel_runs(const std::string& connection_id,
-                                                      const std::optional<std::string>& run_id) {
-  std::vector<CancelHandle> targets;
-  cancel_runs(connection_id, run_id,
-              [&](const CancelHandle& target) { targets.push_back(target); });
-  return targets;
-}
-
 std::size_t CancelRegistry::cancel_runs(const std::string& connection_id,
                                         const std::optional<std::string>& run_id,
                                         const std::function<void(const CancelHandle&)>& signal) {

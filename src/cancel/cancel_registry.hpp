@@ -29,14 +29,12 @@ class CancelRegistry {
   void count_cancel_request(const std::string& connection_id);
   std::uint64_t cancel_requests(const std::string& connection_id) const;
 
-  // The runs of the connection that hold a session now, each marked as cancelled by the user:
-  // with `run_id`, the runs the page named so (none when it is not running); without, all of
-  // them, also those left running on a connection that was replaced since they began.
-  std::vector<CancelHandle> cancel_runs(const std::string& connection_id,
-                                        const std::optional<std::string>& run_id);
-  // The same, calling `signal` with each run's target while the run holds it: a run lets go of
-  // its session only once no signal to it is under way, so that none lands on the command the
-  // session serves next. The number of runs signalled.
+  // Signals the runs of the connection that hold a session now, each marked as cancelled by the
+  // user: with `run_id`, the runs the page named so (none when it is not running); without, all
+  // of them, also those left running on a connection that was replaced since they began.
+  // `signal` gets each run's target while the run holds it: a run lets go of its session only
+  // once no signal to it is under way, so that none lands on the command the session serves
+  // next. The number of runs signalled.
   std::size_t cancel_runs(const std::string& connection_id,
                           const std::optional<std::string>& run_id,
                           const std::function<void(const CancelHandle&)>& signal);

@@ -92,11 +92,13 @@ TEST(CancelRegistry, RunningSessionsTouchOnlyMysqlHandlesThatExist) {
   EXPECT_FALSE(registry.get("my"));
 }
 
-// The server session ids of the MySQL/MariaDB targets a cancel reached.
-Ids killed(const std::vector<CancelHandle>& targets) {
+// The server session ids of the MySQL/MariaDB runs a cancel signalled.
+Ids killed(CancelRegistry& registry, const std::string& connection,
+           const std::optional<std::string>& run) {
   Ids ids;
-  for (const auto& target : targets)
+  registry.cancel_runs(connection, run, [&](const CancelHandle& target) {
     for (auto id : std::get<db::MySqlCancelData>(target).running) ids.push_back(id);
+  });
   std::ranges::sort(ids);
   return ids;
 }
@@ -122,7 +124,7 @@ TEST(CancelRegistry, ACancelReachesTheNamedRunsThatHoldASessionOnly) {
                         {"nobody", "export", {}}, {"other", "export", {4}},
                         {"my", "export", {2}},    {"my", std::nullopt, {1, 2, 3}}};
   for (const auto& c : cases)
-    EXPECT_EQ(killed(registry.cancel_runs(c.connection, c.run)), c.reached)
+    EXPECT_EQ(killed(registry, c.connection, c.run), c.reached)
         << c.connection << " " << c.run.value_or("(all)");
   EXPECT_TRUE(script.cancelled() && export_run.cancelled() && unnamed.cancelled());
   EXPECT_FALSE(waiting.cancelled());
@@ -135,10 +137,10 @@ TEST(CancelRegistry, ARunThatEndedIsNoLongerReached) {
     run.hold(db::MySqlCancelData{.running = {1}});
     RunningQuery other(registry, "my", "editor-2");
     other.hold(db::MySqlCancelData{.running = {2}});
-    EXPECT_EQ(killed(registry.cancel_runs("my", "editor-2")), Ids{2});
+    EXPECT_EQ(killed(registry, "my", "editor-2"), Ids{2});
     EXPECT_FALSE(run.cancelled());
   }
-  EXPECT_EQ(killed(registry.cancel_runs("my", std::nullopt)), Ids{});
+  EXPECT_EQ(killed(registry, "my", std::nullopt), Ids{});
 }
 
 }  // namespace
