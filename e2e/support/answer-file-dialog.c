@@ -86,8 +86,9 @@ static void tap(Display* d, KeySym sym, int ctrl) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
-  // How long to wait for the dialog: 20 s, the seconds given after the path, or (0) without end.
-  int seconds = argc == 4 ? atoi(argv[3]) : 20;
+  // How long to wait for the dialog: 60 s (a loaded machine takes tens of seconds to open the
+  // chooser), the seconds given after the path, or (0) without end.
+  int seconds = argc == 4 ? atoi(argv[3]) : 60;
   int tries_left = seconds > 0 ? seconds * 20 : -1;
   Display* d = XOpenDisplay(NULL);
   if (!d) return 3;

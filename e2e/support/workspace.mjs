@@ -210,7 +210,7 @@ export function fileDialogAnswerer(home) {
   const binary = path.join(home, "answer-file-dialog");
   const source = new URL("./answer-file-dialog.c", import.meta.url).pathname;
   execFileSync("cc", ["-o", binary, source, "-lX11", "-lXtst"]);
-  // `seconds`: how long the dialog may take to open, when longer than the helper's 20 s; 0 waits
+  // `seconds`: how long the dialog may take to open, when longer than the helper's 60 s; 0 waits
   // without end, and the caller stops the helper (`stop()` on the promise) when no dialog will come.
   return (mode, file, seconds) => {
     const child = spawn(binary, seconds !== undefined ? [mode, file, String(seconds)] : [mode, file], { stdio: "inherit" });
