@@ -63,8 +63,9 @@ class ObjectDdl : public PgChange {
   std::vector<std::string> tablespaces;
 };
 
-Json column(const std::string& name, const std::string& type, bool nullable = true,
-            bool is_pk = false) {
+// A column as the create and alter requests describe it.
+Json column_definition(const std::string& name, const std::string& type, bool nullable = true,
+                       bool is_pk = false) {
   return {{"name", name}, {"type", type}, {"nullable", nullable}, {"is_pk", is_pk}};
 }
 
@@ -90,12 +91,13 @@ TEST_F(ObjectDdl, Tables) {
   Json key = {{"columns", {"parent_id"}},  {"ref_schema", schema},   {"ref_table", "parent"},
               {"ref_columns", {"id"}},     {"on_delete", "CASCADE"}, {"deferrable", true},
               {"initially_deferred", true}};
-  stage("table", on("orders", {{"op", "create"},
-                               {"columns",
-                                {column("id", "int", false, true), column("a", "int"),
-                                 column("b", "text"), column("parent_id", "int")}},
-                               {"foreign_keys", {key}},
-                               {"tablespace", tablespace}}));
+  stage("table",
+        on("orders", {{"op", "create"},
+                      {"columns",
+                       {column_definition("id", "int", false, true), column_definition("a", "int"),
+                        column_definition("b", "text"), column_definition("parent_id", "int")}},
+                      {"foreign_keys", {key}},
+                      {"tablespace", tablespace}}));
   EXPECT_EQ(q("SELECT tablespace FROM pg_tables WHERE schemaname = current_schema() AND "
               "tablename = 'orders'"),
             tablespace);
@@ -106,13 +108,14 @@ TEST_F(ObjectDdl, Tables) {
       "f:true/true:c,p:false/false: ");
 
   // a, b into c, a: two renames, then a's type changes.
-  stage("table", on("orders", {{"op", "edit"},
-                               {"columns",
-                                {column("id", "int", false, true), column("c", "int"),
-                                 column("a", "text"), column("parent_id", "int")}},
-                               {"old_columns",
-                                {column("id", "int", false, true), column("a", "int"),
-                                 column("b", "text"), column("parent_id", "int")}}}));
+  stage("table",
+        on("orders", {{"op", "edit"},
+                      {"columns",
+                       {column_definition("id", "int", false, true), column_definition("c", "int"),
+                        column_definition("a", "text"), column_definition("parent_id", "int")}},
+                      {"old_columns",
+                       {column_definition("id", "int", false, true), column_definition("a", "int"),
+                        column_definition("b", "text"), column_definition("parent_id", "int")}}}));
   EXPECT_EQ(q("SELECT string_agg(column_name || ' ' || data_type, ', ' ORDER BY ordinal_position) "
               "FROM information_schema.columns WHERE table_schema = current_schema() AND "
               "table_name = 'orders'"),

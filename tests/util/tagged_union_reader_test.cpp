@@ -57,7 +57,7 @@ std::string unknown(const std::string& tag) {
   return text.replace(text.find("{}"), 2, tag);
 }
 
-struct Case {
+struct UnionCase {
   const char* label;
   std::string text;
   std::optional<std::string> error;  // from the bridge; nullopt: reads
@@ -65,7 +65,7 @@ struct Case {
 };
 
 TEST(TaggedUnionReader, ChangeRecordTexts) {
-  const Case cases[] = {
+  const UnionCase cases[] = {
       {"insert", R"({"type":"insert","id":"ch-1","table":"t","data":"{}","status":"x"})", {}, {}},
       {"tag anywhere", R"({"id":"ch-1","sql":"SELECT 1","type":"ddl","schema":"s"})", {}, {}},
       {"bulk with any cells",
