@@ -93,6 +93,21 @@ describe("explorer list", () => {
     expect(sentNamed(sent, "get_tables").map((c) => c.args.schema)).toEqual(["sales", "sales"]);
   });
 
+  it("keeps a schema picked while a reply draws the picker again before the pick's change event", async () => {
+    server();
+    workspace();
+    show();
+    const picker = screen.getByLabelText<HTMLSelectElement>("Select schema");
+    // Picked; a refresh of the lists lands before its change event is handled (its promise
+    // settles between the event's listeners) and draws the picker with the schema of before.
+    picker.value = "sales";
+    act(() => workspaceStore.getState().populate(["shop", "archive"], ["public", "sales"], SCHEMAS.public!));
+    fireEvent.change(picker);
+    await waitFor(() => expect(listed()).toEqual(["invoices", "regions"]));
+    expect(workspaceStore.getState().currentSchema).toBe("sales");
+    expect(picker).toHaveValue("sales");
+  });
+
   it("draws a bounded window of a schema of 10,000 tables, also while filtering", async () => {
     server();
     const many = Array.from({ length: 10_000 }, (_, i) => t(`table_${String(i).padStart(5, "0")}`));

@@ -107,6 +107,22 @@ describe("the objects list", () => {
     expect(rows()).toHaveLength(2);
   });
 
+  it("keeps a type picked while the list's reply draws the view again before the pick's change event", async () => {
+    let answer: (functions: unknown) => void = () => {};
+    server({
+      get_functions: () => new Promise((resolve) => (answer = resolve)),
+      get_enums: () => [{ name: "mood", schema: "audit", labels: ["calm", "cross"] }],
+    });
+    show();
+    const picker = screen.getByRole<HTMLSelectElement>("combobox", { name: "Object type" });
+    // Picked while the functions are on their way; they land before its change event is handled.
+    picker.value = "enums";
+    await act(async () => answer(FUNCTIONS));
+    fireEvent.change(picker);
+    await waitFor(() => expect(rows()).toEqual(["mood"]));
+    expect(picker).toHaveValue("enums");
+  });
+
   it("drops a late reply for an earlier type", async () => {
     let answer: (value: unknown) => void = () => {};
     server({

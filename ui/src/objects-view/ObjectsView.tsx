@@ -10,6 +10,7 @@ import { createFormOpening } from "../forms/formParams";
 import { changesStore } from "../stores/changesStore";
 import { tabStore } from "../stores/tabStore";
 import { workspaceStore } from "../stores/workspaceStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { ChevronRightIcon, MoreIcon, PlusIcon, RefreshIcon, SearchIcon, SpinnerIcon, XIcon } from "../widgets/icons";
 import { LAYOUT_FALLBACK, observeRectOrFallback } from "../widgets/virtualLayout";
 import { displayName, emptyListText, identityKey, itemName, itemSchema, matchesFilter, type ObjectItem } from "../workspace/items";
@@ -234,18 +235,18 @@ export default function ObjectsView({ connectionId }: { connectionId: string }) 
     <div className="viewer-side objects-view">
       <aside className="viewer-explorer objects-pane" aria-label="Objects" aria-busy={loading} style={{ width }}>
         <div className="viewer-explorer__header">
-          <select
+          <ChoiceSelect
             className="viewer-picker objects-pane__type"
             aria-label="Object type"
             value={typeKey}
-            onChange={(event) => chooseType(event.target.value)}
+            onChoose={chooseType}
           >
             {offeredTypes(hypertables).map((offered) => (
               <option key={offered.key} value={offered.key}>
                 {offered.label}
               </option>
             ))}
-          </select>
+          </ChoiceSelect>
           <button
             type="button"
             className="viewer-tool"

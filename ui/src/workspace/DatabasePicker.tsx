@@ -1,5 +1,6 @@
 import { changesStore } from "../stores/changesStore";
 import { workspaceStore } from "../stores/workspaceStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 
 /** The choice of database; a change reconnects the workspace to it. */
 export function DatabasePicker() {
@@ -9,12 +10,12 @@ export function DatabasePicker() {
   // A commit holds its database: the queue's changes must reach the one they were staged on.
   const committing = changesStore((state) => state.committing);
   return (
-    <select
+    <ChoiceSelect
       className="viewer-picker"
       aria-label="Select database"
       value={current ?? ""}
       disabled={committing}
-      onChange={(event) => setCurrentDatabase(event.target.value)}
+      onChoose={setCurrentDatabase}
     >
       {current === null && (
         <option value="" disabled>
@@ -26,6 +27,6 @@ export function DatabasePicker() {
           {name}
         </option>
       ))}
-    </select>
+    </ChoiceSelect>
   );
 }

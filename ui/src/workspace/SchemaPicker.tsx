@@ -1,4 +1,5 @@
 import { tabStore } from "../stores/tabStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { workspaceStore } from "../stores/workspaceStore";
 
 /** Shows the chosen schema's tables: sets it current and reloads the lists for it. */
@@ -12,12 +13,12 @@ export function SchemaPicker({ connectionId }: { connectionId: string }) {
   const current = workspaceStore((state) => state.currentSchema);
   const loading = workspaceStore((state) => state.schemaTreeLoading);
   return (
-    <select
+    <ChoiceSelect
       className="viewer-picker"
       aria-label="Select schema"
       value={loading ? "" : (current ?? "")}
       disabled={loading}
-      onChange={(event) => chooseSchema(connectionId, event.target.value)}
+      onChoose={(schema) => chooseSchema(connectionId, schema)}
     >
       {loading ? (
         <option value="">Loading…</option>
@@ -35,6 +36,6 @@ export function SchemaPicker({ connectionId }: { connectionId: string }) {
           ))}
         </>
       )}
-    </select>
+    </ChoiceSelect>
   );
 }
