@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { type TabProps, numberOrNull, textOrNull } from "./fieldProps";
 import { PasswordInput } from "./PasswordInput";
 import { PathInput } from "./PathInput";
@@ -47,15 +48,15 @@ function SshFields({ state, patch }: TabProps) {
       </div>
       <div className="cf-field">
         <label htmlFor="cf-ssh-auth">Auth Method</label>
-        <select
+        <ChoiceSelect
           id="cf-ssh-auth"
           className="field field--input"
           value={method}
-          onChange={(event) => patch({ ssh_auth_method: event.target.value })}
+          onChoose={(chosen) => patch({ ssh_auth_method: chosen })}
         >
           <option value="password">Password</option>
           <option value="key">Private Key</option>
-        </select>
+        </ChoiceSelect>
       </div>
       {method === "key" ? (
         <>
@@ -104,17 +105,17 @@ function SslFields({ state, patch }: TabProps) {
     <div className="cf-grid">
       <div className="cf-field cf-field--wide">
         <label htmlFor="cf-ssl-mode">SSL Mode</label>
-        <select
+        <ChoiceSelect
           id="cf-ssl-mode"
           className="field field--input"
           value={mode}
-          onChange={(event) => patch({ ssl_mode: event.target.value })}
+          onChoose={(chosen) => patch({ ssl_mode: chosen })}
         >
           <option value="disable">Disable</option>
           <option value="require">Require</option>
           <option value="verify-ca">Verify CA</option>
           <option value="verify-full">Verify Full</option>
-        </select>
+        </ChoiceSelect>
       </div>
       {mode === "require" && (
         <p className="cf-warning cf-field--wide" role="note">

@@ -3,6 +3,7 @@ import { ENVIRONMENTS } from "../engines";
 import { toggled } from "../stores/toggled";
 import { folderPathLabel, orderedTags } from "../stores/catalog";
 import { catalogStore } from "../stores/catalogStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { TagPicker } from "../widgets/TagPicker";
 import type { TabProps } from "./fieldProps";
 
@@ -17,11 +18,11 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
     <div className="cf-grid">
       <div className="cf-field">
         <label htmlFor="cf-env">Environment</label>
-        <select
+        <ChoiceSelect
           id="cf-env"
           className="field field--input"
           value={state.environment ?? ""}
-          onChange={(event) => patch({ environment: event.target.value || null })}
+          onChoose={(environment) => patch({ environment: environment || null })}
         >
           <option value="">None</option>
           {ENVIRONMENTS.map(({ value, label }) => (
@@ -29,15 +30,15 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
               {label}
             </option>
           ))}
-        </select>
+        </ChoiceSelect>
       </div>
       <div className="cf-field">
         <label htmlFor="cf-folder">Folder</label>
-        <select
+        <ChoiceSelect
           id="cf-folder"
           className="field field--input"
           value={state.folder_id ?? ""}
-          onChange={(event) => patch({ folder_id: event.target.value || null })}
+          onChoose={(folderId) => patch({ folder_id: folderId || null })}
         >
           <option value="">None</option>
           {folders.map((folder) => (
@@ -45,7 +46,7 @@ export function TagsEnvTab({ state, patch, folders, tags }: TagsEnvTabProps) {
               {folderPathLabel(folders, folder.id)}
             </option>
           ))}
-        </select>
+        </ChoiceSelect>
       </div>
       <div className="cf-field cf-field--wide">
         <TagPicker

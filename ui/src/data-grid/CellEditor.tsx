@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import {
   booleanChoiceOf,
   booleanChoices,
@@ -90,14 +91,14 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
   let control;
   if (enumLabels) {
     control = (
-      <select {...common} value={text} onChange={(e) => commitText(e.target.value)}>
+      <ChoiceSelect {...common} value={text} onChoose={commitText}>
         <option value="">{empty}</option>
         {enumLabels.map((label) => (
           <option key={label} value={label}>
             {label}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
     );
   } else if (fkChoices) {
     return (

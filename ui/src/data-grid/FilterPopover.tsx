@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import type { ColumnInfo, FilterOperator, FilterRule } from "../api/types";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { FilterIcon } from "../widgets/icons";
 import { RuleLine, RulesMenu } from "./RulesMenu";
 import { ruleId } from "./ruleId";
@@ -74,17 +75,17 @@ export function FilterPopover({
           onColumn={(column) => replace(rule.id, { column })}
           onRemove={() => onChange(latest.current.filter((r) => r.id !== rule.id))}
         >
-          <select
+          <ChoiceSelect
             aria-label="Filter operator"
             value={rule.operator}
-            onChange={(e) => replace(rule.id, { operator: e.target.value as FilterOperator })}
+            onChoose={(operator) => replace(rule.id, { operator: operator as FilterOperator })}
           >
             {FILTER_OPERATORS.map(([value, label]) => (
               <option key={value} value={value}>
                 {label}
               </option>
             ))}
-          </select>
+          </ChoiceSelect>
           {takesValue(rule.operator) && (
             <input
               aria-label="Filter value"

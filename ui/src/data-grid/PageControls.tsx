@@ -1,4 +1,5 @@
 import { tabStore, type Tab } from "../stores/tabStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { ChevronLeftIcon } from "./gridIcons";
 import { PAGE_SIZES, pageRange } from "./paging";
 
@@ -11,18 +12,18 @@ export function PageControls({ tab, total }: { tab: Tab; total: number }) {
       <span className="grid-toolbar__range">
         {range.first}-{range.last} of {range.total}
       </span>
-      <select
+      <ChoiceSelect
         aria-label="Page size"
         className="grid-toolbar__size"
-        value={tab.pageSize}
-        onChange={(e) => store.setPageSize(tab.id, Number(e.target.value))}
+        value={String(tab.pageSize)}
+        onChoose={(size) => store.setPageSize(tab.id, Number(size))}
       >
         {PAGE_SIZES.map((size) => (
           <option key={size} value={size}>
             {size}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
       <button
         type="button"
         className="btn btn--ghost btn--small"

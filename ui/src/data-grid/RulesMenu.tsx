@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import type { ColumnInfo } from "../api/types";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { Menu } from "../widgets/Menu";
 import { XIcon } from "../widgets/icons";
 
@@ -64,13 +65,13 @@ export function RuleLine({
 }) {
   return (
     <div className="grid-rules__line">
-      <select aria-label={`${kind} column`} value={column} onChange={(e) => onColumn(e.target.value)}>
+      <ChoiceSelect aria-label={`${kind} column`} value={column} onChoose={onColumn}>
         {columns.map((c) => (
           <option key={c.name} value={c.name}>
             {c.name}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
       {children}
       <button type="button" className="btn btn--ghost btn--small" aria-label={`Remove ${kind.toLowerCase()}`} onClick={onRemove}>
         <XIcon size="0.8rem" />

@@ -1,4 +1,5 @@
 import type { ColumnInfo, SortRule } from "../api/types";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { SlidersIcon } from "../widgets/icons";
 import { ruleId } from "./ruleId";
 import { RuleLine, RulesMenu } from "./RulesMenu";
@@ -33,14 +34,14 @@ export function SortPopover({
           onColumn={(column) => replace(rule.id, { column })}
           onRemove={() => onChange(rules.filter((r) => r.id !== rule.id))}
         >
-          <select
+          <ChoiceSelect
             aria-label="Sort order"
             value={rule.order}
-            onChange={(e) => replace(rule.id, { order: e.target.value as SortRule["order"] })}
+            onChoose={(order) => replace(rule.id, { order: order as SortRule["order"] })}
           >
             <option value="asc">ASC</option>
             <option value="desc">DESC</option>
-          </select>
+          </ChoiceSelect>
         </RuleLine>
       ))}
     </RulesMenu>

@@ -183,6 +183,27 @@ describe("table tab loading", () => {
     expect(tabStore.getState().tabs[0]!.data!.page).toBe(2);
   });
 
+  it("keeps a page size picked while a page lands before the pick's change event", async () => {
+    const waiting: ((value: QueryResult) => void)[] = [];
+    serve({
+      get_table_data: (args) =>
+        args.page === 2 ? new Promise<QueryResult>((resolve) => waiting.push(resolve)) : page(ITEMS, itemRows, args),
+    });
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    await waitFor(() => expect(waiting).toHaveLength(1));
+    const size = screen.getByRole<HTMLSelectElement>("combobox", { name: "Page size" });
+    // Picked while the second page is on its way; it lands and draws the toolbar again before
+    // the pick's change event is handled.
+    size.value = "100";
+    await act(async () => waiting[0]!(page(ITEMS, itemRows, { page: 2, pageSize: 50 })));
+    fireEvent.change(size);
+    await waitFor(() => expect(range()).toBe("1-100 of 120"));
+    expect(size).toHaveValue("100");
+  });
+
   it("shows a failure above the toolbar and retries on refresh", async () => {
     let fail = true;
     serve({

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { errorText } from "../shell/errorText";
 import { openDialog } from "../shell/dialog";
 import { readTextFile } from "../shell/fs";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { Modal } from "../widgets/Modal";
 import { readImport, type ParsedImport } from "./readImport";
 import { SKIP, initialMapping, stageImport } from "./stageImport";
@@ -89,13 +90,10 @@ export function ImportDialog({ open, schema, table, columns, onClose }: ImportDi
               <li key={i} className="import-mapping__line">
                 <span className="import-mapping__header">{header}</span>
                 <span aria-hidden="true">→</span>
-                <select
+                <ChoiceSelect
                   aria-label={`Map ${header}`}
                   value={mapping[i] ?? SKIP}
-                  onChange={(event) => {
-                    const value = event.target.value;
-                    setMapping((was) => was.map((m, j) => (j === i ? value : m)));
-                  }}
+                  onChoose={(value) => setMapping((was) => was.map((m, j) => (j === i ? value : m)))}
                 >
                   <option value={SKIP}>{SKIP}</option>
                   {columns.map((name) => (
@@ -103,7 +101,7 @@ export function ImportDialog({ open, schema, table, columns, onClose }: ImportDi
                       {name}
                     </option>
                   ))}
-                </select>
+                </ChoiceSelect>
               </li>
             ))}
           </ul>

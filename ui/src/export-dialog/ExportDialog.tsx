@@ -4,6 +4,7 @@ import type { ExportFormat } from "../api/types";
 import { saveDialog } from "../shell/dialog";
 import { errorText } from "../shell/errorText";
 import { listen } from "../shell/events";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { Modal } from "../widgets/Modal";
 import { progressRows, type ExportProgressEvent } from "./exportProgress";
 import { ruleId } from "../data-grid/ruleId";
@@ -132,19 +133,19 @@ export function ExportDialog({ connectionId, query, onClose }: ExportDialogProps
     >
       <div className="export-dialog">
         <div className="export-dialog__row">
-          <select
+          <ChoiceSelect
             className="field--input"
             aria-label="Format"
             value={format}
             disabled={running}
-            onChange={(event) => setFormat(event.target.value as ExportFormat)}
+            onChoose={(chosen) => setFormat(chosen as ExportFormat)}
           >
             {EXPORT_FORMATS.map((choice) => (
               <option key={choice.value} value={choice.value}>
                 {choice.label}
               </option>
             ))}
-          </select>
+          </ChoiceSelect>
           <button type="button" className="btn btn--ghost" disabled={running} onClick={() => void chooseFile()}>
             Choose file…
           </button>

@@ -1,4 +1,5 @@
 import { useId, useState, type ReactNode } from "react";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { splitList } from "./formParams";
 import { workspaceStore } from "../stores/workspaceStore";
 
@@ -65,7 +66,7 @@ export function SelectField({ label, value, options, onChange, placeholder }: Se
   const id = useId();
   return (
     <FormRow label={label} htmlFor={id}>
-      <select id={id} className="field field--input" value={value} onChange={(event) => onChange(event.target.value)}>
+      <ChoiceSelect id={id} className="field field--input" value={value} onChoose={onChange}>
         {placeholder !== undefined && (
           <option value="" disabled>
             {placeholder}
@@ -76,7 +77,7 @@ export function SelectField({ label, value, options, onChange, placeholder }: Se
             {text}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
     </FormRow>
   );
 }

@@ -1,5 +1,6 @@
 import { viewStore } from "../stores/viewStore";
 import { Checkbox } from "../widgets/Checkbox";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { ChevronDownIcon, FilterIcon } from "../widgets/icons";
 import { Menu, MenuSeparator } from "../widgets/Menu";
 import { EngineIcon } from "./EngineIcon";
@@ -50,18 +51,18 @@ export function FiltersMenu() {
           <MenuSeparator />
           <label className="menu__field">
             <span className="menu__heading">Environment</span>
-            <select
+            <ChoiceSelect
               className="select"
               aria-label="Environment filter"
               value={environment ?? ""}
-              onChange={(event) => viewStore.getState().setEnvironment(event.target.value || null)}
+              onChoose={(chosen) => viewStore.getState().setEnvironment(chosen || null)}
             >
               {ENVIRONMENT_OPTIONS.map((option) => (
                 <option key={option.value} value={option.value}>
                   {option.label}
                 </option>
               ))}
-            </select>
+            </ChoiceSelect>
           </label>
           <MenuSeparator />
           <button

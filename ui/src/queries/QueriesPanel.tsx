@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { SearchIcon, StarIcon, TrashIcon, XIcon } from "../widgets/icons";
 import { HistoryList } from "./HistoryList";
 import { SavedList } from "./SavedList";
@@ -77,15 +78,15 @@ export function QueriesPanel({ connectionId, onLoad }: QueriesPanelProps) {
         </div>
       </header>
       <div className="queries-panel__controls">
-        <select
+        <ChoiceSelect
           className="field--input queries-panel__mode"
           aria-label="History/Saved"
           value={mode}
-          onChange={(event) => setMode(event.target.value as "history" | "saved")}
+          onChoose={(chosen) => setMode(chosen as "history" | "saved")}
         >
           <option value="history">History</option>
           <option value="saved">Saved Queries</option>
-        </select>
+        </ChoiceSelect>
         {searchOpen && (
           <div className="field field--compact">
             <SearchIcon size="0.9rem" className="field__icon" />

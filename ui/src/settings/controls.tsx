@@ -1,4 +1,5 @@
 import { useId, type ReactNode } from "react";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import type { Choice } from "./options";
 import { writeSetting } from "./writeSetting";
 
@@ -59,18 +60,18 @@ export function SettingSelect({ title, description, settingKey, value, choices }
     : [...choices, { label: value, value }];
   return (
     <SettingRow title={title} description={description} controlId={id}>
-      <select
+      <ChoiceSelect
         id={id}
         className="field field--input settings-select"
         value={value}
-        onChange={(event) => void writeSetting(settingKey, event.target.value)}
+        onChoose={(chosen) => void writeSetting(settingKey, chosen)}
       >
         {shown.map((choice) => (
           <option key={choice.value} value={choice.value}>
             {choice.label}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
     </SettingRow>
   );
 }

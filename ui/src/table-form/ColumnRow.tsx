@@ -2,6 +2,7 @@ import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { memo } from "react";
 import { Checkbox } from "../widgets/Checkbox";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { GripIcon, KeyIcon, LinkIcon, SlidersIcon, TrashIcon } from "../widgets/icons";
 import { Menu } from "../widgets/Menu";
 import { takesAutoIncrement, type GridRow } from "./tableRows";
@@ -81,13 +82,13 @@ export const ColumnRow = memo(function ColumnRow({ row, index, mode, sqlite, mar
         </div>
       </td>
       <td role="cell">
-        <select className="field field--input" aria-label={`Column ${n} type`} value={row.type} onChange={(event) => set({ type: event.target.value })}>
+        <ChoiceSelect className="field field--input" aria-label={`Column ${n} type`} value={row.type} onChoose={(type) => set({ type })}>
           {typeChoices(sqlite, row.type).map((t) => (
             <option key={t} value={t}>
               {t}
             </option>
           ))}
-        </select>
+        </ChoiceSelect>
       </td>
       <td role="cell">
         <input

@@ -3,6 +3,7 @@ import * as api from "../api";
 import type { GraphColumn, TableNode } from "../api/types";
 import { dbTypeOf } from "../stores/catalogStore";
 import { REFERENTIAL_ACTIONS } from "../forms/formParams";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { takeEscape, useFocusTrap } from "../widgets/useFocusTrap";
 import { foreignKeyOf } from "./foreignKeys";
 import type { ForeignKey, GridRow } from "./tableRows";
@@ -33,13 +34,13 @@ function Select({ label, value, options, onChange }: { label: string; value: str
   return (
     <div className="fk-panel__field">
       <label htmlFor={id}>{label}</label>
-      <select id={id} className="field field--input" value={value} onChange={(event) => onChange(event.target.value)}>
+      <ChoiceSelect id={id} className="field field--input" value={value} onChoose={onChange}>
         {options.map(([v, text]) => (
           <option key={v} value={v}>
             {text}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
     </div>
   );
 }

@@ -13,6 +13,7 @@ import { errorText } from "../shell/errorText";
 import { changesStore, isPendingOn } from "../stores/changesStore";
 import { tabStore, type FormTab } from "../stores/tabStore";
 import { workspaceStore } from "../stores/workspaceStore";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { ColumnGrid } from "./ColumnGrid";
 import { addFkDescription, addsForeignKeyTo, foreignKeyColumns, readForeignKey } from "./foreignKeys";
 import { ForeignKeyList, type ForeignKeyEntry } from "./ForeignKeyList";
@@ -271,12 +272,12 @@ export default function TableForm({ tab }: { tab: FormTab }) {
               />
               {mode === "edit" && (
                 <FormRow label="Row level security">
-                  <select
+                  <ChoiceSelect
                     className="field field--input"
                     aria-label="Row level security"
                     value={action.rls ?? ""}
-                    onChange={(event) => {
-                      const rls = event.target.value as "" | "disable" | "enable" | "force";
+                    onChoose={(chosen) => {
+                      const rls = chosen as "" | "disable" | "enable" | "force";
                       update((p) => {
                         const { rls: _dropped, ...rest } = p.action;
                         return { ...p, action: rls === "" ? rest : { ...rest, rls } };
@@ -288,7 +289,7 @@ export default function TableForm({ tab }: { tab: FormTab }) {
                         {label}
                       </option>
                     ))}
-                  </select>
+                  </ChoiceSelect>
                 </FormRow>
               )}
             </div>

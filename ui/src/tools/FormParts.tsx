@@ -1,4 +1,5 @@
 import { useId, type ReactNode } from "react";
+import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { FileIcon } from "../widgets/icons";
 
 /** A labelled row of a job form. */
@@ -51,16 +52,16 @@ export function SelectRow(props: {
   const id = useId();
   return (
     <FormRow label={props.label} htmlFor={id}>
-      <select
+      <ChoiceSelect
         id={id}
         aria-label={props.label}
         className="field field--input"
         value={props.value}
         disabled={props.disabled}
-        onChange={(event) => props.onChange(event.target.value)}
+        onChoose={props.onChange}
       >
         {props.children}
-      </select>
+      </ChoiceSelect>
     </FormRow>
   );
 }

@@ -322,6 +322,22 @@ describe("the DB Sync form", () => {
     });
   });
 
+  it("keeps a target picked while the source's schemas land before the pick's change event", async () => {
+    let answer: (schemas: string[]) => void = () => {};
+    server({ get_schemas: () => new Promise((resolve) => (answer = resolve)) });
+    render(<ToolsView connectionId="lite" />);
+    operation("DB Sync");
+    choose("Source", "pg");
+    const target = await screen.findByLabelText<HTMLSelectElement>("Target");
+    // Picked while the source's schemas are on their way; they land and draw the form again
+    // before the pick's change event is handled.
+    target.value = "pg2";
+    await act(async () => answer(["public", "sales"]));
+    fireEvent.change(target);
+    expect(target).toHaveValue("pg2");
+    expect(document.querySelector(".tools-sync__route")!.textContent).toBe("Shop → Shop copy");
+  });
+
   it("lists the missing tools of a sync, without a hint", async () => {
     server({ detect_mysql_tools: () => ({ ...MY_ALL, mysqlFound: false }) });
     render(<ToolsView connectionId="pg" />);

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { createRef, useState } from "react";
 import { describe, expect, it } from "vitest";
 import { ChoiceSelect } from "./ChoiceSelect";
 
@@ -54,5 +54,22 @@ describe("ChoiceSelect", () => {
     });
     rerender(<Owner options={["c", "a", "b"]} />);
     expect(picker()).toHaveValue("a");
+  });
+
+  it("shows the first option that can be chosen while its value is not offered, as on its first draw", () => {
+    const { rerender } = render(<Owner options={["b", "c"]} />);
+    expect(picker()).toHaveValue("b");
+    rerender(<Owner options={["c", "b"]} />);
+    expect(picker()).toHaveValue("c");
+  });
+
+  it("hands its element to the owner's ref", () => {
+    const ref = createRef<HTMLSelectElement>();
+    render(
+      <ChoiceSelect ref={ref} aria-label="Letter" value="a" onChoose={() => {}}>
+        <option value="a">a</option>
+      </ChoiceSelect>,
+    );
+    expect(ref.current).toBe(picker());
   });
 });

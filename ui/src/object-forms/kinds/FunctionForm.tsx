@@ -1,6 +1,7 @@
 import { dbTypeOf } from "../../stores/catalogStore";
 import { SqlEditor } from "../../sql-editor";
 import { CheckField, FormRow, ListTextField, OperationField, SchemaField, SelectField, TextField } from "../../forms/fields";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
 import { formEditor } from "./edit";
 import type { KindFormProps } from "./types";
 
@@ -42,18 +43,18 @@ export function FunctionForm(props: KindFormProps & { procedure?: boolean }) {
             <div className="object-form__list">
               {args.map((arg, index) => (
                 <div className="object-form__list-row" key={index}>
-                  <select
+                  <ChoiceSelect
                     className="field field--input object-form__narrow"
                     aria-label={`Argument ${index + 1} mode`}
                     value={arg.mode}
-                    onChange={(event) => setArg(index, { mode: event.target.value })}
+                    onChoose={(mode) => setArg(index, { mode })}
                   >
                     {MODES.map((m) => (
                       <option key={m} value={m}>
                         {m}
                       </option>
                     ))}
-                  </select>
+                  </ChoiceSelect>
                   <span className="object-form__muted">#{index + 1}</span>
                   <input className="field field--input" aria-label={`Argument ${index + 1} name`} placeholder="name" value={arg.name} onChange={(event) => setArg(index, { name: event.target.value })} />
                   <input className="field field--input" aria-label={`Argument ${index + 1} type`} placeholder="type" value={arg.type} onChange={(event) => setArg(index, { type: event.target.value })} />

@@ -1,4 +1,4 @@
-import { configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { TableNode } from "../../api/types";
 import { catalogStore } from "../../stores/catalogStore";
@@ -82,6 +82,21 @@ describe("constraint form", () => {
     const offered = [...(screen.getByLabelText("Referenced table") as HTMLSelectElement).options].map((o) => o.value);
     expect(offered).toContain("shop.customers");
     expect(offered).not.toContain("public.parent");
+  });
+
+  it("keeps a kind picked while the schema's tables land before the pick's change event", async () => {
+    let answer: (graph: unknown) => void = () => {};
+    serve({ get_schema_graph: () => new Promise((resolve) => (answer = resolve)) });
+    const form = openForm({ ...createFormOpening("constraint", "public"), params: { schema: "public", table: "parent", name: "", action: { op: "check", expression: "" } } });
+    const kind = screen.getByLabelText<HTMLSelectElement>("Kind");
+    // Picked while the tables are on their way; they land and draw the form again before the
+    // pick's change event is handled.
+    kind.value = "foreign_key";
+    await act(async () => answer({ tables: [parent], relationships: [] }));
+    fireEvent.change(kind);
+    expect(kind).toHaveValue("foreign_key");
+    expect(form.params().action).toMatchObject({ op: "foreign_key" });
+    expect(screen.getByLabelText("Referenced table")).toBeInTheDocument();
   });
 
   it("fills the referenced key for the chosen columns and sends no referential action until one is chosen", async () => {

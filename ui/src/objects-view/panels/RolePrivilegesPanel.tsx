@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import * as api from "../../api";
 import { errorText } from "../../shell/errorText";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
 import { ChevronDownIcon } from "../../widgets/icons";
 import { changesStore } from "../../stores/changesStore";
 import {
@@ -130,12 +131,12 @@ export function RolePrivilegesPanel({ connectionId, role }: { connectionId: stri
       <h3 className="role-privileges__title">Edit privileges</h3>
       <div className="role-privileges__edit">
         <label htmlFor={ids.cls}>Object class</label>
-        <select
+        <ChoiceSelect
           id={ids.cls}
           className="field field--input"
           value={objectClass}
-          onChange={(event) => {
-            setObjectClass(event.target.value as PrivilegeClassName);
+          onChoose={(chosenClass) => {
+            setObjectClass(chosenClass as PrivilegeClassName);
             setChosen([]);
           }}
         >
@@ -144,7 +145,7 @@ export function RolePrivilegesPanel({ connectionId, role }: { connectionId: stri
               {c.label}
             </option>
           ))}
-        </select>
+        </ChoiceSelect>
         <label htmlFor={ids.schema}>Schema</label>
         <input
           id={ids.schema}

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import * as api from "../../api";
 import type { DiffReport } from "../../api/types";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
 import { SessionPasswordPrompt } from "../../workspace/SessionPasswordPrompt";
 import { errorText } from "../../shell/errorText";
 import { catalogStore } from "../../stores/catalogStore";
@@ -30,19 +31,19 @@ function Picker(props: {
   return (
     <label className="diff-tool__picker">
       <span>{props.label}</span>
-      <select
+      <ChoiceSelect
         className="field field--input"
         aria-label={props.label}
         disabled={props.disabled}
         value={props.value}
-        onChange={(event) => props.onChange(event.target.value)}
+        onChoose={props.onChange}
       >
         {props.options.map(([value, text]) => (
           <option key={value} value={value}>
             {text}
           </option>
         ))}
-      </select>
+      </ChoiceSelect>
     </label>
   );
 }
