@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
 #include "../support/query_run_app.hpp"
+#include "db/drivers/sqlite_connection.hpp"
+#include "db/run/sqlite_runner.hpp"
 
 namespace {
 
@@ -181,6 +184,27 @@ TEST_F(SqliteRunTest, ACancelNamingARunInterruptsThatRun) {
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
+}
+
+// A cancel that lands while a statement is being compiled fails the compile: that too is the
+// user's cancel, not SQLite's own "interrupted" failure (a loaded run of the test above met it).
+TEST(SqliteStatementRun, ACancelBeforeTheFirstStepIsACancel) {
+  auto db = marovent::db::SqliteConnection::open(":memory:",
+                                                 marovent::db::sqlite_read_write_create_flags());
+  ASSERT_TRUE(db) << db.error();
+  // SQLite forgets an interrupt once no statement is running, so one is kept running (stepped
+  // once, rows left) for the interrupt to reach the next compile, as one arriving mid-compile does.
+  auto running = db->prepare(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+      "SELECT i FROM n");
+  ASSERT_TRUE(running) << running.error();
+  ASSERT_EQ(sqlite3_step(running->raw()), SQLITE_ROW);
+  db->interrupt_handle().interrupt();
+  auto outcome = marovent::db::run_sqlite_statement(*db, "SELECT 1", marovent::db::PageWindow{});
+  auto* failure = std::get_if<marovent::db::StatementFailure>(&outcome);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->text, "Query cancelled");
+  EXPECT_TRUE(failure->interrupted);
 }
 
 }  // namespace

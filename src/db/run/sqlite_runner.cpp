@@ -10,11 +10,23 @@
 
 namespace marovent::db {
 
+namespace {
+
+// Only a cancel request interrupts a SQLite statement.
+bool is_sqlite_interrupt(int code) {
+  return (code & 0xff) == SQLITE_INTERRUPT;
+}
+
+}  // namespace
+
 StatementOutcome run_sqlite_statement(SqliteConnection& db, std::string_view statement,
                                       const PageWindow& window) {
   // The library reads statement text only up to a NUL and would run what stands before it.
   if (statement.find('\0') != std::string_view::npos) return StatementFailure{kSqliteNulRefused};
   auto prepared = db.prepare(statement);
+  // A cancel that lands while the statement is compiled fails the compile instead of a step.
+  if (!prepared && is_sqlite_interrupt(sqlite3_errcode(db.raw())))
+    return StatementFailure{kQueryCancelled, true};
   if (!prepared) return StatementFailure{std::move(prepared.error())};
   sqlite3_stmt* raw = prepared->raw();
   if (int needed = raw ? sqlite3_bind_parameter_count(raw) : 0; needed > 0)
@@ -30,8 +42,7 @@ StatementOutcome run_sqlite_statement(SqliteConnection& db, std::string_view sta
     int rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      // Only a cancel request interrupts a SQLite statement.
-      if ((rc & 0xff) == SQLITE_INTERRUPT) return StatementFailure{kQueryCancelled, true};
+      if (is_sqlite_interrupt(rc)) return StatementFailure{kQueryCancelled, true};
       return StatementFailure{sqlite3_errmsg(db.raw())};
     }
     if (window.keeps(rows)) {
