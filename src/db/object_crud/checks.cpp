@@ -39,11 +39,4 @@ Result<std::string> validate_expression(std::string_view expression) {
   return std::string(trimmed);
 }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 }  // namespace marovent::db::object_crud

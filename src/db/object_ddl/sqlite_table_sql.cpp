@@ -10,12 +10,12 @@
 #include "db/object_crud/foreign_key.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::db {
 namespace {
 
-using object_crud::ascii_upper;
 using object_crud::quoted_cols;
 
 std::string in_main(const std::string& name) {

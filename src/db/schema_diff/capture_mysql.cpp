@@ -11,6 +11,7 @@
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/mysql_column_sql.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
@@ -53,12 +54,6 @@ constexpr const char* kViews =
     "table_schema = ?";
 
 using TableAndName = std::pair<std::string, std::string>;
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // One key part as CREATE INDEX writes it: `name`(prefix) or (expression), then DESC.
 std::string key_part(const MySqlStatement& row) {
@@ -157,7 +152,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   std::map<TableAndName, std::pair<std::string, std::string>> rules;
   done = each(session, kReferential, schema, "constraints", [&](const MySqlStatement& row) {
     rules[{mysql_row_string(row, 0), mysql_row_string(row, 1)}] = {
-        upper_ascii(mysql_row_string(row, 2)), upper_ascii(mysql_row_string(row, 3))};
+        ascii_upper(mysql_row_string(row, 2)), ascii_upper(mysql_row_string(row, 3))};
   });
   if (!done) return fail(std::move(done.error()));
 

@@ -8,6 +8,7 @@
 
 #include "db/schema_graph/sqlite_graph.hpp"
 #include "db/sqlite_names.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -31,12 +32,6 @@ std::string table_pragma(std::string_view pragma, std::string_view table) {
 std::optional<bool> integer_flag(const db::SqliteStatement& stmt, int column) {
   if (stmt.column_type(column) != SQLITE_INTEGER) return std::nullopt;
   return stmt.column_int64(column) != 0;
-}
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 struct TableColumn {
@@ -116,7 +111,7 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
     auto columns = table_columns(connection, table);
     if (!columns) return fail(columns.error());
     auto keys = foreign_keys(connection, table);
-    TableNode node{table, "main", upper_ascii(type), {}};
+    TableNode node{table, "main", ascii_upper(type), {}};
     const auto first_key = graph.relationships.size();
     for (auto& c : *columns) {
       GraphColumn column;
