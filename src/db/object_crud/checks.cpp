@@ -11,7 +11,7 @@ Result<std::string> qual(std::string_view schema, std::string_view name) {
     return fail(std::move(ok.error()));
   if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
     return fail(std::move(ok.error()));
-  return quote_ident(schema) + "." + quote_ident(name);
+  return quote_qualified(schema, name);
 }
 
 std::string quoted_cols(const std::vector<std::string>& names) {
