@@ -14,11 +14,11 @@ namespace {
 
 // The table PRAGMAs as table-valued functions of the main schema, prepared once and run per
 // table with the name bound, so that any name, quotes included, is read as it is.
-constexpr const char* kColumns =
+constexpr const char* kSqliteColumns =
     "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, 'main')";
-constexpr const char* kKeyColumns =
+constexpr const char* kSqliteKeyColumns =
     "SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk";
-constexpr const char* kIndexes = "SELECT name, \"unique\" FROM pragma_index_list(?1, 'main')";
+constexpr const char* kSqliteIndexes = "SELECT name, \"unique\" FROM pragma_index_list(?1, 'main')";
 constexpr const char* kIndexColumns = "SELECT name FROM pragma_index_info(?1, 'main')";
 constexpr const char* kForeignKeys =
     "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM "
@@ -105,11 +105,11 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
   });
   if (!done) return fail(std::move(done.error()));
 
-  auto columns = connection.prepare(kColumns);
+  auto columns = connection.prepare(kSqliteColumns);
   if (!columns) return fail(std::move(columns.error()));
-  auto key_columns = connection.prepare(kKeyColumns);
+  auto key_columns = connection.prepare(kSqliteKeyColumns);
   if (!key_columns) return fail(std::move(key_columns.error()));
-  auto indexes = connection.prepare(kIndexes);
+  auto indexes = connection.prepare(kSqliteIndexes);
   if (!indexes) return fail(std::move(indexes.error()));
   auto index_columns = connection.prepare(kIndexColumns);
   if (!index_columns) return fail(std::move(index_columns.error()));

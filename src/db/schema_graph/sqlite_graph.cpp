@@ -65,12 +65,12 @@ Result<std::vector<TableColumn>> table_columns(db::SqliteConnection& connection,
   return columns;
 }
 
-using ForeignKeys = std::unordered_map<std::string, std::pair<std::string, std::string>>;
+using ReferencesByColumn = std::unordered_map<std::string, std::pair<std::string, std::string>>;
 
 // Local column → (referenced table, referenced column); the last row for a column wins. A table
 // whose list cannot be read is drawn without foreign keys.
-ForeignKeys foreign_keys(db::SqliteConnection& connection, std::string_view table) {
-  ForeignKeys keys;
+ReferencesByColumn foreign_keys(db::SqliteConnection& connection, std::string_view table) {
+  ReferencesByColumn keys;
   auto stmt = connection.prepare(table_pragma("foreign_key_list", table));
   if (!stmt) return keys;
   for (;;) {
