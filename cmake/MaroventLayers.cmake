@@ -71,6 +71,12 @@ function(marovent_layer name)
     endforeach()
   endforeach()
 
+  # A batch includes each file by its path below src/, through the root, which holds the
+  # folders this layer owns and no other layer's.
+  if(MAROVENT_UNITY)
+    marovent_unity_batches(sources marovent_${name} BASE ${CMAKE_SOURCE_DIR}/src
+                           SIZE ${MAROVENT_UNITY_PRODUCT_BATCH_SIZE} SOURCES ${sources})
+  endif()
   add_library(marovent_${name} STATIC ${sources})
   target_include_directories(marovent_${name} PUBLIC ${root})
   list(TRANSFORM LAYER_USES PREPEND marovent_)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::db {
@@ -37,10 +38,6 @@ CodePoint decode_at(std::string_view s, std::size_t pos) {
     cp = (cp << 6) | (c & 0x3F);
   }
   return {cp, len};
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool starts_with_ci(std::string_view s, std::size_t pos, std::string_view key) {

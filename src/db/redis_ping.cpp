@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string command(std::initializer_list<std::string_view> words) {
+std::string resp_command(std::initializer_list<std::string_view> words) {
   std::string out = fmt::format("*{}\r\n", words.size());
   for (auto w : words) out += fmt::format("${}\r\n{}\r\n", w.size(), w);
   return out;
@@ -86,7 +86,7 @@ Result<void> exchange(int fd, LineReader& reader, const std::string& request,
 
 // The redis_version field of the INFO reply; nothing when the server does not say.
 std::optional<std::string> server_version(int fd, LineReader& reader) {
-  if (!net::send_all(fd, command({"INFO", "server"}))) return std::nullopt;
+  if (!net::send_all(fd, resp_command({"INFO", "server"}))) return std::nullopt;
   auto header = reader.next();
   if (!header || !header->starts_with('$')) return std::nullopt;
   std::size_t size = 0;
@@ -118,10 +118,10 @@ Result<std::optional<std::string>> redis_ping(const std::string& host, std::uint
   }
   LineReader reader(socket->get(), deadline, limit);
   if (password && !password->empty()) {
-    auto auth = exchange(socket->get(), reader, command({"AUTH", *password}), "+OK", "AUTH");
+    auto auth = exchange(socket->get(), reader, resp_command({"AUTH", *password}), "+OK", "AUTH");
     if (!auth) return fail(auth.error());
   }
-  auto pong = exchange(socket->get(), reader, command({"PING"}), "+PONG", "PING");
+  auto pong = exchange(socket->get(), reader, resp_command({"PING"}), "+PONG", "PING");
   if (!pong) return fail(pong.error());
   return server_version(socket->get(), reader);
 }

@@ -21,6 +21,10 @@ std::string quote_ident(std::string_view name) {
   return enclose(name, '"');
 }
 
+std::string quote_qualified(std::string_view schema, std::string_view name) {
+  return quote_ident(schema) + "." + quote_ident(name);
+}
+
 std::string sql_string_literal(std::string_view text) {
   return enclose(text, '\'');
 }

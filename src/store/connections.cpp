@@ -12,16 +12,17 @@ namespace marovent::catalog {
 
 namespace {
 
-constexpr const char* kColumns =
+constexpr const char* kSelectConnections =
     "SELECT id, name, db_type, host, port, username, database, folder_id, keychain_ref, "
     "ssh_host, ssh_port, ssh_user, ssh_auth_method, ssh_private_key_path, ssl_mode, "
     "ssl_ca_path, ssl_cert_path, ssl_key_path, environment, favorite, created_at, updated_at, "
     "use_keychain FROM connections";
-constexpr const char* kSelectTags = "SELECT tag_id FROM connection_tags WHERE connection_id = ?1";
-constexpr const char* kInsertTag =
+constexpr const char* kSelectConnectionTags =
+    "SELECT tag_id FROM connection_tags WHERE connection_id = ?1";
+constexpr const char* kInsertConnectionTag =
     "INSERT OR IGNORE INTO connection_tags (connection_id, tag_id) VALUES (?1, ?2)";
 
-// The row in the order of kColumns, or nothing when it cannot be read.
+// The row in the order of kSelectConnections, or nothing when it cannot be read.
 std::optional<Connection> connection_from_row(const db::SqliteStatement& row) {
   RowValues v(row);
   Connection c;
@@ -52,13 +53,13 @@ std::optional<Connection> connection_from_row(const db::SqliteStatement& row) {
   return c;
 }
 
-// Rows of a statement over kColumns, then each one's tag ids.
+// Rows of a statement over kSelectConnections, then each one's tag ids.
 Result<std::vector<Connection>> read_connections(db::SqliteConnection& db,
                                                  db::SqliteStatement& statement) {
   auto list = read_rows(statement, [&] { return connection_from_row(statement); });
   if (!list) return fail(std::move(list.error()));
   for (auto& c : *list) {
-    auto tags = read_tag_links(db, kSelectTags, c.id);
+    auto tags = read_tag_links(db, kSelectConnectionTags, c.id);
     if (!tags) return fail(std::move(tags.error()));
     c.tag_ids = std::move(*tags);
   }
@@ -66,7 +67,7 @@ Result<std::vector<Connection>> read_connections(db::SqliteConnection& db,
 }
 
 Result<Connection> read_connection(db::SqliteConnection& db, const std::string& id) {
-  auto statement = prepare_bound(db, std::string(kColumns) + " WHERE id = ?1", id);
+  auto statement = prepare_bound(db, std::string(kSelectConnections) + " WHERE id = ?1", id);
   if (!statement) return fail(std::move(statement.error()));
   auto list = read_connections(db, *statement);
   if (!list) return fail(std::move(list.error()));
@@ -78,7 +79,7 @@ Result<Connection> read_connection(db::SqliteConnection& db, const std::string& 
 
 Result<std::vector<Connection>> get_connections(Store& store) {
   return store.with_connection([](db::SqliteConnection& db) -> Result<std::vector<Connection>> {
-    auto statement = db.prepare(std::string(kColumns) + " ORDER BY name");
+    auto statement = db.prepare(std::string(kSelectConnections) + " ORDER BY name");
     if (!statement) return fail(std::move(statement.error()));
     return read_connections(db, *statement);
   });
@@ -103,7 +104,7 @@ Result<Connection> create_connection(Store& store, const ConnectionInput& in) {
         in.ssl_mode, in.ssl_ca_path, in.ssl_cert_path, in.ssl_key_path, in.environment,
         c.created_at, c.updated_at, sql_flag(in.use_keychain));
     if (!inserted) return fail(std::move(inserted.error()));
-    if (auto linked = insert_tag_links(db, kInsertTag, c.id, in.tag_ids); !linked)
+    if (auto linked = insert_tag_links(db, kInsertConnectionTag, c.id, in.tag_ids); !linked)
       return fail(std::move(linked.error()));
     if (auto committed = tx->commit(); !committed) return fail(std::move(committed.error()));
 
@@ -150,7 +151,7 @@ Result<Connection> update_connection(Store& store, const std::string& id,
     if (!updated) return fail(std::move(updated.error()));
     if (auto r = execute(db, "DELETE FROM connection_tags WHERE connection_id = ?1", id); !r)
       return fail(std::move(r.error()));
-    if (auto linked = insert_tag_links(db, kInsertTag, id, in.tag_ids); !linked)
+    if (auto linked = insert_tag_links(db, kInsertConnectionTag, id, in.tag_ids); !linked)
       return fail(std::move(linked.error()));
     // The reply is the stored record, favourite flag and creation time included.
     auto stored = read_connection(db, id);
@@ -168,8 +169,9 @@ Result<void> delete_connection(Store& store, const std::string& id) {
 
 Result<void> add_connection_tags(Store& store, const std::string& id,
                                  const std::vector<std::string>& tag_ids) {
-  return store.with_connection(
-      [&](db::SqliteConnection& db) { return insert_tag_links(db, kInsertTag, id, tag_ids); });
+  return store.with_connection([&](db::SqliteConnection& db) {
+    return insert_tag_links(db, kInsertConnectionTag, id, tag_ids);
+  });
 }
 
 Result<void> set_connection_favorite(Store& store, const std::string& id, bool favorite) {

@@ -12,9 +12,10 @@ namespace marovent::catalog {
 
 namespace {
 
-constexpr const char* kColumns = "SELECT id, name, parent_id, created_at, updated_at FROM folders";
-constexpr const char* kSelectTags = "SELECT tag_id FROM folder_tags WHERE folder_id = ?1";
-constexpr const char* kInsertTag =
+constexpr const char* kSelectFolders =
+    "SELECT id, name, parent_id, created_at, updated_at FROM folders";
+constexpr const char* kSelectFolderTags = "SELECT tag_id FROM folder_tags WHERE folder_id = ?1";
+constexpr const char* kInsertFolderTag =
     "INSERT OR IGNORE INTO folder_tags (folder_id, tag_id) VALUES (?1, ?2)";
 
 std::optional<Folder> folder_from_row(const db::SqliteStatement& row) {
@@ -33,7 +34,7 @@ Result<std::vector<Folder>> read_folders(db::SqliteConnection& db, db::SqliteSta
   auto list = read_rows(statement, [&] { return folder_from_row(statement); });
   if (!list) return fail(std::move(list.error()));
   for (auto& f : *list) {
-    auto tags = read_tag_links(db, kSelectTags, f.id);
+    auto tags = read_tag_links(db, kSelectFolderTags, f.id);
     if (!tags) return fail(std::move(tags.error()));
     f.tag_ids = std::move(*tags);
   }
@@ -41,7 +42,7 @@ Result<std::vector<Folder>> read_folders(db::SqliteConnection& db, db::SqliteSta
 }
 
 Result<Folder> read_folder(db::SqliteConnection& db, const std::string& id) {
-  auto statement = prepare_bound(db, std::string(kColumns) + " WHERE id = ?1", id);
+  auto statement = prepare_bound(db, std::string(kSelectFolders) + " WHERE id = ?1", id);
   if (!statement) return fail(std::move(statement.error()));
   auto list = read_folders(db, *statement);
   if (!list) return fail(std::move(list.error()));
@@ -80,7 +81,7 @@ std::vector<std::string> given_tags(const FolderInput& in) {
 
 Result<std::vector<Folder>> get_folders(Store& store) {
   return store.with_connection([](db::SqliteConnection& db) -> Result<std::vector<Folder>> {
-    auto statement = db.prepare(std::string(kColumns) + " ORDER BY name");
+    auto statement = db.prepare(std::string(kSelectFolders) + " ORDER BY name");
     if (!statement) return fail(std::move(statement.error()));
     return read_folders(db, *statement);
   });
@@ -98,7 +99,7 @@ Result<Folder> create_folder(Store& store, const FolderInput& in) {
                             "VALUES (?1, ?2, ?3, ?4, ?5)",
                             f.id, f.name, f.parent_id, f.created_at, f.updated_at);
     if (!inserted) return fail(std::move(inserted.error()));
-    if (auto linked = insert_tag_links(db, kInsertTag, f.id, f.tag_ids); !linked)
+    if (auto linked = insert_tag_links(db, kInsertFolderTag, f.id, f.tag_ids); !linked)
       return fail(std::move(linked.error()));
     if (auto committed = tx->commit(); !committed) return fail(std::move(committed.error()));
     return f;
@@ -121,7 +122,7 @@ Result<Folder> update_folder(Store& store, const std::string& id, const FolderIn
     if (!updated) return fail(std::move(updated.error()));
     if (auto r = execute(db, "DELETE FROM folder_tags WHERE folder_id = ?1", id); !r)
       return fail(std::move(r.error()));
-    if (auto linked = insert_tag_links(db, kInsertTag, id, given_tags(in)); !linked)
+    if (auto linked = insert_tag_links(db, kInsertFolderTag, id, given_tags(in)); !linked)
       return fail(std::move(linked.error()));
     auto stored = read_folder(db, id);
     if (!stored) return fail(std::move(stored.error()));
@@ -147,8 +148,9 @@ Result<void> delete_folder(Store& store, const std::string& id) {
 
 Result<void> add_folder_tags(Store& store, const std::string& id,
                              const std::vector<std::string>& tag_ids) {
-  return store.with_connection(
-      [&](db::SqliteConnection& db) { return insert_tag_links(db, kInsertTag, id, tag_ids); });
+  return store.with_connection([&](db::SqliteConnection& db) {
+    return insert_tag_links(db, kInsertFolderTag, id, tag_ids);
+  });
 }
 
 }  // namespace marovent::catalog

@@ -13,7 +13,7 @@ namespace marovent::catalog {
 
 namespace {
 
-constexpr const char* kColumns = "SELECT id, name, color, created_at FROM tags";
+constexpr const char* kSelectTags = "SELECT id, name, color, created_at FROM tags";
 
 Result<std::vector<Tag>> read_tags(db::SqliteStatement& statement) {
   return read_rows(statement, [&]() -> std::optional<Tag> {
@@ -28,7 +28,7 @@ Result<std::vector<Tag>> read_tags(db::SqliteStatement& statement) {
 
 Result<std::vector<Tag>> get_tags(Store& store) {
   return store.with_connection([](db::SqliteConnection& db) -> Result<std::vector<Tag>> {
-    auto statement = db.prepare(std::string(kColumns) + " ORDER BY name");
+    auto statement = db.prepare(std::string(kSelectTags) + " ORDER BY name");
     if (!statement) return fail(std::move(statement.error()));
     return read_tags(*statement);
   });
@@ -53,7 +53,7 @@ Result<Tag> update_tag(Store& store, const std::string& id, const TagInput& in) 
         execute(db, "UPDATE tags SET name = ?1, color = ?2 WHERE id = ?3", in.name, in.color, id);
     if (!updated) return fail(std::move(updated.error()));
     // The reply is the stored record, so it carries the real creation time.
-    auto statement = prepare_bound(db, std::string(kColumns) + " WHERE id = ?1", id);
+    auto statement = prepare_bound(db, std::string(kSelectTags) + " WHERE id = ?1", id);
     if (!statement) return fail(std::move(statement.error()));
     auto stored = read_tags(*statement);
     if (!stored) return fail(std::move(stored.error()));

@@ -8,9 +8,11 @@
 
 namespace marovent {
 
-using namespace std::chrono;
+// Each function takes in std::chrono's names itself: a using-directive here would reach every
+// file compiled after this one in a unity batch.
 
 std::string format_rfc3339(UtcTime time) {
+  using namespace std::chrono;
   auto day = floor<days>(time);
   year_month_day date{day};
   hh_mm_ss<nanoseconds> clock{time - day};
@@ -33,6 +35,7 @@ std::string format_rfc3339(UtcTime time) {
 }
 
 std::string now_rfc3339() {
+  using namespace std::chrono;
   return format_rfc3339(time_point_cast<nanoseconds>(system_clock::now()));
 }
 
@@ -73,6 +76,7 @@ class Scanner {
 }  // namespace
 
 Result<UtcTime> parse_rfc3339(std::string_view text) {
+  using namespace std::chrono;
   auto invalid = [&] { return fail(fmt::format("invalid RFC 3339 timestamp: {}", text)); };
   Scanner s(text);
 

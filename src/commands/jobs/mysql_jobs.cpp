@@ -27,7 +27,7 @@
 namespace marovent::commands {
 namespace {
 
-constexpr std::int64_t kDefaultPort = 3306;
+constexpr std::int64_t kMySqlDefaultPort = 3306;
 constexpr const char* kDefaultUser = "root";
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr auto kCertificateCheckLimit = std::chrono::seconds(10);
@@ -43,7 +43,7 @@ Result<db::MySqlConnParams> mysql_side(AppState& state, AppHandle& app, const Co
   if (!tunnel) return fail(std::move(tunnel.error()));
   db::MySqlConnParams side;
   side.host = *tunnel ? kLoopback : saved.host;
-  side.port = *tunnel ? **tunnel : saved.port.value_or(kDefaultPort);
+  side.port = *tunnel ? **tunnel : saved.port.value_or(kMySqlDefaultPort);
   side.tunnel = tunnel->has_value();
   side.user = saved.username.value_or(kDefaultUser);
   side.database = std::move(database);
@@ -146,7 +146,8 @@ Result<Json> mysql_sync_job(AppState& state, AppHandle& app, const SyncOptions& 
   auto database = [](const Connection& c) { return c.database.value_or(""); };
   if (database(sides->source).empty()) return fail("Source connection has no database selected");
   if (database(sides->target).empty()) return fail("Target connection has no database selected");
-  if (same_database(sides->source, sides->target, kDefaultPort, "")) return fail(kSameSidesText);
+  if (same_database(sides->source, sides->target, kMySqlDefaultPort, ""))
+    return fail(kSameSidesText);
   auto source = mysql_side(state, app, sides->source, database(sides->source));
   if (!source) return fail(std::move(source.error()));
   auto target = mysql_side(state, app, sides->target, database(sides->target));

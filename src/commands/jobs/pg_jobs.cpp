@@ -19,7 +19,7 @@
 namespace marovent::commands {
 namespace {
 
-constexpr std::int64_t kDefaultPort = 5432;
+constexpr std::int64_t kPgDefaultPort = 5432;
 constexpr const char* kDefaultName = "postgres";
 // psql reads a script named "-" from its standard input, which is empty.
 constexpr const char* kPlainRestoreOfStdin =
@@ -134,7 +134,7 @@ Result<Json> pg_restore_job(AppState& state, AppHandle& app, const std::string& 
 Result<Json> db_sync_job(AppState& state, AppHandle& app, const SyncOptions& options) {
   auto sides = find_sync_connections(state, options);
   if (!sides) return fail(std::move(sides.error()));
-  if (same_database(sides->source, sides->target, kDefaultPort, kDefaultName))
+  if (same_database(sides->source, sides->target, kPgDefaultPort, kDefaultName))
     return fail(kSameSidesText);
   auto source = pg_side(state, app, sides->source);
   if (!source) return fail(std::move(source.error()));

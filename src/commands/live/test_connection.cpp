@@ -1,25 +1,16 @@
 #include "commands/live/test_connection.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 #include <fmt/format.h>
 
 #include "commands/live/test_connection_probes.hpp"
 #include "db/error_text.hpp"
 #include "lib/app_state.hpp"
 #include "models/engines.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent {
 
-namespace {
-
-std::string lower_ascii(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Json TestConnectionResult::to_json() const {
   Json out = Json::object();
@@ -32,7 +23,7 @@ Json TestConnectionResult::to_json() const {
 
 // A connection test takes the engine's name in any case.
 const EngineInfo* tested_engine(const DbConfig& config) {
-  return find_engine(lower_ascii(config.db_type));
+  return find_engine(ascii_lower(config.db_type));
 }
 
 std::optional<std::string> validate_test_input(const DbConfig& config) {

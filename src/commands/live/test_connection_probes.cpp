@@ -10,6 +10,7 @@
 #include "db/redis_ping.hpp"
 #include "db/tls.hpp"
 #include "models/engines.hpp"
+#include "util/elapsed.hpp"
 
 namespace marovent {
 
@@ -17,11 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kLoginLimit{10};
-
-std::uint64_t elapsed_ms(Clock::time_point since) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
 
 TestConnectionResult success(std::optional<std::string> version, std::uint64_t latency) {
   return {.ok = true, .error = {}, .server_version = std::move(version), .latency_ms = latency};

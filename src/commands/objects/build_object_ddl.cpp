@@ -1,19 +1,12 @@
 #include "commands/live/live_frame.hpp"
 #include "commands/objects/objects_commands.hpp"
 #include "commands/objects/sqlite_object_ddl.hpp"
+#include "commands/objects/statements_reply.hpp"
 #include "db/change/apply_change.hpp"
 #include "db/drivers/pg_password.hpp"
 #include "db/object_crud/build_ddl.hpp"
 
 namespace marovent::commands {
-namespace {
-
-Result<Json> statements_json(Result<db::object_crud::Statements> statements) {
-  if (!statements) return fail(std::move(statements.error()));
-  return Json(std::move(*statements));
-}
-
-}  // namespace
 
 Result<Json> build_object_ddl(AppState& state, const std::string& connection_id,
                               const std::string& kind, const Json& params) {
@@ -28,7 +21,7 @@ Result<Json> build_object_ddl(AppState& state, const std::string& connection_id,
       auto lease = live->acquire();
       return db::pg_scram_verifier(lease.session().conn(), password, role);
     };
-    return statements_json(db::object_crud::build_ddl(kind, params, encode));
+    return statements_reply(db::object_crud::build_ddl(kind, params, encode));
   }
   // SQLite: the table's columns and catalog are read under the connection's own lock.
   auto& sqlite = *std::get<std::shared_ptr<db::SqliteLive>>(*handle);

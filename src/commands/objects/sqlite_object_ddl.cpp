@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/objects/statements_reply.hpp"
 #include "db/object_ddl/sqlite_live_columns.hpp"
 #include "db/object_ddl/sqlite_table_facts.hpp"
 #include "db/object_ddl/sqlite_table_sql.hpp"
@@ -31,11 +32,6 @@ Result<std::vector<ForeignKeyFields>> read_keys(const Json& value) {
   return std::vector<ForeignKeyFields>(keys->begin(), keys->end());
 }
 
-Result<Json> statements_json(Result<db::SqliteStatements> statements) {
-  if (!statements) return fail(std::move(statements.error()));
-  return Json(std::move(*statements));
-}
-
 // An edit or rebuild reads the table as it is now, then writes the change from it.
 template <class Build>
 Result<Json> change_live(db::SqliteConnection& db, const std::string& name, Build&& build) {
@@ -43,7 +39,7 @@ Result<Json> change_live(db::SqliteConnection& db, const std::string& name, Buil
   if (!live) return fail(std::move(live.error()));
   auto facts = db::sqlite_table_facts(db, name);
   if (!facts) return fail(std::move(facts.error()));
-  return statements_json(build(*live, *facts));
+  return statements_reply(build(*live, *facts));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "db/table_data/page_sql.hpp"
 #include "models/multi_query_result.hpp"
 #include "store/history.hpp"
+#include "util/elapsed.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
@@ -49,10 +50,6 @@ sql::Dialect live_dialect(AppState& state, const std::string& connection_id) {
   if (std::holds_alternative<std::shared_ptr<db::SqliteLive>>(*handle)) return sql::Dialect::Sqlite;
   if (std::holds_alternative<std::shared_ptr<db::MySqlLive>>(*handle)) return sql::Dialect::MySql;
   return sql::Dialect::Postgres;
-}
-
-std::int64_t elapsed_ms(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
 // A history entry that cannot be written is dropped: the run itself went through.

@@ -76,9 +76,9 @@ Result<db::PgConnParams> pg_dump_target(AppState& state, const std::string& conn
 }
 
 // Runs on the executor's blocking side: the probe, then the dump.
-Result<std::string> run_pg_dump(const std::string& tool, const db::PgConnParams& target,
-                                const db::ToolEnvironment& env, const std::string& schema,
-                                const std::string& table) {
+Result<std::string> run_pg_dump_of_table(const std::string& tool, const db::PgConnParams& target,
+                                         const db::ToolEnvironment& env, const std::string& schema,
+                                         const std::string& table) {
   if (!run_child({{tool, "--version"}, {}})) return fail(kPgDumpNotFound);
   auto dump = run_child(
       {{tool, "--no-password", "--host=" + target.host, fmt::format("--port={}", target.port),
@@ -109,7 +109,7 @@ Result<Json> pg_ddl(AppState& state, AppHandle& app, const std::string& connecti
       [done, resources, target = *target, env = std::move(env), tls, schema, table] {
         try {
           auto tool = db::resolve_tool(resources, "pg_dump");
-          done->set_value(run_pg_dump(tool.path, target, env, schema, table));
+          done->set_value(run_pg_dump_of_table(tool.path, target, env, schema, table));
         } catch (const std::exception& e) {
           done->set_value(fail(fmt::format("pg_dump task failed: {}", e.what())));
         } catch (...) {

@@ -38,7 +38,8 @@ void unsigned_cell(Sink& sink, std::uint64_t v) {
 }
 
 template <class Sink>
-void convert(MySqlCellDecoder decoder, std::optional<std::string_view> cell, Sink& sink) {
+void convert_mysql_cell(MySqlCellDecoder decoder, std::optional<std::string_view> cell,
+                        Sink& sink) {
   if (!cell || decoder == MySqlCellDecoder::Null) return sink.null();
   std::string_view text = *cell;
   switch (decoder) {
@@ -77,13 +78,13 @@ void convert(MySqlCellDecoder decoder, std::optional<std::string_view> cell, Sin
   sink.string(text);
 }
 
-std::optional<std::string_view> cell_text(const MySqlStatement& row, std::size_t column) {
+std::optional<std::string_view> mysql_cell_text(const MySqlStatement& row, std::size_t column) {
   if (row.is_null(column)) return std::nullopt;
   return row.bytes(column);
 }
 
 template <class Row>
-Result<void> each_row(MySqlStatement& statement, Row&& on_row) {
+Result<void> each_mysql_row(MySqlStatement& statement, Row&& on_row) {
   auto decoders = mysql_cell_decoders(statement.fields());
   for (;;) {
     auto more = statement.fetch();
@@ -153,29 +154,29 @@ std::vector<MySqlCellDecoder> mysql_cell_decoders(const std::vector<MySqlField>&
 
 Json mysql_cell_to_json(MySqlCellDecoder decoder, std::optional<std::string_view> text) {
   CellValueSink sink;
-  convert(decoder, text, sink);
+  convert_mysql_cell(decoder, text, sink);
   return std::move(sink.value);
 }
 
 void write_mysql_cell(JsonWriter& writer, MySqlCellDecoder decoder,
                       std::optional<std::string_view> text) {
   CellWriterSink sink{writer};
-  convert(decoder, text, sink);
+  convert_mysql_cell(decoder, text, sink);
 }
 
 Json mysql_cell_to_json(const MySqlStatement& row, std::size_t column) {
   if (column >= row.fields().size()) return nullptr;
-  return mysql_cell_to_json(mysql_cell_decoder(row.fields()[column]), cell_text(row, column));
+  return mysql_cell_to_json(mysql_cell_decoder(row.fields()[column]), mysql_cell_text(row, column));
 }
 
 Result<Json> mysql_rows_to_values(MySqlStatement& statement) {
   Json rows = Json::array();
-  auto done = each_row(statement, [&](const auto& decoders) {
+  auto done = each_mysql_row(statement, [&](const auto& decoders) {
     Json row = Json::array();
     auto& cells = row.get_ref<Json::array_t&>();
     cells.reserve(decoders.size());
     for (std::size_t c = 0; c < decoders.size(); ++c)
-      cells.push_back(mysql_cell_to_json(decoders[c], cell_text(statement, c)));
+      cells.push_back(mysql_cell_to_json(decoders[c], mysql_cell_text(statement, c)));
     rows.push_back(std::move(row));
   });
   if (!done) return fail(std::move(done.error()));
@@ -202,13 +203,13 @@ bool write_cut_cell(JsonWriter& writer, MySqlCellDecoder decoder, std::string_vi
   return true;
 }
 
-Result<void> write_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts* cuts) {
+Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts* cuts) {
   writer.begin_array();
   std::int64_t row = 0;
-  auto done = each_row(statement, [&](const auto& decoders) {
+  auto done = each_mysql_row(statement, [&](const auto& decoders) {
     writer.begin_array();
     for (std::size_t c = 0; c < decoders.size(); ++c) {
-      auto text = cell_text(statement, c);
+      auto text = mysql_cell_text(statement, c);
       if (cuts && text &&
           write_cut_cell(writer, decoders[c], *text, row, static_cast<std::int64_t>(c), *cuts))
         continue;
@@ -225,11 +226,11 @@ Result<void> write_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts*
 }  // namespace
 
 Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement) {
-  return write_rows(writer, statement, nullptr);
+  return write_mysql_rows(writer, statement, nullptr);
 }
 
 Result<void> write_mysql_rows(JsonWriter& writer, MySqlStatement& statement, CellCuts& cuts) {
-  return write_rows(writer, statement, &cuts);
+  return write_mysql_rows(writer, statement, &cuts);
 }
 
 }  // namespace marovent::db

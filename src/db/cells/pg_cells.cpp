@@ -288,7 +288,7 @@ namespace {
 
 // The text of a cell of a text or document column, the version byte of jsonb and of the ltree
 // family left out; nothing for every other kind of cell.
-std::optional<std::string_view> cell_text(PgCellDecoder decoder, const char* data, int length) {
+std::optional<std::string_view> pg_cell_text(PgCellDecoder decoder, const char* data, int length) {
   if (!data) return std::nullopt;
   switch (decoder) {
     case PgCellDecoder::Text:
@@ -309,7 +309,7 @@ void write_value(JsonWriter& writer, const PGresult* result, const PgCellDecoder
   const char* data = cell_data(result, row, field);
   int length = PQgetlength(result, row, field);
   if (cuts && static_cast<std::size_t>(length) > cuts->limit()) {
-    if (auto text = cell_text(decoder, data, length)) {
+    if (auto text = pg_cell_text(decoder, data, length)) {
       writer.string(cuts->fit(*text, row, column));
       return;
     }
@@ -326,8 +326,8 @@ std::optional<std::int64_t> whole_length(const PGresult* result, int row, int fi
   return read_be<std::int64_t>(data, length);
 }
 
-void write_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
-                const std::vector<CellFields>* fields, CellCuts* cuts) {
+void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
+                   const std::vector<CellFields>* fields, CellCuts* cuts) {
   int rows = PQntuples(result);
   int columns = fields ? static_cast<int>(fields->size()) : PQnfields(result);
   writer.begin_array();
@@ -356,17 +356,17 @@ void write_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders
 }  // namespace
 
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders) {
-  write_rows(writer, result, decoders, nullptr, nullptr);
+  write_pg_rows(writer, result, decoders, nullptr, nullptr);
 }
 
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
                    CellCuts& cuts) {
-  write_rows(writer, result, decoders, nullptr, &cuts);
+  write_pg_rows(writer, result, decoders, nullptr, &cuts);
 }
 
 void write_pg_rows(JsonWriter& writer, const PGresult* result, const PgCellDecoders& decoders,
                    const std::vector<CellFields>& fields, CellCuts& cuts) {
-  write_rows(writer, result, decoders, &fields, &cuts);
+  write_pg_rows(writer, result, decoders, &fields, &cuts);
 }
 
 namespace {

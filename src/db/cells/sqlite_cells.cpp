@@ -13,7 +13,7 @@ namespace marovent::db {
 namespace {
 
 template <class Sink>
-void convert(const SqliteStatement& row, int column, Sink& sink) {
+void convert_sqlite_cell(const SqliteStatement& row, int column, Sink& sink) {
   if (column < 0 || column >= row.column_count()) return sink.null();
   sqlite3_stmt* stmt = row.raw();
   switch (sqlite3_column_type(stmt, column)) {
@@ -43,13 +43,13 @@ void convert(const SqliteStatement& row, int column, Sink& sink) {
 
 Json sqlite_value_to_json(const SqliteStatement& row, int column) {
   CellValueSink sink;
-  convert(row, column, sink);
+  convert_sqlite_cell(row, column, sink);
   return std::move(sink.value);
 }
 
 void write_sqlite_value(JsonWriter& writer, const SqliteStatement& row, int column) {
   CellWriterSink sink{writer};
-  convert(row, column, sink);
+  convert_sqlite_cell(row, column, sink);
 }
 
 Result<Json> sqlite_rows_to_values(SqliteStatement& statement) {
@@ -69,7 +69,7 @@ Result<Json> sqlite_rows_to_values(SqliteStatement& statement) {
 
 namespace {
 
-Result<void> write_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts* cuts) {
+Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts* cuts) {
   int columns = statement.column_count();
   writer.begin_array();
   for (std::int64_t r = 0;; ++r) {
@@ -97,11 +97,11 @@ Result<void> write_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts
 }  // namespace
 
 Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement) {
-  return write_rows(writer, statement, nullptr);
+  return write_sqlite_rows(writer, statement, nullptr);
 }
 
 Result<void> write_sqlite_rows(JsonWriter& writer, SqliteStatement& statement, CellCuts& cuts) {
-  return write_rows(writer, statement, &cuts);
+  return write_sqlite_rows(writer, statement, &cuts);
 }
 
 }  // namespace marovent::db

@@ -65,7 +65,7 @@ Result<void> decode_binary(MYSQL* session, std::string_view schema, std::string_
   return {};
 }
 
-Result<void> run_row_statement(MYSQL* session, const StatementWithValues& statement) {
+Result<void> run_mysql_row_statement(MYSQL* session, const StatementWithValues& statement) {
   auto ran = mysql_run(session, statement.sql, bind_mysql_params(statement.values));
   if (!ran) return fail(sanitize_error(ran.error()));
   // LIMIT 1 bounds the count to 0 or 1, so nothing beyond one row can have changed.
@@ -73,7 +73,7 @@ Result<void> run_row_statement(MYSQL* session, const StatementWithValues& statem
   return {};
 }
 
-Result<void> run_one(MYSQL* session, const std::string& sql) {
+Result<void> run_one_mysql(MYSQL* session, const std::string& sql) {
   return sanitized(mysql_exec_text(session, sql));
 }
 
@@ -153,14 +153,14 @@ struct MySqlApply {
       return decoded;
     auto statement = mysql_build_update_sql(c.schema, c.table, *key, *values);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(session, *statement);
+    return run_mysql_row_statement(session, *statement);
   }
   Result<void> operator()(const InsertChange& c) const {
     auto pairs = parse_json_pairs(c.data);
     if (!pairs) return fail(std::move(pairs.error()));
     if (auto decoded = decode_binary(session, c.schema, c.table, {&*pairs}); !decoded)
       return decoded;
-    return run_row_statement(session, mysql_build_insert_sql(c.schema, c.table, *pairs));
+    return run_mysql_row_statement(session, mysql_build_insert_sql(c.schema, c.table, *pairs));
   }
   Result<void> operator()(const DeleteChange& c) const {
     auto key = parse_json_pairs(c.primary_key);
@@ -168,19 +168,19 @@ struct MySqlApply {
     if (auto decoded = decode_binary(session, c.schema, c.table, {&*key}); !decoded) return decoded;
     auto statement = mysql_build_delete_sql(c.schema, c.table, *key);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(session, *statement);
+    return run_mysql_row_statement(session, *statement);
   }
-  Result<void> operator()(const AlterTableChange& c) const { return run_one(session, c.sql); }
+  Result<void> operator()(const AlterTableChange& c) const { return run_one_mysql(session, c.sql); }
   Result<void> operator()(const BulkInsertChange& c) const { return bulk_insert(session, c); }
   Result<void> operator()(const DropTableChange& c) const {
-    return run_one(session, mysql_build_drop_sql(c.schema, c.table));
+    return run_one_mysql(session, mysql_build_drop_sql(c.schema, c.table));
   }
   Result<void> operator()(const EmptyTableChange& c) const {
-    return run_one(session, mysql_build_empty_sql(c.schema, c.table));
+    return run_one_mysql(session, mysql_build_empty_sql(c.schema, c.table));
   }
   // Statements the schema comparison stages: one statement, since sessions
   // connect without multi-statement support and a second statement is refused by the server.
-  Result<void> operator()(const DdlChange& c) const { return run_one(session, c.sql); }
+  Result<void> operator()(const DdlChange& c) const { return run_one_mysql(session, c.sql); }
   Result<void> operator()(const RebuildTableChange&) const { return fail(kPostgresOnly); }
 };
 

@@ -34,8 +34,8 @@ bool row_security_applies(PGconn* conn, const std::string& schema, const std::st
 
 // The statement and its count check share one transaction scope, so a count other than one
 // leaves the table as it was.
-Result<void> run_row_statement(PGconn* conn, const StatementWithValues& statement,
-                               const std::string& schema, const std::string& table) {
+Result<void> run_pg_row_statement(PGconn* conn, const StatementWithValues& statement,
+                                  const std::string& schema, const std::string& table) {
   auto params = boxed(statement.values);
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
@@ -49,13 +49,13 @@ Result<void> run_row_statement(PGconn* conn, const StatementWithValues& statemen
   return scope->commit();
 }
 
-Result<void> run_one(PGconn* conn, const std::string& sql) {
+Result<void> run_one_pg(PGconn* conn, const std::string& sql) {
   auto result = pg_exec(conn, sql);
   if (!result) return fail(std::move(result.error()));
   return {};
 }
 
-Result<void> rebuild(PGconn* conn, const RebuildTableChange& c) {
+Result<void> rebuild_pg_table(PGconn* conn, const RebuildTableChange& c) {
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
   auto ran = pg_exec_batch(conn, c.sql);
@@ -99,13 +99,13 @@ struct PgApply {
     if (!seen) return fail(std::move(seen.error()));
     auto statement = build_pg_update_sql(c.schema, c.table, *key, *values, *seen);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(conn, *statement, c.schema, c.table);
+    return run_pg_row_statement(conn, *statement, c.schema, c.table);
   }
   Result<void> operator()(const InsertChange& c) const {
     auto values = parse_json_pairs(c.data);
     if (!values) return fail(std::move(values.error()));
-    return run_row_statement(conn, build_pg_insert_sql(c.schema, c.table, *values), c.schema,
-                             c.table);
+    return run_pg_row_statement(conn, build_pg_insert_sql(c.schema, c.table, *values), c.schema,
+                                c.table);
   }
   Result<void> operator()(const DeleteChange& c) const {
     auto key = parse_json_pairs(c.primary_key);
@@ -114,18 +114,18 @@ struct PgApply {
     if (!seen) return fail(std::move(seen.error()));
     auto statement = build_pg_delete_sql(c.schema, c.table, *key, *seen);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(conn, *statement, c.schema, c.table);
+    return run_pg_row_statement(conn, *statement, c.schema, c.table);
   }
-  Result<void> operator()(const AlterTableChange& c) const { return run_one(conn, c.sql); }
+  Result<void> operator()(const AlterTableChange& c) const { return run_one_pg(conn, c.sql); }
   Result<void> operator()(const BulkInsertChange& c) const { return pg_bulk_insert(conn, c); }
   Result<void> operator()(const DropTableChange& c) const {
-    return run_one(conn, build_drop_table_sql(c.schema, c.table));
+    return run_one_pg(conn, build_drop_table_sql(c.schema, c.table));
   }
   Result<void> operator()(const EmptyTableChange& c) const {
-    return run_one(conn, build_empty_table_sql(c.schema, c.table));
+    return run_one_pg(conn, build_empty_table_sql(c.schema, c.table));
   }
-  Result<void> operator()(const DdlChange& c) const { return run_one(conn, c.sql); }
-  Result<void> operator()(const RebuildTableChange& c) const { return rebuild(conn, c); }
+  Result<void> operator()(const DdlChange& c) const { return run_one_pg(conn, c.sql); }
+  Result<void> operator()(const RebuildTableChange& c) const { return rebuild_pg_table(conn, c); }
 };
 
 }  // namespace

@@ -33,7 +33,7 @@ Result<SqliteStatement> prepare_bound(SqliteConnection& db, std::string_view sql
 
 // The statement and its count check share a savepoint, so a count other than one leaves the
 // table as it was, inside or outside a transaction the user opened.
-Result<void> run_row_statement(SqliteConnection& db, const StatementWithValues& statement) {
+Result<void> run_sqlite_row_statement(SqliteConnection& db, const StatementWithValues& statement) {
   auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Savepoint);
   if (!scope) return fail(std::move(scope.error()));
   auto prepared = prepare_bound(db, statement.sql, statement.values);
@@ -45,7 +45,7 @@ Result<void> run_row_statement(SqliteConnection& db, const StatementWithValues& 
 }
 
 // Only the first statement of the text runs.
-Result<void> run_one(SqliteConnection& db, const std::string& sql) {
+Result<void> run_one_sqlite(SqliteConnection& db, const std::string& sql) {
   auto prepared = prepare_bound(db, sql, {});
   if (!prepared) return fail(std::move(prepared.error()));
   return prepared->run();
@@ -72,7 +72,7 @@ Result<void> insert(SqliteConnection& db, const InsertChange& c) {
     }
     statement.sql = build_insert_sql(c.schema, c.table, columns);
   }
-  return run_row_statement(db, statement);
+  return run_sqlite_row_statement(db, statement);
 }
 
 using Violation = std::tuple<std::string, std::int64_t, std::string, std::int64_t>;
@@ -108,7 +108,7 @@ std::optional<std::string> new_violation(const std::set<Violation>& after,
 // The file's own older violations matter only when the script leaves some, so the script first
 // runs under a savepoint: a clean result is kept after one check of the whole file; otherwise
 // it is undone, the older violations are read, and it runs again to be checked against them.
-Result<void> rebuild(SqliteConnection& db, const RebuildTableChange& c) {
+Result<void> rebuild_sqlite_table(SqliteConnection& db, const RebuildTableChange& c) {
   if (auto refused = refuse_sqlite_nul(c.sql); !refused) return refused;
   if (sqlite3_get_autocommit(db.raw()) == 0) return fail(kRebuildInTransaction);
   if (auto off = db.execute("PRAGMA foreign_keys=OFF"); !off) return off;
@@ -145,24 +145,24 @@ struct SqliteApply {
   Result<void> operator()(const UpdateChange& c) const {
     auto statement = update_statement(c, build_update_sql);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(db, *statement);
+    return run_sqlite_row_statement(db, *statement);
   }
   Result<void> operator()(const InsertChange& c) const { return insert(db, c); }
   Result<void> operator()(const DeleteChange& c) const {
     auto statement = delete_statement(c, build_delete_sql);
     if (!statement) return fail(std::move(statement.error()));
-    return run_row_statement(db, *statement);
+    return run_sqlite_row_statement(db, *statement);
   }
-  Result<void> operator()(const AlterTableChange& c) const { return run_one(db, c.sql); }
+  Result<void> operator()(const AlterTableChange& c) const { return run_one_sqlite(db, c.sql); }
   Result<void> operator()(const BulkInsertChange& c) const { return sqlite_bulk_insert(db, c); }
   Result<void> operator()(const DropTableChange& c) const {
-    return run_one(db, build_drop_table_sql(c.schema, c.table));
+    return run_one_sqlite(db, build_drop_table_sql(c.schema, c.table));
   }
   Result<void> operator()(const EmptyTableChange& c) const {
-    return run_one(db, build_empty_table_sql(c.schema, c.table));
+    return run_one_sqlite(db, build_empty_table_sql(c.schema, c.table));
   }
   Result<void> operator()(const DdlChange& c) const { return run_batch(db, c.sql); }
-  Result<void> operator()(const RebuildTableChange& c) const { return rebuild(db, c); }
+  Result<void> operator()(const RebuildTableChange& c) const { return rebuild_sqlite_table(db, c); }
 };
 
 }  // namespace

@@ -16,17 +16,17 @@ namespace {
 
 // Rows of one multi-row statement: few enough statements that the server's work per statement
 // stops counting, within the protocol's 65535 parameters of a statement.
-constexpr std::size_t kChunkRows = 1000;
+constexpr std::size_t kPgChunkRows = 1000;
 constexpr std::size_t kMaxParams = 65'535;
 
-std::size_t rows_per_chunk(std::size_t columns) {
-  return std::max<std::size_t>(1, std::min(kChunkRows, kMaxParams / columns));
+std::size_t pg_rows_per_chunk(std::size_t columns) {
+  return std::max<std::size_t>(1, std::min(kPgChunkRows, kMaxParams / columns));
 }
 
 // One prepared single-row statement for `count` rows from `first`, pipelined; each row's
 // parameters are made as it is sent. The failure's row counts from `first`.
-std::expected<void, PgRowFailure> insert_row_by_row(PGconn* conn, const BulkInsertChange& c,
-                                                    std::size_t first, std::size_t count) {
+std::expected<void, PgRowFailure> pg_insert_row_by_row(PGconn* conn, const BulkInsertChange& c,
+                                                       std::size_t first, std::size_t count) {
   const std::string sql = build_pg_bulk_insert_sql(c.schema, c.table, c.columns);
   auto inserted =
       pg_exec_each_row(conn, sql, count, [&](std::size_t i, std::vector<PgParam>& params) {
@@ -36,17 +36,17 @@ std::expected<void, PgRowFailure> insert_row_by_row(PGconn* conn, const BulkInse
   return inserted;
 }
 
-std::string row_failed(const PgRowFailure& failure) {
+std::string pg_row_failed(const PgRowFailure& failure) {
   return fmt::format("row {}: {}", failure.row + 1, failure.message);
 }
 
-// Multi-row statements of up to rows_per_chunk rows, pipelined, each chunk in a savepoint.
+// Multi-row statements of up to pg_rows_per_chunk rows, pipelined, each chunk in a savepoint.
 // A chunk the server refuses is undone and its rows run again one by one to find the failing
 // row and that row's own error; a chunk that cannot be sent whole (a short row, a NUL) goes the
 // same way.
 std::expected<void, PgRowFailure> insert_in_chunks(PGconn* conn, const BulkInsertChange& c) {
   const std::size_t columns = c.columns.size();
-  const std::size_t per_chunk = rows_per_chunk(columns);
+  const std::size_t per_chunk = pg_rows_per_chunk(columns);
   const std::size_t rows = c.rows.size();
   const std::size_t chunks = (rows + per_chunk - 1) / per_chunk;
   const std::size_t tail = rows % per_chunk;
@@ -73,7 +73,7 @@ std::expected<void, PgRowFailure> insert_in_chunks(PGconn* conn, const BulkInser
   const std::size_t first = ran.error().chunk * per_chunk;
   PgRowFailure failure{first, std::move(ran.error().message)};
   if (ran.error().undone) {
-    auto again = insert_row_by_row(conn, c, first, std::min(per_chunk, rows - first));
+    auto again = pg_insert_row_by_row(conn, c, first, std::min(per_chunk, rows - first));
     if (!again) failure = std::move(again.error());
   }
   return std::unexpected(std::move(failure));
@@ -86,9 +86,9 @@ Result<void> pg_bulk_insert(PGconn* conn, const BulkInsertChange& c) {
   if (!scope) return fail(std::move(scope.error()));
   // Without columns there is nothing to put in a multi-row statement: such rows keep the
   // single-row one, and its error.
-  auto inserted =
-      c.columns.empty() ? insert_row_by_row(conn, c, 0, c.rows.size()) : insert_in_chunks(conn, c);
-  if (!inserted) return fail(row_failed(inserted.error()));
+  auto inserted = c.columns.empty() ? pg_insert_row_by_row(conn, c, 0, c.rows.size())
+                                    : insert_in_chunks(conn, c);
+  if (!inserted) return fail(pg_row_failed(inserted.error()));
   return scope->commit();
 }
 

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "db/change/statements.hpp"
+#include "db/sql_quote.hpp"
 
 namespace marovent::db {
 namespace {
@@ -11,10 +12,6 @@ constexpr std::string_view kNoUpdateKey =
     "cannot update a row without a primary key or row locator";
 constexpr std::string_view kNoDeleteKey =
     "cannot delete a row without a primary key or row locator";
-
-std::string table_name(std::string_view schema, std::string_view table) {
-  return quote_ident(schema) + "." + quote_ident(table);
-}
 
 std::vector<std::string> columns_of(const JsonPairs& pairs) {
   std::vector<std::string> columns;
@@ -37,7 +34,7 @@ void still_holding(StatementWithValues& statement, const std::vector<SeenValue>&
 StatementWithValues build_pg_insert_sql(std::string_view schema, std::string_view table,
                                         const JsonPairs& pairs) {
   if (pairs.empty())
-    return {fmt::format("INSERT INTO {} DEFAULT VALUES", table_name(schema, table)), {}};
+    return {fmt::format("INSERT INTO {} DEFAULT VALUES", quote_qualified(schema, table)), {}};
   StatementWithValues out{build_pg_bulk_insert_sql(schema, table, columns_of(pairs)), {}};
   for (const auto& pair : pairs) out.values.push_back(pair.second);
   return out;
@@ -46,7 +43,7 @@ StatementWithValues build_pg_insert_sql(std::string_view schema, std::string_vie
 Result<StatementWithValues> build_pg_update_sql(std::string_view schema, std::string_view table,
                                                 const JsonPairs& key, const JsonPairs& values,
                                                 const std::vector<SeenValue>& seen) {
-  auto out = statement_detail::update(Dialect::Pg, table_name(schema, table), key, values, "",
+  auto out = statement_detail::update(Dialect::Pg, quote_qualified(schema, table), key, values, "",
                                       kNoUpdateKey);
   if (out) still_holding(*out, seen);
   return out;
@@ -56,7 +53,7 @@ Result<StatementWithValues> build_pg_delete_sql(std::string_view schema, std::st
                                                 const JsonPairs& key,
                                                 const std::vector<SeenValue>& seen) {
   auto out =
-      statement_detail::remove(Dialect::Pg, table_name(schema, table), key, "", kNoDeleteKey);
+      statement_detail::remove(Dialect::Pg, quote_qualified(schema, table), key, "", kNoDeleteKey);
   if (out) still_holding(*out, seen);
   return out;
 }
@@ -69,15 +66,15 @@ std::string build_pg_bulk_insert_sql(std::string_view schema, std::string_view t
 std::string build_pg_multirow_insert_sql(std::string_view schema, std::string_view table,
                                          const std::vector<std::string>& columns,
                                          std::size_t rows) {
-  return statement_detail::insert_rows(Dialect::Pg, table_name(schema, table), columns, rows);
+  return statement_detail::insert_rows(Dialect::Pg, quote_qualified(schema, table), columns, rows);
 }
 
 std::string build_drop_table_sql(std::string_view schema, std::string_view table) {
-  return "DROP TABLE " + table_name(schema, table);
+  return "DROP TABLE " + quote_qualified(schema, table);
 }
 
 std::string build_empty_table_sql(std::string_view schema, std::string_view table) {
-  return "DELETE FROM " + table_name(schema, table);
+  return "DELETE FROM " + quote_qualified(schema, table);
 }
 
 std::string build_insert_sql(std::string_view schema, std::string_view table,
@@ -87,18 +84,19 @@ std::string build_insert_sql(std::string_view schema, std::string_view table,
 
 std::string build_multirow_insert_sql(std::string_view schema, std::string_view table,
                                       const std::vector<std::string>& columns, std::size_t rows) {
-  return statement_detail::insert_rows(Dialect::Sqlite, table_name(schema, table), columns, rows);
+  return statement_detail::insert_rows(Dialect::Sqlite, quote_qualified(schema, table), columns,
+                                       rows);
 }
 
 Result<StatementWithValues> build_update_sql(std::string_view schema, std::string_view table,
                                              const JsonPairs& key, const JsonPairs& values) {
-  return statement_detail::update(Dialect::Sqlite, table_name(schema, table), key, values, "",
+  return statement_detail::update(Dialect::Sqlite, quote_qualified(schema, table), key, values, "",
                                   kNoUpdateKey);
 }
 
 Result<StatementWithValues> build_delete_sql(std::string_view schema, std::string_view table,
                                              const JsonPairs& key) {
-  return statement_detail::remove(Dialect::Sqlite, table_name(schema, table), key, "",
+  return statement_detail::remove(Dialect::Sqlite, quote_qualified(schema, table), key, "",
                                   kNoDeleteKey);
 }
 

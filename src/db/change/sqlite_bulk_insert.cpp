@@ -15,15 +15,15 @@ namespace marovent::db {
 namespace {
 
 // Rows of one multi-row statement: enough that the cost of a statement's run stops counting.
-constexpr std::size_t kChunkRows = 1000;
+constexpr std::size_t kSqliteChunkRows = 1000;
 
-std::size_t rows_per_chunk(SqliteConnection& db, std::size_t columns) {
+std::size_t sqlite_rows_per_chunk(SqliteConnection& db, std::size_t columns) {
   const auto limit =
       static_cast<std::size_t>(sqlite3_limit(db.raw(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-  return std::max<std::size_t>(1, std::min(kChunkRows, limit / columns));
+  return std::max<std::size_t>(1, std::min(kSqliteChunkRows, limit / columns));
 }
 
-std::string row_failed(std::size_t row, const std::string& error) {
+std::string sqlite_row_failed(std::size_t row, const std::string& error) {
   return fmt::format("row {}: {}", row + 1, error);
 }
 
@@ -43,18 +43,19 @@ Result<void> bind_rows(SqliteStatement& statement, const BulkInsertChange& c, st
 }
 
 // One statement of one row, run for rows [first, end).
-Result<void> insert_row_by_row(SqliteConnection& db, const BulkInsertChange& c, std::size_t first,
-                               std::size_t end) {
+Result<void> sqlite_insert_row_by_row(SqliteConnection& db, const BulkInsertChange& c,
+                                      std::size_t first, std::size_t end) {
   if (first == end) return {};
   auto statement = prepare(db, build_insert_sql("main", c.table, c.columns));
-  if (!statement) return fail(row_failed(first, statement.error()));
+  if (!statement) return fail(sqlite_row_failed(first, statement.error()));
   for (std::size_t row = first; row < end; ++row) {
     if (c.rows[row].size() != c.columns.size())
-      return fail(row_failed(row, wrong_parameter_count(c.rows[row].size(), c.columns.size())));
+      return fail(
+          sqlite_row_failed(row, wrong_parameter_count(c.rows[row].size(), c.columns.size())));
     statement->reset();
     if (auto bound = bind_rows(*statement, c, row, row + 1); !bound)
-      return fail(row_failed(row, bound.error()));
-    if (auto ran = statement->run(); !ran) return fail(row_failed(row, ran.error()));
+      return fail(sqlite_row_failed(row, bound.error()));
+    if (auto ran = statement->run(); !ran) return fail(sqlite_row_failed(row, ran.error()));
   }
   return {};
 }
@@ -65,12 +66,12 @@ Result<void> insert_row_by_row(SqliteConnection& db, const BulkInsertChange& c, 
 Result<void> insert_chunk(SqliteConnection& db, std::optional<SqliteStatement>& statement,
                           const BulkInsertChange& c, std::size_t first, std::size_t end) {
   auto row_by_row_after = [&](const std::string& error) -> Result<void> {
-    if (auto again = insert_row_by_row(db, c, first, end); !again) return again;
-    return fail(row_failed(first, error));
+    if (auto again = sqlite_insert_row_by_row(db, c, first, end); !again) return again;
+    return fail(sqlite_row_failed(first, error));
   };
   const bool whole = std::all_of(c.rows.begin() + first, c.rows.begin() + end,
                                  [&](const auto& row) { return row.size() == c.columns.size(); });
-  if (!whole) return insert_row_by_row(db, c, first, end);
+  if (!whole) return sqlite_insert_row_by_row(db, c, first, end);
   if (!statement) {
     auto prepared = prepare(db, build_multirow_insert_sql("main", c.table, c.columns, end - first));
     if (!prepared) return row_by_row_after(prepared.error());
@@ -79,7 +80,7 @@ Result<void> insert_chunk(SqliteConnection& db, std::optional<SqliteStatement>& 
   Result<void> ran;
   {
     auto scope = SqliteTransaction::begin(db, SqliteTransaction::Kind::Savepoint);
-    if (!scope) return fail(row_failed(first, scope.error()));
+    if (!scope) return fail(sqlite_row_failed(first, scope.error()));
     statement->reset();
     ran = bind_rows(*statement, c, first, end);
     if (ran) ran = statement->run();
@@ -99,9 +100,9 @@ Result<void> sqlite_bulk_insert(SqliteConnection& db, const BulkInsertChange& c)
   const std::size_t rows = c.rows.size();
   if (c.columns.empty()) {
     // Nothing to put in a multi-row statement: such rows keep the single-row one, and its error.
-    if (auto inserted = insert_row_by_row(db, c, 0, rows); !inserted) return inserted;
+    if (auto inserted = sqlite_insert_row_by_row(db, c, 0, rows); !inserted) return inserted;
   } else {
-    const std::size_t per_chunk = rows_per_chunk(db, c.columns.size());
+    const std::size_t per_chunk = sqlite_rows_per_chunk(db, c.columns.size());
     std::optional<SqliteStatement> full, tail;  // prepared when first needed
     for (std::size_t first = 0; first < rows; first += per_chunk) {
       const std::size_t end = std::min(rows, first + per_chunk);

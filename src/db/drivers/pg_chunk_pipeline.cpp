@@ -15,9 +15,9 @@ namespace marovent::db {
 namespace {
 
 // Names of our own, apart from PgTransaction's savepoint.
-constexpr const char* kSavepoint = "SAVEPOINT marovent_chunk";
-constexpr const char* kRelease = "RELEASE SAVEPOINT marovent_chunk";
-constexpr const char* kRollback = "ROLLBACK TO SAVEPOINT marovent_chunk";
+constexpr const char* kChunkSavepoint = "SAVEPOINT marovent_chunk";
+constexpr const char* kChunkRelease = "RELEASE SAVEPOINT marovent_chunk";
+constexpr const char* kChunkRollback = "ROLLBACK TO SAVEPOINT marovent_chunk";
 
 // A prepared statement outlives the transaction, and one left behind where it could not be
 // deallocated (a failed transaction, a lost session) must not block the next run: each run
@@ -49,7 +49,7 @@ class ChunkRun {
   // Sends the chunk and asks for its results; false when the client library refused a part.
   bool send(std::size_t chunk, std::span<const char* const> values) {
     const bool last = chunk + 1 == chunks_ && !statements_.last.empty();
-    if (!queue(chunk, Step::Savepoint, no_params(kSavepoint))) return false;
+    if (!queue(chunk, Step::Savepoint, no_params(kChunkSavepoint))) return false;
     if (!last && !prepare_at_) {
       prepare_at_ = sent_.size();
       if (!queue(chunk, Step::Prepare,
@@ -62,7 +62,7 @@ class ChunkRun {
                                  nullptr, nullptr, 0)
              : PQsendQueryPrepared(conn_, name_.c_str(), count, values.data(), nullptr, nullptr, 0);
     if (!queue(chunk, Step::Rows, rows)) return false;
-    if (!queue(chunk, Step::Release, no_params(kRelease))) return false;
+    if (!queue(chunk, Step::Release, no_params(kChunkRelease))) return false;
     PQsendFlushRequest(conn_);
     PQflush(conn_);
     return true;
@@ -88,7 +88,7 @@ class ChunkRun {
       failure = PgChunkFailure{at.chunk, std::move(failed->message), at.step != Step::Savepoint};
     }
     if (failure && savepoint_held(failure->chunk))
-      failure->undone = static_cast<bool>(pg_exec_batch(conn_, kRollback));
+      failure->undone = static_cast<bool>(pg_exec_batch(conn_, kChunkRollback));
     if (prepared() && PQtransactionStatus(conn_) == PQTRANS_INTRANS)
       (void)pg_exec_batch(conn_, "DEALLOCATE " + name_);
     if (failure) return std::unexpected(std::move(*failure));

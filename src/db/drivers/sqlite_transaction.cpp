@@ -5,8 +5,8 @@
 namespace marovent::db {
 
 namespace {
-constexpr const char* kSavepoint = "SAVEPOINT marovent_scope";
-constexpr const char* kRelease = "RELEASE SAVEPOINT marovent_scope";
+constexpr const char* kScopeSavepoint = "SAVEPOINT marovent_scope";
+constexpr const char* kScopeRelease = "RELEASE SAVEPOINT marovent_scope";
 // Rolling back to a savepoint leaves it on the stack; releasing it then ends the scope.
 constexpr const char* kUndo =
     "ROLLBACK TO SAVEPOINT marovent_scope; RELEASE SAVEPOINT marovent_scope";
@@ -14,7 +14,7 @@ constexpr const char* kUndo =
 
 Result<SqliteTransaction> SqliteTransaction::begin(SqliteConnection& db, Kind kind) {
   const char* sql = kind == Kind::Immediate   ? "BEGIN IMMEDIATE"
-                    : kind == Kind::Savepoint ? kSavepoint
+                    : kind == Kind::Savepoint ? kScopeSavepoint
                                               : "BEGIN";
   auto begun = db.execute(sql);
   if (!begun) return fail(std::move(begun.error()));
@@ -30,7 +30,7 @@ SqliteTransaction::~SqliteTransaction() {
 
 Result<void> SqliteTransaction::commit() {
   if (!db_) return {};
-  auto committed = db_->execute(savepoint_ ? kRelease : "COMMIT");
+  auto committed = db_->execute(savepoint_ ? kScopeRelease : "COMMIT");
   if (committed) db_ = nullptr;
   return committed;
 }

@@ -8,8 +8,6 @@
 namespace marovent::db {
 namespace {
 
-using namespace object_crud;
-
 // Keys of other tables that reference this one; a key of the table on itself is among its own.
 constexpr const char* kFksIn =
     "SELECT c.conname, cn.nspname AS own_schema, cl.relname AS own_table, "
@@ -137,7 +135,7 @@ Result<std::vector<T>> table_rows(PGconn* conn, const char* sql, const std::stri
   return rows_of<T>(conn, sql, {schema, table}, fill);
 }
 
-Result<void> read_table_row(PGconn* conn, RebuildInput& input) {
+Result<void> read_table_row(PGconn* conn, object_crud::RebuildInput& input) {
   auto result = pg_exec(conn, kTable, {input.schema, input.table});
   if (!result) return fail(std::move(result.error()));
   if (result->rows() == 0) return {};
@@ -151,57 +149,60 @@ Result<void> read_table_row(PGconn* conn, RebuildInput& input) {
 
 }  // namespace
 
-Result<RebuildInput> pg_rebuild_facts(PGconn* conn, const std::string& schema,
-                                      const std::string& table) {
-  RebuildInput input;
+Result<object_crud::RebuildInput> pg_rebuild_facts(PGconn* conn, const std::string& schema,
+                                                   const std::string& table) {
+  object_crud::RebuildInput input;
   input.schema = schema;
   input.table = table;
-  auto fks_out = table_rows<RebuildFk>(conn, pg_table_fk_out_query().data(), schema, table,
-                                       [](const PgResult& r, int row, RebuildFk& fk) {
-                                         return read_row(r, row, fk.name, fk.definition);
-                                       });
+  auto fks_out = table_rows<object_crud::RebuildFk>(
+      conn, pg_table_fk_out_query().data(), schema, table,
+      [](const PgResult& r, int row, object_crud::RebuildFk& fk) {
+        return read_row(r, row, fk.name, fk.definition);
+      });
   if (!fks_out) return fail(std::move(fks_out.error()));
   input.fks_out = std::move(*fks_out);
-  auto fks_in = table_rows<RebuildFkIn>(
-      conn, kFksIn, schema, table, [](const PgResult& r, int row, RebuildFkIn& fk) {
+  auto fks_in = table_rows<object_crud::RebuildFkIn>(
+      conn, kFksIn, schema, table, [](const PgResult& r, int row, object_crud::RebuildFkIn& fk) {
         return read_row(r, row, fk.name, fk.own_schema, fk.own_table, fk.definition);
       });
   if (!fks_in) return fail(std::move(fks_in.error()));
   input.fks_in = std::move(*fks_in);
-  auto grants = table_rows<RebuildGrant>(
-      conn, kGrants, schema, table, [](const PgResult& r, int row, RebuildGrant& g) {
+  auto grants = table_rows<object_crud::RebuildGrant>(
+      conn, kGrants, schema, table, [](const PgResult& r, int row, object_crud::RebuildGrant& g) {
         return read_row(r, row, g.grantee, g.privileges, g.grantable, g.grantor);
       });
   if (!grants) return fail(std::move(grants.error()));
   input.grants = std::move(*grants);
-  auto column_grants = table_rows<RebuildGrant>(
-      conn, kColumnGrants, schema, table, [](const PgResult& r, int row, RebuildGrant& g) {
+  auto column_grants = table_rows<object_crud::RebuildGrant>(
+      conn, kColumnGrants, schema, table,
+      [](const PgResult& r, int row, object_crud::RebuildGrant& g) {
         g.column.emplace();
         return read_row(r, row, *g.column, g.grantee, g.privileges, g.grantable, g.grantor);
       });
   if (!column_grants) return fail(std::move(column_grants.error()));
   input.grants.insert(input.grants.end(), column_grants->begin(), column_grants->end());
-  auto sequences = table_rows<RebuildOwnedSequence>(
+  auto sequences = table_rows<object_crud::RebuildOwnedSequence>(
       conn, kOwnedSequences, schema, table,
-      [](const PgResult& r, int row, RebuildOwnedSequence& s) {
+      [](const PgResult& r, int row, object_crud::RebuildOwnedSequence& s) {
         return read_row(r, row, s.seq_schema, s.seq_name, s.column);
       });
   if (!sequences) return fail(std::move(sequences.error()));
   input.owned_sequences = std::move(*sequences);
-  auto indexes = table_rows<RebuildIndex>(conn, kIndexes, schema, table,
-                                          [](const PgResult& r, int row, RebuildIndex& i) {
-                                            return read_row(r, row, i.name, i.definition);
-                                          });
+  auto indexes = table_rows<object_crud::RebuildIndex>(
+      conn, kIndexes, schema, table, [](const PgResult& r, int row, object_crud::RebuildIndex& i) {
+        return read_row(r, row, i.name, i.definition);
+      });
   if (!indexes) return fail(std::move(indexes.error()));
   input.indexes = std::move(*indexes);
-  auto constraints = table_rows<RebuildConstraint>(
-      conn, kConstraints, schema, table, [](const PgResult& r, int row, RebuildConstraint& c) {
+  auto constraints = table_rows<object_crud::RebuildConstraint>(
+      conn, kConstraints, schema, table,
+      [](const PgResult& r, int row, object_crud::RebuildConstraint& c) {
         return read_row(r, row, c.name, c.definition);
       });
   if (!constraints) return fail(std::move(constraints.error()));
   input.constraints = std::move(*constraints);
-  auto columns = table_rows<RebuildColumn>(
-      conn, kColumns, schema, table, [](const PgResult& r, int row, RebuildColumn& c) {
+  auto columns = table_rows<object_crud::RebuildColumn>(
+      conn, kColumns, schema, table, [](const PgResult& r, int row, object_crud::RebuildColumn& c) {
         return read_row(r, row, c.name, c.type, c.comment_literal, c.storage, c.statistics,
                         c.options, c.compression);
       });

@@ -11,7 +11,7 @@ Result<std::string> qual(std::string_view schema, std::string_view name) {
     return fail(std::move(ok.error()));
   if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok)
     return fail(std::move(ok.error()));
-  return quote_ident(schema) + "." + quote_ident(name);
+  return quote_qualified(schema, name);
 }
 
 std::string quoted_cols(const std::vector<std::string>& names) {
@@ -37,13 +37,6 @@ Result<std::string> validate_expression(std::string_view expression) {
   if (trimmed.empty()) return fail("Expression must not be empty");
   if (trimmed.ends_with(';')) return fail("Expression must not end with ';'");
   return std::string(trimmed);
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 }  // namespace marovent::db::object_crud

@@ -21,7 +21,4 @@ Result<std::string> validate_type(std::string_view type);
 // A default, predicate or condition as SQL text, trimmed: not empty, not ending with ';'.
 Result<std::string> validate_expression(std::string_view expression);
 
-// Keywords compare without regard to ASCII case: `text` with a-z upper-cased.
-std::string ascii_upper(std::string_view text);
-
 }  // namespace marovent::db::object_crud

@@ -17,8 +17,9 @@ Result<std::string> named(const std::string& name, const std::string& body) {
   return fmt::format("ADD CONSTRAINT {} {}", quote_ident(name), body);
 }
 
-Result<std::string> key_clause(const std::string& name, const std::vector<std::string>& columns,
-                               const char* keyword, const char* needs_column) {
+Result<std::string> constraint_key_clause(const std::string& name,
+                                          const std::vector<std::string>& columns,
+                                          const char* keyword, const char* needs_column) {
   if (columns.empty()) return fail(needs_column);
   return named(name, fmt::format("{} ({})", keyword, quoted_cols(columns)));
 }
@@ -61,9 +62,11 @@ Result<Statements> constraint_ddl(const ConstraintParams& params) {
           if (!expression) return expression;
           return named(name, fmt::format("CHECK ({})", *expression));
         } else if constexpr (std::is_same_v<A, ConstraintUnique>) {
-          return key_clause(name, action.columns, "UNIQUE", "UNIQUE constraint requires a column");
+          return constraint_key_clause(name, action.columns, "UNIQUE",
+                                       "UNIQUE constraint requires a column");
         } else if constexpr (std::is_same_v<A, ConstraintPrimaryKey>) {
-          return key_clause(name, action.columns, "PRIMARY KEY", "PRIMARY KEY requires a column");
+          return constraint_key_clause(name, action.columns, "PRIMARY KEY",
+                                       "PRIMARY KEY requires a column");
         } else if constexpr (std::is_same_v<A, ConstraintForeignKey>) {
           return foreign_key_clause(name, action);
         } else {

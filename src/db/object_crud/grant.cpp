@@ -7,6 +7,7 @@
 #include "db/object_crud/kinds.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db::object_crud {
 namespace {

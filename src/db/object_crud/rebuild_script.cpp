@@ -13,7 +13,7 @@
 namespace marovent::db::object_crud {
 namespace {
 
-Result<void> check_names(std::initializer_list<const std::string*> names) {
+Result<void> check_rebuild_names(std::initializer_list<const std::string*> names) {
   for (const auto* name : names)
     if (auto ok = validate_object_name(*name, sql::Dialect::Postgres); !ok) return ok;
   return {};
@@ -104,7 +104,8 @@ std::string storage_clause(const RebuildInput& input) {
 
 Result<std::string> rebuild_script(const RebuildInput& input,
                                    const std::vector<TableColumn>& columns) {
-  if (auto ok = check_names({&input.schema, &input.table}); !ok) return fail(std::move(ok.error()));
+  if (auto ok = check_rebuild_names({&input.schema, &input.table}); !ok)
+    return fail(std::move(ok.error()));
   for (const auto& column : columns) {
     if (auto ok = validate_object_name(column.name, sql::Dialect::Postgres); !ok)
       return fail(std::move(ok.error()));
@@ -118,12 +119,12 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   std::string out;
   auto add = [&](const std::string& statement) { out += statement + ";\n"; };
   for (const auto& s : input.owned_sequences) {
-    if (auto ok = check_names({&s.seq_schema, &s.seq_name}); !ok)
+    if (auto ok = check_rebuild_names({&s.seq_schema, &s.seq_name}); !ok)
       return fail(std::move(ok.error()));
     add(fmt::format("ALTER SEQUENCE \"{}\".\"{}\" OWNED BY NONE", s.seq_schema, s.seq_name));
   }
   for (const auto& fk : input.fks_in) {
-    if (auto ok = check_names({&fk.own_schema, &fk.own_table, &fk.name}); !ok)
+    if (auto ok = check_rebuild_names({&fk.own_schema, &fk.own_table, &fk.name}); !ok)
       return fail(std::move(ok.error()));
     add(fmt::format("ALTER TABLE \"{}\".\"{}\" DROP CONSTRAINT \"{}\"", fk.own_schema, fk.own_table,
                     fk.name));

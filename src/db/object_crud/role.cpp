@@ -62,7 +62,7 @@ Result<std::vector<std::string>> changed_items(const RoleEdit& edit, const RoleP
   return items;
 }
 
-Result<void> check_names(const std::vector<std::string>& names) {
+Result<void> check_role_names(const std::vector<std::string>& names) {
   for (const auto& name : names)
     if (auto ok = validate_object_name(name, sql::Dialect::Postgres); !ok) return ok;
   return {};
@@ -77,8 +77,8 @@ std::string grant_membership(const std::string& member, const std::string& role,
 // ends, against the role as the form found it.
 Result<Statements> membership_changes(const RoleState& now, const RoleState& before,
                                       const std::string& role) {
-  if (auto ok = check_names(now.members); !ok) return fail(std::move(ok.error()));
-  if (auto ok = check_names(before.members); !ok) return fail(std::move(ok.error()));
+  if (auto ok = check_role_names(now.members); !ok) return fail(std::move(ok.error()));
+  if (auto ok = check_role_names(before.members); !ok) return fail(std::move(ok.error()));
   Statements out;
   for (const auto& member : now.members) {
     const bool admin = contains(now.admin_members, member);
@@ -116,7 +116,7 @@ Result<Statements> edit_role(const RoleEdit& edit, const std::string& name, cons
 
 Result<Statements> create_role(const RoleCreate& create, const std::string& name,
                                const std::string& role, const PasswordEncoder& encode_password) {
-  if (auto ok = check_names(create.members); !ok) return fail(std::move(ok.error()));
+  if (auto ok = check_role_names(create.members); !ok) return fail(std::move(ok.error()));
   auto options = role_options(create, name, encode_password);
   if (!options) return fail(std::move(options.error()));
   Statements out{fmt::format("CREATE ROLE {} {}", role, *options)};

@@ -6,6 +6,7 @@
 #include "db/object_crud/checks.hpp"
 #include "db/object_crud/kinds.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::db::object_crud {

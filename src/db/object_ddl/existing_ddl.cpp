@@ -5,27 +5,20 @@
 #include "db/sql_quote.hpp"
 
 namespace marovent::db {
-namespace {
-
-std::string qualified(std::string_view schema, std::string_view name) {
-  return quote_ident(schema) + "." + quote_ident(name);
-}
-
-}  // namespace
-
 std::string view_ddl(std::string_view schema, std::string_view name, std::string_view definition) {
-  return fmt::format("CREATE OR REPLACE VIEW {} AS\n{}", qualified(schema, name), definition);
+  return fmt::format("CREATE OR REPLACE VIEW {} AS\n{}", quote_qualified(schema, name), definition);
 }
 
 std::string matview_ddl(std::string_view schema, std::string_view name,
                         std::string_view definition) {
-  return fmt::format("CREATE MATERIALIZED VIEW {} AS\n{}", qualified(schema, name), definition);
+  return fmt::format("CREATE MATERIALIZED VIEW {} AS\n{}", quote_qualified(schema, name),
+                     definition);
 }
 
 std::string sequence_ddl(const SequenceInfo& s) {
   return fmt::format(
       "CREATE SEQUENCE {}\n  INCREMENT BY {}\n  MINVALUE {}\n  MAXVALUE {}\n  START WITH {}\n  {}",
-      qualified(s.schema, s.name), s.increment, s.min_value, s.max_value, s.start_value,
+      quote_qualified(s.schema, s.name), s.increment, s.min_value, s.max_value, s.start_value,
       s.cycle ? "CYCLE" : "NO CYCLE");
 }
 
@@ -35,7 +28,8 @@ std::string enum_ddl(const EnumInfo& type) {
     if (!labels.empty()) labels += ", ";
     labels += sql_string_literal(label);
   }
-  return fmt::format("CREATE TYPE {} AS ENUM ({});", qualified(type.schema, type.name), labels);
+  return fmt::format("CREATE TYPE {} AS ENUM ({});", quote_qualified(type.schema, type.name),
+                     labels);
 }
 
 std::string extension_ddl(const ExtensionInfo& e) {
@@ -44,7 +38,7 @@ std::string extension_ddl(const ExtensionInfo& e) {
 }
 
 std::string constraint_ddl(const ConstraintInfo& c) {
-  return fmt::format("ALTER TABLE {} ADD CONSTRAINT {} {}", qualified(c.schema, c.table),
+  return fmt::format("ALTER TABLE {} ADD CONSTRAINT {} {}", quote_qualified(c.schema, c.table),
                      quote_ident(c.name), c.definition);
 }
 

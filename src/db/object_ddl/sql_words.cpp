@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/utf8.hpp"
+
 namespace marovent::db {
 namespace {
 
@@ -9,16 +11,6 @@ bool is_word_byte(char c) {
   auto u = static_cast<unsigned char>(c);
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '_' ||
          c == '$' || u >= 0x80;
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
 }
 
 // The text of a quoted word starting at `i` (the opening quote), and the index after it. An
@@ -89,8 +81,8 @@ std::vector<SqlWord> sql_words(std::string_view sql) {
 
 bool sql_mentions(std::string_view sql, std::string_view name) {
   auto words = sql_words(sql);
-  return std::ranges::any_of(
-      words, [&](const SqlWord& word) { return equal_ignoring_ascii_case(word.text, name); });
+  return std::ranges::any_of(words,
+                             [&](const SqlWord& word) { return ascii_iequals(word.text, name); });
 }
 
 std::vector<std::string> sql_keywords(std::string_view sql) {

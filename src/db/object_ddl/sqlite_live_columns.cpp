@@ -7,6 +7,7 @@
 
 #include "db/object_crud/checks.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::db {
@@ -27,7 +28,7 @@ bool has_autoincrement(SqliteConnection& db, const std::string& table) {
   auto row = probe->step();
   if (!row || !*row) return false;
   auto sql = probe->column_text(0);
-  return sql && object_crud::ascii_upper(*sql).find("AUTOINCREMENT") != std::string::npos;
+  return sql && ascii_upper(*sql).find("AUTOINCREMENT") != std::string::npos;
 }
 
 // The one named key column of an index, or nothing when it has several or an expression.
@@ -101,8 +102,8 @@ Result<std::vector<SqliteColumn>> sqlite_live_columns(SqliteConnection& db,
   auto unique = unique_columns(db, table);
   if (!unique) return fail(std::move(unique.error()));
   for (auto& column : columns) {
-    column.auto_increment = column.is_pk && autoincrement &&
-                            object_crud::ascii_upper(trim_white_space(column.type)) == "INTEGER";
+    column.auto_increment =
+        column.is_pk && autoincrement && ascii_upper(trim_white_space(column.type)) == "INTEGER";
     column.unique = unique->contains(column.name);
   }
   return columns;

@@ -20,7 +20,7 @@ std::string text_or_empty(const SqliteStatement& row, int column) {
 
 // Runs a statement and hands each row to `read`.
 template <class Read>
-Result<void> each_row(SqliteConnection& db, const std::string& sql, Read&& read) {
+Result<void> each_sqlite_row(SqliteConnection& db, const std::string& sql, Read&& read) {
   auto statement = db.prepare(sql);
   if (!statement) return fail(std::move(statement.error()));
   while (true) {
@@ -41,13 +41,13 @@ Result<std::vector<std::string>> uncarried_parts(SqliteConnection& db, const std
                                                  const std::string& sql) {
   std::vector<std::string> out;
   bool is_virtual = false, without_rowid = false, strict = false, generated = false;
-  auto listed = each_row(db, pragma("table_list", table), [&](const SqliteStatement& row) {
+  auto listed = each_sqlite_row(db, pragma("table_list", table), [&](const SqliteStatement& row) {
     is_virtual = is_virtual || text_or_empty(row, 2) == "virtual";
     without_rowid = without_rowid || row.column_int64(4) != 0;
     strict = strict || row.column_int64(5) != 0;
   });
   if (!listed) return fail(std::move(listed.error()));
-  auto columns = each_row(db, pragma("table_xinfo", table), [&](const SqliteStatement& row) {
+  auto columns = each_sqlite_row(db, pragma("table_xinfo", table), [&](const SqliteStatement& row) {
     auto hidden = row.column_int64(6);
     generated = generated || hidden == 2 || hidden == 3;
   });
@@ -73,7 +73,7 @@ Result<std::vector<std::string>> uncarried_parts(SqliteConnection& db, const std
 Result<std::vector<SqliteTableIndex>> table_indexes(SqliteConnection& db,
                                                     const std::string& table) {
   std::vector<SqliteTableIndex> out;
-  auto listed = each_row(db, pragma("index_list", table), [&](const SqliteStatement& row) {
+  auto listed = each_sqlite_row(db, pragma("index_list", table), [&](const SqliteStatement& row) {
     std::string origin = text_or_empty(row, 3);
     if (origin == "pk") return;
     out.push_back({text_or_empty(row, 1), origin == "u", row.column_int64(2) != 0, {}});
@@ -82,9 +82,10 @@ Result<std::vector<SqliteTableIndex>> table_indexes(SqliteConnection& db,
   // Listed newest first; kept in the order they were made.
   std::ranges::reverse(out);
   for (auto& index : out) {
-    auto keys = each_row(db, pragma("index_info", index.name), [&](const SqliteStatement& row) {
-      if (!row.is_null(2)) index.columns.push_back(text_or_empty(row, 2));
-    });
+    auto keys =
+        each_sqlite_row(db, pragma("index_info", index.name), [&](const SqliteStatement& row) {
+          if (!row.is_null(2)) index.columns.push_back(text_or_empty(row, 2));
+        });
     if (!keys) return fail(std::move(keys.error()));
   }
   return out;
@@ -99,16 +100,17 @@ std::optional<std::string> action_unless_default(const SqliteStatement& row, int
 Result<std::vector<ForeignKeyFields>> table_foreign_keys(SqliteConnection& db,
                                                          const std::string& table) {
   std::map<std::int64_t, ForeignKeyFields> by_id;
-  auto listed = each_row(db, pragma("foreign_key_list", table), [&](const SqliteStatement& row) {
-    ForeignKeyFields& key = by_id[row.column_int64(0)];
-    key.ref_schema = "main";
-    key.ref_table = text_or_empty(row, 2);
-    key.columns.push_back(text_or_empty(row, 3));
-    // A key that names no parent columns refers to the parent's primary key.
-    if (!row.is_null(4)) key.ref_columns.push_back(text_or_empty(row, 4));
-    key.on_update = action_unless_default(row, 5);
-    key.on_delete = action_unless_default(row, 6);
-  });
+  auto listed =
+      each_sqlite_row(db, pragma("foreign_key_list", table), [&](const SqliteStatement& row) {
+        ForeignKeyFields& key = by_id[row.column_int64(0)];
+        key.ref_schema = "main";
+        key.ref_table = text_or_empty(row, 2);
+        key.columns.push_back(text_or_empty(row, 3));
+        // A key that names no parent columns refers to the parent's primary key.
+        if (!row.is_null(4)) key.ref_columns.push_back(text_or_empty(row, 4));
+        key.on_update = action_unless_default(row, 5);
+        key.on_delete = action_unless_default(row, 6);
+      });
   if (!listed) return fail(std::move(listed.error()));
   // Numbered from the last declared.
   std::vector<ForeignKeyFields> out;
@@ -159,23 +161,23 @@ Result<SqliteTableFacts> sqlite_table_facts(SqliteConnection& db, const std::str
   SqliteTableFacts facts;
   std::optional<std::string> table_sql;
   std::vector<SqliteSchemaObject> others;
-  auto read =
-      each_row(db, "SELECT type, name, tbl_name, sql FROM \"main\".sqlite_master ORDER BY rowid",
-               [&](const SqliteStatement& row) {
-                 SqliteSchemaObject object{text_or_empty(row, 0), text_or_empty(row, 1),
-                                           text_or_empty(row, 2), text_or_empty(row, 3)};
-                 if (object.type == "table" && same_name(object.name, table)) {
-                   table_sql = object.sql;
-                 } else if (object.type == "index" || object.type == "trigger") {
-                   if (same_name(object.tbl_name, table)) {
-                     if (!row.is_null(3)) facts.own.push_back(std::move(object));
-                   } else if (object.type == "trigger") {
-                     others.push_back(std::move(object));
-                   }
-                 } else if (object.type == "view") {
-                   others.push_back(std::move(object));
-                 }
-               });
+  auto read = each_sqlite_row(
+      db, "SELECT type, name, tbl_name, sql FROM \"main\".sqlite_master ORDER BY rowid",
+      [&](const SqliteStatement& row) {
+        SqliteSchemaObject object{text_or_empty(row, 0), text_or_empty(row, 1),
+                                  text_or_empty(row, 2), text_or_empty(row, 3)};
+        if (object.type == "table" && same_name(object.name, table)) {
+          table_sql = object.sql;
+        } else if (object.type == "index" || object.type == "trigger") {
+          if (same_name(object.tbl_name, table)) {
+            if (!row.is_null(3)) facts.own.push_back(std::move(object));
+          } else if (object.type == "trigger") {
+            others.push_back(std::move(object));
+          }
+        } else if (object.type == "view") {
+          others.push_back(std::move(object));
+        }
+      });
   if (!read) return fail(std::move(read.error()));
   if (!table_sql) return facts;
 

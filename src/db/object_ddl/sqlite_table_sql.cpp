@@ -10,12 +10,12 @@
 #include "db/object_crud/foreign_key.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::db {
 namespace {
 
-using object_crud::ascii_upper;
 using object_crud::quoted_cols;
 
 std::string in_main(const std::string& name) {
@@ -87,7 +87,7 @@ Result<std::string> create_statement(const std::string& table,
 }
 
 // A key as the table's catalog lists it: names are quoted, never refused.
-Result<std::string> key_clause(const ForeignKeyFields& key) {
+Result<std::string> listed_key_clause(const ForeignKeyFields& key) {
   auto actions = object_crud::referential_actions(key);
   if (!actions) return actions;
   std::string clause = fmt::format("FOREIGN KEY ({}) REFERENCES {}", quoted_cols(key.columns),
@@ -110,7 +110,7 @@ Result<std::string> requested_key_clause(const ForeignKeyFields& key) {
         return fail(std::move(ok.error()));
   if (auto ok = validate_object_name(key.ref_table, sql::Dialect::Sqlite); !ok)
     return fail(std::move(ok.error()));
-  return key_clause(key);
+  return listed_key_clause(key);
 }
 
 Result<std::vector<std::string>> requested_key_clauses(const std::vector<ForeignKeyFields>& keys) {
@@ -221,7 +221,7 @@ Result<std::vector<std::string>> carried_constraints(const SqliteTableChange& ch
   for (const auto& index : change.facts.indexes)
     if (index.is_constraint) out.push_back(fmt::format("UNIQUE ({})", quoted_cols(index.columns)));
   for (const auto& key : change.facts.foreign_keys) {
-    auto clause = key_clause(key);
+    auto clause = listed_key_clause(key);
     if (!clause) return fail(std::move(clause.error()));
     out.push_back(std::move(*clause));
   }

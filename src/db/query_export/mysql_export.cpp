@@ -14,8 +14,8 @@ using exports::ExportCell;
 
 // The current row's cells as the query runner converts them. Text-like values point into the
 // statement's buffers; the others are converted into `values`, one slot per column.
-void read_row(const MySqlStatement& statement, const std::vector<MySqlCellDecoder>& decoders,
-              std::vector<ExportCell>& cells, std::vector<Json>& values) {
+void read_mysql_row(const MySqlStatement& statement, const std::vector<MySqlCellDecoder>& decoders,
+                    std::vector<ExportCell>& cells, std::vector<Json>& values) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (statement.is_null(i) || decoders[i] == MySqlCellDecoder::Null) {
       cells[i] = std::monostate{};
@@ -38,7 +38,7 @@ void read_row(const MySqlStatement& statement, const std::vector<MySqlCellDecode
   }
 }
 
-std::vector<std::string> column_names(const MySqlStatement& statement) {
+std::vector<std::string> mysql_column_names(const MySqlStatement& statement) {
   std::vector<std::string> names;
   for (const auto& field : statement.fields()) names.push_back(field.name);
   return names;
@@ -54,7 +54,7 @@ Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_t
   if (mysql_stmt_field_count(statement->get()) == 0) return fail(kExportReadOnlyOnly);
   if (auto run = statement->execute(); !run) return driver(std::move(run.error()));
   // The columns are known once it runs, before any row is read.
-  if (auto checked = output.check_names(column_names(*statement)); !checked)
+  if (auto checked = output.check_names(mysql_column_names(*statement)); !checked)
     return fail(std::move(checked.error()));
 
   if (auto opened = output.write_opening(); !opened) return fail(std::move(opened.error()));
@@ -66,10 +66,10 @@ Result<std::uint64_t> stream_rows(MYSQL* session, const std::string& statement_t
     if (!more) return driver(std::move(more.error()));
     if (!*more) break;
     if (!output.has_columns()) {
-      if (auto started = output.start_rows(column_names(*statement)); !started)
+      if (auto started = output.start_rows(mysql_column_names(*statement)); !started)
         return fail(std::move(started.error()));
     }
-    read_row(*statement, decoders, cells, values);
+    read_mysql_row(*statement, decoders, cells, values);
     if (auto written = output.write_row(cells); !written) return fail(std::move(written.error()));
   }
   if (auto closed = output.write_closing(); !closed) return fail(std::move(closed.error()));

@@ -46,7 +46,7 @@ Result<PgResultPtr> next_batch(PGconn* conn) {
   return fail(std::move(text));
 }
 
-std::vector<std::string> column_names(const PGresult* batch) {
+std::vector<std::string> pg_column_names(const PGresult* batch) {
   std::vector<std::string> names;
   for (int c = 0; c < PQnfields(batch); ++c) names.emplace_back(PQfname(batch, c));
   return names;
@@ -116,7 +116,8 @@ Result<void> stream_cursor(PGconn* conn, ExportOutput& output) {
     }
     auto written = [&]() -> Result<void> {
       if (!output.has_columns()) {
-        if (auto started = output.start_rows(column_names(batch->get())); !started) return started;
+        if (auto started = output.start_rows(pg_column_names(batch->get())); !started)
+          return started;
       }
       return write_batch(output, batch->get(), cells);
     }();
@@ -146,7 +147,7 @@ Result<std::uint64_t> run_pg_export(PGconn* conn, const ExportRequest& request) 
   PgResultPtr described(PQdescribePortal(conn, "_marovent_export"));
   if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
     return fail("export declare failed: " + pg_display_error(conn, described.get()));
-  if (auto checked = output->check_names(column_names(described.get())); !checked)
+  if (auto checked = output->check_names(pg_column_names(described.get())); !checked)
     return fail(std::move(checked.error()));
 
   if (auto opened = output->write_opening(); !opened) return fail(std::move(opened.error()));

@@ -17,7 +17,8 @@ using exports::ExportCell;
 // The current row's cells by storage class; text points into SQLite's own buffers, valid until
 // the next step. A blob's hex text, or the digits of an integer a JSON number would round, is
 // kept in `texts`, one slot per column.
-void read_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells, std::vector<std::string>& texts) {
+void read_sqlite_row(sqlite3_stmt* stmt, std::vector<ExportCell>& cells,
+                     std::vector<std::string>& texts) {
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     auto& cell = cells[static_cast<std::size_t>(i)];
     switch (sqlite3_column_type(stmt, i)) {
@@ -96,7 +97,7 @@ Result<SqliteStatement> prepare_reading(SqliteConnection& connection,
   return prepared;
 }
 
-std::vector<std::string> column_names(sqlite3_stmt* stmt) {
+std::vector<std::string> sqlite_column_names(sqlite3_stmt* stmt) {
   std::vector<std::string> names;
   int count = sqlite3_column_count(stmt);
   names.reserve(static_cast<std::size_t>(count));
@@ -119,7 +120,7 @@ Result<std::uint64_t> run_sqlite_export(SqliteConnection& connection,
   if (!prepared) return fail(std::move(prepared.error()));
   sqlite3_stmt* stmt = prepared->raw();
 
-  if (auto started = output->start_rows(column_names(stmt)); !started)
+  if (auto started = output->start_rows(sqlite_column_names(stmt)); !started)
     return fail(std::move(started.error()));
   if (auto opened = output->write_opening(); !opened) return fail(std::move(opened.error()));
   // No values are ever bound: a placeholder would read as NULL.
@@ -132,7 +133,7 @@ Result<std::uint64_t> run_sqlite_export(SqliteConnection& connection,
     auto row = prepared->step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) break;
-    read_row(stmt, cells, texts);
+    read_sqlite_row(stmt, cells, texts);
     if (auto written = output->write_row(cells); !written) return fail(std::move(written.error()));
   }
   if (auto closed = output->write_closing(); !closed) return fail(std::move(closed.error()));

@@ -11,7 +11,7 @@
 namespace marovent::db {
 namespace {
 
-StatementFailure failure(const std::string& error) {
+StatementFailure mysql_failure(const std::string& error) {
   return {sanitize_error(error), is_mysql_cancel_error(error)};
 }
 
@@ -115,7 +115,7 @@ bool is_mysql_cancel_error(std::string_view error_text) {
 StatementOutcomes run_mysql_statement(MYSQL* session, std::string_view statement,
                                       const PageWindow& window) {
   auto run = mysql_run(session, statement);
-  if (!run) return {failure(run.error())};
+  if (!run) return {mysql_failure(run.error())};
   StatementOutcomes out;
   const bool query = opens_as_query(statement, sql::Dialect::MySql);
   for (;;) {
@@ -127,7 +127,7 @@ StatementOutcomes run_mysql_statement(MYSQL* session, std::string_view statement
       for (;;) {
         auto more = run->fetch();
         if (!more) {
-          out.push_back(failure(more.error()));
+          out.push_back(mysql_failure(more.error()));
           return out;
         }
         if (!*more) break;
@@ -152,7 +152,7 @@ StatementOutcomes run_mysql_statement(MYSQL* session, std::string_view statement
     }
     auto next = run->next_result();
     if (!next) {
-      out.push_back(failure(next.error()));
+      out.push_back(mysql_failure(next.error()));
       return out;
     }
     if (!*next) break;

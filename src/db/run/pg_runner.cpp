@@ -31,7 +31,7 @@ bool cancelled(const PGresult* result) {
   return state && std::string_view(state) == "57014";
 }
 
-StatementFailure failure(const PGresult* result) {
+StatementFailure pg_failure(const PGresult* result) {
   return {pg_error_message(result), cancelled(result)};
 }
 
@@ -114,7 +114,7 @@ class CursorRead {
       if (cancel_asked_()) return stop();
       std::int64_t step = std::min(left, kMaxMove);
       auto moved = exec(conn_, fmt::format("MOVE FORWARD {} FROM {}", step, kCursor));
-      if (!ok(moved)) return failure(moved.get());
+      if (!ok(moved)) return pg_failure(moved.get());
       std::int64_t n = tag_count(moved.get());
       position += n;
       left -= step;
@@ -125,7 +125,7 @@ class CursorRead {
       if (cancel_asked_()) return stop();
       std::int64_t batch = std::min(want, kFetchBatch);
       auto rows = exec(conn_, fmt::format("FETCH FORWARD {} FROM {}", batch, kCursor), 1);
-      if (!ok(rows)) return failure(rows.get());
+      if (!ok(rows)) return pg_failure(rows.get());
       int n = PQntuples(rows.get());
       for (auto& row : pg_rows_to_values(rows.get(), decoders_))
         page.rows.push_back(std::move(row));
@@ -136,11 +136,11 @@ class CursorRead {
     if (!exhausted) {
       if (cancel_asked_()) return stop();
       auto rest = exec(conn_, fmt::format("MOVE ALL FROM {}", kCursor));
-      if (!ok(rest)) return failure(rest.get());
+      if (!ok(rest)) return pg_failure(rest.get());
       position += tag_count(rest.get());
     }
     auto closed = exec(conn_, fmt::format("CLOSE {}", kCursor));
-    if (!ok(closed)) return failure(closed.get());
+    if (!ok(closed)) return pg_failure(closed.get());
     page.total_rows = position;
     return page;
   }
@@ -161,7 +161,7 @@ class CursorRead {
   // statement timeout) refuses them.
   std::optional<StatementFailure> describe(QueryResult& page) {
     PgResultPtr described(PQdescribePortal(conn_, kCursor));
-    if (!ok(described)) return failure(described.get());
+    if (!ok(described)) return pg_failure(described.get());
     decoders_ = pg_cell_decoders(session_, described.get());
     auto types = pg_column_types(session_, described.get());
     if (PQtransactionStatus(conn_) == PQTRANS_INERROR)
@@ -173,9 +173,9 @@ class CursorRead {
     }
     if (!as_text) return std::nullopt;
     auto closed = exec(conn_, fmt::format("CLOSE {}", kCursor));
-    if (!ok(closed)) return failure(closed.get());
+    if (!ok(closed)) return pg_failure(closed.get());
     auto declared = exec(conn_, declare_sql(select_with_text_columns(statement_, decoders_)));
-    if (!ok(declared)) return failure(declared.get());
+    if (!ok(declared)) return pg_failure(declared.get());
     for (int c = 0; c < decoders_.columns(); ++c)
       if (decoders_[c] == PgCellDecoder::Null) decoders_.read_as_text(c);
     return std::nullopt;
@@ -199,7 +199,7 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   auto opened = exec(conn, in_block ? fmt::format("SAVEPOINT {}", kSavepoint) : "BEGIN");
   // A failed block refuses the savepoint; unwrapped, the statement meets the same refusal.
   if (!ok(opened))
-    return in_block ? std::nullopt : std::optional<StatementOutcome>(failure(opened.get()));
+    return in_block ? std::nullopt : std::optional<StatementOutcome>(pg_failure(opened.get()));
 
   // The line feed ends a trailing line comment of the statement before the parenthesis.
   auto declared =
@@ -211,7 +211,7 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
     } else {
       exec(conn, "ROLLBACK");
     }
-    if (cancelled(declared.get())) return failure(declared.get());
+    if (cancelled(declared.get())) return pg_failure(declared.get());
     return std::nullopt;
   }
   // From here the statement belongs to the user's transaction, as it would unwrapped.
@@ -224,7 +224,7 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   }
   if (!in_block) {
     auto committed = exec(conn, "COMMIT");
-    if (!ok(committed)) return failure(committed.get());
+    if (!ok(committed)) return pg_failure(committed.get());
   }
   return std::get<QueryResult>(std::move(read));
 }
@@ -293,7 +293,7 @@ StatementOutcome read_run(PGconn* conn, std::string_view statement, const PageWi
         if (!error) error = std::move(r);
     }
   }
-  if (error) return failure(error.get());
+  if (error) return pg_failure(error.get());
   if (has_rows) {
     page.total_rows = rows;
     return page;
@@ -342,7 +342,7 @@ std::optional<StatementOutcome> run_described(PgLive::Session& session, std::str
   };
   auto refused = [&](const PgResultPtr& r) -> std::optional<StatementOutcome> {
     leave(true);
-    if (cancelled(r.get())) return failure(r.get());
+    if (cancelled(r.get())) return pg_failure(r.get());
     return std::nullopt;
   };
 

@@ -11,6 +11,7 @@
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/mysql_column_sql.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 // these views make the server open every table once per row.
 constexpr const char* kTables =
     "SELECT table_name, table_type FROM information_schema.tables WHERE table_schema = ?";
-constexpr const char* kColumns =
+constexpr const char* kMySqlColumns =
     "SELECT table_name, column_name, column_type, is_nullable, column_default, extra, "
     "column_comment, collation_name FROM information_schema.columns WHERE table_schema = ? "
     "ORDER BY table_name, ordinal_position";
@@ -27,7 +28,7 @@ constexpr const char* kTableConstraints =
     "SELECT table_name, constraint_name, constraint_type FROM "
     "information_schema.table_constraints WHERE constraint_schema = ? ORDER BY table_name, "
     "constraint_name";
-constexpr const char* kKeyColumns =
+constexpr const char* kMySqlKeyColumns =
     "SELECT table_name, constraint_name, column_name, referenced_table_name, "
     "referenced_column_name FROM information_schema.key_column_usage WHERE constraint_schema = "
     "? ORDER BY table_name, constraint_name, ordinal_position";
@@ -43,22 +44,16 @@ constexpr const char* kChecksMySql =
     "constraint_schema = ?";
 // Each key part with its order (A, D or NULL), prefix length and, on MySQL from 8.0.13, the
 // expression of a functional part; the method and comment repeat on every part.
-constexpr const char* kIndexes =
+constexpr const char* kMySqlIndexes =
     "SELECT table_name, index_name, non_unique, column_name, collation, sub_part, index_type, "
     "index_comment, {} FROM information_schema.statistics WHERE table_schema = ? AND index_name "
     "!= 'PRIMARY' ORDER BY table_name, index_name, seq_in_index";
 constexpr unsigned long kFirstMySqlWithExpressions = 80013;
-constexpr const char* kViews =
+constexpr const char* kMySqlViews =
     "SELECT table_schema, table_name, view_definition FROM information_schema.views WHERE "
     "table_schema = ?";
 
 using TableAndName = std::pair<std::string, std::string>;
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // One key part as CREATE INDEX writes it: `name`(prefix) or (expression), then DESC.
 std::string key_part(const MySqlStatement& row) {
@@ -123,7 +118,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   if (!done) return fail(std::move(done.error()));
 
   std::map<std::string, SnapshotTable> tables;
-  done = each(session, kColumns, schema, "columns", [&](const MySqlStatement& row) {
+  done = each(session, kMySqlColumns, schema, "columns", [&](const MySqlStatement& row) {
     auto name = mysql_row_string(row, 0);
     if (views.contains(name)) return;
     auto& table = tables[name];
@@ -157,11 +152,11 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   std::map<TableAndName, std::pair<std::string, std::string>> rules;
   done = each(session, kReferential, schema, "constraints", [&](const MySqlStatement& row) {
     rules[{mysql_row_string(row, 0), mysql_row_string(row, 1)}] = {
-        upper_ascii(mysql_row_string(row, 2)), upper_ascii(mysql_row_string(row, 3))};
+        ascii_upper(mysql_row_string(row, 2)), ascii_upper(mysql_row_string(row, 3))};
   });
   if (!done) return fail(std::move(done.error()));
 
-  done = each(session, kKeyColumns, schema, "constraints", [&](const MySqlStatement& row) {
+  done = each(session, kMySqlKeyColumns, schema, "constraints", [&](const MySqlStatement& row) {
     TableAndName key{mysql_row_string(row, 0), mysql_row_string(row, 1)};
     auto found = tables.find(key.first);
     auto kind = kinds.find(key);
@@ -223,7 +218,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   std::map<TableAndName, IndexParts> index_parts;
   const bool expressions =
       !mariadb && mysql_get_server_version(session) >= kFirstMySqlWithExpressions;
-  const std::string indexes_sql = fmt::format(kIndexes, expressions ? "expression" : "NULL");
+  const std::string indexes_sql = fmt::format(kMySqlIndexes, expressions ? "expression" : "NULL");
   done = each(session, indexes_sql.c_str(), schema, "indexes", [&](const MySqlStatement& row) {
     TableAndName key{mysql_row_string(row, 0), mysql_row_string(row, 1)};
     auto found = tables.find(key.first);
@@ -255,7 +250,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
                                           parts.comment, parts.parts);
     }
 
-  done = each(session, kViews, schema, "views", [&](const MySqlStatement& row) {
+  done = each(session, kMySqlViews, schema, "views", [&](const MySqlStatement& row) {
     snapshot.views.push_back(
         {mysql_row_string(row, 0), mysql_row_string(row, 1), mysql_row_string(row, 2), false});
   });

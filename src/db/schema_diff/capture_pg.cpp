@@ -24,7 +24,7 @@ namespace {
 
 // A default is printed without its table (no column can stand in one), which spares opening
 // each table; a generated column's expression names columns and is printed with its table.
-constexpr const char* kColumns =
+constexpr const char* kPgColumns =
     "SELECT c.oid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, "
     "a.atttypmod), NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN "
     "pg_catalog.pg_get_expr(d.adbin, 0) ELSE pg_catalog.pg_get_expr(d.adbin, d.adrelid) END FROM "
@@ -37,7 +37,7 @@ constexpr const char* kColumns =
 // side for foreign keys. Key columns come as attribute numbers, named from the columns already
 // read; only a key into another schema's table has its referenced columns named here. A table's
 // constraints stand in its own schema.
-constexpr const char* kConstraints =
+constexpr const char* kPgConstraints =
     "SELECT con.conrelid, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
     "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
     "con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) END, con.condeferrable, "
@@ -51,13 +51,13 @@ constexpr const char* kConstraints =
 
 // The key's columns as attribute numbers (0 for an expression), named from the columns read.
 // An index stands in its table's schema.
-constexpr const char* kIndexes =
+constexpr const char* kPgIndexes =
     "SELECT ix.indrelid, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid) FROM "
     "pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_namespace n ON n.oid = "
     "i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND NOT EXISTS (SELECT 1 FROM "
     "pg_constraint con WHERE con.conindid = i.oid AND con.contype IN ('p', 'u', 'x'))";
 
-constexpr const char* kViews =
+constexpr const char* kPgViews =
     "SELECT v.schemaname, v.viewname, v.definition, false FROM pg_views v WHERE v.schemaname = $1 "
     "UNION ALL SELECT v.schemaname, v.matviewname, v.definition, true FROM pg_matviews v WHERE "
     "v.schemaname = $1 ORDER BY 2";
@@ -308,10 +308,10 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL search_path = pg_catalog", {}, {}},
       {"SET LOCAL jit = off", {}, {}},
       {"SET LOCAL max_parallel_workers_per_gather = 0", {}, {}},
-      {kColumns, "columns", on_column},
-      {kConstraints, "constraints", on_constraint},
-      {kIndexes, "indexes", on_index},
-      {kViews, "views", on_view},
+      {kPgColumns, "columns", on_column},
+      {kPgConstraints, "constraints", on_constraint},
+      {kPgIndexes, "indexes", on_index},
+      {kPgViews, "views", on_view},
       {kSequences, "sequences", on_sequence},
       {kViewUses, "views", on_view_use},
       {kEnums, "enums", on_enum_label},
@@ -334,7 +334,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
           if (row_error) return fail(*row_error);
         }
         // The columns come before everything that names them by number.
-        if (step.sql == kColumns)
+        if (step.sql == kPgColumns)
           for (auto& [oid, captured] : tables.all()) captured.take_columns();
         return {};
       });

@@ -7,27 +7,22 @@
 #include "db/schema_diff/capture.hpp"
 #include "db/schema_diff/sqlite_key_timing.hpp"
 #include "db/sqlite_names.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
 
 // The table PRAGMAs as table-valued functions of the main schema, prepared once and run per
 // table with the name bound, so that any name, quotes included, is read as it is.
-constexpr const char* kColumns =
+constexpr const char* kSqliteColumns =
     "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, 'main')";
-constexpr const char* kKeyColumns =
+constexpr const char* kSqliteKeyColumns =
     "SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk";
-constexpr const char* kIndexes = "SELECT name, \"unique\" FROM pragma_index_list(?1, 'main')";
+constexpr const char* kSqliteIndexes = "SELECT name, \"unique\" FROM pragma_index_list(?1, 'main')";
 constexpr const char* kIndexColumns = "SELECT name FROM pragma_index_info(?1, 'main')";
 constexpr const char* kForeignKeys =
     "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM "
     "pragma_foreign_key_list(?1, 'main')";
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // The catalog numbers a table's foreign keys from its last clause to its first. The clauses'
 // timing is taken only when they and the keys pair up table for table; otherwise it is left
@@ -36,7 +31,7 @@ void read_key_timings(std::string_view create_table, std::vector<SnapshotFk>& ke
   const auto timings = sqlite_key_timings(create_table);
   if (timings.size() != keys.size()) return;
   for (std::size_t i = 0; i < keys.size(); ++i)
-    if (upper_ascii(timings[keys.size() - 1 - i].parent) != upper_ascii(keys[i].ref_table)) return;
+    if (ascii_upper(timings[keys.size() - 1 - i].parent) != ascii_upper(keys[i].ref_table)) return;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     keys[i].deferrable = timings[keys.size() - 1 - i].deferrable;
     keys[i].initially_deferred = timings[keys.size() - 1 - i].initially_deferred;
@@ -110,11 +105,11 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
   });
   if (!done) return fail(std::move(done.error()));
 
-  auto columns = connection.prepare(kColumns);
+  auto columns = connection.prepare(kSqliteColumns);
   if (!columns) return fail(std::move(columns.error()));
-  auto key_columns = connection.prepare(kKeyColumns);
+  auto key_columns = connection.prepare(kSqliteKeyColumns);
   if (!key_columns) return fail(std::move(key_columns.error()));
-  auto indexes = connection.prepare(kIndexes);
+  auto indexes = connection.prepare(kSqliteIndexes);
   if (!indexes) return fail(std::move(indexes.error()));
   auto index_columns = connection.prepare(kIndexColumns);
   if (!index_columns) return fail(std::move(index_columns.error()));
@@ -177,8 +172,8 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
         fk.ref_columns.push_back(std::move(*to));
       else
         to_parent_key[id] = true;
-      if (auto on_update = text(s, 4); !on_update.empty()) fk.on_update = upper_ascii(on_update);
-      if (auto on_delete = text(s, 5); !on_delete.empty()) fk.on_delete = upper_ascii(on_delete);
+      if (auto on_update = text(s, 4); !on_update.empty()) fk.on_update = ascii_upper(on_update);
+      if (auto on_delete = text(s, 5); !on_delete.empty()) fk.on_delete = ascii_upper(on_delete);
     });
     if (!done) return fail(std::move(done.error()));
     for (auto& [id, fk] : keys) {

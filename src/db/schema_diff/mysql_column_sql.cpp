@@ -1,23 +1,18 @@
 #include "db/schema_diff/mysql_column_sql.hpp"
 
+#include "util/ascii.hpp"
+
 #include <array>
 
 namespace marovent::db::schema_diff {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Numeric and bit columns print their defaults as SQL already (42, 1.50, b'1').
 bool numeric_type(std::string_view column_type) {
   constexpr std::array<std::string_view, 14> kNumeric{
       "tinyint", "smallint", "mediumint", "int",  "integer", "bigint", "decimal",
       "numeric", "float",    "double",    "real", "bit",     "year",   "bool"};
-  const std::string type = lower_ascii(column_type);
+  const std::string type = ascii_lower(column_type);
   const auto end = type.find_first_of("( ");
   const std::string_view base = std::string_view(type).substr(0, end);
   for (auto n : kNumeric)
@@ -27,7 +22,7 @@ bool numeric_type(std::string_view column_type) {
 
 // The text after `word` in `extra` up to the next blank, or nothing when `word` is absent.
 std::optional<std::string> word_after(std::string_view extra, std::string_view word) {
-  const std::string lower = lower_ascii(extra);
+  const std::string lower = ascii_lower(extra);
   const auto at = lower.find(word);
   if (at == std::string::npos) return std::nullopt;
   const auto from = at + word.size();
@@ -36,7 +31,7 @@ std::optional<std::string> word_after(std::string_view extra, std::string_view w
 }
 
 bool has_word(std::string_view extra, std::string_view word) {
-  return lower_ascii(extra).find(word) != std::string::npos;
+  return ascii_lower(extra).find(word) != std::string::npos;
 }
 
 }  // namespace
@@ -60,7 +55,7 @@ std::optional<std::string> mysql_default_sql(bool mariadb,
     return column_default;
   }
   if (has_word(extra, "default_generated")) {
-    if (lower_ascii(*column_default).starts_with("current_timestamp")) return column_default;
+    if (ascii_lower(*column_default).starts_with("current_timestamp")) return column_default;
     return "(" + *column_default + ")";
   }
   if (numeric_type(column_type)) return column_default;

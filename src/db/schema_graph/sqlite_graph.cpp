@@ -8,6 +8,7 @@
 
 #include "db/schema_graph/sqlite_graph.hpp"
 #include "db/sqlite_names.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -31,12 +32,6 @@ std::string table_pragma(std::string_view pragma, std::string_view table) {
 std::optional<bool> integer_flag(const db::SqliteStatement& stmt, int column) {
   if (stmt.column_type(column) != SQLITE_INTEGER) return std::nullopt;
   return stmt.column_int64(column) != 0;
-}
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 struct TableColumn {
@@ -70,12 +65,12 @@ Result<std::vector<TableColumn>> table_columns(db::SqliteConnection& connection,
   return columns;
 }
 
-using ForeignKeys = std::unordered_map<std::string, std::pair<std::string, std::string>>;
+using ReferencesByColumn = std::unordered_map<std::string, std::pair<std::string, std::string>>;
 
 // Local column → (referenced table, referenced column); the last row for a column wins. A table
 // whose list cannot be read is drawn without foreign keys.
-ForeignKeys foreign_keys(db::SqliteConnection& connection, std::string_view table) {
-  ForeignKeys keys;
+ReferencesByColumn foreign_keys(db::SqliteConnection& connection, std::string_view table) {
+  ReferencesByColumn keys;
   auto stmt = connection.prepare(table_pragma("foreign_key_list", table));
   if (!stmt) return keys;
   for (;;) {
@@ -116,7 +111,7 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
     auto columns = table_columns(connection, table);
     if (!columns) return fail(columns.error());
     auto keys = foreign_keys(connection, table);
-    TableNode node{table, "main", upper_ascii(type), {}};
+    TableNode node{table, "main", ascii_upper(type), {}};
     const auto first_key = graph.relationships.size();
     for (auto& c : *columns) {
       GraphColumn column;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "db/drivers/pg_query.hpp"
 #include "db/introspection/pg_row_reader.hpp"
@@ -13,24 +12,14 @@
 #include "db/sqlite_names.hpp"
 #include "models/db_viewer.hpp"
 #include "models/json_fields.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
 
 namespace marovent::db {
 namespace {
 
 constexpr std::array<std::string_view, 4> kMySqlSystemDatabases{"information_schema", "mysql",
                                                                 "performance_schema", "sys"};
-
-std::string ascii_upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 // The first column of every row, as text; a NULL or a non-text value fails naming the column.
 Result<Json> pg_names(PgLive::Session& session, std::string_view sql) {
@@ -47,7 +36,7 @@ Result<Json> pg_names(PgLive::Session& session, std::string_view sql) {
 }
 
 std::string mysql_table_type(std::string_view server_type) {
-  return equals_ascii_ci(server_type, "view") ? "VIEW" : "TABLE";
+  return ascii_iequals(server_type, "view") ? "VIEW" : "TABLE";
 }
 
 }  // namespace

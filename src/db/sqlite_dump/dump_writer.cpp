@@ -75,22 +75,22 @@ Result<std::string> stored_columns(SqliteConnection& db, const std::string& tabl
   }
 }
 
-SqliteValue column_value(sqlite3_stmt* stmt, int column) {
+SqliteStoredValue column_value(sqlite3_stmt* stmt, int column) {
   auto bytes = [&](const void* data) {
     int size = sqlite3_column_bytes(stmt, column);
     return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
   };
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
-      return SqliteValue::of_integer(sqlite3_column_int64(stmt, column));
+      return SqliteStoredValue::of_integer(sqlite3_column_int64(stmt, column));
     case SQLITE_FLOAT:
-      return SqliteValue::of_real(sqlite3_column_double(stmt, column));
+      return SqliteStoredValue::of_real(sqlite3_column_double(stmt, column));
     case SQLITE_TEXT:
-      return SqliteValue::of_text(bytes(sqlite3_column_text(stmt, column)));
+      return SqliteStoredValue::of_text(bytes(sqlite3_column_text(stmt, column)));
     case SQLITE_BLOB:
-      return SqliteValue::of_blob(bytes(sqlite3_column_blob(stmt, column)));
+      return SqliteStoredValue::of_blob(bytes(sqlite3_column_blob(stmt, column)));
     default:
-      return SqliteValue::null();
+      return SqliteStoredValue::null();
   }
 }
 

@@ -70,24 +70,24 @@ bool append_quoted_text(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void append_sqlite_literal(std::string& out, const SqliteValue& value) {
+void append_sqlite_literal(std::string& out, const SqliteStoredValue& value) {
   switch (value.kind) {
-    case SqliteValue::Kind::Null:
+    case SqliteStoredValue::Kind::Null:
       out += "NULL";
       return;
-    case SqliteValue::Kind::Integer:
+    case SqliteStoredValue::Kind::Integer:
       append_integer(out, value.integer);
       return;
-    case SqliteValue::Kind::Real:
+    case SqliteStoredValue::Kind::Real:
       append_real(out, value.real);
       return;
-    case SqliteValue::Kind::Text:
+    case SqliteStoredValue::Kind::Text:
       if (append_quoted_text(out, value.bytes)) return;
       out += "CAST(X'";
       append_hex(out, value.bytes);
       out += "' AS TEXT)";
       return;
-    case SqliteValue::Kind::Blob:
+    case SqliteStoredValue::Kind::Blob:
       out += "X'";
       append_hex(out, value.bytes);
       out += '\'';
@@ -95,7 +95,7 @@ void append_sqlite_literal(std::string& out, const SqliteValue& value) {
   }
 }
 
-std::string sqlite_literal(const SqliteValue& value) {
+std::string sqlite_literal(const SqliteStoredValue& value) {
   std::string out;
   append_sqlite_literal(out, value);
   return out;

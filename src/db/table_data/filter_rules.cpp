@@ -63,14 +63,15 @@ constexpr Conditions kMySql{{
 
 constexpr std::string_view kEscape = "\\";
 
-struct Dialect {
+struct FilterDialect {
   const Conditions& conditions;
   std::function<std::string(std::string_view column)> name;
   std::function<std::string()> placeholder;
   bool binds_escape = false;  // {2} is a placeholder bound to kEscape
 };
 
-Result<FilterClause> build_filter(const std::vector<FilterRule>& rules, const Dialect& dialect) {
+Result<FilterClause> build_filter(const std::vector<FilterRule>& rules,
+                                  const FilterDialect& dialect) {
   FilterClause out;
   for (const auto& rule : rules) {
     const Condition* condition = nullptr;

@@ -22,7 +22,7 @@
 namespace marovent::db {
 namespace {
 
-using ForeignKeys = std::map<std::string, std::pair<std::string, std::string>>;
+using ForeignKeysByColumn = std::map<std::string, std::pair<std::string, std::string>>;
 
 // "PRAGMA name", or "PRAGMA "schema".name" when a schema is given.
 std::string sqlite_pragma(std::string_view schema, std::string_view name) {
@@ -34,9 +34,9 @@ std::string sqlite_pragma(std::string_view schema, std::string_view name) {
 
 // PRAGMA foreign_key_list: (from, table, to) of fields 3, 2 and 4, a later row for the same
 // column replacing an earlier one. One that cannot be prepared gives no keys.
-Result<ForeignKeys> sqlite_foreign_keys(db::SqliteConnection& connection, std::string_view schema,
-                                        const std::string& table) {
-  ForeignKeys keys;
+Result<ForeignKeysByColumn> sqlite_foreign_keys(db::SqliteConnection& connection,
+                                                std::string_view schema, const std::string& table) {
+  ForeignKeysByColumn keys;
   auto statement = connection.prepare(sqlite_pragma(schema, "foreign_key_list") + "(" +
                                       db::sql_string_literal(table) + ")");
   if (!statement) return keys;

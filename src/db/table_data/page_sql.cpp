@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -38,17 +39,10 @@ constexpr std::array<std::string_view, 27> kNativeSelectTypes{"uuid",
                                                               "timestamp with time zone",
                                                               "time without time zone"};
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 bool is_native_select_type(std::string_view data_type) {
-  std::string lower = lower_ascii(data_type);
+  std::string lower = ascii_lower(data_type);
   for (auto native : kNativeSelectTypes)
     if (native == lower) return true;
   return false;
@@ -61,7 +55,7 @@ std::string pg_select_item(std::string_view column, std::string_view data_type) 
 }
 
 bool pg_page_shows_text(std::string_view data_type) {
-  std::string lower = lower_ascii(data_type);
+  std::string lower = ascii_lower(data_type);
   return !is_native_select_type(lower) || lower == "json" || lower == "jsonb";
 }
 
@@ -89,7 +83,7 @@ enum class PgCut {
 constexpr int kPgMaxResultFields = 1664;
 
 PgCut pg_cut_of(std::string_view data_type) {
-  std::string lower = lower_ascii(data_type);
+  std::string lower = ascii_lower(data_type);
   if (lower == "text") return PgCut::Text;
   if (lower == "bytea") return PgCut::Bytes;
   if (pg_page_shows_text(lower)) return PgCut::AsText;

@@ -78,10 +78,6 @@ class SeqscansOff {
   std::string was_;
 };
 
-std::string pg_table(const std::string& schema, const std::string& table) {
-  return quote_ident(schema) + "." + quote_ident(table);
-}
-
 // The page's statement for a relation of that shape: its columns (cast where the converter
 // cannot read them, long values cut by the server where it counts bytes as the page does), the
 // row locator of a table without a key, and without a sort the key's order, so that pages
@@ -198,8 +194,8 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
   auto filter = build_pg_filter_clause(req.filters, placeholders);
   if (!filter) return fail(std::move(filter.error()));
   const std::vector<PgParam> params(filter->values.begin(), filter->values.end());
-  const std::string count_sql =
-      "SELECT COUNT(*) FROM " + pg_table(req.schema, req.table) + " WHERE 1=1" + filter->text;
+  const std::string count_sql = "SELECT COUNT(*) FROM " + quote_qualified(req.schema, req.table) +
+                                " WHERE 1=1" + filter->text;
 
   std::optional<SeqscansOff> seqscans;
   const char* encoding = PQparameterStatus(session.conn(), "server_encoding");
@@ -346,7 +342,7 @@ Result<std::string> pg_fk_preview(PgLive::Session& session, const PreviewRequest
   auto statement_for = [&](const PgPageShape& shape) -> Result<std::vector<std::string>> {
     std::vector<std::string> items;
     for (const auto& c : shape.columns) items.push_back(pg_select_item(c.name, c.data_type));
-    std::string sql = items.empty() ? "SELECT * FROM " + pg_table(req.schema, req.table)
+    std::string sql = items.empty() ? "SELECT * FROM " + quote_qualified(req.schema, req.table)
                                     : build_pg_select_from_items(req.schema, req.table, items,
                                                                  PgRowLocator::None);
     return std::vector<std::string>{sql + " WHERE 1=1" + filter->text + " LIMIT 1"};

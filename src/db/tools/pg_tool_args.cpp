@@ -25,8 +25,8 @@ void add_filters(std::vector<std::string>& args, const std::optional<std::string
     for (const auto& table : *tables) args.push_back("--table=" + table_pattern(schema, table));
 }
 
-ChildCommand command(const std::string& program, std::vector<std::string> args,
-                     const ToolEnvironment& env) {
+ChildCommand tool_command(const std::string& program, std::vector<std::string> args,
+                          const ToolEnvironment& env) {
   args.insert(args.begin(), {program, "--no-password"});
   return {std::move(args), env};
 }
@@ -91,7 +91,7 @@ ChildCommand pg_dump_command(const std::string& program, const PgConnParams& sid
   if (request.no_owner) args.push_back("--no-owner");
   add_filters(args, request.schema, request.tables);
   args.push_back("--file=" + request.output);
-  return command(program, std::move(args), env);
+  return tool_command(program, std::move(args), env);
 }
 
 ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
@@ -104,7 +104,7 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
       args.emplace_back(arg);
     if (request.restrict_key) args.push_back("--command=\\restrict " + *request.restrict_key);
     args.push_back("--file=" + request.input);
-    return command(psql, std::move(args), env);
+    return tool_command(psql, std::move(args), env);
   }
   if (auto format = pg_format_arg(request.format)) args.push_back(*format);
   if (request.clean) {
@@ -117,7 +117,7 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
   if (request.schema) args.push_back("--schema=" + *request.schema);
   args.emplace_back("--");
   args.push_back(request.input);
-  return command(pg_restore, std::move(args), env);
+  return tool_command(pg_restore, std::move(args), env);
 }
 
 ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,
@@ -128,7 +128,7 @@ ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams
   args.emplace_back("--format=c");
   args.emplace_back("--no-owner");
   add_filters(args, schema, tables);
-  return command(program, std::move(args), env);
+  return tool_command(program, std::move(args), env);
 }
 
 ChildCommand pg_sync_restore_command(const std::string& program, const PgConnParams& target,
@@ -136,7 +136,7 @@ ChildCommand pg_sync_restore_command(const std::string& program, const PgConnPar
   auto args = base_conn_args(target);
   for (const char* arg : {"--no-owner", "--clean", "--if-exists", "--single-transaction"})
     args.emplace_back(arg);
-  return command(program, std::move(args), env);
+  return tool_command(program, std::move(args), env);
 }
 
 }  // namespace marovent::db

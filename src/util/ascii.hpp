@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace marovent {
+
+// Case changes of the ASCII letters alone, the same in every locale: for SQL keywords, type
+// names and engine names. Text a person wrote is lowered by unicode_lower (util/utf8.hpp).
+
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
+}  // namespace marovent
