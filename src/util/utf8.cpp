@@ -6,8 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "util/ascii.hpp"
-
 namespace marovent {
 
 namespace {
@@ -64,13 +62,6 @@ std::string unicode_lower(std::string_view text) {
   if (U_FAILURE(status)) return input;
   out.resize(static_cast<std::size_t>(length));
   return out;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 Utf8Step utf8_step(std::string_view text, std::size_t pos) {

@@ -55,7 +55,4 @@ std::string shorten_with_ellipsis(std::string_view text, std::size_t max_bytes);
 // "i" and a combining dot), and a final sigma is written as one. Ill-formed bytes become U+FFFD.
 std::string unicode_lower(std::string_view text);
 
-// Equal when only ASCII letters differ in case; every other byte must match exactly.
-bool ascii_iequals(std::string_view a, std::string_view b);
-
 }  // namespace marovent

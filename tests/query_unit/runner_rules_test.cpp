@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../support/turkish_locale.hpp"
 #include "db/run/mysql_runner.hpp"
 #include "db/run/pg_column_types.hpp"
 #include "db/statement_kind.hpp"
@@ -28,12 +29,18 @@ TEST(OpensAsQuery, LooksPastCommentsAndParenthesesNoticeKindsPastCommentsOnly) {
 }
 
 TEST(PgBuiltinTypeName, CapitalisesThePartsAndNamesArraysAfterTheirElement) {
-  for (auto [in, out] : {std::pair{"int4", "Int4"},
-                         {"pg_node_tree", "PgNodeTree"},
-                         {"_int4", "Int4Array"},
-                         {"timestamptz", "Timestamptz"},
-                         {"_pg_lsn", "PgLsnArray"}})
-    EXPECT_EQ(pg_builtin_type_name(in), out);
+  auto expect_names = [](const char* locale) {
+    for (auto [in, out] : {std::pair{"int4", "Int4"},
+                           {"pg_node_tree", "PgNodeTree"},
+                           {"_int4", "Int4Array"},
+                           {"timestamptz", "Timestamptz"},
+                           {"_pg_lsn", "PgLsnArray"}})
+      EXPECT_EQ(pg_builtin_type_name(in), out) << locale;
+  };
+  expect_names("C");
+  // The names are the same whatever the user's locale: "int4" is "Int4" in a Turkish one too.
+  TurkishLocale turkish;
+  expect_names("tr_TR.UTF-8");
 }
 
 TEST(MySqlTypeName, FollowsTheServersTypeAndFlags) {

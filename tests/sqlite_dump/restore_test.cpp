@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "../support/sqlite_probe.hpp"
+#include "../support/turkish_locale.hpp"
 #include "db/sqlite_dump/restore.hpp"
 #include "dump_fixture.hpp"
 
@@ -130,16 +131,23 @@ TEST_F(SqliteRestore, OnlyItsOwnDatabaseIsReached) {
 }
 
 TEST_F(SqliteRestore, TheTextsOwnTransactionStatementsArePassedOver) {
-  auto db = populated("target.db");
   // Its BEGIN, COMMIT and END, in any case and behind comments; a savepoint's ROLLBACK TO stays
   // inside; a statement of comments only does nothing.
-  std::string text =
+  const std::string text =
       "begin immediate; -- c\n/* x */ Commit Transaction; BEGIN;\nINSERT INTO keep(v) VALUES "
       "('three');\nSAVEPOINT s; DELETE FROM keep; ROLLBACK TO s; RELEASE s;\n-- only a "
       "comment\n;\nEND;\n;; -- and empty statements before the end\n ;END;";
-  EXPECT_EQ(restore_error(db, text, false), "ok");
-  SqliteProbe probe(path("target.db"));
-  EXPECT_EQ(probe.scalar("SELECT group_concat(v) FROM keep"), "one,two,three");
+  auto expect_restored = [&](const char* locale) {
+    std::filesystem::remove(path("target.db"));
+    auto db = populated("target.db");
+    EXPECT_EQ(restore_error(db, text, false), "ok") << locale;
+    SqliteProbe probe(path("target.db"));
+    EXPECT_EQ(probe.scalar("SELECT group_concat(v) FROM keep"), "one,two,three") << locale;
+  };
+  expect_restored("C");
+  // In a Turkish locale too, where the C library would upper-case "begin" as "BEGiN".
+  TurkishLocale turkish;
+  expect_restored("tr_TR.UTF-8");
 }
 
 TEST_F(SqliteRestore, EmptyTextWithCleanEmptiesTheTarget) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../support/turkish_locale.hpp"
 #include "db/change/change_checks.hpp"
 #include "sqlite_change_fixture.hpp"
 
@@ -104,6 +105,16 @@ TEST_F(SqliteChange, EveryChangeIsRefusedWhileTheUsersTransactionIsOpen) {
   EXPECT_EQ(apply(script("ddl", " -- nothing ")).error(), "SQL text is empty");
   EXPECT_EQ(
       apply(script("rebuild_table", "CREATE TABLE r1 (x); COMMIT; CREATE TABLE r2 (x);")).error(),
+      "A rebuild script must not end its transaction (COMMIT or ROLLBACK)");
+  EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('r1', 'r2')"), "0");
+}
+
+// A rebuild's own COMMIT is found in every case and every locale: in a Turkish one the C library
+// would read "commit" as "COMMiT".
+TEST_F(SqliteChange, ARebuildThatEndsItsTransactionIsRefusedInAnyLocale) {
+  TurkishLocale turkish;
+  EXPECT_EQ(
+      apply(script("rebuild_table", "CREATE TABLE r1 (x); commit; CREATE TABLE r2 (x);")).error(),
       "A rebuild script must not end its transaction (COMMIT or ROLLBACK)");
   EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('r1', 'r2')"), "0");
 }

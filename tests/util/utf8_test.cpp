@@ -119,14 +119,6 @@ TEST(Utf8, LowerCasesEveryScriptFully) {
   EXPECT_EQ(unicode_lower(repeat("\xC8\xBA", 1000)), repeat("\xE2\xB1\xA5", 1000));
 }
 
-TEST(Utf8, ComparesIgnoringAsciiCaseOnly) {
-  EXPECT_TRUE(ascii_iequals("SCHEMA", "schema"));
-  EXPECT_TRUE(ascii_iequals("Yes", "yes"));
-  EXPECT_FALSE(ascii_iequals("yes", "yes "));
-  EXPECT_FALSE(ascii_iequals("\xC3\x89", "\xC3\xA9"));  // É and é differ outside ASCII
-  EXPECT_FALSE(ascii_iequals("sch\xC4\xB0ma", "schima"));
-}
-
 TEST(Utf8, WhiteSpaceIsTheUnicodeSet) {
   const char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,  0x1680,
                              0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};

@@ -4,6 +4,7 @@
 #include "commands/objects/inspection.hpp"
 #include "db/object_ddl/inspection_sql.hpp"
 #include "models/objects.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::commands {

@@ -7,6 +7,7 @@
 #include "db/error_text.hpp"
 #include "db/object_ddl/existing_ddl.hpp"
 #include "db/object_ddl/inspection_sql.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace marovent::commands {

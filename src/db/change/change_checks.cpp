@@ -10,6 +10,7 @@
 #include "db/change/apply_change.hpp"
 #include "db/object_ddl/identifiers.hpp"
 #include "db/sql_split.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -20,7 +21,7 @@ std::pair<std::string, std::string> first_words(std::string_view statement) {
     while (at < statement.size() && std::isspace(static_cast<unsigned char>(statement[at]))) ++at;
     std::string out;
     while (at < statement.size() && std::isalpha(static_cast<unsigned char>(statement[at])))
-      out += static_cast<char>(std::toupper(static_cast<unsigned char>(statement[at++])));
+      out += ascii_upper(statement[at++]);
     return out;
   };
   std::size_t at = 0;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "db/drivers/pg_environment.hpp"
 #include "db/drivers/pg_error.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -160,9 +160,7 @@ PgOptions pg_environment_of(const PgOptions& options) {
   PgOptions env;
   env.reserve(options.size());
   for (const auto& [key, value] : options) {
-    std::string name = "PG";
-    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    env.emplace_back(std::move(name), value);
+    env.emplace_back("PG" + ascii_upper(key), value);
   }
   return env;
 }

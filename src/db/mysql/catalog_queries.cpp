@@ -1,9 +1,9 @@
 #include "db/mysql/catalog_queries.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "db/mysql/generated.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 
@@ -21,9 +21,8 @@ std::string_view mysql_fk_query() {
 
 bool mysql_extra_is_generated(std::string_view extra) {
   constexpr std::string_view kWord = "GENERATED";
-  auto found = std::ranges::search(extra, kWord, [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
+  auto found =
+      std::ranges::search(extra, kWord, [](char a, char b) { return ascii_upper(a) == b; });
   return !found.empty();
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/utf8.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -89,9 +89,7 @@ std::vector<std::string> sql_keywords(std::string_view sql) {
   std::vector<std::string> out;
   for (auto& word : sql_words(sql)) {
     if (word.quoted || word.in_comment) continue;
-    for (char& c : word.text)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    out.push_back(std::move(word.text));
+    out.push_back(ascii_upper(word.text));
   }
   return out;
 }

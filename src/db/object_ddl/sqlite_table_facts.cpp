@@ -10,6 +10,7 @@
 
 #include "db/object_ddl/sql_words.hpp"
 #include "db/sql_quote.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -119,10 +120,7 @@ Result<std::vector<ForeignKeyFields>> table_foreign_keys(SqliteConnection& db,
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return ascii_iequals(a, b);
 }
 
 // The views that may read the table, directly or through one another, and the triggers of

@@ -1,5 +1,4 @@
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <array>
 
@@ -8,6 +7,7 @@
 #include "db/change/apply_change.hpp"
 #include "db/query_export/export_output.hpp"
 #include "db/query_export/validate_export.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -67,7 +67,7 @@ bool reads_with_argument(const char* pragma) {
       "table_info", "table_xinfo",      "table_list",        "index_info",      "index_xinfo",
       "index_list", "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"};
   for (const char* name : kReading) {
-    if (::strcasecmp(name, pragma) == 0) return true;
+    if (ascii_iequals(name, pragma)) return true;
   }
   return false;
 }

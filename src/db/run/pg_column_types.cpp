@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
-
 #include "db/drivers/pg_query.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::db {
 namespace {
@@ -45,7 +44,7 @@ std::string pg_builtin_type_name(std::string_view typname) {
       start = true;
       continue;
     }
-    out.push_back(start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
+    out.push_back(start ? ascii_upper(c) : c);
     start = false;
   }
   if (array) out += "Array";

@@ -1,19 +1,10 @@
 #include "db/schema_diff/sqlite_key_timing.hpp"
 
+#include "util/ascii.hpp"
 #include "util/sql/lexer.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
-
-bool is_word(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
 
 // A name as SQLite reads it: "…", `…` and […] without their quotes, doubled quotes made single.
 std::string unquoted(std::string_view name) {
@@ -41,7 +32,7 @@ std::vector<SqliteKeyTiming> sqlite_key_timings(std::string_view create_table) {
 
   std::vector<SqliteKeyTiming> keys;
   for (std::size_t at = 0; at < words.size(); ++at) {
-    if (!is_word(words[at], "REFERENCES") || at + 1 == words.size()) continue;
+    if (!ascii_iequals(words[at], "REFERENCES") || at + 1 == words.size()) continue;
     auto& key = keys.emplace_back();
     key.parent = unquoted(words[++at]);
     // The clause runs to the comma or parenthesis that closes its column or table constraint.
@@ -54,16 +45,16 @@ std::vector<SqliteKeyTiming> sqlite_key_timings(std::string_view create_table) {
         if (depth-- == 0) break;
       } else if (depth > 0) {
         continue;
-      } else if (w == "," || is_word(w, "REFERENCES")) {
+      } else if (w == "," || ascii_iequals(w, "REFERENCES")) {
         break;
-      } else if (is_word(w, "NOT") && next + 1 < words.size() &&
-                 is_word(words[next + 1], "DEFERRABLE")) {
+      } else if (ascii_iequals(w, "NOT") && next + 1 < words.size() &&
+                 ascii_iequals(words[next + 1], "DEFERRABLE")) {
         key.deferrable = false;
         ++next;
-      } else if (is_word(w, "DEFERRABLE")) {
+      } else if (ascii_iequals(w, "DEFERRABLE")) {
         key.deferrable = true;
-      } else if (is_word(w, "INITIALLY") && next + 1 < words.size()) {
-        key.initially_deferred = is_word(words[++next], "DEFERRED");
+      } else if (ascii_iequals(w, "INITIALLY") && next + 1 < words.size()) {
+        key.initially_deferred = ascii_iequals(words[++next], "DEFERRED");
       }
       at = next;
     }

@@ -13,7 +13,6 @@
 #include "models/db_viewer.hpp"
 #include "models/json_fields.hpp"
 #include "util/ascii.hpp"
-#include "util/utf8.hpp"
 
 namespace marovent::db {
 namespace {

@@ -19,6 +19,7 @@
 #include "db/drivers/sqlite_transaction.hpp"
 #include "db/sql_quote.hpp"
 #include "db/sqlite_names.hpp"
+#include "util/ascii.hpp"
 #include "util/os_error.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
@@ -61,7 +62,7 @@ std::string next_word(const char*& p) {
   p = skip_blanks(p);
   std::string word;
   while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') {
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    word += ascii_upper(*p);
     ++p;
   }
   return word;
@@ -75,7 +76,7 @@ TransactionControl transaction_control(const char* statement) {
   // SQLite passes over empty statements before the one it prepares.
   const char* p = skip_blanks(statement);
   while (*p == ';') p = skip_blanks(p + 1);
-  switch (std::toupper(static_cast<unsigned char>(*p))) {
+  switch (ascii_upper(*p)) {
     case 'B':
     case 'C':
     case 'E':
@@ -158,9 +159,8 @@ Result<void> drop_user_objects(SqliteConnection& db) {
     }
   }
   for (const auto& [type, name] : objects) {
-    std::string kind;
-    for (char c : type) kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto dropped = db.execute(fmt::format("DROP {} IF EXISTS {}", kind, quote_ident(name)));
+    auto dropped =
+        db.execute(fmt::format("DROP {} IF EXISTS {}", ascii_upper(type), quote_ident(name)));
     if (!dropped) return dropped;
   }
   return {};

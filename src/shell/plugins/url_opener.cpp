@@ -3,23 +3,20 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "shell/plugins/plugin_host.hpp"
+#include "util/ascii.hpp"
 
 namespace marovent::shell {
 
 namespace {
 
 std::string lower_prefix(std::string_view text, std::size_t n) {
-  std::string out(text.substr(0, std::min(n, text.size())));
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return out;
+  return ascii_lower(text.substr(0, std::min(n, text.size())));
 }
 
 std::string gerror_text(GError* error) {
