@@ -97,6 +97,11 @@ TEST(PgSession, CancelInterruptsARunningStatementFromOutsideItsLock) {
   auto live = open(pg);
   ASSERT_TRUE(live);
   auto cancel = live->cancel_data();
+  std::string pid;
+  {
+    auto s = live->lock();
+    pid = pg_scalar(s.conn(), "SELECT pg_backend_pid()");
+  }
   std::string outcome;
   std::thread runner([&] {
     auto s = live->lock();
@@ -108,9 +113,10 @@ TEST(PgSession, CancelInterruptsARunningStatementFromOutsideItsLock) {
   auto admin = open(pg);
   auto s = admin->lock();
   EXPECT_TRUE(eventually([&] {
-    return pg_scalar(s.conn(),
-                     "SELECT count(*) FROM pg_stat_activity WHERE query = 'SELECT pg_sleep(600)'"
-                     " AND state = 'active'") == "1";
+    // This session's sleep alone: another test process may sleep on the same server.
+    return pg_scalar(s.conn(), ("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid +
+                                " AND query = 'SELECT pg_sleep(600)' AND state = 'active'")
+                                   .c_str()) == "1";
   }));
   EXPECT_TRUE(cancel.cancel());
   runner.join();

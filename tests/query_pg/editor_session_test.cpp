@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -151,16 +152,23 @@ TEST_F(PgEditorSession, TheEditorsStateCarriesAcrossOtherCommands) {
 // A cancel naming the editor's run stops it and leaves an export running on another session.
 TEST_F(PgEditorSession, ACancelByRunIdStopsTheEditorsQueryAndNoOther) {
   auto file = dir.path() / "slow.csv";
+  // The export holds an advisory lock of this process's number, so that the sessions of other
+  // test processes exporting at the same time are not counted as this one.
+  const std::string key = std::to_string(::getpid());
   auto exporting = std::async(std::launch::async, [&] {
     return call("export_query_to_file", {{"connectionId", "db"},
-                                         {"sql", "SELECT pg_sleep(600) AS slept"},
+                                         {"sql", "SELECT pg_advisory_xact_lock_shared(" + key +
+                                                     ") AS locked, pg_sleep(600) AS slept"},
                                          {"format", "csv"},
                                          {"path", file.string()},
                                          {"runId", "export"}});
   });
   const std::string export_running =
-      "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE 'FETCH "
-      "FORWARD 1000 FROM _marovent_export%' AND pid <> " +
+      "SELECT count(*) FROM pg_stat_activity a JOIN pg_locks l USING (pid) WHERE l.locktype = "
+      "'advisory' AND l.granted AND l.objid = " +
+      key +
+      " AND a.state = 'active' AND a.query LIKE 'FETCH FORWARD 1000 FROM _marovent_export%' "
+      "AND a.pid <> " +
       editor_pid;
   ASSERT_TRUE(eventually([&] { return other_client(export_running) == "1"; }));
   auto editor = editor_run("SELECT pg_sleep(600)", "editor");
