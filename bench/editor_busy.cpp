@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "bench_app.hpp"
-#include "db/drivers/pg_connect.hpp"
-#include "db/drivers/pg_live_pool.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/drivers/sqlite_live.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/pg/live_pool.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "drivers/sqlite/live.hpp"
 #include "lib/live_registration.hpp"
 #include "ratio_report.hpp"
 

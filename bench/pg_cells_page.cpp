@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "db/cells/pg_cells.hpp"
-#include "db/drivers/pg_handle.hpp"
+#include "db/live/cells/pg_cells.hpp"
+#include "drivers/pg/handle.hpp"
 #include "util/json_writer.hpp"
 
 namespace {

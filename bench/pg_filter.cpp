@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "bench_app.hpp"
-#include "db/cells/pg_cells.hpp"
-#include "db/drivers/pg_live.hpp"
-#include "db/drivers/pg_pipeline.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/table_data/filter_rules.hpp"
-#include "db/table_data/page_columns.hpp"
-#include "db/table_data/page_sql.hpp"
+#include "db/grid/pages/filter_rules.hpp"
+#include "db/grid/pages/page_columns.hpp"
+#include "db/grid/pages/page_sql.hpp"
+#include "db/live/cells/pg_cells.hpp"
+#include "drivers/pg/live.hpp"
+#include "drivers/pg/pipeline.hpp"
+#include "drivers/pg/query.hpp"
 #include "ratio_report.hpp"
 #include "util/json_writer.hpp"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench_app.hpp"
-#include "db/cells/pg_cells.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/table_data/page_sql.hpp"
+#include "db/grid/pages/page_sql.hpp"
+#include "db/live/cells/pg_cells.hpp"
+#include "drivers/pg/query.hpp"
 #include "ratio_report.hpp"
 #include "util/json_writer.hpp"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_app.hpp"
-#include "db/introspection/pg_columns_query.hpp"
-#include "db/introspection/pg_rebuild_facts.hpp"
+#include "db/schema/inspection/pg_columns_query.hpp"
+#include "db/schema/inspection/pg_rebuild_facts.hpp"
 #include "process_measure.hpp"
 #include "ratio_report.hpp"
 

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "bench_app.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/schema_diff/capture.hpp"
-#include "db/schema_diff/diff.hpp"
-#include "db/schema_diff/rebase_schema.hpp"
+#include "db/schema/compare/capture.hpp"
+#include "db/schema/compare/diff.hpp"
+#include "db/schema/compare/rebase_schema.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "models/diff_report.hpp"
 #include "ratio_report.hpp"
 #include "schema_generator.hpp"

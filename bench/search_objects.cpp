@@ -11,7 +11,7 @@
 
 #include "bench_app.hpp"
 #include "big_schema.hpp"
-#include "db/object_ddl/inspection_sql.hpp"
+#include "db/schema/objects/inspection_sql.hpp"
 #include "ratio_report.hpp"
 
 namespace {

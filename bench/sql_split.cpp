@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "db/sql_split.hpp"
 #include "ratio_report.hpp"
+#include "util/sql/split.hpp"
 #include "util/utf8.hpp"
 
 namespace {
@@ -61,7 +61,7 @@ void Split(benchmark::State& state, std::string (*make)(std::size_t),
   std::string text = make(static_cast<std::size_t>(state.range(0)) * kMegabyte);
   for (auto _ : state) {
     with_cold_memory(state);
-    benchmark::DoNotOptimize(marovent::db::sql_split::split_statements(text, dialect));
+    benchmark::DoNotOptimize(marovent::sql::split_statements(text, dialect));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

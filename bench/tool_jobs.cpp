@@ -23,7 +23,7 @@
 #include <string>
 
 #include "bench_app.hpp"
-#include "db/tools/tool_outcome.hpp"
+#include "db/jobs/tools/tool_outcome.hpp"
 #include "process_measure.hpp"
 
 namespace {

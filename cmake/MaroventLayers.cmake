@@ -11,6 +11,11 @@ set_property(GLOBAL PROPERTY MAROVENT_OWNED "")
 function(_marovent_layer_link root path)
   get_filename_component(parent ${root}/${path} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
+  if(IS_DIRECTORY ${root}/${path} AND NOT IS_SYMLINK ${root}/${path})
+    # An older configure linked a folder's entries one by one.
+    _marovent_layer_clear(${root}/${path})
+    file(REMOVE_RECURSE ${root}/${path})
+  endif()
   file(REMOVE ${root}/${path})
   file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${path} ${root}/${path} SYMBOLIC)
 endfunction()
@@ -28,8 +33,7 @@ endfunction()
 # marovent_layer(<name> OWNS <path>... [USES <library>...])
 #
 # Declares the library marovent_<name> from the files and folders of src/ given after OWNS.
-# A folder brings every file below it, also ones added later, except what an earlier layer
-# owns already (src/db/drivers is the drivers layer's, the rest of src/db the db layer's).
+# A folder brings every file below it, also ones added later; no two layers' paths overlap.
 # USES names earlier layers only: the order of the declarations is the order of the layers.
 function(marovent_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "OWNS;USES")
@@ -44,31 +48,22 @@ function(marovent_layer name)
   get_property(owned GLOBAL PROPERTY MAROVENT_OWNED)
   set(sources "")
   foreach(path ${LAYER_OWNS})
-    # What earlier layers own directly inside this folder is left out of it, entry by entry.
-    set(taken "")
+    # A layer's folders are its own: one inside another layer's folder (or around it) would
+    # make the tree say one thing and the include roots another.
     foreach(other ${owned})
-      get_filename_component(other_parent ${other} DIRECTORY)
-      if(other_parent STREQUAL path)
-        list(APPEND taken ${other})
+      string(FIND "${path}/" "${other}/" inside)
+      string(FIND "${other}/" "${path}/" around)
+      if(inside EQUAL 0 OR around EQUAL 0)
+        message(FATAL_ERROR "layer ${name} owns src/${path}, which overlaps src/${other} of an earlier layer")
       endif()
     endforeach()
-    if(taken)
-      file(GLOB entries RELATIVE ${CMAKE_SOURCE_DIR}/src LIST_DIRECTORIES true CONFIGURE_DEPENDS
-           ${CMAKE_SOURCE_DIR}/src/${path}/*)
-      list(REMOVE_ITEM entries ${taken})
-      _marovent_layer_clear(${root}/${path})
-    else()
-      set(entries ${path})
+    _marovent_layer_link(${root} ${path})
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${path})
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${path}/*.cpp)
+      list(APPEND sources ${found})
+    elseif(path MATCHES "\\.cpp$")
+      list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${path})
     endif()
-    foreach(entry ${entries})
-      _marovent_layer_link(${root} ${entry})
-      if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${entry})
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${entry}/*.cpp)
-        list(APPEND sources ${found})
-      elseif(entry MATCHES "\\.cpp$")
-        list(APPEND sources ${CMAKE_SOURCE_DIR}/src/${entry})
-      endif()
-    endforeach()
   endforeach()
 
   # A batch includes each file by its path below src/, through the root, which holds the

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "commands/jobs/job_frame.hpp"
-#include "db/drivers/pg_environment.hpp"
 #include "demo/demo_db.hpp"
+#include "drivers/pg/environment.hpp"
 #include "lib/app_state.hpp"
 #include "lib/connection_evicted.hpp"
 #include "runtime/executor.hpp"
 #include "ssh/forwarding_tunnel.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 
 namespace marovent {
 
@@ -27,7 +27,7 @@ constexpr const char* kCatalogFileName = "marovent.db";
 constexpr auto kExitWait = std::chrono::seconds(5);
 
 std::shared_ptr<TunnelBackend> make_tunnel_backend() {
-  return std::make_shared<Ssh2Backend>();
+  return std::make_shared<LibsshBackend>();
 }
 
 [[noreturn]] void stop_program(const std::string& message) {
@@ -101,7 +101,7 @@ void join_threads_before_exit(AppState& state) {
   runtime::Executor::shared().stop(kExitWait);
   {
     // Closing the live connections ends the clients of the tunnels, whose threads then end.
-    db::Released closing;
+    db::ToClose closing;
     auto pools = state.pools.lock();
     for (const auto& id : pools->ids()) closing.merge(pools->remove(id));
   }

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "db/drivers/mysql_live.hpp"
-#include "db/drivers/pg_live.hpp"
-#include "db/drivers/sqlite_interrupt.hpp"
+#include "drivers/mysql/live.hpp"
+#include "drivers/pg/live.hpp"
+#include "drivers/sqlite/interrupt.hpp"
 
 namespace marovent {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cancel/cancel_handle.hpp"
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace marovent {
 

@@ -113,7 +113,7 @@ Result<void> disconnect_demo_pool(AppState& state) {
   auto id = find_demo_connection(state.store);
   if (!id) return fail(id.error());
   if (!*id) return {};
-  db::Released closing;  // closes after the lock is released
+  db::ToClose closing;  // closes after the lock is released
   auto pools = state.pools.lock();
   closing = pools->remove(**id);
   // Still under the pool lock, so a reconnect cannot register a fresh handle in between.

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cancel/cancel_registry.hpp"
-#include "db/pool.hpp"
+#include "db/live/pool.hpp"
 #include "runtime/fair_mutex.hpp"
 #include "ssh/tunnel.hpp"
 #include "store/store.hpp"

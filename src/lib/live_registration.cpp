@@ -10,7 +10,7 @@ namespace marovent {
 void register_live(AppState& state, const std::string& connection_id, db::DbHandle handle,
                    CancelHandle cancel, std::optional<Tunnel> tunnel) {
   // Declared before the lock, so that what the registration let go of closes after its release.
-  db::Released released;
+  db::ToClose to_close;
   std::optional<Tunnel> replaced_tunnel;
   auto pools = state.pools.lock();
   if (tunnel) {
@@ -21,15 +21,15 @@ void register_live(AppState& state, const std::string& connection_id, db::DbHand
   }
   // `ssh` is released above: it and the registry's lock are never held together.
   state.cancel.set(connection_id, std::move(cancel));
-  released = pools->register_connection(connection_id, std::move(handle));
+  to_close = pools->register_connection(connection_id, std::move(handle));
 }
 
 void forget_live(AppState& state, const std::string& connection_id) {
   // The connection closes once a command still running on it lets go of its copy.
-  db::Released released;
+  db::ToClose to_close;
   std::optional<Tunnel> tunnel;
   auto pools = state.pools.lock();
-  released = pools->remove(connection_id);
+  to_close = pools->remove(connection_id);
   tunnel = forget_cancel_and_tunnel(state, connection_id);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cancel/cancel_handle.hpp"
-#include "db/db_handle.hpp"
+#include "db/live/db_handle.hpp"
 #include "ssh/tunnel.hpp"
 
 namespace marovent {

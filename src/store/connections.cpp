@@ -1,6 +1,6 @@
 #include "store/connections.hpp"
 
-#include "db/drivers/sqlite_transaction.hpp"
+#include "drivers/sqlite/transaction.hpp"
 #include "store/row_values.hpp"
 #include "store/rows.hpp"
 #include "store/statements.hpp"

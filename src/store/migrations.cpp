@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "db/drivers/sqlite_transaction.hpp"
+#include "drivers/sqlite/transaction.hpp"
 #include "store/schema_sql.hpp"
 #include "store/text_list.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "util/result.hpp"
 
 namespace marovent {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "db/drivers/sqlite_statement.hpp"
+#include "drivers/sqlite/statement.hpp"
 
 namespace marovent::catalog {
 

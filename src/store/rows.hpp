@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/drivers/sqlite_statement.hpp"
+#include "drivers/sqlite/statement.hpp"
 #include "util/result.hpp"
 
 namespace marovent::catalog {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "db/drivers/sqlite_transaction.hpp"
+#include "drivers/sqlite/transaction.hpp"
 #include "store/rows.hpp"
 
 namespace marovent::catalog {

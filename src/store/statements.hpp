@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/drivers/sqlite_statement.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "drivers/sqlite/statement.hpp"
 #include "util/result.hpp"
 
 namespace marovent::catalog {

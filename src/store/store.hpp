@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "util/poisonable.hpp"
 #include "util/result.hpp"
 

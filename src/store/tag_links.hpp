@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "util/result.hpp"
 
 namespace marovent::catalog {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/drivers/sqlite_statement.hpp"
+#include "drivers/sqlite/statement.hpp"
 #include "util/result.hpp"
 
 namespace marovent {

@@ -1,4 +1,4 @@
-#include "db/cells/pg_cells.hpp"
+#include "db/live/cells/pg_cells.hpp"
 
 #include <gtest/gtest.h>
 

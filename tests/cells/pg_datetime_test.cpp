@@ -1,4 +1,4 @@
-#include "db/cells/pg_datetime.hpp"
+#include "db/live/cells/pg_datetime.hpp"
 
 #include <gtest/gtest.h>
 

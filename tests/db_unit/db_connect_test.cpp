@@ -2,7 +2,7 @@
 
 #include "app/command_table.hpp"
 #include "commands/registrations.hpp"
-#include "db/drivers/sqlite_live.hpp"
+#include "drivers/sqlite/live.hpp"
 #include "lib/command_builder.hpp"
 #include "sqlite3.h"
 #include "started_app.hpp"

@@ -1,4 +1,4 @@
-#include "db/error_text.hpp"
+#include "drivers/common/error_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/live_sqlite.hpp"
-#include "db/pool.hpp"
+#include "db/live/pool.hpp"
 
 namespace marovent::db {
 namespace {

@@ -1,4 +1,4 @@
-#include "db/tools/resolve_tool.hpp"
+#include "db/jobs/tools/resolve_tool.hpp"
 
 #include <gtest/gtest.h>
 

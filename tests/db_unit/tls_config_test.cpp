@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "../support/scratch_dir.hpp"
-#include "db/tls.hpp"
-#include "db/tls/pem.hpp"
+#include "drivers/tls/pem.hpp"
+#include "drivers/tls/tls.hpp"
 
 namespace marovent::db {
 namespace {

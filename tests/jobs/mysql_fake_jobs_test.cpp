@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "db/drivers/mysql_tls_probe.hpp"
-#include "db/tools/mysql_option_file.hpp"
-#include "db/tools/mysql_tool_args.hpp"
+#include "db/jobs/tools/mysql_option_file.hpp"
+#include "db/jobs/tools/mysql_tool_args.hpp"
+#include "drivers/mysql/tls_probe.hpp"
 #include "fake_tools.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "db/tools/psql_script.hpp"
+#include "db/jobs/tools/psql_script.hpp"
 
 #include <gtest/gtest.h>
 

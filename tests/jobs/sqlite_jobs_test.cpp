@@ -12,8 +12,8 @@
 #include "../support/sqlite_cli.hpp"
 #include "../support/sqlite_probe.hpp"
 #include "commands/jobs/sqlite_jobs.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/sqlite_dump/dump_writer.hpp"
+#include "db/jobs/sqlite_dump/dump_writer.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "job_app.hpp"
 #include "unreadable_inputs.hpp"
 

@@ -5,7 +5,7 @@
 #include "../support/headless_app.hpp"
 #include "../support/scratch_dir.hpp"
 #include "app/command_table.hpp"
-#include "db/tools/resolve_tool.hpp"
+#include "db/jobs/tools/resolve_tool.hpp"
 #include "fake_tools.hpp"
 
 namespace {

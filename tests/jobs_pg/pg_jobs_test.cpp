@@ -6,7 +6,7 @@
 #include "../jobs/fake_tools.hpp"
 #include "../jobs/unreadable_inputs.hpp"
 #include "../pg/fixture_db.hpp"
-#include "db/sql_quote.hpp"
+#include "db/dialect/sql_quote.hpp"
 
 namespace {
 

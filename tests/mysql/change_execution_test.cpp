@@ -6,7 +6,7 @@
 
 #include "../support/change_records.hpp"
 
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 #include "schema_app.hpp"
 
 namespace marovent {

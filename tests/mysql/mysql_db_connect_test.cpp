@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../db_unit/started_app.hpp"
-#include "db/drivers/mysql_live.hpp"
+#include "drivers/mysql/live.hpp"
 #include "mysql_server.hpp"
 
 namespace marovent::commands {

@@ -8,7 +8,7 @@
 #include "../support/eventually.hpp"
 #include "cancel/cancel_registry.hpp"
 #include "cancel/running_mysql_session.hpp"
-#include "db/drivers/mysql_live.hpp"
+#include "drivers/mysql/live.hpp"
 #include "mysql_server.hpp"
 
 namespace marovent::db {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../pg/service_env.hpp"
-#include "db/drivers/mysql_conn.hpp"
+#include "drivers/mysql/conn.hpp"
 #include "util/json.hpp"
 
 namespace marovent::testing_env {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/drivers/mysql_statement.hpp"
+#include "drivers/mysql/statement.hpp"
 #include "mysql_server.hpp"
 
 namespace marovent::db {

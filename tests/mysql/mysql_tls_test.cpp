@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "../support/untrusted_ca.hpp"
-#include "db/drivers/mysql_conn.hpp"
-#include "db/error_text.hpp"
-#include "db/tls.hpp"
+#include "drivers/common/error_text.hpp"
+#include "drivers/mysql/conn.hpp"
+#include "drivers/tls/tls.hpp"
 #include "mysql_server.hpp"
 
 namespace marovent::db {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "commands/schema/table_columns.hpp"
-#include "db/mysql/catalog_queries.hpp"
-#include "db/mysql/row_string.hpp"
-#include "db/table_data/page_columns.hpp"
+#include "db/dialect/mysql/catalog_queries.hpp"
+#include "db/dialect/mysql/row_string.hpp"
+#include "db/grid/pages/page_columns.hpp"
 #include "models/json_fields.hpp"
 #include "schema_app.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/object_crud/build_ddl.hpp"
+#include "db/schema/objects/build_ddl.hpp"
 #include "util/json.hpp"
 
 namespace marovent::db::object_crud::testing {

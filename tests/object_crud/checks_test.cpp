@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "db/object_crud/checks.hpp"
-#include "db/object_ddl/identifiers.hpp"
-#include "db/sql_quote.hpp"
+#include "db/dialect/sql_quote.hpp"
+#include "db/schema/objects/checks.hpp"
+#include "db/schema/objects/identifiers.hpp"
 
 namespace marovent::db::object_crud {
 namespace {

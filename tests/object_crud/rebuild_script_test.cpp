@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "db/object_crud/rebuild_script.hpp"
-#include "db/object_ddl/identifiers.hpp"
+#include "db/schema/objects/identifiers.hpp"
+#include "db/schema/objects/rebuild_script.hpp"
 
 namespace marovent::db::object_crud {
 namespace {

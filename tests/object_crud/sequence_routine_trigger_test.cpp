@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "build_case.hpp"
-#include "db/object_crud/kinds.hpp"
+#include "db/schema/objects/kinds.hpp"
 
 namespace marovent::db::object_crud {
 namespace {

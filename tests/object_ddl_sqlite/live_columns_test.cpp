@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../support/live_sqlite.hpp"
-#include "db/object_ddl/sqlite_live_columns.hpp"
+#include "db/schema/objects/sqlite_live_columns.hpp"
 
 namespace marovent {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "db/object_ddl/identifiers.hpp"
-#include "db/object_ddl/sqlite_table_sql.hpp"
+#include "db/schema/objects/identifiers.hpp"
+#include "db/schema/objects/sqlite_table_sql.hpp"
 
 namespace marovent {
 namespace {

@@ -8,7 +8,7 @@
 #include <future>
 
 #include "../support/change_records.hpp"
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 #include "inspection_app.hpp"
 #include "util/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "db/object_ddl/existing_ddl.hpp"
+#include "db/schema/objects/existing_ddl.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "db/object_ddl/inspection_sql.hpp"
+#include "db/schema/objects/inspection_sql.hpp"
 
 #include <gtest/gtest.h>
 

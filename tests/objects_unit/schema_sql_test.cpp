@@ -1,4 +1,4 @@
-#include "db/object_ddl/schema_sql.hpp"
+#include "db/schema/objects/schema_sql.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "change_fixture.hpp"
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 
 namespace marovent {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "db/drivers/pg_query.hpp"
+#include "drivers/pg/query.hpp"
 #include "schema_app.hpp"
 
 namespace marovent {

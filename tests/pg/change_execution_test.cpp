@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "change_fixture.hpp"
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 
 namespace marovent {
 namespace {

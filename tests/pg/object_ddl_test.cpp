@@ -16,7 +16,7 @@
 
 #include "../support/source_tree.hpp"
 #include "change_fixture.hpp"
-#include "db/drivers/pg_live.hpp"
+#include "drivers/pg/live.hpp"
 #include "lib/app_state.hpp"
 
 namespace marovent {

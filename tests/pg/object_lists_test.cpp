@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "db/drivers/pg_query.hpp"
+#include "drivers/pg/query.hpp"
 #include "schema_app.hpp"
 
 namespace marovent {

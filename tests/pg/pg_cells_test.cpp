@@ -1,4 +1,4 @@
-#include "db/cells/pg_cells.hpp"
+#include "db/live/cells/pg_cells.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "db/drivers/pg_connect.hpp"
-#include "db/drivers/pg_query.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/pg/query.hpp"
 #include "pg_server.hpp"
 #include "util/json_writer.hpp"
 

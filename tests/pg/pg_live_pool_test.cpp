@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/eventually.hpp"
-#include "db/drivers/pg_live_pool.hpp"
+#include "drivers/pg/live_pool.hpp"
 #include "fixture_db.hpp"
 
 namespace marovent::db {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "db/drivers/pg_connect.hpp"
-#include "db/drivers/pg_live.hpp"
-#include "db/drivers/pg_pipeline.hpp"
-#include "db/drivers/pg_query.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/pg/live.hpp"
+#include "drivers/pg/pipeline.hpp"
+#include "drivers/pg/query.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::db {

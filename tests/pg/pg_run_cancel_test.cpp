@@ -3,9 +3,9 @@
 #include <string>
 #include <variant>
 
-#include "db/drivers/pg_connect.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/run/pg_runner.hpp"
+#include "db/live/run/pg_runner.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/pg/query.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::db {

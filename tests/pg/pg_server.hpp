@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../pg/service_env.hpp"
-#include "db/drivers/pg_connect.hpp"
+#include "drivers/pg/connect.hpp"
 
 namespace marovent::testing_env {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../support/eventually.hpp"
-#include "db/drivers/pg_connect.hpp"
+#include "drivers/pg/connect.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::db {

@@ -6,9 +6,9 @@
 
 #include "../support/scratch_dir.hpp"
 #include "../support/untrusted_ca.hpp"
-#include "db/drivers/pg_connect.hpp"
-#include "db/error_text.hpp"
-#include "db/tls.hpp"
+#include "drivers/common/error_text.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/tls/tls.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::db {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "db/drivers/pg_connect.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/drivers/pg_transaction.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/pg/query.hpp"
+#include "drivers/pg/transaction.hpp"
 #include "pg_server.hpp"
 
 namespace marovent::db {

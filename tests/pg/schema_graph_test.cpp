@@ -5,7 +5,7 @@
 
 #include "../db_unit/started_app.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
-#include "db/drivers/pg_query.hpp"
+#include "drivers/pg/query.hpp"
 #include "fixture_db.hpp"
 #include "pg_server.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "db/drivers/pg_query.hpp"
-#include "db/introspection/pg_columns_query.hpp"
+#include "db/schema/inspection/pg_columns_query.hpp"
+#include "drivers/pg/query.hpp"
 #include "schema_app.hpp"
 
 namespace marovent {

@@ -5,7 +5,7 @@
 #include "../support/headless_app.hpp"
 #include "commands/query_export/export_format.hpp"
 #include "commands/query_export/export_progress.hpp"
-#include "db/query_export/validate_export.hpp"
+#include "db/live/export/validate_export.hpp"
 
 namespace marovent::commands {
 namespace {

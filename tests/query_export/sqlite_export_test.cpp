@@ -11,8 +11,8 @@
 #include "../support/export_app.hpp"
 #include "../support/live_sqlite.hpp"
 #include "../support/sqlite_probe.hpp"
-#include "db/query_export/export_runners.hpp"
-#include "db/query_export/validate_export.hpp"
+#include "db/live/export/export_runners.hpp"
+#include "db/live/export/validate_export.hpp"
 #include "lib/app_state.hpp"
 
 namespace {

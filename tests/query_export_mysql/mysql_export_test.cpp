@@ -7,7 +7,7 @@
 
 #include "../mysql/mysql_server.hpp"
 #include "../support/export_app.hpp"
-#include "db/query_export/validate_export.hpp"
+#include "db/live/export/validate_export.hpp"
 #include "lib/app_state.hpp"
 
 namespace {

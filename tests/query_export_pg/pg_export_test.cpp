@@ -8,10 +8,10 @@
 #include "../support/eventually.hpp"
 #include "../support/export_app.hpp"
 #include "commands/live/live_frame.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/query_export/validate_export.hpp"
+#include "db/live/export/validate_export.hpp"
+#include "drivers/pg/query.hpp"
 #include "lib/app_state.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -52,7 +52,7 @@ class PgExport : public ExportAppTest, public testing::WithParamInterface<std::s
       auto store = marovent::Store::open((dir.path() / "data" / "marovent.db").string());
       ASSERT_TRUE(store) << store.error();
       state = std::make_shared<marovent::AppState>(std::move(*store),
-                                                   std::make_shared<marovent::Ssh2Backend>());
+                                                   std::make_shared<marovent::LibsshBackend>());
       app.register_state(state);
     }
     connect("pg", config);

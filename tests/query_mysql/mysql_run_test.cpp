@@ -9,7 +9,7 @@
 #include "../support/file_probe.hpp"
 #include "../support/query_run_app.hpp"
 #include "cancel/running_mysql_session.hpp"
-#include "db/drivers/mysql_conn.hpp"
+#include "drivers/mysql/conn.hpp"
 #include "lib/app_state.hpp"
 
 namespace {

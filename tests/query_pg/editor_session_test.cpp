@@ -13,7 +13,7 @@
 #include "../support/change_records.hpp"
 #include "../support/eventually.hpp"
 #include "commands/query/cancel.hpp"
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 #include "pg_run_fixture.hpp"
 
 namespace {

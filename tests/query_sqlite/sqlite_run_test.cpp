@@ -4,8 +4,8 @@
 #include <string>
 
 #include "../support/query_run_app.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/run/sqlite_runner.hpp"
+#include "db/live/run/sqlite_runner.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace {
 

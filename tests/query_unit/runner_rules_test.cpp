@@ -3,9 +3,9 @@
 #include <string>
 
 #include "../support/turkish_locale.hpp"
-#include "db/run/mysql_runner.hpp"
-#include "db/run/pg_column_types.hpp"
-#include "db/statement_kind.hpp"
+#include "db/live/run/mysql_runner.hpp"
+#include "db/live/run/pg_column_types.hpp"
+#include "db/live/run/statement_kind.hpp"
 #include "models/multi_query_result.hpp"
 
 namespace marovent::db {

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/source_tree.hpp"
-#include "db/sql_split.hpp"
-#include "db/statement_kind.hpp"
+#include "db/live/run/statement_kind.hpp"
+#include "util/sql/split.hpp"
 
 namespace marovent::db {
 namespace {
@@ -28,7 +28,7 @@ TEST(SqlSplitCases, EachDialectCutsAsItsOwnClient) {
       expected_texts.push_back(s["text"].get<std::string>());
       expected_kinds.push_back(s["kind"].get<std::string>());
     }
-    for (const auto& s : sql_split::split_statements(text, *dialect)) {
+    for (const auto& s : sql::split_statements(text, *dialect)) {
       texts.push_back(s);
       kinds.emplace_back(statement_kind(s, *dialect));
     }

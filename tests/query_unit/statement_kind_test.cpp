@@ -1,8 +1,8 @@
-#include "db/statement_kind.hpp"
+#include "db/live/run/statement_kind.hpp"
 
 #include <gtest/gtest.h>
 
-#include "db/run/command_tag.hpp"
+#include "db/live/run/command_tag.hpp"
 #include "models/statement_notice.hpp"
 
 namespace marovent::db {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "../ssh/ssh_test_env.hpp"
-#include "db/redis_ping.hpp"
+#include "db/live/connect/redis_ping.hpp"
 
 namespace marovent {
 namespace {

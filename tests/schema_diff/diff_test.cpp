@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/schema_diff/diff.hpp"
+#include "db/schema/compare/diff.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {

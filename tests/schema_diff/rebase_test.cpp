@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db/schema_diff/mysql_column_sql.hpp"
-#include "db/schema_diff/rebase_schema.hpp"
+#include "db/schema/compare/mysql_column_sql.hpp"
+#include "db/schema/compare/rebase_schema.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "db/schema_diff/snapshot.hpp"
+#include "db/schema/compare/snapshot.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "../support/schema_diff_app.hpp"
 #include "../support/sqlite_cli.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/schema_diff/capture.hpp"
-#include "db/schema_diff/sync_sql.hpp"
+#include "db/schema/compare/capture.hpp"
+#include "db/schema/compare/sync_sql.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace marovent {
 namespace {

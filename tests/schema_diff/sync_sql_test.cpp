@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/schema_diff/sync_sql.hpp"
+#include "db/schema/compare/sync_sql.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {

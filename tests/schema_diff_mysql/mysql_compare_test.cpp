@@ -10,8 +10,8 @@
 
 #include "../mysql/mysql_server.hpp"
 #include "../support/schema_diff_app.hpp"
-#include "db/drivers/mysql_conn.hpp"
-#include "db/schema_diff/capture.hpp"
+#include "db/schema/compare/capture.hpp"
+#include "drivers/mysql/conn.hpp"
 
 namespace marovent {
 namespace {

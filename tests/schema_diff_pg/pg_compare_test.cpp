@@ -8,8 +8,8 @@
 
 #include "../pg/fixture_db.hpp"
 #include "../support/schema_diff_app.hpp"
-#include "db/drivers/pg_connect.hpp"
-#include "db/schema_diff/capture.hpp"
+#include "db/schema/compare/capture.hpp"
+#include "drivers/pg/connect.hpp"
 
 namespace marovent {
 namespace {

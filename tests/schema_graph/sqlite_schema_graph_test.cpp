@@ -6,8 +6,8 @@
 
 #include "../db_unit/started_app.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/drivers/sqlite_live.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "drivers/sqlite/live.hpp"
 #include "util/child_process.hpp"
 
 namespace marovent::commands {

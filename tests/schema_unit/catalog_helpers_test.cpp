@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/schema/table_columns.hpp"
-#include "db/mysql/generated.hpp"
-#include "db/mysql/qualified.hpp"
+#include "db/dialect/mysql/generated.hpp"
+#include "db/dialect/mysql/qualified.hpp"
 
 namespace marovent {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/live_app.hpp"
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace marovent {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/sqlite_dump/byte_sink.hpp"
+#include "db/jobs/sqlite_dump/byte_sink.hpp"
 
 namespace {
 

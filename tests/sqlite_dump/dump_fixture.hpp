@@ -6,9 +6,9 @@
 #include <string>
 
 #include "../support/scratch_dir.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/sqlite_dump/byte_sink.hpp"
-#include "db/sqlite_dump/dump_writer.hpp"
+#include "db/jobs/sqlite_dump/byte_sink.hpp"
+#include "db/jobs/sqlite_dump/dump_writer.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 // A scratch folder with database files opened the way the jobs open them.
 class DumpTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "db/sqlite_dump/literal.hpp"
+#include "db/jobs/sqlite_dump/literal.hpp"
 
 namespace {
 

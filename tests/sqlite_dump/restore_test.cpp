@@ -9,7 +9,7 @@
 
 #include "../support/sqlite_probe.hpp"
 #include "../support/turkish_locale.hpp"
-#include "db/sqlite_dump/restore.hpp"
+#include "db/jobs/sqlite_dump/restore.hpp"
 #include "dump_fixture.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "../support/source_tree.hpp"
 #include "../support/sqlite_cli.hpp"
 #include "../support/sqlite_probe.hpp"
-#include "db/sqlite_dump/restore.hpp"
+#include "db/jobs/sqlite_dump/restore.hpp"
 #include "dump_fixture.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "ssh/forwarding_tunnel.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 #include "ssh_test_env.hpp"
 
 namespace marovent {
@@ -69,7 +69,7 @@ std::string round_trip(std::uint16_t port, const std::string& data) {
 class TunnelTest : public ::testing::Test {
  protected:
   TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
-  Ssh2Backend backend;
+  LibsshBackend backend;
 
   Result<Tunnel> open_to(std::uint16_t remote_port, const SshConfig& ssh,
                          std::optional<std::string> password = std::nullopt,
@@ -102,7 +102,7 @@ TEST_P(LoginTest, LogsInAndForwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ssh2Backend, LoginTest,
+    LibsshBackend, LoginTest,
     ::testing::Values(LoginCase{"password", nullptr, false},
                       LoginCase{"rsa_pem", "MAROVENT_SSH_KEY_RSA_PEM", false},
                       LoginCase{"rsa_openssh", "MAROVENT_SSH_KEY_RSA_OPENSSH", false},
@@ -190,7 +190,7 @@ TEST_P(HostKeyTest, RefusedBeforeAuthentication) {
   std::string marker = "probe" + std::to_string(std::random_device{}());
   SshConfig ssh = password_login();
   ssh.user = marker;
-  Ssh2Backend backend;
+  LibsshBackend backend;
   auto tunnel =
       backend.open("k", ssh, "127.0.0.1", 1, need_env("MAROVENT_SSH_PASSWORD"), std::nullopt);
   ASSERT_FALSE(tunnel);
@@ -206,7 +206,7 @@ TEST_P(HostKeyTest, RefusedBeforeAuthentication) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ssh2Backend, HostKeyTest,
+    LibsshBackend, HostKeyTest,
     ::testing::Values(HostKeyCase{"mismatched", "MAROVENT_SSH_KNOWN_HOSTS_MISMATCH",
                                   "ssh host key: the key of "},
                       HostKeyCase{"unknown_no_file", nullptr, "ssh host key: "}),

@@ -9,7 +9,7 @@
 #include "lib/app_state.hpp"
 #include "models/db_config.hpp"
 #include "ssh/forwarding_tunnel.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 #include "store/store.hpp"
 
 namespace marovent::commands {
@@ -23,7 +23,7 @@ class TunnelConnectTest : public ::testing::Test {
   testing::TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
   ScratchDir dir;
   AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
-                 std::make_shared<Ssh2Backend>()};
+                 std::make_shared<LibsshBackend>()};
 
   static Json via_ssh(Json config) { return testing::via_test_sshd(std::move(config)); }
   static Json pg(const std::string& host, const char* ssl_mode) {

@@ -11,7 +11,7 @@
 #include "../ssh/ssh_test_env.hpp"
 #include "commands/live/connection.hpp"
 #include "models/db_config.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 
 namespace {
 
@@ -38,7 +38,7 @@ class TunnelJobs : public JobAppTest {
   TunnelJobs() : original_path(std::getenv("PATH")) {
     state = std::make_shared<marovent::AppState>(
         marovent::Store::open((dir.path() / "tunnels.db").string()).value(),
-        std::make_shared<marovent::Ssh2Backend>());
+        std::make_shared<marovent::LibsshBackend>());
     app.register_state(state);
     std::filesystem::create_directories(dir.path() / "bin");
     for (const char* tool : {"pg_dump", "pg_restore", "mariadb-dump", "mariadb"})

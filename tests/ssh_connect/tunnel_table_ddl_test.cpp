@@ -12,7 +12,7 @@
 #include "keychain/accounts.hpp"
 #include "lib/app_state.hpp"
 #include "models/db_config.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 #include "store/connections.hpp"
 #include "store/store.hpp"
 
@@ -39,8 +39,9 @@ TEST(TunnelTableDdl, TheDumpIsASecondClientOfTheTunnel) {
   ScratchDir dir;
   std::filesystem::create_directories(dir.path() / "data");
   HeadlessApp app(dir.path() / "data");
-  auto state = std::make_shared<AppState>(
-      Store::open((dir.path() / "marovent.db").string()).value(), std::make_shared<Ssh2Backend>());
+  auto state =
+      std::make_shared<AppState>(Store::open((dir.path() / "marovent.db").string()).value(),
+                                 std::make_shared<LibsshBackend>());
   app.register_state(state);
 
   ConnectionInput input;
@@ -52,8 +53,8 @@ TEST(TunnelTableDdl, TheDumpIsASecondClientOfTheTunnel) {
   input.database = need_env("PG_DATABASE");
   auto saved = catalog::create_connection(**state->store.lock(), input);
   ASSERT_TRUE(saved) << saved.error();
-  ASSERT_TRUE(
-      app.passwords().set(keychain::database_password_account(saved->id).value(), need_env("PG_PASSWORD")));
+  ASSERT_TRUE(app.passwords().set(keychain::database_password_account(saved->id).value(),
+                                  need_env("PG_PASSWORD")));
 
   Json config = {{"db_type", "postgresql"},
                  {"host", need_env("PG_HOST")},

@@ -13,7 +13,7 @@
 
 #include "../support/scratch_dir.hpp"
 #include "../support/source_tree.hpp"
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace marovent::test_support {
 

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 #include "catalog_files.hpp"
 
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/drivers/sqlite_transaction.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "drivers/sqlite/transaction.hpp"
 
 namespace marovent::db {
 namespace {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "db/db_handle.hpp"
-#include "db/drivers/sqlite_connection.hpp"
+#include "db/live/db_handle.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace marovent::test_support {
 

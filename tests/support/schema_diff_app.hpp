@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "db/sql_split.hpp"
 #include "live_app.hpp"
+#include "util/sql/split.hpp"
 
 // The application with live connections, comparing schemas through compare_schemas and running
 // a report's statements on the target through execute_change, as the pending-changes queue
@@ -33,7 +33,7 @@ class SchemaDiffAppTest : public LiveAppTest {
     for (const auto& item : report["items"])
       for (const auto& text : item["sync_sql"])
         for (const auto& statement :
-             marovent::db::sql_split::split_statements(text.get<std::string>(), dialect)) {
+             marovent::sql::split_statements(text.get<std::string>(), dialect)) {
           auto ran = call(
               "execute_change",
               {{"connectionId", target},

@@ -1,4 +1,4 @@
-#include "db/cells/mysql_cells.hpp"
+#include "db/live/cells/mysql_cells.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "db/table_data/page_sql.hpp"
+#include "db/grid/pages/page_sql.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "db/table_data/filter_rules.hpp"
-#include "db/table_data/mysql_page_sql.hpp"
+#include "db/grid/pages/filter_rules.hpp"
+#include "db/grid/pages/mysql_page_sql.hpp"
 
 namespace marovent::db {
 namespace {

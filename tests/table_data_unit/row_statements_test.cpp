@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "db/change/json_pairs.hpp"
-#include "db/change/statements.hpp"
-#include "db/change/values.hpp"
+#include "db/grid/changes/json_pairs.hpp"
+#include "db/grid/changes/statements.hpp"
+#include "db/grid/changes/values.hpp"
 #include "util/json_writer.hpp"
 
 namespace marovent::db {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 #include "sqlite_change_fixture.hpp"
 
 namespace marovent {

@@ -8,7 +8,7 @@
 #include "../support/change_records.hpp"
 
 #include "../support/live_app.hpp"
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 
 namespace marovent {
 

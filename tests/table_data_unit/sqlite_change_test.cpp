@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../support/turkish_locale.hpp"
-#include "db/change/change_checks.hpp"
+#include "db/grid/changes/change_checks.hpp"
 #include "sqlite_change_fixture.hpp"
 
 namespace marovent {

@@ -6,9 +6,9 @@
 #include "../support/scratch_dir.hpp"
 #include "app/command_table.hpp"
 #include "commands/live/test_connection.hpp"
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "lib/app_state.hpp"
-#include "ssh/ssh2_backend.hpp"
+#include "ssh/libssh_backend.hpp"
 
 namespace marovent {
 namespace {
@@ -21,7 +21,7 @@ class TestConnectionTest : public ::testing::Test {
   TemporaryHome home{need_env("MAROVENT_SSH_KNOWN_HOSTS")};
   ScratchDir dir;
   AppState state{Store::open((dir.path() / "marovent.db").string()).value(),
-                 std::make_shared<Ssh2Backend>()};
+                 std::make_shared<LibsshBackend>()};
   Registry registry = build_command_table();
 
   // Runs the command as the bridge does, from the JSON argument object.

@@ -5,7 +5,7 @@
 
 #include "commands/catalog/import_export.hpp"
 #include "commands/live/test_connection.hpp"
-#include "db/connect/connect_settings.hpp"
+#include "db/live/connect/connect_settings.hpp"
 #include "models/connection.hpp"
 #include "models/engines.hpp"
 

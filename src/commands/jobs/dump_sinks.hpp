@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "commands/jobs/job_frame.hpp"
-#include "db/sqlite_dump/byte_sink.hpp"
+#include "db/jobs/sqlite_dump/byte_sink.hpp"
 #include "export/export_file.hpp"
 
 namespace marovent::commands {

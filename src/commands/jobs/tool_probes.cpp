@@ -1,6 +1,6 @@
 #include "commands/jobs/tool_probes.hpp"
 
-#include "db/tools/resolve_tool.hpp"
+#include "db/jobs/tools/resolve_tool.hpp"
 #include "models/jobs.hpp"
 
 namespace marovent::commands {

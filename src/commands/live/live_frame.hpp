@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "db/db_handle.hpp"
+#include "db/live/db_handle.hpp"
 #include "util/result.hpp"
 
 namespace marovent {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/live/test_connection_probes.hpp"
-#include "db/error_text.hpp"
+#include "drivers/common/error_text.hpp"
 #include "lib/app_state.hpp"
 #include "models/engines.hpp"
 #include "util/ascii.hpp"

@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "commands/live/test_connection_target.hpp"
-#include "db/connect/server_version.hpp"
-#include "db/drivers/mysql_live.hpp"
-#include "db/drivers/pg_connect.hpp"
-#include "db/drivers/sqlite_connection.hpp"
-#include "db/redis_ping.hpp"
-#include "db/tls.hpp"
+#include "db/live/connect/redis_ping.hpp"
+#include "db/live/connect/server_version.hpp"
+#include "drivers/mysql/live.hpp"
+#include "drivers/pg/connect.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "drivers/tls/tls.hpp"
 #include "models/engines.hpp"
 #include "util/elapsed.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/live/tunnel_step.hpp"
 
-#include "db/error_text.hpp"
+#include "drivers/common/error_text.hpp"
 #include "lib/app_state.hpp"
 #include "ssh/tunnel.hpp"
 

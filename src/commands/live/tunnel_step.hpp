@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "db/connect/connect_settings.hpp"
+#include "db/live/connect/connect_settings.hpp"
 #include "models/db_config.hpp"
 #include "ssh/tunnel.hpp"
 

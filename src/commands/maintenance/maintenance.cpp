@@ -9,9 +9,9 @@
 
 #include "commands/objects/frame.hpp"
 #include "commands/registrations.hpp"
-#include "db/error_text.hpp"
-#include "db/object_ddl/identifiers.hpp"
-#include "db/sql_quote.hpp"
+#include "db/dialect/sql_quote.hpp"
+#include "db/schema/objects/identifiers.hpp"
+#include "drivers/common/error_text.hpp"
 #include "lib/command_builder.hpp"
 #include "models/objects.hpp"
 

@@ -2,9 +2,9 @@
 #include "commands/objects/objects_commands.hpp"
 #include "commands/objects/sqlite_object_ddl.hpp"
 #include "commands/objects/statements_reply.hpp"
-#include "db/change/apply_change.hpp"
-#include "db/drivers/pg_password.hpp"
-#include "db/object_crud/build_ddl.hpp"
+#include "db/grid/changes/apply_change.hpp"
+#include "db/schema/objects/build_ddl.hpp"
+#include "drivers/pg/password.hpp"
 
 namespace marovent::commands {
 

@@ -2,7 +2,7 @@
 
 #include "commands/objects/frame.hpp"
 #include "commands/objects/inspection.hpp"
-#include "db/object_ddl/inspection_sql.hpp"
+#include "db/schema/objects/inspection_sql.hpp"
 #include "models/objects.hpp"
 #include "util/ascii.hpp"
 #include "util/utf8.hpp"

@@ -1,8 +1,8 @@
 #include "commands/objects/frame.hpp"
 
-#include "db/change/change_checks.hpp"
-#include "db/error_text.hpp"
-#include "db/object_ddl/identifiers.hpp"
+#include "db/grid/changes/change_checks.hpp"
+#include "db/schema/objects/identifiers.hpp"
+#include "drivers/common/error_text.hpp"
 
 namespace marovent::commands {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "commands/live/live_frame.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/introspection/pg_row_reader.hpp"
+#include "db/schema/inspection/pg_row_reader.hpp"
+#include "drivers/pg/query.hpp"
 #include "models/json_fields.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"

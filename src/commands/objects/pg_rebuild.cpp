@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "db/drivers/pg_query.hpp"
-#include "db/error_text.hpp"
-#include "db/introspection/pg_columns_query.hpp"
-#include "db/introspection/pg_rebuild_facts.hpp"
-#include "db/object_crud/rebuild_script.hpp"
+#include "db/schema/inspection/pg_columns_query.hpp"
+#include "db/schema/inspection/pg_rebuild_facts.hpp"
+#include "db/schema/objects/rebuild_script.hpp"
+#include "drivers/common/error_text.hpp"
+#include "drivers/pg/query.hpp"
 #include "models/object_params/table_params.hpp"
 #include "util/utf8.hpp"
 

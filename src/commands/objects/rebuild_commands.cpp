@@ -4,9 +4,9 @@
 #include "commands/live/live_frame.hpp"
 #include "commands/objects/objects_commands.hpp"
 #include "commands/objects/pg_rebuild.hpp"
-#include "db/object_ddl/sqlite_live_columns.hpp"
-#include "db/object_ddl/sqlite_table_facts.hpp"
-#include "db/object_ddl/sqlite_table_sql.hpp"
+#include "db/schema/objects/sqlite_live_columns.hpp"
+#include "db/schema/objects/sqlite_table_facts.hpp"
+#include "db/schema/objects/sqlite_table_sql.hpp"
 
 namespace marovent::commands {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "commands/objects/frame.hpp"
 #include "commands/objects/inspection.hpp"
-#include "db/object_ddl/identifiers.hpp"
-#include "db/object_ddl/inspection_sql.hpp"
+#include "db/schema/objects/identifiers.hpp"
+#include "db/schema/objects/inspection_sql.hpp"
 #include "models/objects.hpp"
 
 namespace marovent::commands {

@@ -1,6 +1,6 @@
 #include "commands/objects/frame.hpp"
 #include "commands/objects/inspection.hpp"
-#include "db/object_ddl/schema_sql.hpp"
+#include "db/schema/objects/schema_sql.hpp"
 
 namespace marovent::commands {
 namespace {

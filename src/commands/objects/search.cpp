@@ -1,6 +1,6 @@
 #include "commands/objects/frame.hpp"
 #include "commands/objects/inspection.hpp"
-#include "db/object_ddl/inspection_sql.hpp"
+#include "db/schema/objects/inspection_sql.hpp"
 #include "models/objects.hpp"
 
 namespace marovent::commands {

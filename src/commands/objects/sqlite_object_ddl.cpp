@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "commands/objects/statements_reply.hpp"
-#include "db/object_ddl/sqlite_live_columns.hpp"
-#include "db/object_ddl/sqlite_table_facts.hpp"
-#include "db/object_ddl/sqlite_table_sql.hpp"
+#include "db/schema/objects/sqlite_live_columns.hpp"
+#include "db/schema/objects/sqlite_table_facts.hpp"
+#include "db/schema/objects/sqlite_table_sql.hpp"
 #include "models/object_params/table_params.hpp"
 
 namespace marovent::commands {

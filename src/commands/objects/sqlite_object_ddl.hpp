@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

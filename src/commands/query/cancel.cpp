@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "db/error_text.hpp"
+#include "drivers/common/error_text.hpp"
 
 namespace marovent::commands {
 namespace {

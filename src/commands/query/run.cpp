@@ -9,16 +9,17 @@
 #include "cancel/running_query.hpp"
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/live/live_frame.hpp"
-#include "db/cells/cell_cut.hpp"
-#include "db/error_text.hpp"
-#include "db/run/mysql_runner.hpp"
-#include "db/run/pg_runner.hpp"
-#include "db/run/sqlite_runner.hpp"
-#include "db/sql_split.hpp"
-#include "db/table_data/page_sql.hpp"
+#include "db/grid/pages/page_sql.hpp"
+#include "db/live/cells/cell_cut.hpp"
+#include "db/live/run/mysql_runner.hpp"
+#include "db/live/run/pg_runner.hpp"
+#include "db/live/run/sqlite_runner.hpp"
+#include "drivers/common/error_text.hpp"
 #include "models/multi_query_result.hpp"
 #include "store/history.hpp"
 #include "util/elapsed.hpp"
+#include "util/sql/lexer.hpp"
+#include "util/sql/split.hpp"
 #include "util/utf8.hpp"
 #include "util/uuid.hpp"
 
@@ -35,8 +36,8 @@ constexpr const char* kQueryEmpty = "Query cannot be empty";
 std::string trimmed(std::string_view text) {
   std::u32string chars = decode_code_points(text);
   std::size_t begin = 0, end = chars.size();
-  while (begin < end && db::sql_split::is_space(chars[begin])) ++begin;
-  while (end > begin && db::sql_split::is_space(chars[end - 1])) --end;
+  while (begin < end && sql::is_white_space(chars[begin])) ++begin;
+  while (end > begin && sql::is_white_space(chars[end - 1])) --end;
   std::string out;
   for (std::size_t i = begin; i < end; ++i) append_utf8(out, chars[i]);
   return out;
@@ -180,7 +181,7 @@ Result<Json> execute_query_multi(AppState& state, const std::string& connection_
                                  const std::optional<std::string>& run_id) {
   const auto start = Clock::now();
   auto window = window_of(page, page_size);
-  auto statements = db::sql_split::split_statements(query, live_dialect(state, connection_id));
+  auto statements = sql::split_statements(query, live_dialect(state, connection_id));
   if (statements.empty()) return fail(kQueryEmpty);
   if (statements.size() > kMaxStatements)
     return fail(fmt::format("Too many statements: {} (max {})", statements.size(), kMaxStatements));

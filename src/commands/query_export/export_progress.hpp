@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "db/query_export/export_runners.hpp"
+#include "db/live/export/export_runners.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

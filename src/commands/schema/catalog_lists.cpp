@@ -1,4 +1,4 @@
-#include "db/schema_lists/catalog_lists.hpp"
+#include "db/schema/lists/catalog_lists.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/schema_commands.hpp"
 

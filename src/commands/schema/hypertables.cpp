@@ -2,8 +2,8 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/schema_commands.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/introspection/pg_row_reader.hpp"
+#include "db/schema/inspection/pg_row_reader.hpp"
+#include "drivers/pg/query.hpp"
 #include "models/pg_objects.hpp"
 
 namespace marovent::commands {

@@ -4,7 +4,7 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/table_columns.hpp"
-#include "db/introspection/pg_row_reader.hpp"
+#include "db/schema/inspection/pg_row_reader.hpp"
 #include "models/json_fields.hpp"
 #include "models/pg_objects.hpp"
 

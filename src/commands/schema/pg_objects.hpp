@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/drivers/pg_query.hpp"
+#include "drivers/pg/query.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

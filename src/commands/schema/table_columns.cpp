@@ -5,11 +5,11 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/schema_commands.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/error_text.hpp"
-#include "db/introspection/pg_columns_query.hpp"
-#include "db/introspection/pg_row_reader.hpp"
-#include "db/table_data/page_columns.hpp"
+#include "db/grid/pages/page_columns.hpp"
+#include "db/schema/inspection/pg_columns_query.hpp"
+#include "db/schema/inspection/pg_row_reader.hpp"
+#include "drivers/common/error_text.hpp"
+#include "drivers/pg/query.hpp"
 #include "models/json_fields.hpp"
 
 namespace marovent::commands {

@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "commands/live/live_frame.hpp"
-#include "db/drivers/pg_connect.hpp"
-#include "db/error_text.hpp"
-#include "db/mysql/qualified.hpp"
-#include "db/mysql/row_string.hpp"
-#include "db/tools/pg_tool_args.hpp"
-#include "db/tools/resolve_tool.hpp"
+#include "db/dialect/mysql/qualified.hpp"
+#include "db/dialect/mysql/row_string.hpp"
+#include "db/jobs/tools/pg_tool_args.hpp"
+#include "db/jobs/tools/resolve_tool.hpp"
+#include "drivers/common/error_text.hpp"
+#include "drivers/pg/connect.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/app_state.hpp"
 #include "runtime/executor.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/drivers/sqlite_connection.hpp"
+#include "drivers/sqlite/connection.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 

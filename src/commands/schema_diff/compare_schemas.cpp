@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "commands/live/live_frame.hpp"
-#include "db/schema_diff/capture.hpp"
-#include "db/schema_diff/diff.hpp"
-#include "db/schema_diff/rebase_schema.hpp"
+#include "db/schema/compare/capture.hpp"
+#include "db/schema/compare/diff.hpp"
+#include "db/schema/compare/rebase_schema.hpp"
 #include "lib/app_state.hpp"
 #include "models/diff_report.hpp"
 #include "runtime/executor.hpp"

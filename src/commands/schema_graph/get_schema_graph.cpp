@@ -3,9 +3,9 @@
 #include "commands/live/live_frame.hpp"
 #include "commands/registrations.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
-#include "db/cells/pg_cells.hpp"
-#include "db/drivers/pg_query.hpp"
-#include "db/error_text.hpp"
+#include "db/live/cells/pg_cells.hpp"
+#include "drivers/common/error_text.hpp"
+#include "drivers/pg/query.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/schema_graph/sqlite_graph.hpp"
+#include "db/schema/graph/sqlite_graph.hpp"
 #include "models/schema_graph.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"

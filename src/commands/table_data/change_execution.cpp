@@ -2,7 +2,7 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/registrations.hpp"
-#include "db/change/apply_change.hpp"
+#include "db/grid/changes/apply_change.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {

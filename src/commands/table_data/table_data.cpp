@@ -2,9 +2,9 @@
 
 #include "commands/live/live_frame.hpp"
 #include "commands/registrations.hpp"
-#include "db/table_data/cell_value.hpp"
-#include "db/table_data/page_sql.hpp"
-#include "db/table_data/table_page.hpp"
+#include "db/grid/pages/cell_value.hpp"
+#include "db/grid/pages/page_sql.hpp"
+#include "db/grid/pages/table_page.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {

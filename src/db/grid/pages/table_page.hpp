@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drivers/mysql/live.hpp"
+#include "drivers/pg/live.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "models/query_result.hpp"
+#include "util/result.hpp"
+
+namespace marovent::db {
+
+// What a page is when the request leaves it out.
+inline constexpr std::int64_t kFirstPage = 1;
+inline constexpr std::int64_t kDefaultPageSize = 50;
+
+// One page of a table or view as the grid asks for it; `offset` is page_offset's.
+struct PageRequest {
+  const std::string& schema;
+  const std::string& table;
+  std::int64_t page;
+  std::int64_t page_size;
+  std::int64_t offset;
+  const std::vector<FilterRule>& filters;
+  const std::vector<SortRule>& sorts;
+  // Off for a page whose total the grid knows already (a page turn) or a lookup that only wants
+  // the first rows: no COUNT(*) runs, and total_rows is null.
+  bool count_rows;
+};
+
+// The rows matching the filters in the sorts' order, with the count of all matching rows (when
+// asked for) and the table's columns, as the JSON text of a QueryResult. The error is the engine's
+// text (sanitized on MySQL), or the filter builder's for an operator it does not know.
+Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& request);
+Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRequest& request);
+Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& request);
+
+// What a foreign-key cell points at: the row of `table` whose `column` equals `value`, compared
+// as the page's "eq" filter compares, at most one, with the table's columns (all editable).
+struct PreviewRequest {
+  const std::string& schema;
+  const std::string& table;
+  const std::string& column;
+  const std::string& value;
+};
+
+Result<std::string> pg_fk_preview(PgLive::Session& session, const PreviewRequest& request);
+Result<std::string> sqlite_fk_preview(SqliteConnection& connection, const PreviewRequest& request);
+Result<std::string> mysql_fk_preview(MySqlLive& live, const PreviewRequest& request);
+
+}  // namespace marovent::db

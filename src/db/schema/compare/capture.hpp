@@ -1,0 +1,36 @@
+#pragma once
+
+#include <libpq-fe.h>
+#include <mysql.h>
+
+#include <string>
+#include <string_view>
+
+#include "db/live/db_handle.hpp"
+#include "db/schema/compare/snapshot.hpp"
+#include "drivers/sqlite/connection.hpp"
+#include "util/result.hpp"
+
+namespace marovent::db::schema_diff {
+
+// The captures read one schema's catalog in a few queries, one per kind of object, merged in
+// memory; tables stand in byte order of their names. Each ends with the cap. An error is the
+// failing query's prefix ("columns query failed: …") with the database library's text.
+
+// PostgreSQL, on a session the caller holds. The queries run with only pg_catalog on the
+// search path, inside a unit of work that is undone afterwards, so every object of another
+// schema is printed with its schema whatever the session's own path is.
+Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema);
+// MySQL/MariaDB, every query on the one session given.
+Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
+                                     std::string_view schema);
+// SQLite's main database; always "sqlite" and "main".
+Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection);
+
+// The capture for the live connection's engine, on one session of it (SQLite: the file's
+// connection) under that session's lock for as long as it runs. A session that cannot be leased
+// gives "source/target connection failed: {}".
+Result<SchemaSnapshot> capture_snapshot(const DbHandle& handle, std::string_view db_type,
+                                        std::string_view schema);
+
+}  // namespace marovent::db::schema_diff

@@ -1,0 +1,368 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "db/schema/compare/capture.hpp"
+#include "db/schema/inspection/pg_row_reader.hpp"
+#include "drivers/pg/pipeline.hpp"
+#include "drivers/pg/query.hpp"
+#include "drivers/pg/transaction.hpp"
+
+namespace marovent::db::schema_diff {
+namespace {
+
+// Rows come in no order: the snapshot's tables are put in name order, their columns in
+// attribute order and the objects on them in name order here, which spares the server sorts.
+// Tables, keys and indexes are matched by the oid of their table.
+
+// A default is printed without its table (no column can stand in one), which spares opening
+// each table; a generated column's expression names columns and is printed with its table.
+constexpr const char* kPgColumns =
+    "SELECT c.oid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, "
+    "a.atttypmod), NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN "
+    "pg_catalog.pg_get_expr(d.adbin, 0) ELSE pg_catalog.pg_get_expr(d.adbin, d.adrelid) END FROM "
+    "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN "
+    "pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT "
+    "JOIN pg_catalog.pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 "
+    "AND c.relkind IN ('r', 'p')";
+
+// Each kind's texts only where it is read: the printed definition for checks, the referenced
+// side for foreign keys. Key columns come as attribute numbers, named from the columns already
+// read; only a key into another schema's table has its referenced columns named here. A table's
+// constraints stand in its own schema.
+constexpr const char* kPgConstraints =
+    "SELECT con.conrelid, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
+    "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
+    "con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) END, con.condeferrable, "
+    "con.condeferred, CASE WHEN con.contype = 'f' AND n2.nspname <> $1 THEN (SELECT "
+    "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS "
+    "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
+    "END, con.confrelid FROM pg_constraint con JOIN pg_namespace n ON n.oid = con.connamespace "
+    "LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN pg_namespace n2 ON n2.oid = "
+    "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid <> 0 AND con.contype IN ('p', 'u', "
+    "'c', 'f')";
+
+// The key's columns as attribute numbers (0 for an expression), named from the columns read.
+// An index stands in its table's schema.
+constexpr const char* kPgIndexes =
+    "SELECT ix.indrelid, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid) FROM "
+    "pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_namespace n ON n.oid = "
+    "i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND NOT EXISTS (SELECT 1 FROM "
+    "pg_constraint con WHERE con.conindid = i.oid AND con.contype IN ('p', 'u', 'x'))";
+
+constexpr const char* kPgViews =
+    "SELECT v.schemaname, v.viewname, v.definition, false FROM pg_views v WHERE v.schemaname = $1 "
+    "UNION ALL SELECT v.schemaname, v.matviewname, v.definition, true FROM pg_matviews v WHERE "
+    "v.schemaname = $1 ORDER BY 2";
+
+// The owner is the column an OWNED BY (or serial) ties the sequence to.
+constexpr const char* kSequences =
+    "SELECT s.sequence_schema, s.sequence_name, COALESCE(s.start_value::text, '1'), "
+    "COALESCE(s.increment::text, '1'), COALESCE(s.minimum_value::text, '1'), "
+    "COALESCE(s.maximum_value::text, '9223372036854775807'), s.cycle_option = 'YES', "
+    "s.data_type::text, t.relname, a.attname FROM information_schema.sequences s JOIN "
+    "pg_namespace n ON n.nspname = s.sequence_schema JOIN pg_class c ON c.relnamespace = n.oid "
+    "AND c.relname = s.sequence_name AND c.relkind = 'S' LEFT JOIN pg_depend d ON d.classid = "
+    "'pg_class'::regclass AND d.objid = c.oid AND d.objsubid = 0 AND d.refclassid = "
+    "'pg_class'::regclass AND d.refobjsubid > 0 AND d.deptype = 'a' LEFT JOIN pg_class t ON "
+    "t.oid = d.refobjid LEFT JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = "
+    "d.refobjsubid WHERE s.sequence_schema = $1 ORDER BY s.sequence_name";
+
+// Views and materialized views of any schema that read a relation of this one, with each
+// column they read; a view's rule also depends on its own view, which is left out.
+constexpr const char* kViewUses =
+    "SELECT DISTINCT vn.nspname, v.relname, v.relkind = 'm', t.relname, COALESCE(a.attname, '') "
+    "FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid JOIN pg_class v ON v.oid = "
+    "r.ev_class JOIN pg_namespace vn ON vn.oid = v.relnamespace JOIN pg_class t ON t.oid = "
+    "d.refobjid JOIN pg_namespace tn ON tn.oid = t.relnamespace LEFT JOIN pg_attribute a ON "
+    "a.attrelid = t.oid AND a.attnum = d.refobjsubid AND d.refobjsubid > 0 WHERE d.classid = "
+    "'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass AND d.deptype = 'n' AND "
+    "tn.nspname = $1 AND v.relkind IN ('v', 'm') AND v.oid <> t.oid";
+
+constexpr const char* kEnums =
+    "SELECT n.nspname, t.typname, e.enumlabel FROM pg_type t JOIN pg_namespace n ON n.oid = "
+    "t.typnamespace JOIN pg_enum e ON e.enumtypid = t.oid WHERE t.typtype = 'e' AND n.nspname = "
+    "$1 ORDER BY t.typname, e.enumsortorder";
+
+std::string action(const std::optional<std::string>& code) {
+  if (!code || code->size() != 1) return "NO ACTION";
+  switch ((*code)[0]) {
+    case 'c':
+      return "CASCADE";
+    case 'n':
+      return "SET NULL";
+    case 'r':
+      return "RESTRICT";
+    case 'd':
+      return "SET DEFAULT";
+    default:
+      return "NO ACTION";
+  }
+}
+
+// A column with its position in the table, while the rows of all tables are gathered.
+struct NumberedColumn {
+  std::int64_t number = 0;
+  SnapshotColumn column;
+};
+
+// A table of the schema while its rows are read, with the attribute numbers of its columns, so
+// that keys and indexes, which the catalog lists by number, are named without the server
+// looking every number up.
+struct CapturedTable {
+  SnapshotTable table;
+  std::vector<NumberedColumn> numbered;  // as read, until every column is in
+  std::vector<std::int64_t> numbers;     // beside table.columns
+
+  // Puts the columns in attribute order.
+  void take_columns() {
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    table.columns.reserve(numbered.size());
+    numbers.reserve(numbered.size());
+    for (auto& n : numbered) {
+      numbers.push_back(n.number);
+      table.columns.push_back(std::move(n.column));
+    }
+    numbered = {};
+  }
+
+  // The columns of a printed list of numbers ("{2,1}", "2 1 0"), joined with ", " in the list's
+  // order; a number of no live column (an expression's 0) is left out.
+  std::string names(std::string_view list) const {
+    std::string out;
+    for (std::size_t at = 0; at < list.size();) {
+      const auto digits = list.find_first_of("-0123456789", at);
+      if (digits == std::string_view::npos) break;
+      const auto end = std::min(list.find_first_not_of("-0123456789", digits), list.size());
+      std::int64_t number = 0;
+      std::from_chars(list.data() + digits, list.data() + end, number);
+      at = end;
+      auto column = std::lower_bound(numbers.begin(), numbers.end(), number);
+      if (number <= 0 || column == numbers.end() || *column != number) continue;
+      if (!out.empty()) out += ", ";
+      out += table.columns[static_cast<std::size_t>(column - numbers.begin())].name;
+    }
+    return out;
+  }
+  std::string names(const std::optional<std::string>& list) const {
+    return names(std::string_view(list ? *list : std::string()));
+  }
+};
+
+// The tables by oid; rows of one table tend to come together, so the last one found is
+// looked at first.
+class TablesByOid {
+ public:
+  CapturedTable& at(std::int64_t oid) {
+    if (!last_ || last_oid_ != oid) {
+      last_ = &tables_[oid];
+      last_oid_ = oid;
+    }
+    return *last_;
+  }
+  CapturedTable* find(std::int64_t oid) {
+    if (last_ && last_oid_ == oid) return last_;
+    auto found = tables_.find(oid);
+    if (found == tables_.end()) return nullptr;
+    last_ = &found->second;
+    last_oid_ = oid;
+    return last_;
+  }
+  std::unordered_map<std::int64_t, CapturedTable>& all() { return tables_; }
+
+ private:
+  std::unordered_map<std::int64_t, CapturedTable> tables_;
+  CapturedTable* last_ = nullptr;
+  std::int64_t last_oid_ = 0;
+};
+
+template <class T>
+void sort_by_name(std::vector<T>& list) {
+  std::sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
+}
+
+}  // namespace
+
+Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema) {
+  auto scope = PgTransaction::begin(conn);
+  if (!scope) return fail(std::move(scope.error()));
+
+  SchemaSnapshot snapshot;
+  snapshot.db_type = db_type;
+  snapshot.schema = schema;
+  TablesByOid tables;
+  std::map<std::string, SnapshotEnum> enums;
+
+  auto on_column = [&](PgRowReader& r) {
+    auto& captured = tables.at(r.integer(0));
+    if (captured.table.name.empty()) {
+      captured.table.schema = schema;
+      captured.table.name = r.text(1);
+    }
+    auto& numbered = captured.numbered.emplace_back();
+    numbered.number = r.integer(2);
+    auto& column = numbered.column;
+    column.name = r.text(3);
+    column.data_type = r.text(4);
+    column.nullable = r.boolean(5);
+    column.default_value = r.optional_text(6);
+  };
+
+  auto on_constraint = [&](PgRowReader& r) {
+    auto* captured = tables.find(r.integer(0));
+    const auto code = r.text(2);
+    if (!captured || code.size() != 1) return;
+    auto& table = captured->table;
+    switch (code[0]) {
+      case 'p':
+        table.primary_key = csv_names(captured->names(r.optional_text(3)));
+        break;
+      case 'u':
+        table.unique_constraints.push_back(
+            {r.text(1), "unique", captured->names(r.optional_text(3))});
+        break;
+      case 'c':
+        table.check_constraints.push_back({r.text(1), "check", r.optional_text(9).value_or("")});
+        break;
+      case 'f': {
+        SnapshotFk fk;
+        fk.name = r.text(1);
+        // The referenced table's schema and name are read as one text cut at its first dot.
+        const auto ref_schema = r.optional_text(5);
+        const auto ref_name = r.optional_text(6);
+        if (ref_schema && ref_name) {
+          const std::string ref = *ref_schema + "." + *ref_name;
+          const auto dot = ref.find('.');
+          fk.ref_schema = ref.substr(0, dot);
+          fk.ref_table = ref.substr(dot + 1);
+        }
+        fk.columns = csv_names(captured->names(r.optional_text(3)));
+        if (auto elsewhere = r.optional_text(12)) {
+          fk.ref_columns = csv_names(*elsewhere);
+        } else if (auto* referenced = tables.find(r.integer(13))) {
+          fk.ref_columns = csv_names(referenced->names(r.optional_text(4)));
+        }
+        fk.on_delete = action(r.optional_text(7));
+        fk.on_update = action(r.optional_text(8));
+        fk.deferrable = r.boolean(10);
+        fk.initially_deferred = r.boolean(11);
+        table.foreign_keys.push_back(std::move(fk));
+        break;
+      }
+      default:
+        break;
+    }
+  };
+
+  auto on_index = [&](PgRowReader& r) {
+    auto* captured = tables.find(r.integer(0));
+    if (!captured) return;
+    captured->table.indexes.push_back(SnapshotIndex{
+        r.text(1), csv_names(captured->names(r.optional_text(3))), r.boolean(2), r.text(4)});
+  };
+
+  auto on_view = [&](PgRowReader& r) {
+    snapshot.views.push_back({r.text(0), r.text(1), r.text(2), r.boolean(3)});
+  };
+  auto on_sequence = [&](PgRowReader& r) {
+    snapshot.sequences.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5),
+                                  r.boolean(6), r.text(7), r.optional_text(8).value_or(""),
+                                  r.optional_text(9).value_or("")});
+  };
+  auto on_view_use = [&](PgRowReader& r) {
+    snapshot.view_uses.push_back({r.text(0), r.text(1), r.boolean(2), r.text(3), r.text(4)});
+  };
+  auto on_enum_label = [&](PgRowReader& r) {
+    auto name = r.text(1);
+    auto& e = enums[name];
+    if (e.name.empty()) {
+      e.schema = r.text(0);
+      e.name = std::move(name);
+    }
+    e.labels.push_back(r.text(2));
+  };
+  // How the server writes this schema in front of a name, to find it in another's texts.
+  auto on_qualifier = [&](PgRowReader& r) { snapshot.qualifier = r.text(0); };
+
+  // Every statement goes in one round trip, each result read while the server runs the next.
+  // The queries run with only pg_catalog on the search path. The planner's costs for catalog
+  // joins over thousands of tables reach the JIT threshold, and compiling the queries takes
+  // longer than running them. Parallel workers start with empty catalog caches and spend more
+  // than they save; a comparison captures its two sides on two sessions at once instead.
+  struct Step {
+    std::string_view sql;
+    std::string_view what;  // names the query in its error; empty: the error as it is
+    std::function<void(PgRowReader&)> on_row;
+  };
+  const std::vector<PgParam> none;
+  const std::vector<PgParam> named{std::string(schema)};
+  const Step steps[] = {
+      {"SET LOCAL search_path = pg_catalog", {}, {}},
+      {"SET LOCAL jit = off", {}, {}},
+      {"SET LOCAL max_parallel_workers_per_gather = 0", {}, {}},
+      {kPgColumns, "columns", on_column},
+      {kPgConstraints, "constraints", on_constraint},
+      {kPgIndexes, "indexes", on_index},
+      {kPgViews, "views", on_view},
+      {kSequences, "sequences", on_sequence},
+      {kViewUses, "views", on_view_use},
+      {kEnums, "enums", on_enum_label},
+      {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier},
+  };
+  std::vector<PgStatement> statements;
+  for (const auto& step : steps) statements.push_back({step.sql, step.on_row ? named : none});
+
+  std::optional<std::string> row_error;  // a cell that could not be read, with its query named
+  auto ran = pg_exec_pipelined_each(
+      conn, statements, [&](std::size_t index, PgResult result) -> Result<void> {
+        const auto& step = steps[index];
+        if (!step.on_row) return {};
+        for (int row = 0; row < result.rows(); ++row) {
+          PgRowReader r(result, row);
+          step.on_row(r);
+          if (r.error)
+            row_error = step.what.empty() ? *r.error
+                                          : fmt::format("{} query failed: {}", step.what, *r.error);
+          if (row_error) return fail(*row_error);
+        }
+        // The columns come before everything that names them by number.
+        if (step.sql == kPgColumns)
+          for (auto& [oid, captured] : tables.all()) captured.take_columns();
+        return {};
+      });
+  if (!ran) {
+    if (row_error) return fail(std::move(*row_error));
+    const auto& what = steps[ran.error().row].what;
+    if (what.empty()) return fail(std::move(ran.error().message));
+    return fail(fmt::format("{} query failed: {}", what, ran.error().message));
+  }
+  if (snapshot.qualifier.empty()) return fail("quote_ident gave nothing");
+
+  std::vector<CapturedTable*> in_order;
+  in_order.reserve(tables.all().size());
+  for (auto& [oid, captured] : tables.all()) in_order.push_back(&captured);
+  std::sort(in_order.begin(), in_order.end(),
+            [](const auto* a, const auto* b) { return a->table.name < b->table.name; });
+  snapshot.tables.reserve(in_order.size());
+  for (auto* captured : in_order) {
+    auto& table = captured->table;
+    sort_by_name(table.unique_constraints);
+    sort_by_name(table.check_constraints);
+    sort_by_name(table.foreign_keys);
+    sort_by_name(table.indexes);
+    snapshot.tables.push_back(std::move(table));
+  }
+  for (auto& [name, e] : enums) snapshot.enums.push_back(std::move(e));
+  apply_snapshot_cap(snapshot);
+  return snapshot;
+}
+
+}  // namespace marovent::db::schema_diff

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "db/schema/compare/snapshot.hpp"
+#include "db/schema/compare/sync_sql.hpp"
+#include "models/diff_report.hpp"
+
+namespace marovent::db::schema_diff {
+
+// The items of one comparison as they are made. Some wait in lists of their own and follow
+// every other table item, in this order, so that each statement finds what it needs: foreign
+// keys after the tables they reference, whatever their names; a sequence's owner after the
+// column is made; the views the report adds or changes, which read what the table items made,
+// and then the views it removes, each after the type changes that drop and make it again and
+// before what it reads goes; a column's removal after every key, constraint, index and view
+// that used it is gone, so that none goes with the column and is then dropped again; a table's
+// removal after the keys of kept tables that reference it; a sequence's removal after the
+// tables and columns whose defaults draw from it; an enum type's removal after every column
+// and view that used it.
+struct DiffItems {
+  std::vector<DiffItem> items;
+  std::vector<DiffItem> foreign_keys;
+  std::vector<DiffItem> sequence_owners;
+  std::vector<DiffItem> views;
+  std::vector<DiffItem> view_removals;
+  std::vector<DiffItem> column_removals;
+  std::vector<DiffItem> table_removals;
+  std::vector<DiffItem> sequence_removals;
+  std::vector<DiffItem> enum_removals;
+
+  // Moves the waiting items behind the others, once every table item is made.
+  void append_waiting();
+};
+
+// The difference from target (the current state) to source (the wanted state): enum types,
+// sequences, tables, views, each kind walked in name order; every statement is meant for the
+// target. Pure: it reads the two snapshots and cannot fail.
+DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& target);
+
+// The items of one table present on both sides: columns, primary key, unique and check
+// constraints, foreign keys, indexes. The target snapshot names the schema and holds the views
+// a column's type change drops and makes again.
+void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
+                const SnapshotTable& source, const SnapshotTable& target);
+
+// At most one item for a unique ("UNIQUE") or check ("CHECK") constraint, either side absent.
+void push_constraint_delta(std::vector<DiffItem>& items, Dialect dialect, std::string_view table,
+                           std::string_view qt, std::string_view kind,
+                           const SnapshotConstraint* source, const SnapshotConstraint* target);
+
+// Shared by the two walks.
+std::string column_definition(Dialect dialect, const SnapshotColumn& column);
+std::string unique_columns(Dialect dialect, std::string_view definition);
+std::string check_added_sql(Dialect dialect, std::string_view qt, const SnapshotConstraint& c);
+std::string index_added_sql(Dialect dialect, std::string_view qt, const SnapshotIndex& index);
+// Every object of one kind by name, in byte order: (source, target), either absent. On one
+// side a later object of a name replaces an earlier one.
+template <class T>
+auto merge_by_name(const std::vector<T>& source, const std::vector<T>& target);
+
+}  // namespace marovent::db::schema_diff
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace marovent::db::schema_diff {
+
+template <class T>
+auto merge_by_name(const std::vector<T>& source, const std::vector<T>& target) {
+  std::map<std::string_view, std::pair<const T*, const T*>> merged;
+  for (const auto& s : source) merged[s.name].first = &s;
+  for (const auto& t : target) merged[t.name].second = &t;
+  return merged;
+}
+
+}  // namespace marovent::db::schema_diff

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/schema/compare/snapshot.hpp"
+
+namespace marovent::db::schema_diff {
+
+// The target's views that stand in the way of a change to one of its columns: every view that
+// reads the column and every view that reads one of those, each to be dropped before the
+// change and made again after it from its definition in the target snapshot.
+struct DependentViews {
+  std::vector<const SnapshotView*> in_creation_order;  // a view after the views it reads
+  // Why they cannot all be made again here ("" when they can): a view of another schema, a
+  // materialized view (its indexes are not in the snapshot) or one the snapshot left out.
+  std::string blocker;
+};
+
+DependentViews dependent_views(const SchemaSnapshot& target, std::string_view table,
+                               std::string_view column);
+
+}  // namespace marovent::db::schema_diff
