@@ -2,8 +2,9 @@
 // scroll steps of the virtualised rows, each beside drawing every row in the same run.
 import { expect, test } from "vitest";
 import type { CellValue, ColumnInfo } from "../../ui/src/api/types";
-import { GridBody, DEFAULT_WIDTH, ROW_ESTIMATE } from "../../ui/src/data-grid/GridBody";
-import { GridCell } from "../../ui/src/data-grid/GridCell";
+import { GridBody, ROW_ESTIMATE } from "../../ui/src/data-grid/grid/GridBody";
+import { GridCell } from "../../ui/src/data-grid/grid/GridCell";
+import { DEFAULT_WIDTH } from "../../ui/src/data-grid/grid/GridHeader";
 import type { GridOverlay } from "../../ui/src/pending-changes/overlay";
 import { measureWindowed } from "./windowedList";
 

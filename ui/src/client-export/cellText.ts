@@ -1,6 +1,6 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import { isJsonColumn } from "../data-grid/cellValue";
-import { formatJsonText } from "../data-grid/jsonText";
+import { isJsonColumn } from "../data-grid/model/cellValue";
+import { formatJsonText } from "../data-grid/model/jsonText";
 
 /** A cell as text: strings, numbers and booleans as they read, objects and arrays as JSON. */
 export function cellText(value: CellValue | undefined): string {

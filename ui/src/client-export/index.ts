@@ -1,4 +1,4 @@
-import type { GridExports } from "../data-grid/gridExports";
+import type { GridExports } from "../data-grid/model/gridExports";
 import { copyRowsCsv, copyRowsJson, copyRowsSqlInsert } from "../widgets/clipboard";
 import { exportRows } from "./exportRows";
 

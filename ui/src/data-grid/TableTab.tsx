@@ -5,13 +5,13 @@ import { ExportDialog } from "../export-dialog/ExportDialog";
 import { selectAllFrom } from "../export-dialog/exportTarget";
 import { changesStore } from "../stores/changesStore";
 import { tabStore, type Tab } from "../stores/tabStore";
-import { cutCellsOf, locatorUnlessCut, seenRow, tableWholeValue, wholeRows } from "./cutCells";
-import { GridBody } from "./GridBody";
-import type { GridExports } from "./gridExports";
-import { RowDetail } from "./RowDetail";
-import { selectionKey } from "./selection";
+import { cutCellsOf, locatorUnlessCut, seenRow, tableWholeValue, wholeRows } from "./model/cutCells";
+import { GridBody } from "./grid/GridBody";
+import type { GridExports } from "./model/gridExports";
+import { RowDetail } from "./grid/RowDetail";
+import { selectionKey } from "./model/selection";
 import { selectedIn, selectionStore } from "./selectionStore";
-import { Toolbar } from "./Toolbar";
+import { Toolbar } from "./toolbar/Toolbar";
 import { useEditorLookups } from "./useEditorLookups";
 
 export interface TableTabProps {

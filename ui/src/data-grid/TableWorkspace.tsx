@@ -3,7 +3,7 @@ import { changesStore } from "../stores/changesStore";
 import { settingsStore } from "../stores/settingsStore";
 import { tabIsOn, tabStore } from "../stores/tabStore";
 import { useAutoRefresh } from "./autoRefresh";
-import type { GridExports } from "./gridExports";
+import type { GridExports } from "./model/gridExports";
 import { dbTypeOf } from "../stores/catalogStore";
 import { startPageLoader } from "./pageLoader";
 import { TabBar } from "./TabBar";

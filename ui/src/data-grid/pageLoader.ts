@@ -3,10 +3,10 @@ import { errorText } from "../shell/errorText";
 import { dbTypeOf } from "../stores/catalogStore";
 import { tabIsOn, tabOn, tabStore, type TableTab } from "../stores/tabStore";
 import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
-import { ruleId } from "./ruleId";
-import { pageKeys } from "./selection";
+import { ruleId } from "./model/ruleId";
+import { pageKeys } from "./model/selection";
 import { selectionStore } from "./selectionStore";
-import { smartSort } from "./smartSort";
+import { smartSort } from "./model/smartSort";
 
 const activeTab = () => {
   const { tabs, activeTabId } = tabStore.getState();

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { keepSelection } from "./selection";
+import { keepSelection } from "./model/selection";
 
 export interface SelectionState {
   /** The tab the selection was made in; another tab starts with none. */

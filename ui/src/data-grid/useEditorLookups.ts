@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import type { ColumnInfo } from "../api/types";
 import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspaceStore";
-import { buildFkOptions, type FkChoices } from "./fkOptions";
+import { buildFkOptions, type FkChoices } from "./model/fkOptions";
 import { referencedSchema, type KeyPlace } from "./referencedSchema";
 
 export interface EditorLookups {

@@ -1,5 +1,5 @@
 import type { ColumnInfo, TableInfo } from "../api/types";
-import { typeLabel } from "../data-grid/typeLabel";
+import { typeLabel } from "../data-grid/model/typeLabel";
 import { tabStore } from "../stores/tabStore";
 import { workspaceStore } from "../stores/workspaceStore";
 import { ChevronDownIcon, ChevronRightIcon, ColumnIcon, KeyIcon, TableIcon, ViewIcon } from "../widgets/icons";

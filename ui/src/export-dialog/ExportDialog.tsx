@@ -7,7 +7,7 @@ import { listen } from "../shell/events";
 import { ChoiceSelect } from "../widgets/ChoiceSelect";
 import { Modal } from "../widgets/Modal";
 import { progressRows, type ExportProgressEvent } from "./exportProgress";
-import { ruleId } from "../data-grid/ruleId";
+import { ruleId } from "../data-grid/model/ruleId";
 import { NewestReply } from "../stores/workspaceStore";
 import { defaultExportFileName, EXPORT_FORMATS, exportFileFilter } from "./exportTarget";
 import "./exportDialog.css";

@@ -3,13 +3,13 @@ import type { ChangeTarget } from "../stores/changesStore";
 import type { FormKind } from "../stores/tabStore";
 import { DependenciesDialog, useProceed, type Dependent } from "./DependenciesDialog";
 import { dependentsOf, dropObject } from "./dropObject";
-import type { FormItem } from "./formParams";
+import type { ObjectItem } from "../workspace/items";
 import "./objectForms.css";
 
 export interface DropFlowProps {
   target: ChangeTarget;
   kind: FormKind;
-  item: FormItem;
+  item: ObjectItem;
   onClose: () => void;
   /** The drop was staged: the list may refresh. */
   onDropped: () => void;

@@ -1,11 +1,9 @@
 import type { FormKind, FormMode, FormOpening } from "../stores/tabStore";
+import type { ObjectItem } from "../workspace/items";
 import { readRoutineDefinition } from "./routineDefinition";
 
 /** What a foreign key does when its referenced row is updated or deleted. */
 export const REFERENTIAL_ACTIONS = ["NO ACTION", "RESTRICT", "CASCADE", "SET NULL", "SET DEFAULT"] as const;
-
-/** A record of an object list, as the form reads it. */
-export type FormItem = Readonly<Record<string, unknown>>;
 
 /** The word for a kind in titles; a hypertable opens the table form. */
 export type KindWord = FormKind | "hypertable";
@@ -35,8 +33,8 @@ export const splitList = (value: string): string[] =>
 const SEQUENCE_DEFAULTS = { increment: "1", min_value: "1", max_value: "9223372036854775807", start: "1" };
 
 /** What a role is a member of, and which of those it may pass on. */
-export function roleMemberships(item: FormItem | null): { members: string[]; admin_members: string[] } {
-  const memberships = Array.isArray(item?.memberships) ? (item.memberships as FormItem[]) : [];
+export function roleMemberships(item: ObjectItem | null): { members: string[]; admin_members: string[] } {
+  const memberships = Array.isArray(item?.memberships) ? (item.memberships as ObjectItem[]) : [];
   const named = memberships.filter((m) => typeof m.role === "string");
   return {
     members: named.map((m) => m.role as string),
@@ -45,7 +43,7 @@ export function roleMemberships(item: FormItem | null): { members: string[]; adm
 }
 
 /** A role's attributes as the edit request's `previous` holds them: what the form found. */
-export function roleState(item: FormItem | null) {
+export function roleState(item: ObjectItem | null) {
   return {
     login: flag(item?.can_login, false),
     superuser: flag(item?.superuser, false),
@@ -60,7 +58,7 @@ export function roleState(item: FormItem | null) {
   };
 }
 
-function actionFor(kind: FormKind, item: FormItem | null, mode: FormMode): Record<string, unknown> {
+function actionFor(kind: FormKind, item: ObjectItem | null, mode: FormMode): Record<string, unknown> {
   const edit = mode === "edit" && item !== null;
   const from = edit ? item : null;
   switch (kind) {
@@ -131,7 +129,7 @@ const routineBlank = () => ({
  */
 export function defaultFormParams(
   kind: FormKind,
-  item: FormItem | null,
+  item: ObjectItem | null,
   mode: FormMode,
   schema?: string,
 ): Record<string, unknown> {
@@ -153,7 +151,7 @@ export function defaultFormParams(
 }
 
 /** The request that drops the selected object. */
-export function dropParams(kind: FormKind, item: FormItem): Record<string, unknown> {
+export function dropParams(kind: FormKind, item: ObjectItem): Record<string, unknown> {
   const schema = text(item.schema);
   const name = text(item.name);
   switch (kind) {
@@ -194,7 +192,7 @@ export const formKindOf = (word: KindWord): FormKind => (word === "hypertable" ?
  */
 export function objectFormOpening(
   word: KindWord,
-  item: FormItem | null,
+  item: ObjectItem | null,
   mode: FormMode,
   currentSchema: string | null,
 ): FormOpening {

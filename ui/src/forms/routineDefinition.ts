@@ -1,4 +1,4 @@
-import type { FormItem } from "./formParams";
+import type { ObjectItem } from "../workspace/items";
 
 /** What the routine form starts with in edit mode, and what it could not write again. */
 export interface RoutineReading {
@@ -79,7 +79,7 @@ function argumentType(entry: string, mode: string, name: string): string {
  * argument list and RETURNS line, the LANGUAGE line, the attribute line, and the body between
  * the final dollar quotes. The catalog record adds the argument names and modes.
  */
-export function readRoutineDefinition(item: FormItem): RoutineReading {
+export function readRoutineDefinition(item: ObjectItem): RoutineReading {
   const source = text(item.source);
   const lost: string[] = [];
   const names = texts(item.argument_names);

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { CellValue } from "../api/types";
-import type { GridExports } from "../data-grid/gridExports";
+import type { GridExports } from "../data-grid/model/gridExports";
 import { selectedIn, selectionStore } from "../data-grid/selectionStore";
 import { ExportDialog } from "../export-dialog/ExportDialog";
 import { SqlEditor } from "../sql-editor/SqlEditor";
@@ -19,7 +19,7 @@ import {
   runFromHistory,
 } from "./queryTabs";
 import { QueryToolbar } from "./QueryToolbar";
-import { cutCellsOf, wholeRows } from "../data-grid/cutCells";
+import { cutCellsOf, wholeRows } from "../data-grid/model/cutCells";
 import { ResultGrid, resultRowKeys } from "./ResultGrid";
 import { ResultList } from "./ResultList";
 import { ResultsArea } from "./ResultsArea";

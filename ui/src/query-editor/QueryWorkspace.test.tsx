@@ -1,7 +1,7 @@
 import { configure, act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MultiQueryResult } from "../api/types";
-import type { GridExports } from "../data-grid/gridExports";
+import type { GridExports } from "../data-grid/model/gridExports";
 import { selectionStore } from "../data-grid/selectionStore";
 import { catalogStore } from "../stores/catalogStore";
 import { changesStore } from "../stores/changesStore";

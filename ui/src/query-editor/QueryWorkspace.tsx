@@ -1,5 +1,5 @@
 import { useEffect, type ReactNode } from "react";
-import type { GridExports } from "../data-grid/gridExports";
+import type { GridExports } from "../data-grid/model/gridExports";
 import { dbTypeOf } from "../stores/catalogStore";
 import { TableWorkspace } from "../data-grid/TableWorkspace";
 import { changesStore } from "../stores/changesStore";

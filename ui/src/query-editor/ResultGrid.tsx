@@ -1,9 +1,9 @@
 import { useMemo, useState } from "react";
 import type { CellValue, ColumnInfo } from "../api/types";
-import type { CutCells } from "../data-grid/cutCells";
-import { GridBody } from "../data-grid/GridBody";
-import { RowDetail } from "../data-grid/RowDetail";
-import { selectionKey } from "../data-grid/selection";
+import type { CutCells } from "../data-grid/model/cutCells";
+import { GridBody } from "../data-grid/grid/GridBody";
+import { RowDetail } from "../data-grid/grid/RowDetail";
+import { selectionKey } from "../data-grid/model/selection";
 import { selectedIn, selectionStore } from "../data-grid/selectionStore";
 import type { GridOverlay } from "../pending-changes/overlay";
 

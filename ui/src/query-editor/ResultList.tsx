@@ -1,5 +1,5 @@
 import type { MultiQueryResult } from "../api/types";
-import { cutCellsOf } from "../data-grid/cutCells";
+import { cutCellsOf } from "../data-grid/model/cutCells";
 import { ResultGrid } from "./ResultGrid";
 import { noticeText, resultGridHeight, resultHeader } from "./resultText";
 

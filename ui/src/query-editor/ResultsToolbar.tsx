@@ -1,7 +1,7 @@
 import type { CellValue, ColumnInfo } from "../api/types";
-import type { GridExports, WholeRows } from "../data-grid/gridExports";
-import { PageControls } from "../data-grid/PageControls";
-import { ColumnsMenu, ExportEntries, SelectionCopies } from "../data-grid/ToolbarMenus";
+import type { GridExports, WholeRows } from "../data-grid/model/gridExports";
+import { PageControls } from "../data-grid/toolbar/PageControls";
+import { ColumnsMenu, ExportEntries, SelectionCopies } from "../data-grid/toolbar/ToolbarMenus";
 import type { Tab } from "../stores/tabStore";
 import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
 import { DownloadIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";

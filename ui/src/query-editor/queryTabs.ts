@@ -4,7 +4,7 @@ import { create } from "zustand";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
 import { queryHistoryStore } from "../stores/queryHistoryStore";
-import { ruleId } from "../data-grid/ruleId";
+import { ruleId } from "../data-grid/model/ruleId";
 import { hasUnsavedText, tabIsOn, tabOn, tabStore, type Tab } from "../stores/tabStore";
 import { ALWAYS, whenCurrent, workspaceStore, type ChangeTarget, type ReplyOwner } from "../stores/workspaceStore";
 import { toastStore } from "../stores/toastStore";

@@ -1,6 +1,6 @@
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo } from "react";
-import { typeLabel } from "../data-grid/typeLabel";
+import { typeLabel } from "../data-grid/model/typeLabel";
 import { ChevronDownIcon, ChevronRightIcon, KeyIcon, LinkIcon, TableIcon, ViewIcon } from "../widgets/icons";
 import { sourceHandleId, targetHandleId, visibleColumns, type TableNodeData } from "./diagramModel";
 import { diagramStore } from "./diagramStore";

@@ -1,7 +1,7 @@
 // For the screen's tests: a backend that keeps settings as texts and reads them
 // back the way the catalog does for the keys the tests use.
 import type { Settings, Tag } from "../api/types";
-import { installFakeBridge, type FakeHandler } from "../test/fakeBridge";
+import { installFakeBridge, type FakeHandler } from "./fakeBridge";
 import { catalogStore } from "../stores/catalogStore";
 import { settingsStore } from "../stores/settingsStore";
 

@@ -1,11 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { rowsAsJson } from "../client-export/cellText";
-import { column } from "../test/queueRecords";
-import { isJsonColumn } from "./cellValue";
+import { rowsAsJson } from "../../client-export/cellText";
+import { column } from "../../test/queueRecords";
+import { detailText, isJsonColumn, jsonViewText } from "./cellValue";
 import { committedValue, initialEditorText, unchanged } from "./cellEditor";
-import { jsonViewText } from "./JsonViewer";
 import { formatJsonInSteps, formatJsonPrefix, formatJsonText } from "./jsonText";
-import { detailText } from "./RowDetail";
 
 // Documents as PostgreSQL sends them: jsonb as the server writes it, json as it was stored.
 const BIG = '{"n": 12345678901234567890123, "p": 2.50, "e": 1E+2, "z": -0}';

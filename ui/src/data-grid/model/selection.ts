@@ -1,6 +1,6 @@
-import type { QueryResult } from "../api/types";
-import { rowLocator } from "../pending-changes/locator";
-import type { RowData } from "../stores/changesStore";
+import type { QueryResult } from "../../api/types";
+import { rowLocator } from "../../pending-changes/locator";
+import type { RowData } from "../../stores/changesStore";
 
 /**
  * The key a loaded row is selected under: its locator's JSON text, so that a

@@ -1,26 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
-import type { CellValue } from "../api/types";
-import { copyText } from "../widgets/copyText";
-import { CheckIcon, CopyIcon, XIcon } from "../widgets/icons";
-import { jsonDocument } from "./cellValue";
-import { CUT_PREFIX_BYTES, sizeText } from "./cutCells";
-import { formatJsonInSteps, formatJsonPrefix, formatJsonText } from "./jsonText";
+import type { CellValue } from "../../api/types";
+import { copyText } from "../../widgets/copyText";
+import { CheckIcon, CopyIcon, XIcon } from "../../widgets/icons";
+import { jsonViewText } from "../model/cellValue";
+import { CUT_PREFIX_BYTES, sizeText } from "../model/cutCells";
+import { formatJsonInSteps, formatJsonPrefix } from "../model/jsonText";
 import { Popover } from "./Popover";
-import type { Box } from "./popoverPlace";
-
-/**
- * Formatted: objects and arrays indented by two, a document's text with its own keys and
- * digits; Raw: text as it is, anything else compact.
- */
-export function jsonViewText(value: CellValue, mode: "formatted" | "raw"): string {
-  if (mode === "formatted") {
-    const formatted = typeof value === "string" ? formatJsonText(value) : null;
-    if (formatted !== null) return formatted;
-    const doc = jsonDocument(value);
-    if (doc !== undefined) return JSON.stringify(doc, null, 2);
-  }
-  return typeof value === "string" ? value : JSON.stringify(value);
-}
+import type { Box } from "../model/popoverPlace";
 
 /** The most of a value's text the viewer draws; Copy still copies all of it. */
 export const VIEWER_SHOWN_CHARS = 64 * 1024;

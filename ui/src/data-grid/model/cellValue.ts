@@ -1,4 +1,5 @@
-import type { CellValue, ColumnInfo } from "../api/types";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { formatJsonText } from "./jsonText";
 
 /** A cell as text: strings and numbers as they are, objects and arrays as JSON. */
 export function valueText(value: CellValue | undefined): string {
@@ -39,4 +40,26 @@ export function jsonSummary(value: CellValue | undefined): string {
 /** Same type and value; null and absent count as equal. */
 export function sameValue(a: CellValue | undefined, b: CellValue | undefined): boolean {
   return JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+}
+
+/**
+ * Formatted: objects and arrays indented by two, a document's text with its own keys and
+ * digits; Raw: text as it is, anything else compact.
+ */
+export function jsonViewText(value: CellValue, mode: "formatted" | "raw"): string {
+  if (mode === "formatted") {
+    const formatted = typeof value === "string" ? formatJsonText(value) : null;
+    if (formatted !== null) return formatted;
+    const doc = jsonDocument(value);
+    if (doc !== undefined) return JSON.stringify(doc, null, 2);
+  }
+  return typeof value === "string" ? value : JSON.stringify(value);
+}
+
+/** A row's value as the detail panel shows it: NULL, indented JSON (a document's own text), or text. */
+export function detailText(value: CellValue | undefined, column?: ColumnInfo): string {
+  if (value === null || value === undefined) return "NULL";
+  if (typeof value === "object") return JSON.stringify(value, null, 2);
+  if (typeof value === "string" && column && isJsonColumn(column)) return formatJsonText(value) ?? value;
+  return String(value);
 }

@@ -1,13 +1,13 @@
 import { useEffect, useState } from "react";
-import * as api from "../api";
-import type { QueryResult } from "../api/types";
-import { errorText } from "../shell/errorText";
-import { workspaceStore } from "../stores/workspaceStore";
-import { valueText } from "./cellValue";
+import * as api from "../../api";
+import type { QueryResult } from "../../api/types";
+import { errorText } from "../../shell/errorText";
+import { workspaceStore } from "../../stores/workspaceStore";
+import { valueText } from "../model/cellValue";
 import { KeyIcon } from "./gridIcons";
 import { Popover } from "./Popover";
-import type { Box } from "./popoverPlace";
-import { referencedSchema, type KeyPlace } from "./referencedSchema";
+import type { Box } from "../model/popoverPlace";
+import { referencedSchema, type KeyPlace } from "../referencedSchema";
 
 export interface FkPreviewProps {
   /** The grid's table, whose column holds the key. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { ColumnInfo } from "../api/types";
-import { column } from "../test/queueRecords";
+import type { ColumnInfo } from "../../api/types";
+import { column } from "../../test/queueRecords";
 import { pageRange } from "./paging";
 import { placePopover } from "./popoverPlace";
 import { keepSelection, selectionKey } from "./selection";

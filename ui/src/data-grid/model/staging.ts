@@ -1,6 +1,6 @@
-import type { CellValue, ColumnInfo } from "../api/types";
-import type { NewRowOverlay } from "../pending-changes/overlay";
-import { changesStore, type RowData } from "../stores/changesStore";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import type { NewRowOverlay } from "../../pending-changes/overlay";
+import { changesStore, type RowData } from "../../stores/changesStore";
 import { unchanged } from "./cellEditor";
 import { sameValue } from "./cellValue";
 

@@ -1,10 +1,10 @@
-import type { CellValue, ColumnInfo } from "../api/types";
-import { errorText } from "../shell/errorText";
-import { tabStore, type Tab } from "../stores/tabStore";
-import { toastStore } from "../stores/toastStore";
-import { Menu, MenuItem } from "../widgets/Menu";
-import { CheckIcon, EyeIcon } from "../widgets/icons";
-import { EXPORT_ENTRIES, exportedText, type GridExports, type WholeRows } from "./gridExports";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { errorText } from "../../shell/errorText";
+import { tabStore, type Tab } from "../../stores/tabStore";
+import { toastStore } from "../../stores/toastStore";
+import { Menu, MenuItem } from "../../widgets/Menu";
+import { CheckIcon, EyeIcon } from "../../widgets/icons";
+import { EXPORT_ENTRIES, exportedText, type GridExports, type WholeRows } from "../model/gridExports";
 
 // The menus that the table toolbar and the query results toolbar share.
 

@@ -1,7 +1,10 @@
-import type { CellValue, ColumnInfo } from "../api/types";
+import type { CellValue, ColumnInfo } from "../../api/types";
 import { valueText } from "./cellValue";
 
 export type EditorKind = "date" | "datetime" | "time" | "boolean" | "number" | "text";
+
+/** Where the focus goes once the editor is done: the next or previous cell, or nowhere else. */
+export type EditorMove = "next" | "previous" | null;
 
 const NUMBER_TYPES = new Set([
   "integer", "bigint", "smallint", "int", "int2", "int4", "int8", "tinyint", "mediumint", "numeric", "decimal",

@@ -1,7 +1,7 @@
-import { tabStore, type Tab } from "../stores/tabStore";
-import { ChoiceSelect } from "../widgets/ChoiceSelect";
-import { ChevronLeftIcon } from "./gridIcons";
-import { PAGE_SIZES, pageRange } from "./paging";
+import { tabStore, type Tab } from "../../stores/tabStore";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
+import { ChevronLeftIcon } from "../grid/gridIcons";
+import { PAGE_SIZES, pageRange } from "../model/paging";
 
 /** The range shown, the page size and the page buttons at a grid toolbar's right end. */
 export function PageControls({ tab, total }: { tab: Tab; total: number }) {

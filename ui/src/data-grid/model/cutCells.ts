@@ -1,11 +1,7 @@
-import * as api from "../api";
-import type { CellValue, ColumnInfo, CutCell } from "../api/types";
-import { rowLocator } from "../pending-changes/locator";
-import type { RowData } from "../stores/changesStore";
-import { errorText } from "../shell/errorText";
-import { toastStore } from "../stores/toastStore";
-import { copyText } from "../widgets/copyText";
-import { valueText } from "./cellValue";
+import * as api from "../../api";
+import type { CellValue, ColumnInfo, CutCell } from "../../api/types";
+import { rowLocator } from "../../pending-changes/locator";
+import type { RowData } from "../../stores/changesStore";
 
 /** How much of a long cell the page receives: its first bytes, beyond which it is cut. */
 export const CUT_PREFIX_BYTES = 64 * 1024;
@@ -109,21 +105,4 @@ export function tableWholeValue(
   locators: (row: number) => RowData,
 ): WholeValue {
   return (row, column) => api.getCellValue(place.connectionId, place.schema, place.table, columns[column]!.name, locators(row));
-}
-
-const notify = (message: string, type: "info" | "error") => toastStore.getState().notify(message, type);
-
-/**
- * Copies a cell as text. A cut one is read whole first where it can be (the clipboard takes the
- * text still to come); elsewhere its first bytes are copied, and the notice says so.
- */
-export function copyCell(value: CellValue | undefined, cutLength: number | undefined, whole?: () => Promise<CellValue>) {
-  if (cutLength === undefined) return void copyText(valueText(value));
-  if (whole) {
-    const text = whole().then(valueText);
-    text.catch((reason: unknown) => notify(`Copy failed: ${errorText(reason)}`, "error"));
-    return void copyText(text);
-  }
-  void copyText(valueText(value));
-  notify(`Copied only the first ${sizeText(CUT_PREFIX_BYTES)} of ${sizeText(cutLength)}`, "info");
 }

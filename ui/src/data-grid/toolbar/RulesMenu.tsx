@@ -1,8 +1,8 @@
 import type { ReactNode } from "react";
-import type { ColumnInfo } from "../api/types";
-import { ChoiceSelect } from "../widgets/ChoiceSelect";
-import { Menu } from "../widgets/Menu";
-import { XIcon } from "../widgets/icons";
+import type { ColumnInfo } from "../../api/types";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
+import { Menu } from "../../widgets/Menu";
+import { XIcon } from "../../widgets/icons";
 
 const Badge = ({ count }: { count: number }) =>
   count > 0 ? <span className="grid-toolbar__badge">{count}</span> : null;

@@ -1,4 +1,4 @@
-import type { CellValue, ColumnInfo } from "../api/types";
+import type { CellValue, ColumnInfo } from "../../api/types";
 
 export type ExportFormat = "json" | "csv" | "sql" | "md" | "xlsx";
 

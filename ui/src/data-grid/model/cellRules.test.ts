@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { CellValue, ColumnInfo } from "../api/types";
-import { column } from "../test/queueRecords";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { column } from "../../test/queueRecords";
 import {
   booleanChoiceOf,
   booleanChoices,
@@ -13,10 +13,8 @@ import {
   NOT_WHOLE_NUMBER_MESSAGE,
   unchanged,
 } from "./cellEditor";
-import { jsonSummary, valueText } from "./cellValue";
+import { detailText, jsonSummary, jsonViewText, valueText } from "./cellValue";
 import { buildFkOptions, matchingOptions } from "./fkOptions";
-import { jsonViewText } from "./JsonViewer";
-import { detailText } from "./RowDetail";
 
 const ts = column("at", { data_type: "timestamp without time zone" });
 const tstz = column("at", { data_type: "timestamp with time zone" });

@@ -1,7 +1,7 @@
 import { useRef } from "react";
-import type { CellValue, ColumnInfo } from "../api/types";
-import { moveMenuFocus, usePointMenu } from "../widgets/menuKeys";
-import { isJsonColumn } from "./cellValue";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { moveMenuFocus, usePointMenu } from "../../widgets/menuKeys";
+import { isJsonColumn } from "../model/cellValue";
 
 export interface MenuAt {
   row: number;

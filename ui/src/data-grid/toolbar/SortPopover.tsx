@@ -1,7 +1,7 @@
-import type { ColumnInfo, SortRule } from "../api/types";
-import { ChoiceSelect } from "../widgets/ChoiceSelect";
-import { SlidersIcon } from "../widgets/icons";
-import { ruleId } from "./ruleId";
+import type { ColumnInfo, SortRule } from "../../api/types";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
+import { SlidersIcon } from "../../widgets/icons";
+import { ruleId } from "../model/ruleId";
 import { RuleLine, RulesMenu } from "./RulesMenu";
 
 /** "Sort Rules", applied in list order; every change reloads from page 1. */

@@ -1,17 +1,9 @@
-import type { CellValue, ColumnInfo } from "../api/types";
-import { copyText } from "../widgets/copyText";
-import { CopyIcon, XIcon } from "../widgets/icons";
-import { isJsonColumn } from "./cellValue";
-import { copyCell, cutNote } from "./cutCells";
-import { formatJsonText } from "./jsonText";
-
-/** A row's value as the detail panel shows it: NULL, indented JSON (a document's own text), or text. */
-export function detailText(value: CellValue | undefined, column?: ColumnInfo): string {
-  if (value === null || value === undefined) return "NULL";
-  if (typeof value === "object") return JSON.stringify(value, null, 2);
-  if (typeof value === "string" && column && isJsonColumn(column)) return formatJsonText(value) ?? value;
-  return String(value);
-}
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { copyText } from "../../widgets/copyText";
+import { CopyIcon, XIcon } from "../../widgets/icons";
+import { detailText, isJsonColumn } from "../model/cellValue";
+import { copyCell } from "./copyCell";
+import { cutNote } from "../model/cutCells";
 
 export interface RowDetailProps {
   columns: ColumnInfo[];

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import type { ColumnInfo } from "../api/types";
-import type { EditorMove } from "./CellEditor";
-import { matchingOptions, type FkChoices } from "./fkOptions";
+import type { ColumnInfo } from "../../api/types";
+import type { EditorMove } from "../model/cellEditor";
+import { matchingOptions, type FkChoices } from "../model/fkOptions";
 
 export interface FkOptionListProps {
   column: ColumnInfo;

@@ -10,30 +10,31 @@ import {
   type KeyboardEvent,
   type MouseEvent,
 } from "react";
-import type { CellValue, ColumnInfo, SortRule } from "../api/types";
-import { cellKey, type GridOverlay } from "../pending-changes/overlay";
-import type { RowData } from "../stores/changesStore";
-import { errorText } from "../shell/errorText";
-import { toastStore } from "../stores/toastStore";
-import { LAYOUT_FALLBACK, observeRectOrFallback } from "../widgets/virtualLayout";
+import type { CellValue, ColumnInfo, SortRule } from "../../api/types";
+import { cellKey, type GridOverlay } from "../../pending-changes/overlay";
+import type { RowData } from "../../stores/changesStore";
+import { errorText } from "../../shell/errorText";
+import { toastStore } from "../../stores/toastStore";
+import { LAYOUT_FALLBACK, observeRectOrFallback } from "../../widgets/virtualLayout";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
-import { CellEditor, type EditorMove } from "./CellEditor";
-import { copyCell, NO_CUTS, seenRow, type CutCells, type WholeValue } from "./cutCells";
-import { isJsonColumn, valueText } from "./cellValue";
+import { CellEditor } from "./CellEditor";
+import type { EditorMove } from "../model/cellEditor";
+import { copyCell } from "./copyCell";
+import { NO_CUTS, seenRow, type CutCells, type WholeValue } from "../model/cutCells";
+import { isJsonColumn, valueText } from "../model/cellValue";
 import { FkPreview } from "./FkPreview";
-import type { FkChoices } from "./fkOptions";
+import type { FkChoices } from "../model/fkOptions";
 import { GridCell } from "./GridCell";
-import { GridHeader, type PlacedColumn } from "./GridHeader";
+import { DEFAULT_WIDTH, GridHeader, type PlacedColumn } from "./GridHeader";
 import { JsonViewer } from "./JsonViewer";
-import type { Box } from "./popoverPlace";
-import { cellEditable, stageValue, type EditedRow } from "./staging";
+import type { Box } from "../model/popoverPlace";
+import { cellEditable, stageValue, type EditedRow } from "../model/staging";
 
 export const ROW_ESTIMATE = 36;
 const OVERSCAN = 5;
 // Columns drawn beyond the view on each side.
 const COLUMN_OVERSCAN = 3;
 const CHECK_WIDTH = 40;
-export const DEFAULT_WIDTH = 200;
 
 export interface GridBodyProps {
   connectionId: string;

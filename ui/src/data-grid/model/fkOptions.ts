@@ -1,4 +1,4 @@
-import type { CellValue, QueryResult } from "../api/types";
+import type { CellValue, QueryResult } from "../../api/types";
 
 export interface FkOption {
   value: string;

@@ -1,4 +1,4 @@
-import { Icon, type IconProps } from "../widgets/Icon";
+import { Icon, type IconProps } from "../../widgets/Icon";
 
 export const KeyIcon = (p: IconProps) => (
   <Icon size="0.8rem" {...p}>

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState } from "react";
-import type { ColumnInfo, FilterOperator, FilterRule } from "../api/types";
-import { ChoiceSelect } from "../widgets/ChoiceSelect";
-import { FilterIcon } from "../widgets/icons";
+import type { ColumnInfo, FilterOperator, FilterRule } from "../../api/types";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
+import { FilterIcon } from "../../widgets/icons";
 import { RuleLine, RulesMenu } from "./RulesMenu";
-import { ruleId } from "./ruleId";
+import { ruleId } from "../model/ruleId";
 
 export const FILTER_OPERATORS: [FilterOperator, string][] = [
   ["eq", "="],

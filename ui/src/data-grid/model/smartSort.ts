@@ -1,4 +1,4 @@
-import type { ColumnInfo, SortRule } from "../api/types";
+import type { ColumnInfo, SortRule } from "../../api/types";
 
 const NUMERIC = new Set([
   "integer", "int", "int2", "int4", "int8", "smallint", "bigint", "serial", "bigserial", "smallserial",

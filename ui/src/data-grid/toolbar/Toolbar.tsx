@@ -1,10 +1,10 @@
-import type { CellValue, ColumnInfo } from "../api/types";
-import { tabStore, type Tab } from "../stores/tabStore";
-import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
-import { CheckIcon, ClockIcon, DownloadIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
-import { REFRESH_CHOICES, refreshLabel } from "./autoRefresh";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { tabStore, type Tab } from "../../stores/tabStore";
+import { Menu, MenuItem, MenuSeparator } from "../../widgets/Menu";
+import { CheckIcon, ClockIcon, DownloadIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../../widgets/icons";
+import { REFRESH_CHOICES, refreshLabel } from "../autoRefresh";
 import { FilterPopover } from "./FilterPopover";
-import type { GridExports, WholeRows } from "./gridExports";
+import type { GridExports, WholeRows } from "../model/gridExports";
 import { PageControls } from "./PageControls";
 import { ColumnsMenu, ExportEntries, SelectionCopies } from "./ToolbarMenus";
 import { SortPopover } from "./SortPopover";

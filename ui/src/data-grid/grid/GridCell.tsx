@@ -1,8 +1,8 @@
 import { memo } from "react";
-import type { CellValue, ColumnInfo } from "../api/types";
-import { isJsonColumn, jsonSummary, valueText } from "./cellValue";
-import { cutNote, sizeText } from "./cutCells";
-import { LinkIcon } from "../widgets/icons";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { isJsonColumn, jsonSummary, valueText } from "../model/cellValue";
+import { cutNote, sizeText } from "../model/cutCells";
+import { LinkIcon } from "../../widgets/icons";
 
 export interface GridCellProps {
   column: ColumnInfo;

@@ -1,9 +1,9 @@
 import { useEffect, useRef } from "react";
-import type { ColumnInfo, SortRule } from "../api/types";
-import { DEFAULT_WIDTH } from "./GridBody";
+import type { ColumnInfo, SortRule } from "../../api/types";
 import { KeyIcon } from "./gridIcons";
-import { typeLabel } from "./typeLabel";
+import { typeLabel } from "../model/typeLabel";
 
+export const DEFAULT_WIDTH = 200;
 const MIN_WIDTH = 60;
 const MAX_WIDTH = 800;
 

@@ -1,21 +1,19 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import type { CellValue, ColumnInfo } from "../api/types";
-import { ChoiceSelect } from "../widgets/ChoiceSelect";
+import type { CellValue, ColumnInfo } from "../../api/types";
+import { ChoiceSelect } from "../../widgets/ChoiceSelect";
 import {
   booleanChoiceOf,
   booleanChoices,
   committedValue,
   cellEditorKind,
+  type EditorMove,
   initialEditorText,
   isIntegerType,
   isMultiline,
-} from "./cellEditor";
+} from "../model/cellEditor";
 import { FkOptionList } from "./FkOptionList";
 import { LONG_TEXT_CHARS, LongTextField } from "./LongTextField";
-import type { FkChoices } from "./fkOptions";
-
-/** Where the focus goes once the editor is done: the next or previous cell, or nowhere else. */
-export type EditorMove = "next" | "previous" | null;
+import type { FkChoices } from "../model/fkOptions";
 
 export interface CellEditorProps {
   column: ColumnInfo;

@@ -1,6 +1,6 @@
 import { useRef, type ReactNode } from "react";
-import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
-import { placePopover, type Box } from "./popoverPlace";
+import { useEscapeKey, useOutsidePress } from "../../widgets/useOutsidePress";
+import { placePopover, type Box } from "../model/popoverPlace";
 
 export interface PopoverProps {
   anchor: Box;
