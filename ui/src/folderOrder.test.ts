@@ -1,6 +1,6 @@
-import { readdirSync, readFileSync, statSync } from "node:fs";
-import { dirname, join, posix, relative, resolve, sep } from "node:path";
+import { posix, relative, resolve, sep } from "node:path";
 import { describe, expect, it } from "vitest";
+import { relativeImports, sourceFiles } from "../test/importGraph";
 
 // The folders of src/ in layers. Below the views, in order: each may import only those before
 // it. The hosts put views together (the root and the database workspace). Test support may
@@ -50,15 +50,6 @@ const STILL_CROSSING = new Set<string>([
 ]);
 
 const SRC = resolve(__dirname);
-const SPECIFIER = /(?:\bfrom\s*|\bimport\s*\(\s*|^\s*import\s+)["'](\.{1,2}\/[^"']+)["']/gm;
-
-function sourceFiles(dir: string): string[] {
-  return readdirSync(dir).flatMap((name) => {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) return sourceFiles(path);
-    return /\.tsx?$/.test(name) ? [path] : [];
-  });
-}
 
 const topFolder = (path: string) => relative(SRC, path).split(sep)[0]!;
 const isTest = (path: string) => /\.test\.tsx?$/.test(path);
@@ -75,8 +66,7 @@ function crossings(): Crossing[] {
   for (const path of sourceFiles(SRC)) {
     const from = topFolder(path);
     if (from === relative(SRC, path)) continue; // the entry and this test, at the top
-    for (const match of readFileSync(path, "utf8").matchAll(SPECIFIER)) {
-      const target = resolve(dirname(path), match[1]!);
+    for (const target of relativeImports(path)) {
       if (relative(SRC, target).startsWith("..")) continue;
       const to = topFolder(target);
       if (to !== from) found.push({ file: relative(SRC, path).split(sep).join(posix.sep), from, to });
