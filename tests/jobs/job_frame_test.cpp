@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../support/app_fixture.hpp"
+#include "../support/eventually.hpp"
 #include "commands/jobs/job_frame.hpp"
 #include "runtime/executor.hpp"
 #include "store/connections.hpp"
@@ -216,7 +217,7 @@ TEST(JobFrameExit, RunningChildrenAreEndedSoJobsFinish) {
           if (!child->succeeded()) return marovent::fail("sleep was ended");
           return {};
         });
-        running.wait();
+        marovent::test_support::reply_within(running, "the job's start");
         marovent::commands::stop_jobs_before_exit();
         bool joined = marovent::runtime::Executor::shared().stop(std::chrono::seconds(60));
         auto events = app.events();

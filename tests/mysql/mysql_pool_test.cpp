@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -146,21 +147,22 @@ TEST(MySqlPool, CancelKillsTheRunningQueryOfItsSession) {
   auto lease = pool->acquire();
   ASSERT_TRUE(lease);
   MySqlCancelData cancel{pool->options(), {lease->server_id()}};
-  std::string result;
-  std::thread runner([&] { result = mysql_scalar(lease->get(), "SELECT SLEEP(600)"); });
+  auto running = std::async(std::launch::async,
+                            [&] { return mysql_scalar(lease->get(), "SELECT SLEEP(600)"); });
   MySqlServer my;
   auto admin = open_mysql_session(my.options(), std::chrono::seconds(10));
   ASSERT_TRUE(admin);
-  ASSERT_TRUE(eventually([&] {
-    return mysql_scalar(admin->get(),
-                        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
-                            std::to_string(cancel.running.front()) +
-                            " AND INFO LIKE 'SELECT SLEEP%'") == "1";
-  }));
+  test_support::eventually_or_end(
+      [&] {
+        return mysql_scalar(admin->get(),
+                            "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                                std::to_string(cancel.running.front()) +
+                                " AND INFO LIKE 'SELECT SLEEP%'") == "1";
+      },
+      "the statement's SLEEP");
   EXPECT_TRUE(cancel.cancel());
-  runner.join();
   // The statement ended long before its 600 seconds: interrupted, not completed (which gives 0).
-  EXPECT_NE(result, "0");
+  EXPECT_NE(test_support::reply_within(running, "the killed statement"), "0");
 }
 
 TEST(MySqlPool, ARunRecordsItsSessionsServerIdOrMinusOneWhenUnreadable) {

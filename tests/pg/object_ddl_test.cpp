@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/eventually.hpp"
 #include "../support/source_tree.hpp"
 #include "change_fixture.hpp"
 #include "drivers/pg/live.hpp"
@@ -563,7 +564,7 @@ TEST_F(ObjectDdl, APreviewAnswersWhileAStatementRunsOnTheConnection) {
     db::PgResultPtr r(PQexec(editor.session().conn(), "SELECT pg_sleep(5)"));
     return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
   });
-  started.get_future().wait();
+  test_support::reply_within(started.get_future(), "the statement's start");
   // A role request without a password, the heaviest preview, needs no session.
   auto preview =
       call("build_object_ddl", {{"connectionId", "pg"},
@@ -573,7 +574,7 @@ TEST_F(ObjectDdl, APreviewAnswersWhileAStatementRunsOnTheConnection) {
       << "the preview waited for the statement";
   ASSERT_TRUE(preview) << preview.error();
   EXPECT_EQ(*preview, Json::array({"CREATE ROLE \"someone\" INHERIT CONNECTION LIMIT -1"}));
-  EXPECT_TRUE(sleeping.get());
+  EXPECT_TRUE(test_support::reply_within(sleeping, "the statement"));
 }
 
 TEST_F(ObjectDdl, UnknownConnectionsAndKinds) {

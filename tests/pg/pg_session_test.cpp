@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <future>
 #include <vector>
 
 #include "../support/eventually.hpp"
@@ -102,13 +102,11 @@ TEST(PgSession, CancelInterruptsARunningStatementFromOutsideItsLock) {
     auto s = live->lock();
     pid = pg_scalar(s.conn(), "SELECT pg_backend_pid()");
   }
-  std::string outcome;
-  std::thread runner([&] {
+  auto running = std::async(std::launch::async, [&] {
     auto s = live->lock();
     PgResultPtr r(PQexec(s.conn(), "SELECT pg_sleep(600)"));
-    outcome = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)
-                  ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)
-                  : "";
+    const char* sqlstate = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    return std::string(sqlstate ? sqlstate : "");
   });
   auto admin = open(pg);
   auto s = admin->lock();
@@ -119,8 +117,8 @@ TEST(PgSession, CancelInterruptsARunningStatementFromOutsideItsLock) {
                                    .c_str()) == "1";
   }));
   EXPECT_TRUE(cancel.cancel());
-  runner.join();
-  EXPECT_EQ(outcome, "57014");  // query_canceled
+  EXPECT_EQ(test_support::reply_within(running, "the cancelled statement"),
+            "57014");  // query_canceled
   auto after = live->lock();
   EXPECT_TRUE(pg_select_one(after.conn()));
 }

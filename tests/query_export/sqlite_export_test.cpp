@@ -2,12 +2,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <future>
 
+#include "../support/eventually.hpp"
 #include "../support/export_app.hpp"
 #include "../support/live_sqlite.hpp"
 #include "../support/sqlite_probe.hpp"
@@ -226,21 +225,20 @@ TEST_F(SqliteExport, AFailedFinalFlushLeavesTheOldFileAndNothingElse) {
 }
 
 TEST_F(SqliteExport, ACancelStopsARunningExport) {
-  std::atomic<bool> finished{false};
-  marovent::Result<Json> reply;
-  std::thread worker([&] {
-    reply = export_query("db",
-                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                         "SELECT count(*) FROM c",
-                         "csv", out("long.csv"));
-    finished = true;
+  auto exporting = std::async(std::launch::async, [&] {
+    return export_query("db",
+                        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                        "SELECT count(*) FROM c",
+                        "csv", out("long.csv"));
   });
   // An interrupt only reaches a statement that runs: keep asking until the export ends.
-  while (!finished) {
-    EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  worker.join();
+  ts::nudge_until_ready(
+      exporting,
+      [&] {
+        EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+      },
+      "the cancelled export");
+  auto reply = exporting.get();
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "interrupted");
   EXPECT_EQ(final_event(), failed("interrupted"));

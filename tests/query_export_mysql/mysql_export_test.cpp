@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../mysql/mysql_server.hpp"
+#include "../support/eventually.hpp"
 #include "../support/export_app.hpp"
 #include "db/live/export/validate_export.hpp"
 #include "lib/app_state.hpp"
@@ -161,16 +162,16 @@ TEST_F(MySqlExport, ACancelStopsTheRunningExport) {
   });
   // Cancel once the statement is seen running on the recorded session.
   std::vector<std::int64_t> ids;
-  for (int i = 0; i < 500 && !finished && ids.empty(); ++i) {
-    ids = recorded_ids();
-    if (ids.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  for (int i = 0; i < 500 && ids.size() == 1 && !finished; ++i) {
-    if (scalar("SELECT count(*) FROM information_schema.processlist WHERE id = " +
-               std::to_string(ids[0]) + " AND info LIKE 'SELECT SLEEP%'") == "1")
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  bool sleeping =
+      ts::eventually([&] {
+        if (finished) return true;
+        ids = recorded_ids();
+        return ids.size() == 1 &&
+               scalar("SELECT count(*) FROM information_schema.processlist WHERE id = " +
+                      std::to_string(ids[0]) + " AND info LIKE 'SELECT SLEEP%'") == "1";
+      }) &&
+      !finished;
+  EXPECT_TRUE(sleeping) << "the export's SLEEP was never seen running";
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "my"}}), Json());
   worker.join();
   ASSERT_EQ(ids.size(), 1u) << (reply ? reply->dump() : reply.error());

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "../mysql/mysql_server.hpp"
+#include "../support/eventually.hpp"
 #include "../support/file_probe.hpp"
 #include "../support/query_run_app.hpp"
 #include "cancel/running_mysql_session.hpp"
@@ -14,6 +14,7 @@
 
 namespace {
 
+namespace ts = marovent::test_support;
 using marovent::Json;
 using marovent::testing_env::mysql_scalar;
 using marovent::testing_env::MySqlServer;
@@ -44,17 +45,16 @@ class MySqlRunTest : public QueryRunTest {
   // Waits until `count` sessions of "db" are recorded and each is seen inside its SLEEP: the
   // server clears a kill that arrives before the statement starts, and the run would go on.
   void wait_for_sleepers(std::size_t count) {
-    for (int i = 0; i < 1000; ++i) {
+    EXPECT_TRUE(ts::eventually([&] {
       auto ids = running();
       std::size_t sleeping = 0;
       for (auto id : ids)
         sleeping += other_client("SELECT count(*) FROM information_schema.processlist WHERE id = " +
                                  std::to_string(id) +
                                  " AND info LIKE 'SELECT SLEEP%' AND state = 'User sleep'") == "1";
-      if (ids.size() == count && sleeping == count) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "never saw " << count << " sleeping sessions";
+      return ids.size() == count && sleeping == count;
+    })) << "never saw "
+        << count << " sleeping sessions";
   }
   marovent::Result<Json> export_sql(const std::string& sql, Json extra = Json::object()) {
     Json args{{"connectionId", "db"},
@@ -211,7 +211,7 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
   auto sleeping = std::async(std::launch::async, [&] {
     return call("execute_query_multi", run_args("SELECT SLEEP(30)"));
   });
-  while (running().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ts::eventually([&] { return !running().empty(); })) << "the run never registered";
   std::int64_t id = running().front();
   EXPECT_GT(id, 0);
   // A second command meanwhile holds a session of its own, which is registered beside it.
@@ -220,9 +220,9 @@ TEST_F(MySqlRunTest, ASleepIsKilledAndTheSessionIdIsRegisteredOnlyDuringTheRun) 
   std::string written = marovent::test_support::read_file(dir.path() / "sleep.csv");
   EXPECT_NE(std::stoll(written.substr(written.find('\n') + 1)), id) << written;
   EXPECT_EQ(running(), std::vector<std::int64_t>{id});
-  sleeping.wait_for(std::chrono::milliseconds(300));  // let SLEEP start
+  wait_for_sleepers(1);
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
-  auto reply = sleeping.get();
+  auto reply = ts::reply_within(sleeping, "the cancelled script");
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ((*reply)["result_sets"], Json::array());
   // The stopped statement has its notice.
@@ -287,20 +287,20 @@ TEST_F(MySqlRunTest, AnExportAndAScriptAtOnceStayCancellable) {
     bool script_long = std::string(c.script_sleep) == "30";
     // The short one ends by itself; the long one is still recorded and still killed.
     if (!export_long) {
-      ASSERT_TRUE(exporting.get());
+      ASSERT_TRUE(ts::reply_within(exporting, "the short export"));
     }
     if (!script_long) {
-      ASSERT_TRUE(script.get());
+      ASSERT_TRUE(ts::reply_within(script, "the short script"));
     }
     if (!(export_long && script_long)) wait_for_sleepers(1);
     EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
     if (export_long) {
-      auto reply = exporting.get();
+      auto reply = ts::reply_within(exporting, "the cancelled export");
       ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error(), kKilled);
     }
     if (script_long) {
-      auto reply = script.get();
+      auto reply = ts::reply_within(script, "the cancelled script");
       ASSERT_TRUE(reply) << reply.error();
       EXPECT_EQ((*reply)["result_sets"], Json::array());
       EXPECT_EQ(last_history()["error_message"], "Query cancelled");
@@ -324,7 +324,7 @@ TEST_F(MySqlRunTest, ACancelNamingARunStopsThatRunAlone) {
   EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "other"}}),
             "No active cancel handle for this connection");
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}, {"runId", "export-1"}}), Json());
-  auto exported = exporting.get();
+  auto exported = ts::reply_within(exporting, "the cancelled export");
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error(), kKilled);
   // The export's events carry the name it was started under.
@@ -340,7 +340,7 @@ TEST_F(MySqlRunTest, ACancelNamingARunStopsThatRunAlone) {
   EXPECT_TRUE(server_runs(running().front(), "SELECT SLEEP"));
   EXPECT_EQ(script.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}, {"runId", "editor-1"}}), Json());
-  auto reply = script.get();
+  auto reply = ts::reply_within(script, "the cancelled script");
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
@@ -365,7 +365,7 @@ TEST_F(MySqlRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
     Json cancel{{"connectionId", "db"}};
     cancel.update(extra);
     EXPECT_EQ(ok("cancel_query", cancel), Json());
-    auto reply = script.get();
+    auto reply = ts::reply_within(script, "the cancelled script");
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
   }

@@ -19,6 +19,7 @@
 namespace {
 
 using marovent::Json;
+namespace ts = marovent::test_support;
 using marovent::test_support::eventually;
 using namespace std::chrono_literals;
 
@@ -104,7 +105,7 @@ TEST_F(PgEditorSession, BrowsingAnswersWhileTheEditorsQueryRuns) {
     EXPECT_TRUE(backend_active(editor_pid)) << command;
   }
   ok("cancel_query", {{"connectionId", "db"}, {"runId", "long"}});
-  auto stopped = editor.get();
+  auto stopped = ts::reply_within(editor, "the cancelled editor run");
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error(), "Query cancelled");
   EXPECT_NE(page_pid(), editor_pid);
@@ -170,18 +171,19 @@ TEST_F(PgEditorSession, ACancelByRunIdStopsTheEditorsQueryAndNoOther) {
       " AND a.state = 'active' AND a.query LIKE 'FETCH FORWARD 1000 FROM _marovent_export%' "
       "AND a.pid <> " +
       editor_pid;
-  ASSERT_TRUE(eventually([&] { return other_client(export_running) == "1"; }));
+  ts::eventually_or_end([&] { return other_client(export_running) == "1"; },
+                        "the export's FETCH running");
   auto editor = editor_run("SELECT pg_sleep(600)", "editor");
 
   ok("cancel_query", {{"connectionId", "db"}, {"runId", "editor"}});
-  auto stopped = editor.get();
+  auto stopped = ts::reply_within(editor, "the cancelled editor run");
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error(), "Query cancelled");
   EXPECT_EQ(exporting.wait_for(0s), std::future_status::timeout);
   EXPECT_EQ(other_client(export_running), "1");
 
   ok("cancel_query", {{"connectionId", "db"}, {"runId", "export"}});
-  auto exported = exporting.get();
+  auto exported = ts::reply_within(exporting, "the cancelled export");
   ASSERT_FALSE(exported);
   EXPECT_NE(exported.error().find("canceling statement due to user request"), std::string::npos)
       << exported.error();
@@ -208,7 +210,7 @@ TEST_F(PgEditorSession, AConnectionLetGoLeavesNoSessionBehind) {
     // Two pages at once take two sessions besides the editor's.
     auto first = std::async(std::launch::async, [&] { return page_pid(); });
     pids.insert(page_pid());
-    pids.insert(first.get());
+    pids.insert(ts::reply_within(first, "the first page"));
     ASSERT_GE(pids.size(), 2u);
     EXPECT_EQ(backends_alive(pids), static_cast<int>(pids.size()));
     end();
@@ -239,8 +241,8 @@ TEST_F(PgEditorSession, ARefusedSessionLeavesBrowsingOnTheEditorsSession) {
   });
   EXPECT_EQ(tables.wait_for(200ms), std::future_status::timeout);
   ok("cancel_query", {{"connectionId", "db"}, {"runId", "long"}});
-  EXPECT_FALSE(editor.get());
-  auto listed = tables.get();
+  EXPECT_FALSE(ts::reply_within(editor, "the cancelled editor run"));
+  auto listed = ts::reply_within(tables, "the table list");
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(listed->size(), 3u);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -263,25 +265,29 @@ TEST_F(PgEditorSession, ACancelOfARunThatLetGoOfTheSessionSparesTheNextRun) {
       return call("execute_query",
                   run_args("SET application_name = 'run_done'", {{"runId", "done"}}));
     });
-    ASSERT_TRUE(eventually([&] {
-      return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
-                          " AND application_name = 'run_done' AND state = 'idle'") == "1";
-    }));
+    ts::eventually_or_end(
+        [&] {
+          return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
+                              " AND application_name = 'run_done' AND state = 'idle'") == "1";
+        },
+        "the first run's statement");
     next = std::async(std::launch::async, [&] {
       return call("execute_query",
                   run_args("SELECT pg_advisory_xact_lock(731905)", {{"runId", "next"}}));
     });
     // The next run waits on the editor's session, so the first has let go of it.
-    ASSERT_TRUE(eventually([&] {
-      return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
-                          " AND wait_event_type = 'Lock'") == "1";
-    }));
+    ts::eventually_or_end(
+        [&] {
+          return other_client("SELECT count(*) FROM pg_stat_activity WHERE pid = " + editor_pid +
+                              " AND wait_event_type = 'Lock'") == "1";
+        },
+        "the next run's wait for the lock");
     EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "done"}}),
               marovent::commands::kNoCancelHandle);
   }
-  EXPECT_TRUE(done.get());
+  EXPECT_TRUE(ts::reply_within(done, "the first run"));
   holder.reset();
-  auto taken = next.get();
+  auto taken = ts::reply_within(next, "the next run");
   EXPECT_TRUE(taken) << taken.error();
 }
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 
+#include "../support/eventually.hpp"
 #include "pg_run_fixture.hpp"
 
 namespace {
 
+namespace ts = marovent::test_support;
 using marovent::Json;
 using marovent::testing_env::pg_open;
 using marovent::testing_env::pg_scalar;
@@ -298,8 +298,9 @@ TEST_F(PgRunTest, AServerSideInterruptionIsAFailureWithItsNotice) {
   auto running = std::async(std::launch::async, [&] {
     return call("execute_query_multi", run_args("SELECT pg_sleep(30); SELECT 'after'"));
   });
-  while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-    other_client("SELECT pg_cancel_backend(" + backend + ")");
+  ts::nudge_until_ready(
+      running, [&] { other_client("SELECT pg_cancel_backend(" + backend + ")"); },
+      "the script cancelled by the administrator");
   auto reply = running.get();
   ASSERT_TRUE(reply) << reply.error();
   ASSERT_EQ((*reply)["notices"].size(), 1u);
@@ -359,12 +360,12 @@ TEST_F(PgRunTest, ACancelNamingARunReachesOnlyThatRun) {
   auto script = std::async(std::launch::async, [&] {
     return call("execute_query", run_args("SELECT pg_sleep(30)", {{"runId", "run-1"}}));
   });
-  while (!backend_active(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(ts::eventually([&] { return backend_active(pid); })) << "the run never started";
   EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}, {"runId", "run-2"}}),
             "No active cancel handle for this connection");
   EXPECT_TRUE(backend_active(pid));
   EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}}), Json());
-  auto reply = script.get();
+  auto reply = ts::reply_within(script, "the cancelled run");
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Query cancelled");
   EXPECT_EQ(last_history()["error_message"], "Query cancelled");
@@ -379,12 +380,12 @@ TEST_F(PgRunTest, ACancelReachesTheRunOfAConnectionReplacedMeanwhile) {
     auto script = std::async(std::launch::async, [&] {
       return call("execute_query_multi", run_args("SELECT pg_sleep(30)", extra));
     });
-    while (!backend_active(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ts::eventually([&] { return backend_active(pid); })) << "the run never started";
     reconnect();
     Json cancel{{"connectionId", "db"}};
     cancel.update(extra);
     EXPECT_EQ(ok("cancel_query", cancel), Json());
-    auto reply = script.get();
+    auto reply = ts::reply_within(script, "the cancelled run");
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));
   }

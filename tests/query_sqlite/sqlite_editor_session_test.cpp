@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "../support/change_records.hpp"
+#include "../support/eventually.hpp"
 #include "../support/query_run_app.hpp"
 #include "../support/sqlite_cli.hpp"
 #include "lib/app_state.hpp"
 
 namespace {
 
+namespace ts = marovent::test_support;
 using marovent::Json;
 using namespace std::chrono_literals;
 
@@ -64,9 +66,10 @@ class SqliteEditorSession : public QueryRunTest {
     EditorRun editor(*this, std::async(std::launch::async, [this, script] {
       return call("execute_query_multi", run_args(script, {{"runId", "editor"}}));
     }));
-    while (!(connection_held() && started()) &&
-           editor.run.wait_for(1ms) != std::future_status::ready) {
-    }
+    EXPECT_TRUE(ts::eventually([&] {
+      return (connection_held() && started()) ||
+             editor.run.wait_for(0s) == std::future_status::ready;
+    })) << "the editor's run never held the connection";
     return editor;
   }
   // Whether a connection of another program finds the file locked for `sql`, not waiting.
@@ -79,8 +82,12 @@ class SqliteEditorSession : public QueryRunTest {
   }
   // Cancels the editor's run until it ends: a cancel before its statement started is lost.
   void stop(EditorRun& editor) {
-    while (editor.run.wait_for(10ms) != std::future_status::ready)
-      call("cancel_query", {{"connectionId", "db"}, {"runId", "editor"}});
+    ts::nudge_until_ready(
+        editor.run,
+        [&] {
+          call("cancel_query", {{"connectionId", "db"}, {"runId", "editor"}});
+        },
+        "the editor's cancelled run");
   }
   Json cancel(EditorRun& editor) {
     stop(editor);
@@ -96,10 +103,10 @@ class SqliteEditorSession : public QueryRunTest {
                                             EditorRun& editor) {
     args["connectionId"] = "db";
     auto reply = std::async(std::launch::async, [&] { return call(command, args); });
-    if (reply.wait_for(30s) != std::future_status::ready) {
+    if (reply.wait_for(ts::wait_bound) != std::future_status::ready) {
       ADD_FAILURE() << command << " waited for the editor";
       stop(editor);
-      return reply.get();
+      return ts::reply_within(reply, command);
     }
     EXPECT_EQ(editor.run.wait_for(0s), std::future_status::timeout) << command;
     return reply.get();
@@ -191,12 +198,12 @@ TEST_F(SqliteEditorSession, TheUsersOpenTransactionKeepsItsReadsAndWritesOnTheCo
   EXPECT_EQ(exporting.wait_for(200ms), std::future_status::timeout);
   EXPECT_EQ(changing.wait_for(0ms), std::future_status::timeout);
   cancel(editor);
-  ASSERT_TRUE(exporting.get());
+  ASSERT_TRUE(ts::reply_within(exporting, "the export"));
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str().substr(3), "n\n3\n");  // after the byte-order mark
-  auto refused = changing.get();
+  auto refused = ts::reply_within(changing, "the change");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "A transaction is open on this connection; commit or roll it back in the query "
@@ -212,7 +219,7 @@ TEST_F(SqliteEditorSession, ADatabaseInMemoryWaitsForTheEditor) {
   auto waiting = std::async(std::launch::async, [&] { return page("child"); });
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
   cancel(editor);
-  auto r = waiting.get();
+  auto r = ts::reply_within(waiting, "the page");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["rows"], Json::parse("[[10, 1], [20, 2]]"));
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "../support/eventually.hpp"
 #include "../support/query_run_app.hpp"
 #include "db/live/run/sqlite_runner.hpp"
 #include "drivers/sqlite/connection.hpp"
@@ -178,8 +179,12 @@ TEST_F(SqliteRunTest, ACancelNamingARunInterruptsThatRun) {
                          {{"runId", "run-1"}}));
   });
   // Until the run holds the connection, the name is not running yet: asked again.
-  while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-    call("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}});
+  marovent::test_support::nudge_until_ready(
+      running,
+      [&] {
+        call("cancel_query", {{"connectionId", "db"}, {"runId", "run-1"}});
+      },
+      "the cancelled run");
   auto reply = running.get();
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ((*reply)["notices"], Json::array({notice(0, "error", "Query cancelled", nullptr)}));

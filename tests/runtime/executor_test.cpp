@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../support/eventually.hpp"
 #include "runtime/executor.hpp"
 
 namespace marovent::runtime {
@@ -52,9 +53,8 @@ TEST(Executor, StopRunsTheQueuedTasksAndJoinsEveryWorker) {
 TEST(Executor, AStopThatRunsOutOfTimeSaysSoAndTheExecutorGoesOn) {
   Executor executor;
   std::atomic<bool> release{false};
-  executor.spawn([&] {
-    while (!release) std::this_thread::sleep_for(1ms);
-  });
+  // The task ends by itself past the bound, so a stop that never releases it cannot hang.
+  executor.spawn([&] { EXPECT_TRUE(test_support::eventually([&] { return release.load(); })); });
   EXPECT_FALSE(executor.stop(50ms));
   std::atomic<bool> later{false};
   executor.spawn([&] { later = true; });

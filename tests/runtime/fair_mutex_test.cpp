@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "../support/eventually.hpp"
 #include "runtime/fair_mutex.hpp"
 
 namespace marovent::runtime {
@@ -14,7 +15,10 @@ TEST(FairMutex, WaitersGetTheLockInTheOrderTheyAsked) {
   std::vector<std::thread> waiters;
   for (int i = 0; i < 5; ++i) {
     waiters.emplace_back([&order, i] { order.lock()->push_back(i); });
-    while (order.waiting() != static_cast<std::size_t>(i + 1)) std::this_thread::yield();
+    ASSERT_TRUE(test_support::eventually([&] {
+      return order.waiting() == static_cast<std::size_t>(i + 1);
+    })) << "waiter "
+        << i << " never queued";
   }
   holder.unlock();
   for (auto& waiter : waiters) waiter.join();
@@ -26,7 +30,8 @@ TEST(FairMutex, TryLockNeverOvertakesAWaiter) {
   FairGuarded<std::vector<int>> order;
   auto holder = order.lock();
   std::thread waiter([&order] { order.lock()->push_back(1); });
-  while (order.waiting() != 1) std::this_thread::yield();
+  ASSERT_TRUE(test_support::eventually([&] { return order.waiting() == 1; }))
+      << "the waiter never queued";
   EXPECT_FALSE(order.try_lock_for(std::chrono::milliseconds(1)));
   EXPECT_EQ(order.waiting(), 1u);
   holder.unlock();

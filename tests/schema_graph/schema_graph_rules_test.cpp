@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/app_fixture.hpp"
+#include "../support/eventually.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
 
 namespace marovent::commands {
@@ -130,7 +131,7 @@ TEST_F(SchemaGraphCommand, ARefusedNameWaitsForNoLock) {
     reply = std::async(std::launch::async,
                        [&] { return get_schema_graph(*state, "nowhere", "public; DROP"); });
     // Bounded only so that a wrong order fails instead of hanging the run.
-    EXPECT_EQ(reply.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(reply.wait_for(test_support::wait_bound), std::future_status::ready);
   }
   EXPECT_EQ(reply.get().error(), "Invalid schema name: public; DROP");
 }

@@ -2,13 +2,11 @@
 
 #include <chrono>
 
+#include "../support/eventually.hpp"
+
 namespace marovent::shell::testing_support {
 
 namespace {
-
-// An upper bound for a condition that should hold almost at once, so that a broken shell
-// fails the test instead of hanging it; nothing is timed.
-constexpr auto kGiveUpAfter = std::chrono::seconds(60);
 
 const char* const kIpcHelper = R"JS(
 const ipc = (cmd, args) => window.webkit.messageHandlers.ipc.postMessage({ cmd, args }).then(
@@ -19,14 +17,19 @@ const ipc = (cmd, args) => window.webkit.messageHandlers.ipc.postMessage({ cmd, 
 }  // namespace
 
 void run_until(const std::function<bool()>& done, const char* what) {
-  auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+  auto deadline = std::chrono::steady_clock::now() + marovent::test_support::wait_bound;
+  // A blocking iteration returns only for an event; the tick is one, so that the deadline is
+  // looked at also when nothing else happens.
+  guint tick = g_timeout_add(
+      50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "gave up waiting for " << what;
-      return;
+      break;
     }
     g_main_context_iteration(nullptr, TRUE);
   }
+  g_source_remove(tick);
 }
 
 Json page_call(WebKitWebView* view, const std::string& body) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/eventually.hpp"
 #include "lib/command_builder.hpp"
 #include "shell_fixture.hpp"
 
@@ -17,15 +18,18 @@ using testing_support::page_call;
 using testing_support::run_until;
 using testing_support::start_test_shell;
 
-// Gates that async test commands wait on until the test opens them.
+// Gates that async test commands wait on until the test opens them. A gate a failed test never
+// opens lets its command go after a while, so that the shell can still be stopped.
 class Gates {
  public:
-  void wait(const std::string& gate) {
+  bool wait(const std::string& gate) {
     std::unique_lock lock(mutex_);
     ++waiting_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return open_.contains(gate); });
+    bool opened =
+        changed_.wait_for(lock, test_support::wait_bound, [&] { return open_.contains(gate); });
     --waiting_;
+    return opened;
   }
   void open(const std::string& gate) {
     std::lock_guard lock(mutex_);
@@ -58,7 +62,7 @@ Registry test_registry(Gates& gates) {
   r.add(make_command<Inject::None>(
       "wait_gate", Mode::Async,
       [&gates](std::string gate) -> Result<Json> {
-        gates.wait(gate);
+        if (!gates.wait(gate)) return fail("gate " + gate + " was never opened");
         return Json(gate);
       },
       arg<std::string>("gate")));

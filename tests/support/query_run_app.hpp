@@ -1,11 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
+#include "eventually.hpp"
 #include "live_app.hpp"
 
 // Runs scripts and queries on live connection "db" as the query editor does, and reads back
@@ -52,8 +51,12 @@ class QueryRunTest : public LiveAppTest {
   marovent::Json multi_cancelled(const std::string& query, Started started) {
     auto running = std::async(std::launch::async,
                               [&] { return call("execute_query_multi", run_args(query)); });
-    while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-      if (started()) call("cancel_query", {{"connectionId", "db"}});
+    marovent::test_support::nudge_until_ready(
+        running,
+        [&] {
+          if (started()) call("cancel_query", {{"connectionId", "db"}});
+        },
+        "the cancelled script");
     auto reply = running.get();
     EXPECT_TRUE(reply) << reply.error();
     return reply.value_or(marovent::Json());

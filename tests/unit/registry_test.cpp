@@ -3,6 +3,7 @@
 #include <future>
 
 #include "../support/catalog_app.hpp"
+#include "../support/eventually.hpp"
 #include "app/command_table.hpp"
 #include "lib/command_builder.hpp"
 #include "lib/dispatch.hpp"
@@ -132,7 +133,7 @@ TEST(Registry, AsyncCommandRepliesFromTheExecutorWithTheSameErrors) {
   ASSERT_TRUE(dispatch_command(
       r, {}, {"get_schemas", Json::object()},
       [&](Result<std::string> v) { done.set_value(std::move(v)); }, executor));
-  EXPECT_EQ(done.get_future().get(),
+  EXPECT_EQ(test_support::reply_within(done.get_future(), "the async reply"),
             fail("invalid args `connectionId` for command `get_schemas`: command get_schemas "
                  "missing required key connectionId"));
 }
@@ -158,7 +159,8 @@ TEST(Registry, ErrorTextsKeepEveryCharacter) {
   ASSERT_TRUE(dispatch_command(
       table, ctx, {"db_connect", {{"connectionId", "c"}, {"config", config}}},
       [&](Result<std::string> v) { done.set_value(std::move(v)); }, executor));
-  EXPECT_EQ(done.get_future().get(), fail("Database type 'a\0b' not yet supported for DB viewer"s));
+  EXPECT_EQ(test_support::reply_within(done.get_future(), "the async reply"),
+            fail("Database type 'a\0b' not yet supported for DB viewer"s));
 
   Reply reply;
   EXPECT_FALSE(dispatch_command(table, ctx, {"get_tags\0"s, Json::object()}, reply.fn(), executor));

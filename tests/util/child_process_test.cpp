@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "../support/eventually.hpp"
+
 namespace marovent {
 namespace {
 
@@ -246,18 +248,12 @@ TEST(ChildProcess, AChildEndsWithTheProgramEvenWhenItIsKilled) {
     ::_exit(0);
   }
   pid_t child = 0;
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       child == 0 && std::chrono::steady_clock::now() < until;) {
-    std::ifstream(pid_file) >> child;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GT(child, 0) << "the child did not start";
+  ASSERT_TRUE(test_support::eventually([&] { return bool(std::ifstream(pid_file) >> child); }))
+      << "the child did not start";
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (runs(child) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(runs(child)) << "the child outlived the program";
+  EXPECT_TRUE(test_support::eventually([&] { return !runs(child); }))
+      << "the child outlived the program";
   if (runs(child)) ::kill(child, SIGKILL);
   std::filesystem::remove_all(folder);
 }
