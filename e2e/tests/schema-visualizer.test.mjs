@@ -240,7 +240,7 @@ test("a schema of 201 tables drawn far out shows its real boxes when zoomed in, 
   assert.ok(fitted < 0.4, `the fitted scale ${fitted} is far out`);
 
   const zoomIn = await driver().findElement(By.css(".react-flow__controls-zoomin"));
-  while ((await zoom()) < 0.5) await zoomIn.click();
+  await waitFor(async () => (await zoom()) >= 0.5 || (await zoomIn.click(), false), "the view zoomed in");
   // Drawn boxes are shown once measured; a fit left waiting for them would then pull the view out.
   await waitFor(
     () =>
@@ -256,7 +256,7 @@ test("a schema of 201 tables drawn far out shows its real boxes when zoomed in, 
   assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-far__box").length;`), 0);
 
   const zoomOut = await driver().findElement(By.css(".react-flow__controls-zoomout"));
-  while ((await zoom()) >= 0.4) await zoomOut.click();
+  await waitFor(async () => (await zoom()) < 0.4 || (await zoomOut.click(), false), "the view zoomed out");
   await waitFor(async () => (await boxes()).length === 201, "the far drawing's boxes again");
   assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-node").length;`), 0);
 });
