@@ -22,6 +22,15 @@ struct SnapshotColumn {
   std::string extra;
   std::string comment;
   std::string collation;
+  std::string character_set = {};  // MySQL/MariaDB: the column's character set ("" when none)
+  // A column the engine computes: its expression as the engine prints it, and "VIRTUAL" or
+  // "STORED"; both empty for a column that holds what is written to it.
+  std::string generated_expression = {};
+  std::string generated_kind = {};
+  // SQLite: the column's clauses after its name as the stored CREATE TABLE writes them, blanks
+  // made single; what it holds beyond type, NOT NULL and DEFAULT (COLLATE, CHECK, REFERENCES …)
+  // differs only here.
+  std::string definition = {};
 };
 
 struct SnapshotConstraint {
@@ -56,6 +65,13 @@ struct SnapshotFk {
   bool definition_differs(const SnapshotFk& other) const;
 };
 
+// One property of a table as a whole (MySQL/MariaDB: engine, default character set and
+// collation, comment, system versioning; SQLite: STRICT, WITHOUT ROWID), compared by name.
+struct TableOption {
+  std::string name;
+  std::string value;
+};
+
 struct SnapshotTable {
   std::string schema;
   std::string name;
@@ -68,6 +84,9 @@ struct SnapshotTable {
   // SQLite only: the CREATE TABLE statement as SQLite stored it, which alone keeps every
   // clause (keys, UNIQUE, CHECK) an added table needs.
   std::string sql;
+  std::vector<TableOption> options = {};
+  // SQLite only: the table's triggers as stored, which a rebuild of the table makes again.
+  std::vector<std::string> triggers = {};
 };
 
 struct SnapshotView {
