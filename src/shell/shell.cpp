@@ -123,11 +123,28 @@ void Shell::create_window() {
   set_window_background(window_, view_, *parse_hex_colour(kBackground));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
-  // Never vetoed: closing the window ends the program.
-  g_signal_connect_swapped(window_, "delete-event", G_CALLBACK(+[](Shell* self) -> gboolean {
-                             self->end_page();
-                             self->raise(RunEvent::ExitRequested);
-                             return FALSE;
+  // Closing the window ends the program, unless the page holds uncommitted work: then the
+  // page asks the user first, and its answer closes the window or keeps it.
+  close_guard_ = std::make_unique<CloseGuard>([this] {
+    if (close_source_) return;
+    // After the answer's reply has gone back, never from inside the message that answers.
+    close_source_ = g_idle_add(
+        +[](gpointer shell) -> gboolean {
+          auto* self = static_cast<Shell*>(shell);
+          self->close_source_ = 0;
+          self->close_window();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  });
+  g_signal_connect_swapped(window_, "delete-event",
+                           G_CALLBACK(+[](Shell* self) { return self->on_delete_event(); }), this);
+  // A new page, or none, guards nothing the old one guarded.
+  g_signal_connect_swapped(view_, "web-process-terminated",
+                           G_CALLBACK(+[](Shell* self) { self->close_guard_->page_gone(); }), this);
+  g_signal_connect_swapped(view_, "load-changed",
+                           G_CALLBACK(+[](Shell* self, WebKitLoadEvent event) {
+                             if (event == WEBKIT_LOAD_COMMITTED) self->close_guard_->page_gone();
                            }),
                            this);
   g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](Shell* self) {
@@ -150,7 +167,7 @@ void Shell::create_window() {
         this));
 
   scope_ = std::make_unique<FsScope>(scope_roots());
-  plugins_ = std::make_unique<PluginHost>(PluginContext{window_, view_, *scope_});
+  plugins_ = std::make_unique<PluginHost>(PluginContext{window_, view_, *scope_, *close_guard_});
   register_opener_plugin(*plugins_);
   register_fs_plugin(*plugins_);
   register_dialog_plugin(*plugins_);
@@ -163,6 +180,7 @@ void Shell::create_window() {
 
 Shell::~Shell() {
   for (guint source : end_signal_sources_) g_source_remove(source);
+  if (close_source_) g_source_remove(close_source_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -176,6 +194,16 @@ void Shell::run_loop() {
   loop_ = g_main_loop_new(nullptr, FALSE);
   g_main_loop_run(loop_);
   raise(RunEvent::Exit);
+}
+
+gboolean Shell::on_delete_event() {
+  if (!close_guard_->request(webkit_web_view_get_is_web_process_responsive(view_))) {
+    emit("close-requested", Json::object());
+    return TRUE;
+  }
+  end_page();
+  raise(RunEvent::ExitRequested);
+  return FALSE;
 }
 
 void Shell::close_window() {

@@ -13,6 +13,7 @@
 #include "lib/run_event.hpp"
 #include "runtime/executor.hpp"
 #include "shell/asset_table.hpp"
+#include "shell/close_guard.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/plugin_host.hpp"
 #include "shell/reply_parts.hpp"
@@ -66,6 +67,7 @@ class Shell final : public AppHandle {
   void raise(RunEvent event);
   void close_window();
   void end_page();
+  gboolean on_delete_event();
 
   ShellOptions options_;
   bool automated_ = false;
@@ -76,6 +78,8 @@ class Shell final : public AppHandle {
   std::vector<guint> end_signal_sources_;
   std::shared_ptr<AppState> state_;
   std::unique_ptr<FsScope> scope_;
+  std::unique_ptr<CloseGuard> close_guard_;
+  guint close_source_ = 0;
   std::unique_ptr<PluginHost> plugins_;
   // Goes with the shell: late replies and events from workers hold it weakly and find no shell.
   std::shared_ptr<const void> lifetime_ = std::make_shared<char>();

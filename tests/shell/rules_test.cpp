@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "../support/scratch_dir.hpp"
+#include "shell/close_guard.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/ipc_reply.hpp"
 #include "shell/plugins/base64.hpp"
@@ -282,6 +283,8 @@ TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
       {"plugin:window|start_dragging", true},
       {"plugin:window|is_maximized", true},
       {"plugin:opener|open_url", true},
+      {"plugin:window|guard_close", true},
+      {"plugin:window|answer_close", true},
       {"plugin:window|close", false},
       {"plugin:window|hide", false},
       {"plugin:window|set_size", false},
@@ -298,6 +301,35 @@ TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
   EXPECT_FALSE(is_granted("other", "plugin:fs|mkdir"));
   EXPECT_EQ(access_denied_text("plugin:window|close", "main"),
             "plugin:window|close not allowed: the window \"main\" has no grant for it");
+}
+
+TEST(CloseGuard, AGuardedCloseAsksAndOnlyTheAnswerToAQuestionCloses) {
+  int closed = 0;
+  CloseGuard guard([&] { ++closed; });
+  EXPECT_TRUE(guard.request(true)) << "unguarded: closes at once";
+  EXPECT_FALSE(guard.answer(true)) << "nothing was asked";
+  EXPECT_EQ(closed, 0);
+
+  guard.set_guarded(true);
+  EXPECT_FALSE(guard.request(true)) << "guarded: the page is asked";
+  ASSERT_TRUE(guard.answer(false));
+  EXPECT_EQ(closed, 0) << "kept";
+  EXPECT_FALSE(guard.answer(true)) << "the question was answered already";
+  EXPECT_EQ(closed, 0);
+
+  EXPECT_FALSE(guard.request(true));
+  ASSERT_TRUE(guard.answer(true));
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(guard.guarded());
+
+  guard.set_guarded(true);
+  EXPECT_TRUE(guard.request(false)) << "a page that does not answer keeps nothing";
+  guard.set_guarded(true);
+  EXPECT_FALSE(guard.request(true));
+  guard.page_gone();
+  EXPECT_FALSE(guard.answer(true)) << "the page that was asked is gone";
+  EXPECT_TRUE(guard.request(true));
+  EXPECT_EQ(closed, 1);
 }
 
 TEST(Opener, OnlyWebMailAndPhoneAddressesAreOpened) {

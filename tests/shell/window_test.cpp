@@ -259,6 +259,37 @@ TEST_F(ShellWindow, OnlyLinkClicksMeantForABrowserGoToTheOpener) {
     EXPECT_EQ(page_call(view(), std::string("return ") + c.call + ";"), c.opened) << c.call;
 }
 
+TEST(ShellStart, AGuardedCloseAsksThePageWhichKeepsOrClosesTheWindow) {
+  Registry registry;
+  std::vector<RunEvent> events;
+  auto shell = start_test_shell(registry, {}, [&](AppHandle&, RunEvent e) { events.push_back(e); });
+  ASSERT_TRUE(shell);
+  WebKitWebView* view = shell->web_view();
+  run_until([&] { return page_call(view, "return window.fixtureLoaded === true;") == true; },
+            "the page's module script");
+  const Json ok = {{"ok", nullptr}};
+  EXPECT_EQ(page_call(view, "return await ipc('plugin:window|answer_close', {close: true});"),
+            Json({{"err", "no close of the window was asked"}}));
+  EXPECT_EQ(page_call(view, "return await ipc('plugin:window|guard_close', {guarded: true});"), ok);
+
+  auto asked = [&] {
+    return page_call(view,
+                     "return window.events.filter((e) => e.event === 'close-requested').length;");
+  };
+  gtk_window_close(shell->window());
+  run_until([&] { return asked() == 1; }, "the close to be asked");
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(shell->window())));
+  EXPECT_EQ(page_call(view, "return await ipc('plugin:window|answer_close', {close: false});"), ok);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(shell->window())));
+
+  gtk_window_close(shell->window());
+  run_until([&] { return asked() == 2; }, "the second close to be asked");
+  EXPECT_EQ(events, std::vector{RunEvent::Ready}) << "asking is no exit";
+  page_call(view, "ipc('plugin:window|answer_close', {close: true}); return null;");
+  shell->run_loop();
+  EXPECT_EQ(events, (std::vector{RunEvent::Ready, RunEvent::ExitRequested, RunEvent::Exit}));
+}
+
 TEST(ShellStart, TheWindowExistsBeforeSetupAndSetupFailureIsReported) {
   Registry registry;
   bool window_seen = false;

@@ -86,7 +86,8 @@ constexpr std::array kMainWindowGrants = {
     "plugin:webview|webview_position",
     "plugin:webview|webview_size",
     "plugin:webview|internal_toggle_devtools",
-    // window: every query of its state, and of the changes only these four
+    // window: every query of its state, and of the changes only these four, and the close
+    // guard: the page cannot close the window, only answer a close the user asked for
     "plugin:window|title",
     "plugin:window|theme",
     "plugin:window|scale_factor",
@@ -115,6 +116,8 @@ constexpr std::array kMainWindowGrants = {
     "plugin:window|set_theme",
     "plugin:window|set_background_color",
     "plugin:window|start_dragging",
+    "plugin:window|guard_close",
+    "plugin:window|answer_close",
     // URL opener
     "plugin:opener|open_url",
     "plugin:opener|reveal_item_in_dir",

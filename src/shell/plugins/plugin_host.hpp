@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lib/command_args.hpp"
+#include "shell/close_guard.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
@@ -20,6 +21,7 @@ struct PluginContext {
   GtkWindow* window;
   WebKitWebView* view;
   FsScope& scope;
+  CloseGuard& close_guard;
 };
 
 // Called once, on the main thread.

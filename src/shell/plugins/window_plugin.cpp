@@ -134,6 +134,23 @@ Result<Json> start_dragging(PluginContext& c, const Json&) {
   return Json(nullptr);
 }
 
+// The page's work not committed yet: while guarded, a close of the window asks the page first.
+Result<Json> guard_close(PluginContext& c, const Json& args) {
+  auto guarded = plugin_arg<bool>(args, "plugin:window|guard_close", "guarded");
+  if (!guarded) return fail(guarded.error());
+  c.close_guard.set_guarded(*guarded);
+  return Json(nullptr);
+}
+
+// The user's answer to the question a close asked: close the window or keep it.
+Result<Json> answer_close(PluginContext& c, const Json& args) {
+  auto close = plugin_arg<bool>(args, "plugin:window|answer_close", "close");
+  if (!close) return fail(close.error());
+  auto answered = c.close_guard.answer(*close);
+  if (!answered) return fail(answered.error());
+  return Json(nullptr);
+}
+
 }  // namespace
 
 void register_window_plugin(PluginHost& host) {
@@ -142,6 +159,8 @@ void register_window_plugin(PluginHost& host) {
   host.add_sync("plugin:window|set_theme", set_theme);
   host.add_sync("plugin:window|set_background_color", set_background_color);
   host.add_sync("plugin:window|start_dragging", start_dragging);
+  host.add_sync("plugin:window|guard_close", guard_close);
+  host.add_sync("plugin:window|answer_close", answer_close);
 }
 
 }  // namespace marovent::shell
