@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "commands/schema/table_columns.hpp"
 #include "db/dialect/mysql/catalog_queries.hpp"
 #include "db/dialect/mysql/row_string.hpp"
 #include "db/grid/pages/page_columns.hpp"

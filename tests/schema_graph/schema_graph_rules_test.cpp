@@ -7,6 +7,7 @@
 #include "../support/app_fixture.hpp"
 #include "../support/eventually.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
+#include "db/schema/graph/pg_graph.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -76,7 +77,7 @@ TEST(PgSchemaRows, JunctionsAndLabelsFromTheRows) {
       // No key at all: never a junction.
       row("loose", "user_id", true, false, users),
   });
-  auto graph = parse_pg_schema_rows(rows);
+  auto graph = db::parse_pg_schema_rows(rows);
   std::vector<std::string> labels;
   for (const auto& r : graph.relationships)
     labels.push_back(r.source_table + "." + r.source_column + " " + r.cardinality);
@@ -98,7 +99,7 @@ TEST(PgSchemaRows, CellsOfAnotherKindReadAsEmptyOrFalse) {
       Json::array({"Zeta", "s"}),
       "not a row",
   });
-  auto graph = parse_pg_schema_rows(rows);
+  auto graph = db::parse_pg_schema_rows(rows);
   ASSERT_EQ(graph.tables.size(), 3u);
   EXPECT_EQ(to_json(graph).dump(),
             R"js({"tables":[{"name":"","schema":"","table_type":"","columns":[{"name":"",)js"
@@ -111,7 +112,7 @@ TEST(PgSchemaRows, CellsOfAnotherKindReadAsEmptyOrFalse) {
             R"js("is_nullable":true,"fk_ref":null},{"name":"","data_type":"","is_pk":false,)js"
             R"js("is_fk":false,"is_unique":false,"is_nullable":false,"fk_ref":null}]}],)js"
             R"js("relationships":[]})js");
-  EXPECT_EQ(to_json(parse_pg_schema_rows(Json::array())).dump(),
+  EXPECT_EQ(to_json(db::parse_pg_schema_rows(Json::array())).dump(),
             R"({"tables":[],"relationships":[]})");
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/schema/table_columns.hpp"
 #include "db/dialect/mysql/generated.hpp"
 #include "db/dialect/mysql/qualified.hpp"
+#include "db/schema/lists/pg_object_lists.hpp"
 
 namespace marovent {
 namespace {
@@ -26,7 +26,7 @@ TEST(SplitColumnsCsv, SplitsAtCommasOutsideParentheses) {
       {"  x  ", {"x"}},
       {",a", {"", "a"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(commands::split_columns_csv(c.input), c.items) << c.input;
+  for (const auto& c : cases) EXPECT_EQ(db::split_columns_csv(c.input), c.items) << c.input;
 }
 
 TEST(Qualified, QuotesBothNamesDoublingBackticks) {

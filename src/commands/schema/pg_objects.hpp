@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/pg/query.hpp"
+#include "db/schema/lists/pg_object_lists.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -15,22 +15,23 @@ class AppState;
 
 namespace commands {
 
-// One family of PostgreSQL catalog objects: its command, its query (the schema bound to $1
-// where it takes one), how its rows become records, and the reply on MySQL/MariaDB.
-struct PgObjectList {
+// A command that lists one family of PostgreSQL catalog objects, and its reply on
+// MySQL/MariaDB.
+struct PgObjectCommand {
   std::string_view command;
-  bool takes_schema;
-  std::string_view query;
-  Result<Json> (*records)(const db::PgResult& rows);
+  std::string_view family;
   std::string_view mysql_text;
+
+  const db::PgObjectList& list() const;
 };
 
-// indexes, constraints, triggers, functions, sequences, enums, extensions
-std::span<const PgObjectList> pg_object_lists();
+// get_indexes, get_constraints, get_triggers, get_functions, get_sequences, get_enums,
+// get_extensions
+std::span<const PgObjectCommand> pg_object_commands();
 
 // Lists the family on the connection: [] on SQLite, its fixed text on MySQL/MariaDB; the
 // schema is "public" when not given. Errors are the server's display text unchanged.
-Result<Json> list_pg_objects(AppState& state, const PgObjectList& list,
+Result<Json> list_pg_objects(AppState& state, const PgObjectCommand& command,
                              const std::string& connection_id,
                              const std::optional<std::string>& schema);
 

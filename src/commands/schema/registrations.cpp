@@ -19,17 +19,17 @@ void register_schema_commands(Registry& registry) {
                                                  arg<std::string>("table")));
   registry.add(
       make_command<Inject::State>("get_hypertables", Mode::Async, get_hypertables, id, schema));
-  for (const PgObjectList& list : pg_object_lists()) {
-    auto run = [&list](AppState& state, const std::string& connection_id,
-                       const std::optional<std::string>& in_schema) {
-      return list_pg_objects(state, list, connection_id, in_schema);
+  for (const PgObjectCommand& command : pg_object_commands()) {
+    auto run = [&command](AppState& state, const std::string& connection_id,
+                          const std::optional<std::string>& in_schema) {
+      return list_pg_objects(state, command, connection_id, in_schema);
     };
-    if (list.takes_schema) {
+    if (command.list().takes_schema) {
       registry.add(
-          make_command<Inject::State>(std::string(list.command), Mode::Async, run, id, schema));
+          make_command<Inject::State>(std::string(command.command), Mode::Async, run, id, schema));
     } else {
       registry.add(make_command<Inject::State>(
-          std::string(list.command), Mode::Async,
+          std::string(command.command), Mode::Async,
           [run](AppState& state, const std::string& connection_id) {
             return run(state, connection_id, std::nullopt);
           },

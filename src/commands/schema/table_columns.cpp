@@ -1,8 +1,3 @@
-#include "commands/schema/table_columns.hpp"
-
-#include <algorithm>
-#include <cctype>
-
 #include "commands/live/live_frame.hpp"
 #include "commands/schema/schema_commands.hpp"
 #include "db/grid/pages/page_columns.hpp"
@@ -14,13 +9,6 @@
 
 namespace marovent::commands {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 ColumnInfo pg_column(db::PgRowReader& r) {
   ColumnInfo c;
@@ -48,26 +36,6 @@ Result<Json> pg_columns(db::PgLive::Session& session, const std::string& schema,
 }
 
 }  // namespace
-
-std::vector<std::string> split_columns_csv(std::string_view text) {
-  std::vector<std::string> items;
-  text = trim(text);
-  if (text.empty()) return items;
-  int depth = 0;
-  std::string current;
-  for (char c : text) {
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 0) {
-      items.emplace_back(trim(current));
-      current.clear();
-      continue;
-    }
-    current += c;
-  }
-  if (auto last = trim(current); !last.empty()) items.emplace_back(last);
-  return items;
-}
 
 Result<Json> get_table_columns(AppState& state, const std::string& connection_id,
                                const std::string& schema, const std::string& table) {

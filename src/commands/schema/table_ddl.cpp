@@ -6,10 +6,9 @@
 #include <fmt/format.h>
 
 #include "commands/live/live_frame.hpp"
-#include "db/dialect/mysql/qualified.hpp"
-#include "db/dialect/mysql/row_string.hpp"
 #include "db/jobs/tools/pg_tool_args.hpp"
 #include "db/jobs/tools/resolve_tool.hpp"
+#include "db/schema/inspection/table_ddl.hpp"
 #include "drivers/common/error_text.hpp"
 #include "drivers/pg/connect.hpp"
 #include "lib/app_handle.hpp"
@@ -26,24 +25,8 @@ constexpr const char* kPgDumpNotFound =
     "schema.";
 
 Result<Json> sqlite_ddl(db::SqliteConnection& connection, const std::string& table) {
-  auto ddl = get_sqlite_ddl(connection, table);
+  auto ddl = db::sqlite_table_ddl(connection, table);
   if (!ddl) return fail(fmt::format("table DDL not found for {}: {}", table, ddl.error()));
-  return Json(std::move(*ddl));
-}
-
-Result<Json> mysql_ddl(db::MySqlLive& live, const std::string& schema, const std::string& table) {
-  auto lease = live.acquire();
-  if (!lease) return fail(db::sanitize_error(lease.error()));
-  auto statement = db::mysql_run(lease->get(), "SHOW CREATE TABLE " + db::qualified(schema, table));
-  if (!statement) return fail(db::sanitize_error(statement.error()));
-  std::optional<std::string> ddl;
-  for (;;) {
-    auto more = statement->fetch();
-    if (!more) return fail(db::sanitize_error(more.error()));
-    if (!*more) break;
-    if (!ddl) ddl = db::mysql_row_string(*statement, 1);
-  }
-  if (!ddl) return fail(db::sanitize_error("no rows returned by a query that expected one row"));
   return Json(std::move(*ddl));
 }
 
@@ -139,20 +122,6 @@ std::string without_restrict_lines(std::string_view dump) {
   return out;
 }
 
-Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::string& table) {
-  auto statement =
-      connection.prepare("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1");
-  if (!statement) return fail(std::move(statement.error()));
-  if (auto bound = statement->bind(1, std::string_view(table)); !bound)
-    return fail(std::move(bound.error()));
-  auto row = statement->step();
-  if (!row) return fail(std::move(row.error()));
-  if (!*row) return fail("Query returned no rows");
-  auto sql = statement->column_text(0);
-  if (!sql) return fail("Invalid column type Null at index: 0, name: sql");
-  return std::move(*sql);
-}
-
 Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
                            const std::string& schema, const std::string& table) {
   auto handle = find_live(state, connection_id);
@@ -160,8 +129,11 @@ Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& c
   if (auto* live = std::get_if<std::shared_ptr<db::SqliteLive>>(&*handle))
     return (*live)->read(
         [&](db::SqliteConnection& connection) { return sqlite_ddl(connection, table); });
-  if (auto* live = std::get_if<std::shared_ptr<db::MySqlLive>>(&*handle))
-    return mysql_ddl(**live, schema, table);
+  if (auto* live = std::get_if<std::shared_ptr<db::MySqlLive>>(&*handle)) {
+    auto ddl = db::mysql_table_ddl(**live, schema, table);
+    if (!ddl) return fail(std::move(ddl.error()));
+    return Json(std::move(*ddl));
+  }
   // PostgreSQL: the live session only tells the engine, its TLS and its password; no session
   // is held while the dump tool runs on a connection of its own.
   return pg_ddl(state, app, connection_id,

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/sqlite/connection.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
@@ -19,9 +18,6 @@ namespace commands {
 // PostgreSQL's from the vendor's dump tool. Takes the pool lock itself for the lookup.
 Result<Json> get_table_ddl(AppState& state, AppHandle& app, const std::string& connection_id,
                            const std::string& schema, const std::string& table);
-
-// SQLite keeps the text as the table was created or last altered; a view has none.
-Result<std::string> get_sqlite_ddl(db::SqliteConnection& connection, const std::string& table);
 
 // The dump without the "\restrict {key}" and "\unrestrict {key}" lines that wrap it: they are
 // meta-commands of the dump tool's own client, which no server and no editor here runs.

@@ -3,9 +3,7 @@
 #include "commands/live/live_frame.hpp"
 #include "commands/registrations.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
-#include "db/live/cells/pg_cells.hpp"
-#include "drivers/common/error_text.hpp"
-#include "drivers/pg/query.hpp"
+#include "db/schema/graph/pg_graph.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {
@@ -28,12 +26,7 @@ Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
       [&](db::SqliteConnection& connection) {
         return db::build_sqlite_schema_graph(connection, name);
       },
-      [&](db::PgLive::Session& session) -> Result<SchemaGraph> {
-        auto rows = db::pg_exec(session.conn(), pg_schema_graph_query(), {name});
-        if (!rows) return fail(db::sanitize_error(rows.error()));
-        auto decoders = db::pg_cell_decoders(session, rows->get());
-        return parse_pg_schema_rows(db::pg_rows_to_values(rows->get(), decoders));
-      },
+      [&](db::PgLive::Session& session) { return db::build_pg_schema_graph(session, name); },
       [](db::MySqlLive&) -> Result<SchemaGraph> {
         return fail("Schema visualizer not supported for MySQL");
       });

@@ -25,13 +25,5 @@ Result<Json> get_schema_graph(AppState& state, const std::string& connection_id,
 // like an attempt at injection away from the server altogether.
 Result<void> validate_schema_name(std::string_view name);
 
-// The PostgreSQL catalog query: one row per column of every table, view and partitioned table
-// of the schema ($1), by table name and column number.
-std::string_view pg_schema_graph_query();
-
-// The graph from the catalog query's rows, as arrays of cells. Never fails: a cell of another
-// kind than expected reads as the empty text or false.
-SchemaGraph parse_pg_schema_rows(const Json& rows);
-
 }  // namespace commands
 }  // namespace marovent

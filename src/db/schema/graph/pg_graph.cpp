@@ -1,12 +1,19 @@
+#include "db/schema/graph/pg_graph.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "commands/schema_graph/schema_graph.hpp"
+#include "db/live/cells/pg_cells.hpp"
+#include "db/schema/graph/sqlite_graph.hpp"
+#include "drivers/common/error_text.hpp"
 
-namespace marovent::commands {
+namespace marovent::db {
+namespace {
 
+// One row per column of every table, view and partitioned table of the schema ($1), by table
+// name and column number.
 std::string_view pg_schema_graph_query() {
   // Each column of a foreign key is paired with the referenced column at its own position in
   // the key; of two foreign keys on one column, the one whose name sorts first is drawn.
@@ -61,8 +68,6 @@ WHERE n.nspname = $1
     AND NOT a.attisdropped
 ORDER BY c.relname, a.attnum)";
 }
-
-namespace {
 
 // The query's columns by position.
 enum Column {
@@ -143,7 +148,7 @@ SchemaGraph parse_pg_schema_rows(const Json& rows) {
 
   std::vector<bool> junctions;
   junctions.reserve(graph.tables.size());
-  for (const auto& node : graph.tables) junctions.push_back(db::is_junction(node));
+  for (const auto& node : graph.tables) junctions.push_back(is_junction(node));
 
   for (auto& relationship : graph.relationships) {
     bool pk_or_unique = false;
@@ -161,7 +166,7 @@ SchemaGraph parse_pg_schema_rows(const Json& rows) {
         nullable = column->is_nullable;
       }
     }
-    relationship.cardinality = db::infer_cardinality(pk_or_unique, pk_or_unique, nullable, junction);
+    relationship.cardinality = infer_cardinality(pk_or_unique, pk_or_unique, nullable, junction);
   }
 
   std::stable_sort(graph.tables.begin(), graph.tables.end(),
@@ -169,4 +174,11 @@ SchemaGraph parse_pg_schema_rows(const Json& rows) {
   return graph;
 }
 
-}  // namespace marovent::commands
+Result<SchemaGraph> build_pg_schema_graph(PgLive::Session& session, std::string_view schema) {
+  auto rows = pg_exec(session.conn(), pg_schema_graph_query(), {std::string(schema)});
+  if (!rows) return fail(sanitize_error(rows.error()));
+  auto decoders = pg_cell_decoders(session, rows->get());
+  return parse_pg_schema_rows(pg_rows_to_values(rows->get(), decoders));
+}
+
+}  // namespace marovent::db
