@@ -57,6 +57,8 @@ std::string diff_report_json_text(const DiffReport& r) {
   w.string(r.target_label);
   w.key("truncated");
   w.boolean(r.truncated);
+  w.key("scope");
+  w.string(r.scope);
   w.end_object();
   return out;
 }

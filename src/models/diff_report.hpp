@@ -31,6 +31,9 @@ struct DiffReport {
   std::string source_label;
   std::string target_label;
   bool truncated = false;
+  // What the comparison looked at and what it left out, for the engine compared: "identical"
+  // is never read as more than that.
+  std::string scope = {};
 };
 
 DiffDetailLine detail_line(std::string label, std::string old, std::string new_);

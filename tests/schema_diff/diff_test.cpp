@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/schema/compare/diff.hpp"
+#include "db/schema/compare/report_scope.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
@@ -80,7 +81,24 @@ TEST(DiffSnapshots, IdenticalSnapshotsHaveNoItems) {
   EXPECT_EQ(r.source_label, "s (postgresql)");
   EXPECT_EQ(
       to_json(r).dump(),
-      R"json({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true})json");
+      R"json({"items":[],"source_label":"s (postgresql)","target_label":"s (postgresql)","truncated":true,"scope":")json" +
+          std::string(report_scope(Dialect::Postgres)) + "\"}");
+}
+
+// Each engine's report says what its snapshots leave out, so "identical" claims no more.
+TEST(DiffSnapshots, TheScopeLineNamesWhatIsNotCompared) {
+  for (auto [engine, left_out] :
+       {std::pair{"postgresql", std::vector<std::string>{"functions", "procedures", "aggregates",
+                                                         "triggers", "rules", "policies"}},
+        std::pair{"mariadb",
+                  std::vector<std::string>{"functions", "procedures", "triggers", "events"}},
+        std::pair{"sqlite", std::vector<std::string>{"triggers"}}}) {
+    const auto scope = diff_snapshots(snap(engine), snap(engine)).scope;
+    const auto not_compared = scope.find("Not compared: ");
+    ASSERT_NE(not_compared, std::string::npos) << scope;
+    for (const auto& kind : left_out)
+      EXPECT_NE(scope.find(kind, not_compared), std::string::npos) << engine << ": " << kind;
+  }
 }
 
 TEST(DiffSnapshots, KindsInOrderAndNamesByByteOrder) {
@@ -419,10 +437,11 @@ TEST(DiffReportJson, KeysInOrderAndEveryDetailAString) {
       item("view", "v", "added", {}, {"CREATE VIEW \"v\" AS\n SELECT 1;", "SELECT '\\'"}, true));
   r.source_label = "a";
   r.target_label = "b";
+  r.scope = "s";
   // The tree and the text written directly, as the command replies, are the same.
   const std::string expected =
       R"({"items":[{"object_type":"column","name":"t.c","kind":"changed","detail":[{"label":"default","old":"","new":"1"}],"sync_sql":[],"destructive":false},)"
-      R"({"object_type":"view","name":"v","kind":"added","detail":[],"sync_sql":["CREATE VIEW \"v\" AS\n SELECT 1;","SELECT '\\'"],"destructive":true}],"source_label":"a","target_label":"b","truncated":false})";
+      R"({"object_type":"view","name":"v","kind":"added","detail":[],"sync_sql":["CREATE VIEW \"v\" AS\n SELECT 1;","SELECT '\\'"],"destructive":true}],"source_label":"a","target_label":"b","truncated":false,"scope":"s"})";
   EXPECT_EQ(to_json(r).dump(), expected);
   EXPECT_EQ(diff_report_json_text(r), expected);
 }

@@ -8,6 +8,7 @@
 #include "../support/schema_diff_app.hpp"
 #include "../support/sqlite_cli.hpp"
 #include "db/schema/compare/capture.hpp"
+#include "db/schema/compare/report_scope.hpp"
 #include "db/schema/compare/sync_sql.hpp"
 #include "drivers/sqlite/connection.hpp"
 
@@ -162,7 +163,8 @@ TEST_F(SqliteCompare, LabelsAndAnIdenticalPair) {
   EXPECT_EQ(*r, (Json{{"items", Json::array()},
                       {"source_label", "main (sqlite) · " + a},
                       {"target_label", "main (sqlite) · " + a},
-                      {"truncated", false}}));
+                      {"truncated", false},
+                      {"scope", db::schema_diff::report_scope(sql::Dialect::Sqlite)}}));
 }
 
 TEST_F(SqliteCompare, AnotherConnectionsLockDoesNotStopIt) {

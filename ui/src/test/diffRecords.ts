@@ -10,11 +10,14 @@ export const diffItem = (fields: Partial<DiffItem> = {}): DiffItem => ({
   ...fields,
 });
 
-export const diffReport = (items: DiffItem[], truncated = false): DiffReport => ({
+export const DIFF_SCOPE = "Compared: tables. Not compared: functions, procedures, triggers and events.";
+
+export const diffReport = (items: DiffItem[], truncated = false, scope = DIFF_SCOPE): DiffReport => ({
   items,
   source_label: "public (postgresql)",
   target_label: "public (postgresql)",
   truncated,
+  scope,
 });
 
 /** n added tables t0, t1, …, each with its CREATE statement. */

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/schema/compare/diff.hpp"
+#include "db/schema/compare/report_scope.hpp"
 #include "util/sql/split.hpp"
 
 namespace marovent::db::schema_diff {
@@ -368,6 +369,7 @@ DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& ta
   report.source_label = sql(Sql::report_label, source.schema, source.db_type);
   report.target_label = sql(Sql::report_label, target.schema, target.db_type);
   report.truncated = source.truncated || target.truncated;
+  report.scope = report_scope(dialect);
   return report;
 }
 

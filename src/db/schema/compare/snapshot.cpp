@@ -22,7 +22,8 @@ void cut_to_budget(std::vector<T>& list, std::size_t& budget) {
 }  // namespace
 
 void apply_snapshot_cap(SchemaSnapshot& s) {
-  const std::size_t total = s.tables.size() + s.views.size() + s.sequences.size() + s.enums.size();
+  const std::size_t total =
+      s.tables.size() + s.views.size() + s.sequences.size() + s.enums.size() + s.domains.size();
   if (total <= kSnapshotObjectCap) {
     s.object_count = total;
     s.truncated = false;
@@ -33,6 +34,7 @@ void apply_snapshot_cap(SchemaSnapshot& s) {
   cut_to_budget(s.views, budget);
   cut_to_budget(s.sequences, budget);
   cut_to_budget(s.enums, budget);
+  cut_to_budget(s.domains, budget);
   s.object_count = kSnapshotObjectCap;
   s.truncated = true;
 }

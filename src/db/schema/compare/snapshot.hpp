@@ -18,9 +18,11 @@ struct SnapshotColumn {
   std::optional<std::string> default_value;  // SQL text as the engine prints it
   // MySQL/MariaDB only, so that a statement can restate the column whole: the `extra`
   // column of the catalog (auto_increment, on update …, DEFAULT_GENERATED, INVISIBLE,
-  // VIRTUAL/STORED GENERATED), the comment and the collation ("" when none).
+  // VIRTUAL/STORED GENERATED) and the comment.
   std::string extra;
   std::string comment;
+  // The column's collation where it is not its type's own ("" when none); PostgreSQL writes
+  // it as COLLATE takes it (pg_catalog."C").
   std::string collation;
   std::string character_set = {};  // MySQL/MariaDB: the column's character set ("" when none)
   // A column the engine computes: its expression as the engine prints it, and "VIRTUAL" or
@@ -31,12 +33,16 @@ struct SnapshotColumn {
   // made single; what it holds beyond type, NOT NULL and DEFAULT (COLLATE, CHECK, REFERENCES …)
   // differs only here.
   std::string definition = {};
+  // PostgreSQL identity columns: "ALWAYS" or "BY DEFAULT" ("" for any other column).
+  std::string identity = {};
 };
 
 struct SnapshotConstraint {
   std::string name;
   std::string kind;        // "unique" or "check"
   std::string definition;  // unique: the columns joined with ", "; check: the engine's text
+  // PostgreSQL: the constraint came with the partition from its parent table, and goes with it.
+  bool inherited = false;
 };
 
 struct SnapshotIndex {
@@ -47,6 +53,9 @@ struct SnapshotIndex {
   // schema: method, expressions, collations, operator classes, order, prefixes, INCLUDE and
   // WHERE all live only here. Empty where nothing printed one.
   std::string definition = {};
+  // PostgreSQL partitions: the index of the parent table this index is attached to, a partition
+  // of it ("" when none).
+  std::string parent_index = {};
 };
 
 struct SnapshotFk {
@@ -59,6 +68,8 @@ struct SnapshotFk {
   std::string on_update;
   bool deferrable = false;
   bool initially_deferred = false;
+  // PostgreSQL: the key came with the partition from its parent table, and goes with it.
+  bool inherited = false;
 
   // Columns, referenced table and columns, both actions and when the key is checked; the schema
   // and name take no part.
@@ -87,6 +98,12 @@ struct SnapshotTable {
   std::vector<TableOption> options = {};
   // SQLite only: the table's triggers as stored, which a rebuild of the table makes again.
   std::vector<std::string> triggers = {};
+  // PostgreSQL partitioning: the key of a partitioned table as the server prints it
+  // ("RANGE (paid_at)", "" for a table that is not partitioned); for a partition, the table it
+  // belongs to (of the same schema) and its bound ("FOR VALUES FROM (…) TO (…)", "DEFAULT").
+  std::string partition_key = {};
+  std::string partition_of = {};
+  std::string partition_bound = {};
 };
 
 struct SnapshotView {
@@ -94,6 +111,9 @@ struct SnapshotView {
   std::string name;
   std::string definition;  // the query body; SQLite: the stored CREATE VIEW statement
   bool materialized = false;
+  // PostgreSQL: the view's columns (name and type) in order, and a materialized view's indexes.
+  std::vector<SnapshotColumn> columns = {};
+  std::vector<SnapshotIndex> indexes = {};
 };
 
 struct SnapshotSequence {
@@ -117,6 +137,18 @@ struct SnapshotEnum {
   std::vector<std::string> labels;
 };
 
+// A PostgreSQL domain: its base type as format_type prints it, its own collation ("" when the
+// base type's), NOT NULL, default and checks (each as pg_get_constraintdef prints it, by name).
+struct SnapshotDomain {
+  std::string schema;
+  std::string name;
+  std::string base_type;
+  std::string collation;
+  bool not_null = false;
+  std::optional<std::string> default_value;
+  std::vector<SnapshotConstraint> checks;
+};
+
 // One reading of a relation of the captured schema by a view, of any schema (PostgreSQL only):
 // a change of the column's type must drop the view first.
 struct ViewUse {
@@ -134,6 +166,7 @@ struct SchemaSnapshot {
   std::vector<SnapshotView> views;
   std::vector<SnapshotSequence> sequences;
   std::vector<SnapshotEnum> enums;
+  std::vector<SnapshotDomain> domains = {};  // PostgreSQL only
   std::uint64_t object_count = 0;
   bool truncated = false;
   // How the engine writes the schema in front of a name in the texts it prints ("" for
@@ -145,7 +178,7 @@ struct SchemaSnapshot {
 inline constexpr std::size_t kSnapshotObjectCap = 5000;
 
 // Keeps at most kSnapshotObjectCap top-level objects, filling the budget with tables, then
-// views, sequences and enums, each list cut from its end; sets object_count and truncated.
+// views, sequences, enums and domains, each list cut from its end; sets object_count and truncated.
 void apply_snapshot_cap(SchemaSnapshot& snapshot);
 
 // "a, b" → [a, b]: split at every ", ", pieces trimmed, empty pieces dropped.

@@ -97,6 +97,8 @@ export interface DiffReport {
   target_label: string;
   /** Either side was cut at the snapshot's object cap. */
   truncated: boolean;
+  /** What the engine's snapshots hold and every kind of object they leave out. */
+  scope: string;
 }
 
 export type MaintenanceAction = "vacuum" | "analyze" | "reindex";

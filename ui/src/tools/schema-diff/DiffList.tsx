@@ -59,17 +59,22 @@ export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[
 }
 
 export const IDENTICAL_TEXT = "Schemas are identical — no differences found.";
-/** What a snapshot holds, so that "identical" is not read as more than it is. */
-export const SCOPE_TEXT =
-  "Compared: tables, columns, keys, indexes, foreign keys, views, sequences and enum types. " +
-  "Not compared: functions, procedures, triggers and events.";
 
 /**
- * Groups up to the limit, the windowed list beyond, and under either what was compared. The
- * scroller is the element itself, held in state by the caller, so that the list draws again
+ * Groups up to the limit, the windowed list beyond, and under either what was compared (the
+ * report's own line: it differs by engine), so that "identical" is not read as more than it is.
+ * The scroller is the element itself, held in state by the caller, so that the list draws again
  * once it is there.
  */
-export function DiffBody({ items, scroller }: { items: readonly DiffItem[]; scroller: HTMLElement | null }) {
+export function DiffBody({
+  items,
+  scope,
+  scroller,
+}: {
+  items: readonly DiffItem[];
+  scope: string;
+  scroller: HTMLElement | null;
+}) {
   return (
     <>
       {items.length === 0 ? (
@@ -79,7 +84,7 @@ export function DiffBody({ items, scroller }: { items: readonly DiffItem[]; scro
       ) : (
         <DiffGroups items={items} />
       )}
-      <p className="diff-scope">{SCOPE_TEXT}</p>
+      <p className="diff-scope">{scope}</p>
     </>
   );
 }

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { Connection, DiffReport } from "../../api/types";
 import { catalogStore } from "../../stores/catalogStore";
 import { changesStore } from "../../stores/changesStore";
-import { addedTables, diffItem, diffReport } from "../../test/diffRecords";
+import { DIFF_SCOPE, addedTables, diffItem, diffReport } from "../../test/diffRecords";
 import { installFakeBridge, type FakeHandler, type SentCommand } from "../../test/fakeBridge";
 import { installFakeClipboard } from "../../test/fakeClipboard";
 import { openWorkspace, resetQueue } from "../../test/queueRecords";
@@ -279,17 +279,15 @@ describe("a run", () => {
     expect(screen.getByText(text)).toBeInTheDocument();
   });
 
-  // The snapshot leaves routines and triggers out: "identical" says so, and so does a report.
+  // The snapshot leaves routines and triggers out: "identical" says so, and so does a report, in
+  // the report's own words.
   it.each([
     ["identical schemas", diffReport([]), ".diff-empty"],
     ["grouped items", REPORT, ".diff-group"],
     ["more items than are grouped", diffReport(addedTables(201)), ".diff-virtual"],
   ])("%s: what was compared, in one muted line below", async (_, report, above) => {
     await ran(report);
-    const scope = screen.getByText(
-      "Compared: tables, columns, keys, indexes, foreign keys, views, sequences and enum types. " +
-        "Not compared: functions, procedures, triggers and events.",
-    );
+    const scope = screen.getByText(DIFF_SCOPE);
     expect(scope).toHaveClass("diff-scope");
     expect(document.querySelectorAll(".diff-scope")).toHaveLength(1);
     const last = [...document.querySelectorAll(above)].at(-1)!;

@@ -59,7 +59,7 @@ export const GROUPED_LIMIT = 200;
 
 const pluralOf = (type: string) => (/(x|s|ch|sh)$/.test(type) ? `${type}es` : `${type}s`);
 
-const GROUP_ORDER = ["enum", "sequence", "table", "column", "constraint", "index", "view"];
+const GROUP_ORDER = ["enum", "domain", "sequence", "table", "column", "constraint", "index", "view"];
 
 export interface DiffGroup {
   objectType: string;
