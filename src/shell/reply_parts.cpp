@@ -42,16 +42,18 @@ PartedReply parted_reply(std::string json_text, std::size_t max_bytes) {
 }
 
 Json ReplyParts::hold(PartedReply reply) {
+  Held held;
+  held.parts = std::move(reply.parts);
+  held.taken.assign(held.parts.size(), false);
+  held.untaken_parts = held.parts.size();
+  for (const auto& part : held.parts) held.untaken_bytes += part.size();
+
   std::lock_guard lock(mutex_);
   std::uint64_t id = next_id_++;
-  Json told = {
-      {"parted", {{"id", id}, {"parts", reply.parts.size()}, {"string", reply.is_string}}}};
-  held_.emplace(id, std::move(reply.parts));
-  order_.push_back(id);
-  while (order_.size() > kHeldReplies) {
-    held_.erase(order_.front());
-    order_.pop_front();
-  }
+  Json told = {{"parted", {{"id", id}, {"parts", held.parts.size()}, {"string", reply.is_string}}}};
+  held_bytes_ += held.untaken_bytes;
+  held_.emplace(id, std::move(held));
+  while (held_bytes_ > max_held_bytes_ && held_.size() > 1) drop(held_.begin());
   return told;
 }
 
@@ -71,13 +73,28 @@ Result<std::string> ReplyParts::take(const Json& request) {
   auto index = request["index"].get<std::size_t>();
   std::lock_guard lock(mutex_);
   auto found = held_.find(id);
-  if (found == held_.end() || index >= found->second.size()) return fail(kReplyPartGone);
-  std::string part = std::move(found->second[index]);
-  if (index + 1 == found->second.size()) {
-    held_.erase(found);
-    order_.erase(std::find(order_.begin(), order_.end(), id));
-  }
+  if (found == held_.end() || index >= found->second.parts.size()) return fail(kReplyPartGone);
+  Held& held = found->second;
+  // A moved-from part reads as empty: handed over again, it would join silently into a value
+  // with a piece missing.
+  if (held.taken[index]) return fail(kReplyPartTaken);
+  held.taken[index] = true;
+  std::string part = std::move(held.parts[index]);
+  --held.untaken_parts;
+  held.untaken_bytes -= part.size();
+  held_bytes_ -= part.size();
+  if (held.untaken_parts == 0) held_.erase(found);
   return part;
+}
+
+std::size_t ReplyParts::held_bytes() {
+  std::lock_guard lock(mutex_);
+  return held_bytes_;
+}
+
+void ReplyParts::drop(std::map<std::uint64_t, Held>::iterator reply) {
+  held_bytes_ -= reply->second.untaken_bytes;
+  held_.erase(reply);
 }
 
 }  // namespace marovent::shell

@@ -118,11 +118,38 @@ TEST(ReplyParts, EachPartIsTakenOnceAndTheReplyGoesWithItsLast) {
   EXPECT_EQ(held.take({{"id", id}}), fail("invalid reply part request: expected {id, index}"));
 }
 
-TEST(ReplyParts, TheOldestGoBeyondTheHeldBound) {
+TEST(ReplyParts, APartTakenTwiceIsAnErrorNotAnEmptyPart) {
   ReplyParts held;
-  Json first = held.hold({{"a", "b"}, false})["parted"]["id"];
-  for (std::size_t i = 0; i < ReplyParts::kHeldReplies; ++i) held.hold({{"x", "y"}, false});
-  EXPECT_EQ(held.take({{"id", first}, {"index", 0}}), fail(kReplyPartGone));
+  Json id = held.hold({{"ab", "cd", "ef"}, false})["parted"]["id"];
+  EXPECT_EQ(held.take({{"id", id}, {"index", 0}}), "ab");
+  EXPECT_EQ(held.take({{"id", id}, {"index", 0}}), fail(kReplyPartTaken));
+  // The parts not yet taken are still there, in any order, and the reply goes with the last.
+  EXPECT_EQ(held.take({{"id", id}, {"index", 2}}), "ef");
+  EXPECT_EQ(held.take({{"id", id}, {"index", 1}}), "cd");
+  EXPECT_EQ(held.take({{"id", id}, {"index", 1}}), fail(kReplyPartGone));
+  EXPECT_EQ(held.held_bytes(), 0u);
+}
+
+TEST(ReplyParts, TheOldestGoWhenTheHeldBytesPassTheBound) {
+  ReplyParts held(10);
+  Json first = held.hold({{"abcd"}, false})["parted"]["id"];
+  Json second = held.hold({{"ef", "gh"}, false})["parted"]["id"];
+  EXPECT_EQ(held.held_bytes(), 8u);
+  // Taken parts no longer count.
+  EXPECT_EQ(held.take({{"id", second}, {"index", 0}}), "ef");
+  Json third = held.hold({{"ijkl"}, false})["parted"]["id"];
+  EXPECT_EQ(held.held_bytes(), 10u);
+  EXPECT_EQ(held.take({{"id", first}, {"index", 0}}), "abcd");
+  // One more byte than the bound: the oldest goes, then the next, while the newest stays.
+  Json fourth = held.hold({{"mnopqrstu"}, false})["parted"]["id"];
+  EXPECT_EQ(held.take({{"id", second}, {"index", 1}}), fail(kReplyPartGone));
+  EXPECT_EQ(held.take({{"id", third}, {"index", 0}}), fail(kReplyPartGone));
+  // A reply longer than the bound on its own is still held: the page is about to take it.
+  Json fifth = held.hold({{"0123456789", "x"}, false})["parted"]["id"];
+  EXPECT_EQ(held.take({{"id", fourth}, {"index", 0}}), fail(kReplyPartGone));
+  EXPECT_EQ(held.take({{"id", fifth}, {"index", 0}}), "0123456789");
+  EXPECT_EQ(held.take({{"id", fifth}, {"index", 1}}), "x");
+  EXPECT_EQ(held.held_bytes(), 0u);
 }
 
 TEST(IpcMessage, TheCommandAndItsArgumentsOrWhyNot) {
