@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "../support/scratch_dir.hpp"
 #include "shell/close_guard.hpp"
 #include "shell/ipc_message.hpp"
@@ -12,6 +14,7 @@
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "shell/plugins/grants.hpp"
+#include "shell/plugins/plugin_host.hpp"
 #include "shell/plugins/url_opener.hpp"
 #include "shell/reply_parts.hpp"
 #include "shell/window_style.hpp"
@@ -264,6 +267,29 @@ TEST_F(Scope, OnlyTheAppDirectoriesAndPickedPathsAreReachable) {
       EXPECT_EQ(checked.error(), forbidden_path_text(path.string()));
     }
   }
+}
+
+TEST_F(Scope, RevealingAFileFollowsTheFileScopeAndTellsNothingOfWhatIsOutside) {
+  FsScope scope({base_ / "data"});
+  CloseGuard guard([] {});
+  PluginHost host(PluginContext{nullptr, nullptr, scope, guard});
+  register_opener_plugin(host);
+  // The refusal's text, or what was answered instead.
+  auto reveal = [&](const fs::path& path) {
+    std::string answer = "no reply";
+    host.invoke(
+        "main", "plugin:opener|reveal_item_in_dir", {{"path", path.string()}},
+        [&](Result<Json> reply) { answer = reply ? "done: " + reply->dump() : reply.error(); });
+    return answer;
+  };
+  // Whether or not a file is there, outside the scope the answer is the file access refusal.
+  for (const fs::path& outside : {base_ / "outside" / "secret.txt", base_ / "outside" / "none.txt",
+                                  base_ / "data" / "file-link", base_ / "data" / "link-out"})
+    EXPECT_EQ(reveal(outside), forbidden_path_text(outside.string())) << outside;
+  // Inside it, the path is looked at.
+  fs::path missing = base_ / "data" / "none.txt";
+  EXPECT_EQ(reveal(missing),
+            fmt::format("cannot reveal {}: no such file or directory", missing.string()));
 }
 
 TEST(Base64, DecodesTheStandardAlphabetWithOrWithoutPadding) {

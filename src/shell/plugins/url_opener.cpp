@@ -51,8 +51,7 @@ Result<void> open_url(std::string_view url) {
   return {};
 }
 
-Result<void> reveal_item_in_dir(std::string_view path_text) {
-  std::filesystem::path path(path_text);
+Result<void> reveal_item_in_dir(const std::filesystem::path& path, std::string_view path_text) {
   std::error_code ec;
   if (!path.is_absolute() || !std::filesystem::exists(path, ec))
     return fail(fmt::format("cannot reveal {}: no such file or directory", path_text));
@@ -111,12 +110,17 @@ void register_opener_plugin(PluginHost& host) {
     if (!url) return fail(url.error());
     return done(open_url(*url));
   });
-  host.add_sync(
-      "plugin:opener|reveal_item_in_dir", [](PluginContext&, const Json& args) -> Result<Json> {
-        auto path = plugin_arg<std::string>(args, "plugin:opener|reveal_item_in_dir", "path");
-        if (!path) return fail(path.error());
-        return done(reveal_item_in_dir(*path));
-      });
+  // The scope of file access, checked before anything is looked at: outside it, a file that is
+  // there and one that is not get the same refusal.
+  host.add_sync("plugin:opener|reveal_item_in_dir",
+                [](PluginContext& context, const Json& args) -> Result<Json> {
+                  auto path =
+                      plugin_arg<std::string>(args, "plugin:opener|reveal_item_in_dir", "path");
+                  if (!path) return fail(path.error());
+                  auto target = context.scope.check(*path);
+                  if (!target) return fail(target.error());
+                  return done(reveal_item_in_dir(*target, *path));
+                });
 }
 
 }  // namespace marovent::shell
