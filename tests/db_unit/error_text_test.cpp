@@ -86,6 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"abcdefghijklmnopq://u:p@h/x", "[redacted-url:///x"},
                     Case{"redis://:rp@3d/x@127.0.0.1:6379/", "[redacted-url:///"}));
 
+// MariaDB's refusal says whether a password was sent; those words carry no secret and stay.
+// Anywhere else "password:" is still followed by a secret.
+INSTANTIATE_TEST_SUITE_P(
+    PasswordFlag, ToolRule,
+    testing::Values(
+        Case{"ERROR 1045 (28000): Access denied for user 'app'@'h' (using password: NO)",
+             "ERROR 1045 (28000): Access denied for user 'app'@'h' (using password: NO)"},
+        Case{"denied (using password: YES)\n", "denied (using password: YES)\n"},
+        Case{"(using password: NOPE)", "(using [redacted]"},
+        Case{"(using password: NO", "(using [redacted]"},
+        Case{"using password: NO)", "using [redacted]"},
+        Case{"(using password: hunter2)", "(using [redacted]"}));
+INSTANTIATE_TEST_SUITE_P(
+    PasswordFlag, DatabaseRule,
+    testing::Values(Case{"Access denied for user 'a'@'h' (using password: NO)",
+                         "Access denied for user 'a'@'h' (using password: NO)"},
+                    Case{"(using password: s3cret)", "(using [redacted]"}));
+
 TEST(Cut, DatabaseRuleKeepsFourHundredBytesAndCutsBeyond) {
   EXPECT_EQ(truncate_error(std::string(400, 'a')), std::string(400, 'a'));
   EXPECT_EQ(truncate_error(std::string(401, 'a')), std::string(397, 'a') + "...");

@@ -130,6 +130,22 @@ TEST_F(MySqlJobs, DumpThenRestoreIntoAnotherDatabase) {
   EXPECT_EQ(picture(target_db), "3000/4501500/item 999");
 }
 
+// The server's refusal keeps its words on whether a password was sent (they hold none).
+TEST_F(MySqlJobs, ARefusedLoginSaysWhetherAPasswordWasSent) {
+  std::string wrong = connection("wrong", source_db);
+  ASSERT_TRUE(
+      call("save_connection_password", {{"connectionId", wrong}, {"password", "not-this-one"}}));
+  std::string bare = connection("bare", source_db);
+  ASSERT_TRUE(call("delete_connection_password", {{"connectionId", bare}}));
+  for (const auto& [id, sent] : {std::pair{wrong, "YES"}, std::pair{bare, "NO"}}) {
+    auto event = dump(id, source_db, (dir.path() / "refused.sql").string());
+    ASSERT_EQ(event["status"], "failed") << event.dump();
+    EXPECT_NE(error_of(event).find(fmt::format("(using password: {})", sent)), std::string::npos)
+        << event.dump();
+    EXPECT_EQ(error_of(event).find("[redacted]"), std::string::npos) << event.dump();
+  }
+}
+
 TEST_F(MySqlJobs, SyncCopiesAndLeavesTheSource) {
   auto copied =
       job("mysql_sync",

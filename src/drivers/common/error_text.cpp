@@ -122,6 +122,15 @@ std::size_t keyed_value_end(std::string_view s, std::size_t pos,
   return 0;
 }
 
+// MariaDB's "Access denied … (using password: NO)" says only whether a password was sent: the
+// length of "password: NO" or "password: YES" standing there, else 0.
+std::size_t password_flag_length(std::string_view s, std::size_t pos) {
+  if (!s.substr(0, pos).ends_with("(using ")) return 0;
+  for (std::string_view flag : {"password: NO)", "password: YES)"})
+    if (s.substr(pos).starts_with(flag)) return flag.size() - 1;
+  return 0;
+}
+
 // Copies the character at `pos` and returns the position after it.
 std::size_t copy_char(std::string_view s, std::size_t pos, std::string& out) {
   auto len = decode_at(s, pos).length;
@@ -147,6 +156,9 @@ std::string redact_secrets(std::string_view s) {
     } else if (auto end = credentials_url_end(s, pos)) {
       out += kRedactedUrl;
       pos = end;
+    } else if (auto flag = password_flag_length(s, pos)) {
+      out.append(s.substr(pos, flag));
+      pos += flag;
     } else if (auto end = keyed_value_end(s, pos, {"password", "token", "secret"})) {
       out += kRedacted;
       pos = end;
@@ -177,6 +189,9 @@ std::string sanitize_tool_error(std::string_view s) {
     } else if (auto n = scheme_length(s, pos)) {
       out += kRedactedUrl;
       pos = authority_end(s, pos + n + 3);
+    } else if (auto flag = password_flag_length(s, pos)) {
+      out.append(s.substr(pos, flag));
+      pos += flag;
     } else if (auto end = keyed_value_end(s, pos, {"password", "token"})) {
       out += kRedacted;
       pos = end;

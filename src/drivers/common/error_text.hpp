@@ -9,7 +9,8 @@ namespace marovent::db {
 // reaches the user passes one of two rules first.
 
 // Database commands: masks the authority of postgres:// and postgresql:// URLs and the values
-// of password=.
+// of password=. MariaDB's "(using password: NO)" and "(using password: YES)" stay, in both
+// rules: they say only whether a password was sent.
 std::string redact_secrets(std::string_view text);
 // Cuts a text longer than 400 bytes to at most 397 bytes (on a character boundary) plus "...".
 std::string truncate_error(std::string_view text);
