@@ -108,6 +108,19 @@ TEST_F(SqliteRestore, OnlyItsOwnDatabaseIsReached) {
        refused + "PRAGMA writable_schema=ON;"},
       {"writable_schema of a schema", "PRAGMA main.Writable_Schema = 1",
        refused + "PRAGMA main.Writable_Schema = 1"},
+      // The process's own folders and limits, and the schema's version, which can corrupt
+      // the file, are no restore's to set.
+      {"temp_store_directory",
+       "DELETE FROM keep;\nPRAGMA temp_store_directory = '" + dir.path().string() + "';\n",
+       refused + "PRAGMA temp_store_directory = '" + dir.path().string() + "';"},
+      {"data_store_directory", "PRAGMA data_store_directory='/tmp';",
+       refused + "PRAGMA data_store_directory='/tmp';"},
+      {"schema_version written", "DELETE FROM keep;\nPRAGMA main.schema_version = 1;",
+       refused + "PRAGMA main.schema_version = 1;"},
+      {"schema_version as a call", "PRAGMA SCHEMA_VERSION(7)",
+       refused + "PRAGMA SCHEMA_VERSION(7)"},
+      {"soft_heap_limit", "PRAGMA soft_heap_limit=1;", refused + "PRAGMA soft_heap_limit=1;"},
+      {"hard_heap_limit", "PRAGMA hard_heap_limit=1;", refused + "PRAGMA hard_heap_limit=1;"},
       {"load_extension", "SELECT load_extension('" + path("nowhere.so") + "');",
        "restore failed: not authorized"},
   };
@@ -118,6 +131,12 @@ TEST_F(SqliteRestore, OnlyItsOwnDatabaseIsReached) {
     EXPECT_EQ(dump(db), before) << c.name;
     EXPECT_FALSE(std::filesystem::exists(other)) << c.name;
   }
+  EXPECT_EQ(sqlite3_temp_directory, nullptr);
+  EXPECT_EQ(sqlite3_data_directory, nullptr);
+  // Reading them is no change.
+  auto reader = populated("reader.db");
+  EXPECT_EQ(restore_error(reader, "PRAGMA schema_version;\nPRAGMA temp_store_directory;", false),
+            "ok");
   // After a restore the connection is as it was: the refusals were the restore's own.
   auto db = populated("after.db");
   ASSERT_EQ(restore_error(db, kSmallDump, false), "ok");

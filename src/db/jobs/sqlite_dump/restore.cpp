@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -95,13 +96,28 @@ TransactionControl transaction_control(const char* statement) {
   return after == "TO" ? TransactionControl::None : TransactionControl::RollsBack;
 }
 
-// What a restore may not do: reach another database file (ATTACH, and DETACH with it) or write
-// the schema table as a table (writable_schema), which can leave a database SQLite cannot read.
-int refuse_outside_reach(void*, int action, const char* name, const char*, const char*,
+bool is_named(const char* name, std::initializer_list<const char*> names) {
+  return name &&
+         std::ranges::any_of(names, [&](const char* n) { return sqlite3_stricmp(name, n) == 0; });
+}
+
+// Whether a pragma reaches beyond the database being restored: the schema table written as a
+// table (writable_schema) or its version set (schema_version), either of which can leave a file
+// SQLite cannot read; or a setting of the whole process (its temporary and data folders, its
+// heap limits), which every other connection of the program would then live with. `value` is
+// the pragma's argument, none when it is only read.
+bool pragma_reaches_out(const char* name, const char* value) {
+  if (is_named(name, {"writable_schema"})) return true;
+  return value && is_named(name, {"schema_version", "temp_store_directory", "data_store_directory",
+                                  "soft_heap_limit", "hard_heap_limit"});
+}
+
+// What a restore may not do: reach another database file (ATTACH, and DETACH with it), or run a
+// pragma whose effect reaches beyond the target.
+int refuse_outside_reach(void*, int action, const char* name, const char* value, const char*,
                          const char*) {
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
-  if (action == SQLITE_PRAGMA && name && sqlite3_stricmp(name, "writable_schema") == 0)
-    return SQLITE_DENY;
+  if (action == SQLITE_PRAGMA && pragma_reaches_out(name, value)) return SQLITE_DENY;
   return SQLITE_OK;
 }
 
