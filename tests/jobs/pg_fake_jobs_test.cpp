@@ -112,10 +112,20 @@ exit 1)");
 TEST_F(PgFakeJobs, RestoreCommandLines) {
   std::string id = plain_connection();
   std::string file = (dir.path() / "in.dump").string();
-  auto plain = job(
+  // A script runs whole: a schema chosen for it is refused rather than ignored.
+  auto plain_schema = job(
       "pg_restore",
       {{"connectionId", id},
        {"options", {{"format", "plain"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
+  EXPECT_EQ(plain_schema["status"], "failed");
+  EXPECT_EQ(error_of(plain_schema),
+            "a plain script restores whole; a schema can be chosen for custom, tar and directory "
+            "archives");
+  EXPECT_FALSE(ran("psql"));
+
+  auto plain =
+      job("pg_restore", {{"connectionId", id},
+                         {"options", {{"format", "plain"}, {"filePath", file}, {"clean", true}}}});
   EXPECT_EQ(plain["status"], "completed") << plain.dump();
   // psql is in restricted mode, with a key of its own, before the script starts.
   auto psql_args = argv("psql");

@@ -132,6 +132,23 @@ TEST_F(PgJobs, EveryFormatDumpsAndRestores) {
   }
 }
 
+// psql runs a script whole: a schema chosen for a plain restore is refused before anything
+// runs, where it used to restore every schema and report completed.
+TEST_F(PgJobs, APlainRestoreWithASchemaIsRefusedAndWritesNothing) {
+  std::string file = (dir.path() / "dump.sql").string();
+  ASSERT_EQ(dump(source, "plain", file)["status"], "completed");
+  auto event =
+      job("pg_restore",
+          {{"connectionId", target},
+           {"options",
+            {{"format", "plain"}, {"filePath", file}, {"clean", false}, {"schema", "public"}}}});
+  EXPECT_EQ(event["status"], "failed") << event.dump();
+  EXPECT_EQ(error_of(event),
+            "a plain script restores whole; a schema can be chosen for custom, tar and directory "
+            "archives");
+  EXPECT_EQ(tables_of(target_db), "");
+}
+
 TEST_F(PgJobs, ABrokenArchiveLeavesTheTargetAsItWas) {
   std::string file = (dir.path() / "full.dump").string();
   ASSERT_EQ(dump(source, "custom", file)["status"], "completed");

@@ -24,6 +24,9 @@ constexpr const char* kDefaultName = "postgres";
 // psql reads a script named "-" from its standard input, which is empty.
 constexpr const char* kPlainRestoreOfStdin =
     "A plain restore reads a script file: \"-\" (standard input) is not one";
+// psql runs a script whole: a chosen schema would be silently ignored.
+constexpr const char* kPlainRestoreOfSchema =
+    "a plain script restores whole; a schema can be chosen for custom, tar and directory archives";
 
 // One side as the task gets it: the tools' parameters and the saved TLS settings, which the
 // task turns into files of its own (a job has no live session to borrow them from).
@@ -86,6 +89,7 @@ JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
                           const db::PgToolPaths& tools) {
   if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
   if (options.format == "plain" && options.file_path == "-") return fail(kPlainRestoreOfStdin);
+  if (options.format == "plain" && options.schema) return fail(kPlainRestoreOfSchema);
   auto shape = options.format == "directory" ? DumpInputShape::Folder : DumpInputShape::File;
   if (auto input = check_dump_input(options.file_path, shape); !input) return input;
   auto env = side_environment(side);

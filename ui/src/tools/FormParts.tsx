@@ -67,9 +67,19 @@ export function SelectRow(props: {
 }
 
 /** "Schema (optional)": every schema (the empty value), or one of the listed. */
-export function SchemaSelect({ schemas, value, onChange }: { schemas: readonly string[]; value: string; onChange: (schema: string) => void }) {
+export function SchemaSelect({
+  schemas,
+  value,
+  disabled,
+  onChange,
+}: {
+  schemas: readonly string[];
+  value: string;
+  disabled?: boolean;
+  onChange: (schema: string) => void;
+}) {
   return (
-    <SelectRow label="Schema (optional)" value={value} onChange={onChange}>
+    <SelectRow label="Schema (optional)" value={value} disabled={disabled} onChange={onChange}>
       <option value="">All schemas</option>
       {schemas.map((schema) => (
         <option key={schema} value={schema}>

@@ -4,7 +4,7 @@ import { ActiveJobProgress, startChecked, useJobRunning } from "./ActiveJob";
 import { FormatSelect } from "./BackupForm";
 import { restoreDialog, type PgFormat } from "./fileDialogs";
 import { ConfirmOverwrite, FileField, FormHeader, OptionCheck, SchemaSelect } from "./FormParts";
-import { restoreRequest, type FormConnection } from "./jobRequests";
+import { PLAIN_SCHEMA_NOTE, restoreRequest, restoreTakesSchema, type FormConnection } from "./jobRequests";
 import { ToolGate } from "./ToolGate";
 import { useSchemaChoices, useToolCheck } from "./useToolCheck";
 
@@ -43,7 +43,12 @@ export function RestoreForm({ connection }: { connection: FormConnection }) {
       <ToolGate form="restore" engine={engine} check={check}>
         {engine === "postgresql" && <FormatSelect value={format} onChange={setFormat} />}
         <FileField label="Backup File" value={filePath} onChange={setFilePath} onBrowse={() => void browse()} />
-        {engine === "postgresql" && <SchemaSelect schemas={schemas} value={schema} onChange={setSchema} />}
+        {engine === "postgresql" && (
+          <>
+            <SchemaSelect schemas={schemas} value={schema} disabled={!restoreTakesSchema(engine, format)} onChange={setSchema} />
+            {plain && <p className="tools-form__note">{PLAIN_SCHEMA_NOTE}</p>}
+          </>
+        )}
         {engine !== "mysql" && (
           <>
             <OptionCheck label="Clean" hint="DROP before CREATE" checked={clean} disabled={plain} onChange={setClean} />

@@ -235,6 +235,8 @@ describe("the Restore form", () => {
     fireEvent.change(await screen.findByLabelText("Format"), { target: { value: "plain" } });
     expect(screen.getByRole("checkbox", { name: /Clean/ })).toBeDisabled();
     expect(screen.getByText(/Plain SQL restores run via psql and don't support DROP-before-CREATE/)).toBeInTheDocument();
+    expect(screen.getByLabelText("Schema (optional)")).toBeDisabled();
+    expect(screen.getByText("a plain script restores whole; a schema can be chosen for custom, tar and directory archives")).toBeInTheDocument();
     fireEvent.click(button("Browse for file"));
     await waitFor(() => expect(screen.getByLabelText("Backup File")).toHaveValue("/home/me/in.dump"));
     expect(sent.find((c) => c.cmd === "plugin:dialog|open")!.args).toEqual({

@@ -50,6 +50,9 @@ describe("the Restore form's request", () => {
     ["PostgreSQL", PG, restore({ schema: "sales" }), { command: "pg_restore", connectionId: "pg", options: { format: "custom", filePath: "/tmp/b", clean: true, schema: "sales" } }],
     // The box is disabled for a plain script, and its value still goes.
     ["PostgreSQL, plain", PG, restore({ format: "plain", clean: true }), { command: "pg_restore", connectionId: "pg", options: { format: "plain", filePath: "/tmp/b", clean: true } }],
+    // psql runs a script whole: a schema chosen before the format was is not sent.
+    ["PostgreSQL, plain after a schema", PG, restore({ format: "plain", schema: "sales" }), { command: "pg_restore", connectionId: "pg", options: { format: "plain", filePath: "/tmp/b", clean: true } }],
+    ["PostgreSQL, tar, one schema", PG, restore({ format: "tar", schema: "sales" }), { command: "pg_restore", connectionId: "pg", options: { format: "tar", filePath: "/tmp/b", clean: true, schema: "sales" } }],
     ["MariaDB: clean is never asked for", MY, restore({ clean: true }), { command: "mysql_restore", connectionId: "my", options: { database: "shop", filePath: "/tmp/b", clean: false } }],
     ["SQLite", LITE, restore({ clean: false }), { command: "sqlite_restore", connectionId: "lite", options: { filePath: "/tmp/b", clean: false } }],
   ])("%s", (_, connection, fields, request) => {

@@ -93,6 +93,11 @@ export const NO_MYSQL_DATABASE = "MySQL connection has no database selected";
 
 const withSchema = (schema: string) => (schema ? { schema } : {});
 
+export const PLAIN_SCHEMA_NOTE = "a plain script restores whole; a schema can be chosen for custom, tar and directory archives";
+
+/** Whether a restore can take one schema: psql runs a plain script whole. */
+export const restoreTakesSchema = (engine: string, format: PgFormat) => engine === "postgresql" && format !== "plain";
+
 // The checks both file forms make before they start, in order.
 function fileRefusal(connection: FormConnection, filePath: string): string | null {
   if (!filePath) return NO_FILE;
@@ -122,7 +127,8 @@ export function restoreRequest(connection: FormConnection, fields: RestoreFields
   const { id: connectionId, engine } = connection;
   const { filePath, clean } = fields;
   if (engine === "postgresql") {
-    const options = { format: fields.format, filePath, clean, ...withSchema(fields.schema) };
+    const schema = restoreTakesSchema(engine, fields.format) ? fields.schema : "";
+    const options = { format: fields.format, filePath, clean, ...withSchema(schema) };
     return { request: { command: "pg_restore", connectionId, options } };
   }
   // The MySQL/MariaDB dump files carry their own DROP TABLE: there is nothing to clean.
