@@ -107,9 +107,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   SchemaSnapshot snapshot;
   snapshot.db_type = db_type;
   snapshot.schema = schema;
-  snapshot.qualifier = "`";
-  for (char c : schema) snapshot.qualifier += c == '`' ? "``" : std::string(1, c);
-  snapshot.qualifier += '`';
+  snapshot.qualifier = quote_backtick(schema);
 
   std::set<std::string> views;
   auto done = each(session, kTables, schema, "columns", [&](const MySqlStatement& row) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "db/dialect/sql_quote.hpp"
 #include "db/dialect/sqlite_names.hpp"
 #include "db/schema/graph/sqlite_graph.hpp"
 #include "util/ascii.hpp"
@@ -21,12 +22,7 @@ std::string tables_query() {
 
 // A PRAGMA of the main schema for one table, the name as a string literal.
 std::string table_pragma(std::string_view pragma, std::string_view table) {
-  std::string literal;
-  for (char c : table) {
-    literal += c;
-    if (c == '\'') literal += '\'';
-  }
-  return fmt::format("PRAGMA main.{}('{}')", pragma, literal);
+  return fmt::format("PRAGMA main.{}({})", pragma, db::sql_string_literal(table));
 }
 
 std::optional<bool> integer_flag(const db::SqliteStatement& stmt, int column) {

@@ -121,13 +121,13 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   for (const auto& s : input.owned_sequences) {
     if (auto ok = check_rebuild_names({&s.seq_schema, &s.seq_name}); !ok)
       return fail(std::move(ok.error()));
-    add(fmt::format("ALTER SEQUENCE \"{}\".\"{}\" OWNED BY NONE", s.seq_schema, s.seq_name));
+    add(fmt::format("ALTER SEQUENCE {} OWNED BY NONE", quote_qualified(s.seq_schema, s.seq_name)));
   }
   for (const auto& fk : input.fks_in) {
     if (auto ok = check_rebuild_names({&fk.own_schema, &fk.own_table, &fk.name}); !ok)
       return fail(std::move(ok.error()));
-    add(fmt::format("ALTER TABLE \"{}\".\"{}\" DROP CONSTRAINT \"{}\"", fk.own_schema, fk.own_table,
-                    fk.name));
+    add(fmt::format("ALTER TABLE {} DROP CONSTRAINT {}",
+                    quote_qualified(fk.own_schema, fk.own_table), quote_ident(fk.name)));
   }
   std::vector<std::string> defs;
   std::vector<std::string> names;
@@ -143,14 +143,15 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   std::string list = quoted_cols(names);
   add(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {}", *temporary, list, list, *old_name));
   add(fmt::format("DROP TABLE {}", *old_name));
-  add(fmt::format("ALTER TABLE {} RENAME TO \"{}\"", *temporary, input.table));
+  add(fmt::format("ALTER TABLE {} RENAME TO {}", *temporary, quote_ident(input.table)));
   // The owner first: re-attaching a sequence needs the same owner on both sides.
   if (!input.owner.empty())
     add(fmt::format("ALTER TABLE {} OWNER TO {}", *old_name, quote_ident(input.owner)));
   for (const auto& c : input.constraints) {
     if (auto ok = validate_object_name(c.name, sql::Dialect::Postgres); !ok)
       return fail(std::move(ok.error()));
-    add(fmt::format("ALTER TABLE {} ADD CONSTRAINT \"{}\" {}", *old_name, c.name, c.definition));
+    add(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} {}", *old_name, quote_ident(c.name),
+                    c.definition));
   }
   for (const auto& index : input.indexes) {
     bool constraint_index = std::ranges::any_of(
@@ -160,11 +161,13 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   for (const auto& fk : input.fks_out) {
     if (auto ok = validate_object_name(fk.name, sql::Dialect::Postgres); !ok)
       return fail(std::move(ok.error()));
-    add(fmt::format("ALTER TABLE {} ADD CONSTRAINT \"{}\" {}", *old_name, fk.name, fk.definition));
+    add(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} {}", *old_name, quote_ident(fk.name),
+                    fk.definition));
   }
   for (const auto& fk : input.fks_in)
-    add(fmt::format("ALTER TABLE \"{}\".\"{}\" ADD CONSTRAINT \"{}\" {}", fk.own_schema,
-                    fk.own_table, fk.name, fk.definition));
+    add(fmt::format("ALTER TABLE {} ADD CONSTRAINT {} {}",
+                    quote_qualified(fk.own_schema, fk.own_table), quote_ident(fk.name),
+                    fk.definition));
   // Privileges that were ever changed are written whole, the owner's own among them.
   if (input.has_acl && !input.owner.empty())
     add(fmt::format("REVOKE ALL ON {} FROM {}", *old_name, quote_ident(input.owner)));
@@ -177,8 +180,8 @@ Result<std::string> rebuild_script(const RebuildInput& input,
   for (const auto& s : input.owned_sequences) {
     if (auto ok = validate_object_name(s.column, sql::Dialect::Postgres); !ok)
       return fail(std::move(ok.error()));
-    add(fmt::format("ALTER SEQUENCE \"{}\".\"{}\" OWNED BY {}.\"{}\"", s.seq_schema, s.seq_name,
-                    *old_name, s.column));
+    add(fmt::format("ALTER SEQUENCE {} OWNED BY {}.{}", quote_qualified(s.seq_schema, s.seq_name),
+                    *old_name, quote_ident(s.column)));
   }
   if (input.comment_literal)
     add(fmt::format("COMMENT ON TABLE {} IS {}", *old_name, *input.comment_literal));
