@@ -5,6 +5,7 @@ import { jobStore } from "../stores/jobStore";
 import { settingsStore } from "../stores/settingsStore";
 import { viewStore } from "../stores/viewStore";
 import { CatalogErrorBanner } from "./CatalogErrorBanner";
+import { CloseGuard } from "./CloseGuard";
 import { KeyringNotice } from "./KeyringNotice";
 import { insideShell, isMacPlatform } from "./platform";
 import { ToastStack } from "./ToastStack";
@@ -107,6 +108,7 @@ export function App() {
           </div>
         )}
       </main>
+      <CloseGuard />
       <ToastStack />
     </div>
   );

@@ -15,3 +15,9 @@ export const setWindowBackgroundColor = (color: string) =>
 export const startWindowDragging = () => invoke<null>("plugin:window|start_dragging");
 
 export const windowTitle = () => invoke<string>("plugin:window|title");
+
+/** While guarded, a close of the window asks the page ("close-requested") instead of closing. */
+export const guardWindowClose = (guarded: boolean) => invoke<null>("plugin:window|guard_close", { guarded });
+
+/** The answer to a "close-requested": true closes the window, false keeps it. */
+export const answerWindowClose = (close: boolean) => invoke<null>("plugin:window|answer_close", { close });

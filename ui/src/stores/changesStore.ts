@@ -80,6 +80,8 @@ export interface ChangesState {
   clearChanges: () => void;
   markChangeCommitted: (id: string) => void;
   markChangeFailed: (id: string, message: string) => void;
+  /** A refused entry waits again, for the next commit, in its place in the queue. */
+  requeueChange: (id: string) => void;
   toggleChangesPanel: () => void;
   /**
    * Stages the statements of every safe item (not destructive, with statements) as "ddl"
@@ -101,6 +103,9 @@ const INITIAL = {
 } satisfies Partial<ChangesState>;
 
 const firstMember = (data: RowData | null | undefined) => (data ? Object.keys(data)[0] : undefined);
+
+/** Not in the database yet: waiting, or refused and kept for the user to mend, retry or discard. */
+export const isUncommitted = (change: PendingChange) => change.status === "pending" || change.status === "failed";
 
 export const isPendingOn = (change: PendingChange, target: ChangeTarget | null) =>
   change.status === "pending" && sameTarget(change, target);
@@ -177,6 +182,15 @@ export const changesStore = create<ChangesState>()((set, get) => ({
 
   markChangeFailed: (id, message) => get().updateChange(id, { status: "failed", error: message }),
 
+  requeueChange: (id) =>
+    set((state) => ({
+      changesQueue: state.changesQueue.map((c) => {
+        if (c.id !== id || c.status !== "failed") return c;
+        const { error: _refusal, ...rest } = c;
+        return { ...rest, status: "pending" };
+      }),
+    })),
+
   toggleChangesPanel: () => set((state) => ({ changesPanelExpanded: !state.changesPanelExpanded })),
 
   addDiffItems: (items, target) => {
@@ -202,5 +216,5 @@ export const changesStore = create<ChangesState>()((set, get) => ({
   },
 }));
 
-/** Whether the queue holds anything still to commit, on any connection. */
-export const hasPendingChanges = () => changesStore.getState().changesQueue.some((c) => c.status === "pending");
+/** Whether the queue holds anything still to commit, refused entries included, on any connection. */
+export const hasPendingChanges = () => changesStore.getState().changesQueue.some(isUncommitted);
