@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/replaced_file.hpp"
+#include "util/replaced_file.hpp"
 #include "util/result.hpp"
 
 namespace marovent::exports {

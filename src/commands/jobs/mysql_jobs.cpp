@@ -20,8 +20,8 @@
 #include "db/jobs/tools/tool_output.hpp"
 #include "drivers/mysql/tls_probe.hpp"
 #include "drivers/tls/tls.hpp"
-#include "export/replaced_file.hpp"
 #include "util/os_error.hpp"
+#include "util/replaced_file.hpp"
 #include "util/unique_fd.hpp"
 
 namespace marovent::commands {
@@ -93,7 +93,7 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
 
 JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
                              const db::MySqlToolPaths& tools) {
-  if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
+  if (path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
   if (auto checked = check_dump_input(options.file_path, DumpInputShape::File); !checked)
     return checked;
   net::UniqueFd input(::open(options.file_path.c_str(), O_RDONLY | O_CLOEXEC));

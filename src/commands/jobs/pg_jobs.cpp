@@ -13,7 +13,7 @@
 #include "db/jobs/tools/tool_output.hpp"
 #include "drivers/common/error_text.hpp"
 #include "drivers/tls/tls.hpp"
-#include "export/replaced_file.hpp"
+#include "util/replaced_file.hpp"
 #include "util/uuid.hpp"
 
 namespace marovent::commands {
@@ -87,7 +87,7 @@ std::string restrict_key() {
 
 JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
                           const db::PgToolPaths& tools) {
-  if (exports::path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
+  if (path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
   if (options.format == "plain" && options.file_path == "-") return fail(kPlainRestoreOfStdin);
   if (options.format == "plain" && options.schema) return fail(kPlainRestoreOfSchema);
   auto shape = options.format == "directory" ? DumpInputShape::Folder : DumpInputShape::File;

@@ -16,7 +16,7 @@
 #include "db/jobs/tools/tool_output.hpp"
 #include "drivers/sqlite/connection.hpp"
 #include "export/export_file.hpp"
-#include "export/replaced_file.hpp"
+#include "util/replaced_file.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -37,7 +37,7 @@ Result<db::SqliteConnection> open_target(const std::string& path) {
 
 // Refused and finished in the words of the other jobs' outputs.
 Result<exports::ExportFile> create_dump_file(const std::string& path) {
-  auto file = exports::ReplacedFile::create(path);
+  auto file = ReplacedFile::create(path);
   if (!file) return fail(db::output_refusal_text(path, file.error()));
   return exports::ExportFile(std::move(*file));
 }
@@ -104,8 +104,7 @@ JobOutcome run_sqlite_dump(const std::string& database_path, const std::string& 
 
 JobOutcome run_sqlite_restore(const std::string& database_path, const std::string& file_path,
                               bool clean) {
-  if (exports::path_holds_nul(file_path))
-    return fail(fmt::format("read dump: {}", kDumpPathHoldsNul));
+  if (path_holds_nul(file_path)) return fail(fmt::format("read dump: {}", kDumpPathHoldsNul));
   if (auto input = check_dump_input(file_path, DumpInputShape::File); !input) return input;
   auto db = open_target(database_path);
   if (!db) return fail(std::move(db.error()));

@@ -6,13 +6,12 @@
 
 #include "db/jobs/tools/tool_outcome.hpp"
 #include "export/export_file.hpp"
-#include "export/replaced_file.hpp"
+#include "util/replaced_file.hpp"
 
 namespace marovent::db {
 
-std::string output_refusal_text(const std::string& target, const exports::ReplaceError& refusal) {
-  if (refusal.kind == exports::ReplaceError::Kind::HoldsNul)
-    return std::string(exports::kPathHoldsNul);
+std::string output_refusal_text(const std::string& target, const ReplaceError& refusal) {
+  if (refusal.kind == ReplaceError::Kind::HoldsNul) return std::string(exports::kPathHoldsNul);
   const char* reason = refusal.code != 0 ? std::strerror(refusal.code) : "not a regular file";
   return fmt::format("cannot create \"{}\": {}", target, reason);
 }
@@ -23,9 +22,8 @@ std::string output_write_failure_text(const std::string& target, std::string_vie
 
 Result<void> run_into_output(const std::string& target, bool directory,
                              const std::function<ChildCommand(const std::string&)>& command) {
-  auto output =
-      exports::ReplacedFile::create(target, directory ? exports::ReplacedFile::Shape::Folder
-                                                      : exports::ReplacedFile::Shape::File);
+  auto output = ReplacedFile::create(
+      target, directory ? ReplacedFile::Shape::Folder : ReplacedFile::Shape::File);
   if (!output) return fail(output_refusal_text(target, output.error()));
   if (auto outcome = tool_outcome(run_child(command(output->path()), job_streams())); !outcome)
     return outcome;

@@ -1,4 +1,4 @@
-#include "export/replaced_file.hpp"
+#include "util/replaced_file.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -13,7 +13,7 @@
 
 #include "util/uuid.hpp"
 
-namespace marovent::exports {
+namespace marovent {
 namespace {
 
 std::unexpected<ReplaceError> refuse(ReplaceError::Kind kind, int code) {
@@ -201,4 +201,4 @@ void ReplacedFile::discard() {
   temp_path_.clear();
 }
 
-}  // namespace marovent::exports
+}  // namespace marovent

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace marovent::exports {
+namespace marovent {
 
 // The system reads a path only up to its first NUL: such a path names another file.
 bool path_holds_nul(std::string_view path);
@@ -67,4 +67,4 @@ class ReplacedFile {
   Shape shape_ = Shape::File;
 };
 
-}  // namespace marovent::exports
+}  // namespace marovent
