@@ -289,7 +289,7 @@ TEST(DiffTable, ColumnChangesByDialect) {
       {Dialect::MySql,
        {"column t.c changed ! | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
         "column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
-        "column t.c changed | ALTER TABLE `s`.`t` ALTER COLUMN `c` SET DEFAULT 5;"}},
+        "column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;"}},
       {Dialect::Sqlite, {"column t.c changed !"}},
   };
   for (const auto& c : cases) {
@@ -321,9 +321,17 @@ TEST(DiffTable, MySqlRestatesTheWholeColumn) {
   EXPECT_EQ(summary(r), (Strings{"column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` "
                                  "timestamp NOT NULL DEFAULT current_timestamp() ON UPDATE "
                                  "current_timestamp() COMMENT 'it''s \\\\ here';"}));
+  // A column that becomes computed cannot be modified: it goes and comes again where it was,
+  // and what it held goes with it.
   source.columns[0].extra = "STORED GENERATED";
+  source.columns[0].generated_kind = "STORED";
+  source.columns[0].generated_expression = "now()";
   r.items = table_items(Dialect::MySql, source, target).items;
-  EXPECT_EQ(summary(r), (Strings{"column t.c changed !"}));
+  const std::string again =
+      " | ALTER TABLE `s`.`t` DROP COLUMN `c`; | ALTER TABLE `s`.`t` ADD COLUMN `c` timestamp "
+      "GENERATED ALWAYS AS (now()) STORED COMMENT 'it''s \\\\ here' FIRST;";
+  EXPECT_EQ(summary(r), (Strings{"column t.c changed !" + again, "column t.c changed !" + again,
+                                 "column t.c changed !" + again}));
 }
 
 TEST(DiffTable, AddedAndRemovedColumns) {

@@ -71,6 +71,45 @@ std::string scalar(const std::string& sql) {
   return session ? testing_env::mysql_scalar(session->get(), sql) : "";
 }
 
+// Every row `sql` gives, each as its cells joined with "|", NULL written so.
+std::vector<std::string> rows(const std::string& sql) {
+  MySqlServer my;
+  auto session = db::open_mysql_session(my.options(), std::chrono::seconds(10));
+  if (!session) return {session.error()};
+  MYSQL* m = session->get();
+  if (mysql_query(m, sql.c_str()) != 0) return {mysql_error(m)};
+  MYSQL_RES* res = mysql_store_result(m);
+  std::vector<std::string> out;
+  const unsigned n = mysql_num_fields(res);
+  for (MYSQL_ROW row; (row = mysql_fetch_row(res));) {
+    std::string line;
+    for (unsigned i = 0; i < n; ++i) line += std::string(i ? "|" : "") + (row[i] ? row[i] : "NULL");
+    out.push_back(line);
+  }
+  mysql_free_result(res);
+  return out;
+}
+
+// What the server says of one table: SHOW CREATE TABLE (without the counter AUTO_INCREMENT=n,
+// which is data), the table's row of information_schema.tables and its columns' rows.
+std::string server_picture(const std::string& db, const std::string& table) {
+  auto create = rows(fmt::format("SHOW CREATE TABLE `{}`.`{}`", db, table));
+  std::string text = create.empty() ? "" : create[0];
+  if (auto at = text.find(" AUTO_INCREMENT="); at != std::string::npos)
+    text.erase(at, text.find_first_of(" \n", at + 1) - at);
+  const auto where = fmt::format("WHERE table_schema = '{}' AND table_name = '{}'", db, table);
+  const auto table_row = rows(
+      "SELECT table_type, engine, table_collation, table_comment, create_options FROM "
+      "information_schema.tables " +
+      where);
+  const auto columns = rows(
+      "SELECT column_name, ordinal_position, column_type, is_nullable, column_default, extra, "
+      "character_set_name, collation_name, generation_expression, column_comment FROM "
+      "information_schema.columns " +
+      where + " ORDER BY ordinal_position");
+  return fmt::format("{}\n{}\n{}", text, fmt::join(table_row, "\n"), fmt::join(columns, "\n"));
+}
+
 class MySqlCompare : public SchemaDiffAppTest {
  protected:
   static void SetUpTestSuite() {
@@ -153,9 +192,9 @@ TEST_F(MySqlCompare, CaptureSeparatesViewsKeysAndIndexes) {
   EXPECT_EQ(users.primary_key, (Strings{"id"}));
   ASSERT_EQ(users.indexes.size(), 1u);
   EXPECT_EQ(users.indexes[0].columns, (Strings{"nick", "id"}));
-  EXPECT_EQ(users.indexes[0].definition,
-            fmt::format("CREATE INDEX `users_nick_ix` ON `{}`.`users` (`nick`, `id`) USING BTREE",
-                        database("a")));
+  EXPECT_EQ(
+      users.indexes[0].definition,
+      fmt::format("CREATE INDEX `users_nick_ix` ON `{}`.`users` (`nick`, `id`)", database("a")));
   EXPECT_EQ(users.columns[2].default_value, "''");
   EXPECT_EQ(users.columns[2].comment, "it's a nick");
   EXPECT_EQ(users.columns[3].default_value, "'x''; DROP TABLE users; --'");
@@ -263,6 +302,129 @@ TEST_F(MySqlCompare, EveryIndexFormRoundTripsAndShowIndexAgrees) {
   EXPECT_NE(show_indexes(target).find("genre 1 genre_first_prefix 1 FirstName A 10 BTREE  \n"),
             std::string::npos)
       << show_indexes(target);
+  run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
+}
+
+// One table a pair, the source's and the target's differing in one property each: compared,
+// every statement run, and then the server describes each target table as the source's, and
+// a second comparison finds nothing.
+TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
+  struct Pair {
+    std::string table, source, target;
+  };
+  const Pair pairs[] = {
+      {"p_charset", "(c VARCHAR(10) CHARACTER SET latin1)",
+       "(c VARCHAR(10) CHARACTER SET utf8mb4)"},
+      {"p_collation", "(c VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin)",
+       "(c VARCHAR(10) CHARACTER SET utf8mb4)"},
+      {"p_order", "(a INT, b INT, c INT)", "(b INT, c INT, a INT)"},
+      {"p_order_added", "(a INT, n INT, b INT)", "(b INT, a INT)"},
+      {"p_invisible", "(a INT, b INT INVISIBLE)", "(a INT, b INT)"},
+      {"p_on_update",
+       "(ts TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP)",
+       "(ts TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)"},
+      {"p_default_on_update",
+       "(ts TIMESTAMP NOT NULL DEFAULT '2000-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP)",
+       "(ts TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP)"},
+      {"p_type_default_on_update",
+       "(ts DATETIME(3) NOT NULL DEFAULT '2000-01-01' ON UPDATE CURRENT_TIMESTAMP(3))",
+       "(ts DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP)"},
+      {"p_generated_expression", "(a INT, g INT AS (a + 1) VIRTUAL)",
+       "(a INT, g INT AS (a + 2) VIRTUAL)"},
+      {"p_generated_kind", "(a INT, g INT AS (a + 1) STORED)", "(a INT, g INT AS (a + 1) VIRTUAL)"},
+      {"p_generated_plain", "(a INT, g INT AS (a * 2) VIRTUAL, z INT)", "(a INT, g INT, z INT)"},
+      {"p_column_comment", "(a INT COMMENT 'it''s a')", "(a INT)"},
+      {"p_table_comment", "(a INT) COMMENT='the table'", "(a INT)"},
+      {"p_engine", "(a INT) ENGINE=Aria", "(a INT) ENGINE=InnoDB"},
+      {"p_table_charset", "(a VARCHAR(5) CHARACTER SET utf8mb4) DEFAULT CHARSET=latin1",
+       "(a VARCHAR(5)) DEFAULT CHARSET=utf8mb4"},
+      {"p_ignored_index", "(a INT, KEY p_ia (a) IGNORED)", "(a INT, KEY p_ia (a))"},
+      {"p_versioned", "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING",
+       "(id INT PRIMARY KEY, a INT)"},
+      {"p_unversioned", "(id INT PRIMARY KEY, a INT)",
+       "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING"},
+      {"p_versioned_column", "(id INT PRIMARY KEY, a BIGINT) WITH SYSTEM VERSIONING",
+       "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING"},
+      {"p_auto_increment", "(id INT AUTO_INCREMENT PRIMARY KEY)", "(id INT PRIMARY KEY)"},
+      {"p_primary_key", "(id INT, k INT, PRIMARY KEY (id, k))",
+       "(id INT, k INT, PRIMARY KEY (id))"},
+      {"p_added",
+       "(id INT PRIMARY KEY, a INT, g INT AS (a + 1) STORED INVISIBLE, c VARCHAR(3) CHARACTER "
+       "SET latin1 COMMENT 'c') ENGINE=Aria DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin "
+       "COMMENT='added' WITH SYSTEM VERSIONING",
+       ""},
+  };
+  const auto source = database("pp_a");
+  const auto target = database("pp_b");
+  std::string script = fmt::format(
+      "DROP DATABASE IF EXISTS {0}; CREATE DATABASE {0}; DROP DATABASE IF EXISTS {1}; CREATE "
+      "DATABASE {1};",
+      source, target);
+  auto create = [](const std::string& db, const std::string& table, const std::string& body) {
+    return body.empty() ? "" : fmt::format(" CREATE TABLE `{}`.`{}` {};", db, table, body);
+  };
+  for (const auto& p : pairs)
+    script += create(source, p.table, p.source) + create(target, p.table, p.target);
+  run(script);
+  if (HasFatalFailure()) return;
+  auto id = open("pairs", "mariadb");
+  auto first = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(first) << first.error();
+  for (const auto& p : pairs) {
+    bool reported = false;
+    for (const auto& name : item_names(*first))
+      reported = reported || name.find(" " + p.table) != std::string::npos;
+    EXPECT_TRUE(reported) << p.table << " is not in the report";
+  }
+  run_every_statement(id, *first, sql::Dialect::MySql);
+  if (HasFatalFailure()) return;
+  for (const auto& p : pairs)
+    EXPECT_EQ(server_picture(target, p.table), server_picture(source, p.table)) << p.table;
+  auto second = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(item_names(*second), Strings{}) << second->dump(1);
+  run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
+}
+
+// A default changed next to ON UPDATE, alone and with the type: the items that are not
+// destructive, run alone, keep ON UPDATE.
+TEST_F(MySqlCompare, NoSafeItemTakesOnUpdateAway) {
+  const auto source = database("ou_a");
+  const auto target = database("ou_b");
+  run(fmt::format(R"(
+    DROP DATABASE IF EXISTS {0}; CREATE DATABASE {0};
+    CREATE TABLE {0}.t (id INT PRIMARY KEY,
+      a TIMESTAMP NOT NULL DEFAULT '2001-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP,
+      b DATETIME(2) NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP(2));
+    DROP DATABASE IF EXISTS {1}; CREATE DATABASE {1};
+    CREATE TABLE {1}.t (id INT PRIMARY KEY,
+      a TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+      b DATETIME NULL DEFAULT '2001-01-01' ON UPDATE CURRENT_TIMESTAMP);
+  )",
+                  source, target));
+  if (HasFatalFailure()) return;
+  auto id = open("on_update", "mariadb");
+  auto first = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_FALSE((*first)["items"].empty());
+  int n = 0;
+  for (const auto& item : (*first)["items"]) {
+    if (item["destructive"].get<bool>()) continue;
+    for (const auto& statement : item["sync_sql"]) {
+      const auto text = statement.get<std::string>();
+      EXPECT_EQ(text.find("SET DEFAULT"), std::string::npos) << text;
+      auto ran = call("execute_change",
+                      {{"connectionId", id},
+                       {"change", {{"type", "ddl"}, {"id", std::to_string(++n)}, {"sql", text}}}});
+      ASSERT_TRUE(ran) << text << ": " << ran.error();
+    }
+  }
+  EXPECT_EQ(rows(fmt::format("SELECT column_name, extra FROM information_schema.columns WHERE "
+                             "table_schema = '{}' AND table_name = 't' AND column_name <> 'id' "
+                             "ORDER BY column_name",
+                             target)),
+            (Strings{"a|on update current_timestamp()", "b|on update current_timestamp(2)"}));
+  EXPECT_EQ(server_picture(target, "t"), server_picture(source, "t"));
   run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
 }
 

@@ -19,11 +19,12 @@ namespace {
 // One query per catalog view, each filtered on the schema through its one parameter: joins of
 // these views make the server open every table once per row.
 constexpr const char* kTables =
-    "SELECT table_name, table_type FROM information_schema.tables WHERE table_schema = ?";
+    "SELECT table_name, table_type, engine, table_collation, table_comment, create_options FROM "
+    "information_schema.tables WHERE table_schema = ?";
 constexpr const char* kMySqlColumns =
     "SELECT table_name, column_name, column_type, is_nullable, column_default, extra, "
-    "column_comment, collation_name FROM information_schema.columns WHERE table_schema = ? "
-    "ORDER BY table_name, ordinal_position";
+    "column_comment, collation_name, character_set_name, generation_expression FROM "
+    "information_schema.columns WHERE table_schema = ? ORDER BY table_name, ordinal_position";
 constexpr const char* kTableConstraints =
     "SELECT table_name, constraint_name, constraint_type FROM "
     "information_schema.table_constraints WHERE constraint_schema = ? ORDER BY table_name, "
@@ -43,12 +44,15 @@ constexpr const char* kChecksMySql =
     "SELECT '', constraint_name, check_clause FROM information_schema.check_constraints WHERE "
     "constraint_schema = ?";
 // Each key part with its order (A, D or NULL), prefix length and, on MySQL from 8.0.13, the
-// expression of a functional part; the method and comment repeat on every part.
+// expression of a functional part; the method, comment and whether the optimizer may use it
+// repeat on every part.
 constexpr const char* kMySqlIndexes =
     "SELECT table_name, index_name, non_unique, column_name, collation, sub_part, index_type, "
-    "index_comment, {} FROM information_schema.statistics WHERE table_schema = ? AND index_name "
-    "!= 'PRIMARY' ORDER BY table_name, index_name, seq_in_index";
+    "index_comment, {}, {} FROM information_schema.statistics WHERE table_schema = ? AND "
+    "index_name != 'PRIMARY' ORDER BY table_name, index_name, seq_in_index";
 constexpr unsigned long kFirstMySqlWithExpressions = 80013;
+constexpr unsigned long kFirstMySqlWithInvisibleIndexes = 80000;
+constexpr unsigned long kFirstMariaDbWithIgnoredIndexes = 100600;
 constexpr const char* kMySqlViews =
     "SELECT table_schema, table_name, view_definition FROM information_schema.views WHERE "
     "table_schema = ?";
@@ -70,16 +74,50 @@ std::string key_part(const MySqlStatement& row) {
 // The statement that makes the index as its catalog rows describe it.
 std::string index_definition(std::string_view qualifier, std::string_view table,
                              const SnapshotIndex& index, std::string_view method,
-                             std::string_view comment, const std::vector<std::string>& parts) {
+                             std::string_view comment, std::string_view unused,
+                             const std::vector<std::string>& parts) {
   std::string kind = index.unique ? "UNIQUE " : "";
   const bool fulltext = method == "FULLTEXT";
   const bool spatial = method == "SPATIAL";
   if (fulltext || spatial) kind = std::string(method) + " ";
   std::string out = fmt::format("CREATE {}INDEX {} ON {}.{} ({})", kind, quote_backtick(index.name),
                                 qualifier, quote_backtick(table), fmt::join(parts, ", "));
-  if (!fulltext && !spatial && !method.empty()) out += fmt::format(" USING {}", method);
+  // B-tree is what the engines that have it make unless told otherwise, and SHOW CREATE TABLE
+  // names the method only where it was asked for.
+  if (!fulltext && !spatial && !method.empty() && method != "BTREE")
+    out += fmt::format(" USING {}", method);
   if (!comment.empty()) out += " COMMENT " + mysql_string_literal(comment);
+  if (!unused.empty()) out += " " + std::string(unused);
   return out;
+}
+
+// The words of the catalog's create options ("row_format=DYNAMIC partitioned").
+std::vector<std::string> option_words(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = std::min(text.find(' ', at), text.size());
+    if (end > at) out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The table's options as SHOW CREATE TABLE prints them, each by its name; the character set is
+// the collation's, the first word of its name. Partitioning is not compared.
+std::vector<TableOption> table_options(const MySqlStatement& row) {
+  const auto collation = mysql_row_string(row, 3);
+  std::string create_options;
+  for (const auto& word : option_words(mysql_row_string(row, 5)))
+    // Aria reports its own default, transactional=1, which SHOW CREATE TABLE leaves out.
+    if (ascii_lower(word) != "partitioned" &&
+        !(mysql_row_string(row, 2) == "Aria" && ascii_lower(word) == "transactional=1"))
+      create_options += (create_options.empty() ? "" : " ") + word;
+  return {{"engine", mysql_row_string(row, 2)},
+          {"character set", collation.substr(0, collation.find('_'))},
+          {"collation", collation},
+          {"comment", mysql_row_string(row, 4)},
+          {"system versioning", mysql_row_string(row, 1) == "SYSTEM VERSIONED" ? "yes" : "no"},
+          {"create options", create_options}};
 }
 
 template <class OnRow>
@@ -110,8 +148,12 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   snapshot.qualifier = quote_backtick(schema);
 
   std::set<std::string> views;
+  std::map<std::string, std::vector<TableOption>> options;
   auto done = each(session, kTables, schema, "columns", [&](const MySqlStatement& row) {
-    if (mysql_row_string(row, 1) == "VIEW") views.insert(mysql_row_string(row, 0));
+    if (mysql_row_string(row, 1) == "VIEW")
+      views.insert(mysql_row_string(row, 0));
+    else
+      options[mysql_row_string(row, 0)] = table_options(row);
   });
   if (!done) return fail(std::move(done.error()));
 
@@ -122,6 +164,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     auto& table = tables[name];
     if (table.name.empty()) {
       table.schema = schema;
+      table.options = std::move(options[name]);
       table.name = std::move(name);
     }
     SnapshotColumn c;
@@ -133,6 +176,9 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
         mysql_default_sql(mariadb, mysql_row_optional_string(row, 4), c.data_type, c.extra);
     c.comment = mysql_row_string(row, 6);
     c.collation = mysql_row_string(row, 7);
+    c.character_set = mysql_row_string(row, 8);
+    c.generated_kind = mysql_generated_kind(c.extra);
+    if (!c.generated_kind.empty()) c.generated_expression = mysql_row_string(row, 9);
     table.columns.push_back(std::move(c));
   });
   if (!done) return fail(std::move(done.error()));
@@ -161,6 +207,10 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     if (found == tables.end() || kind == kinds.end()) return;
     auto& table = found->second;
     auto column = mysql_row_string(row, 2);
+    // A system-versioned table's keys also hold its hidden row end, which no statement names.
+    if (std::none_of(table.columns.begin(), table.columns.end(),
+                     [&](const SnapshotColumn& c) { return c.name == column; }))
+      return;
     if (kind->second == "PRIMARY KEY") {
       if (std::find(table.primary_key.begin(), table.primary_key.end(), column) ==
           table.primary_key.end())
@@ -210,13 +260,20 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   }
 
   struct IndexParts {
-    std::string method, comment;
+    std::string method, comment, unused;
     std::vector<std::string> parts;
   };
   std::map<TableAndName, IndexParts> index_parts;
   const bool expressions =
       !mariadb && mysql_get_server_version(session) >= kFirstMySqlWithExpressions;
-  const std::string indexes_sql = fmt::format(kMySqlIndexes, expressions ? "expression" : "NULL");
+  const auto version = mysql_get_server_version(session);
+  const char* unused = "''";
+  if (mariadb && version >= kFirstMariaDbWithIgnoredIndexes)
+    unused = "IF(ignored = 'YES', 'IGNORED', '')";
+  else if (!mariadb && version >= kFirstMySqlWithInvisibleIndexes)
+    unused = "IF(is_visible = 'NO', 'INVISIBLE', '')";
+  const std::string indexes_sql =
+      fmt::format(kMySqlIndexes, expressions ? "expression" : "NULL", unused);
   done = each(session, indexes_sql.c_str(), schema, "indexes", [&](const MySqlStatement& row) {
     TableAndName key{mysql_row_string(row, 0), mysql_row_string(row, 1)};
     auto found = tables.find(key.first);
@@ -235,6 +292,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
       index = list.end() - 1;
       parts.method = mysql_row_string(row, 6);
       parts.comment = mysql_row_string(row, 7);
+      parts.unused = mysql_row_string(row, 9);
     }
     parts.parts.push_back(key_part(row));
     // An expression key part has no column name.
@@ -245,7 +303,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     for (auto& index : table.indexes) {
       const auto& parts = index_parts[{table_name, index.name}];
       index.definition = index_definition(snapshot.qualifier, table_name, index, parts.method,
-                                          parts.comment, parts.parts);
+                                          parts.comment, parts.unused, parts.parts);
     }
 
   done = each(session, kMySqlViews, schema, "views", [&](const MySqlStatement& row) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/schema/compare/diff.hpp"
+#include "db/schema/compare/mysql_table_diff.hpp"
 #include "db/schema/compare/report_scope.hpp"
 #include "util/sql/split.hpp"
 
@@ -206,8 +207,11 @@ void added_table(DiffItems& out, Dialect dialect, std::string_view schema, const
     if (!t.primary_key.empty())
       elements += (elements.empty() ? "" : ", ") +
                   sql(Sql::primary_key_clause, quoted_list(dialect, t.primary_key));
-    out.items.push_back(
-        item("table", t.name, "added", {}, {sql(Sql::table_added, qt, elements)}, false));
+    out.items.push_back(item("table", t.name, "added", {},
+                             {dialect == Dialect::MySql ? sql(Sql::table_added_with_options, qt,
+                                                              elements, mysql_table_options_sql(t))
+                                                        : sql(Sql::table_added, qt, elements)},
+                             false));
     for (const auto& fk : t.foreign_keys)
       out.foreign_keys.push_back(item("constraint", member(fk.name), "added", {},
                                       {constraint_fk_sql(dialect, qt, fk)}, false));
@@ -362,6 +366,7 @@ DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& ta
   diff_tables(out, dialect, schema, source, target);
   diff_views(out, dialect, schema, source, target);
   out.append_waiting();
+  if (dialect == Dialect::MySql) mysql_keep_history(out.items, source, target);
   mark_split_statements(out.items, dialect);
 
   DiffReport report;

@@ -2,6 +2,7 @@
 
 #include "db/schema/compare/diff.hpp"
 #include "db/schema/compare/mysql_column_sql.hpp"
+#include "db/schema/compare/mysql_table_diff.hpp"
 #include "db/schema/compare/view_dependents.hpp"
 
 namespace marovent::db::schema_diff {
@@ -26,16 +27,13 @@ std::string member_name(std::string_view table, std::string_view name) {
   return sql(Sql::item_name, table, name);
 }
 
-// The statement of a type or nullability change: MySQL restates the whole source column, as
-// MODIFY COLUMN drops whatever it does not repeat. A column the server computes cannot be
-// restated from what was captured.
+// The statement of a type or nullability change (MySQL's columns are mysql_diff_columns').
 std::vector<std::string> column_change_sql(Dialect dialect, std::string_view qt,
                                            const SnapshotColumn& source, bool type_change) {
   const std::string name = quote(dialect, source.name);
   switch (dialect) {
     case Dialect::MySql:
-      if (mysql_generated(source)) return {};
-      return {sql(Sql::column_modify_mysql, qt, name, mysql_column_sql(source))};
+      break;
     case Dialect::Postgres:
       if (type_change) return {sql(Sql::column_type_pg, qt, name, source.data_type)};
       return {sql(Sql::column_nullability_pg, qt, name,
@@ -269,12 +267,18 @@ void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_sn
                 const SnapshotTable& source, const SnapshotTable& target) {
   const std::string_view target_schema = target_snapshot.schema;
   const std::string qt = qualified(dialect, target_schema, source.name);
-  diff_columns(out, dialect, target_snapshot, qt, source, target);
+  if (dialect == Dialect::MySql)
+    mysql_diff_columns(out, qt, source, target);
+  else
+    diff_columns(out, dialect, target_snapshot, qt, source, target);
   if (source.primary_key != target.primary_key)
     out.items.push_back(
         item("table", source.name, "changed",
              {detail_line("primary key", joined(target.primary_key), joined(source.primary_key))},
-             {}, true));
+             dialect == Dialect::MySql ? mysql_primary_key_sql(qt, source, target)
+                                       : std::vector<std::string>{},
+             true));
+  if (dialect == Dialect::MySql) mysql_diff_options(out.items, qt, source, target);
   for (const auto& [name, pair] :
        merge_by_name(source.unique_constraints, target.unique_constraints))
     push_constraint_delta(out.items, dialect, source.name, qt, "UNIQUE", pair.first, pair.second);

@@ -63,14 +63,37 @@ std::optional<std::string> mysql_default_sql(bool mariadb,
 }
 
 bool mysql_generated(const SnapshotColumn& column) {
-  return has_word(column.extra, "virtual generated") ||
+  return !column.generated_kind.empty() || has_word(column.extra, "virtual generated") ||
          has_word(column.extra, "stored generated") ||
          has_word(column.extra, "persistent generated");
 }
 
+bool mysql_extra_has(std::string_view extra, std::string_view word) {
+  return has_word(extra, ascii_lower(word));
+}
+
+std::string mysql_on_update(std::string_view extra) {
+  return word_after(extra, "on update ").value_or("");
+}
+
+std::string mysql_generated_kind(std::string_view extra) {
+  if (has_word(extra, "virtual generated")) return "VIRTUAL";
+  if (has_word(extra, "stored generated") || has_word(extra, "persistent generated"))
+    return "STORED";
+  return "";
+}
+
 std::string mysql_column_sql(const SnapshotColumn& c) {
   std::string out = c.data_type;
+  if (!c.character_set.empty()) out += " CHARACTER SET " + c.character_set;
   if (!c.collation.empty()) out += " COLLATE " + c.collation;
+  // A computed column has neither a default nor a nullability of its own.
+  if (!c.generated_kind.empty()) {
+    out += " GENERATED ALWAYS AS (" + c.generated_expression + ") " + c.generated_kind;
+    if (has_word(c.extra, "invisible")) out += " INVISIBLE";
+    if (!c.comment.empty()) out += " COMMENT " + mysql_string_literal(c.comment);
+    return out;
+  }
   out += c.nullable ? " NULL" : " NOT NULL";
   if (c.default_value) out += " DEFAULT " + *c.default_value;
   if (has_word(c.extra, "auto_increment")) out += " AUTO_INCREMENT";

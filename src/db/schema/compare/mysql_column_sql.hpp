@@ -22,8 +22,17 @@ std::string mysql_string_literal(std::string_view text);
 // True for a column whose value the server computes (VIRTUAL or STORED GENERATED).
 bool mysql_generated(const SnapshotColumn& column);
 
-// Everything after the name in a column definition: type, COLLATE, NULL or NOT NULL, DEFAULT,
-// AUTO_INCREMENT, ON UPDATE, INVISIBLE and COMMENT, so that MODIFY COLUMN keeps them all.
+// What the catalog's `extra` says of a column: whether it holds `word` (any case), and the
+// expression after "on update" ("" when none).
+bool mysql_extra_has(std::string_view extra, std::string_view word);
+std::string mysql_on_update(std::string_view extra);
+
+// "VIRTUAL" or "STORED" for a computed column as the catalog's `extra` names it, else "".
+std::string mysql_generated_kind(std::string_view extra);
+
+// Everything after the name in a column definition: type, CHARACTER SET, COLLATE, NULL or NOT
+// NULL, DEFAULT, AUTO_INCREMENT, ON UPDATE, INVISIBLE and COMMENT, or for a computed column its
+// GENERATED ALWAYS AS clause, so that MODIFY COLUMN keeps them all.
 std::string mysql_column_sql(const SnapshotColumn& column);
 
 }  // namespace marovent::db::schema_diff

@@ -14,8 +14,13 @@ std::string_view report_scope(Dialect dialect) {
              "publications, statistics objects, identity columns' sequence settings, storage "
              "parameters, tablespaces, comments, owners and privileges.";
     case Dialect::MySql:
-      return "Compared: tables, columns, keys, indexes, foreign keys and views. Not compared: "
-             "functions, procedures, triggers and events.";
+      return "Compared: tables (engine, default character set and collation, comment, create "
+             "options, system versioning), columns (type, character set, collation, nullability, "
+             "default, ON UPDATE, AUTO_INCREMENT, INVISIBLE, generated expression and kind, "
+             "comment, position), keys, check constraints, indexes (with IGNORED), foreign keys "
+             "and views. Not compared: functions, procedures, triggers, events, sequences, "
+             "partitioning, application-time periods, system versioning's own period columns, "
+             "view options (algorithm, definer, security), privileges and the history rows.";
     case Dialect::Sqlite:
       return "Compared: tables, columns, keys, indexes, foreign keys and views. Not compared: "
              "triggers.";

@@ -65,6 +65,10 @@ constexpr std::array kTemplates{
         "DROP MATERIALIZED VIEW {0}; CREATE MATERIALIZED VIEW {0} AS {1};"},
     Row{Sql::item_name, "{0}.{1}"},
     Row{Sql::report_label, "{0} ({1})"},
+    Row{Sql::table_added_with_options, "CREATE TABLE {0} ({1}){2};"},
+    Row{Sql::table_altered, "ALTER TABLE {0} {1};"},
+    // MariaDB refuses to alter a system-versioned table unless told to keep its history as is.
+    Row{Sql::keep_history_mysql, "SET STATEMENT system_versioning_alter_history=KEEP FOR {0}"},
 };
 
 constexpr bool rows_in_order() {

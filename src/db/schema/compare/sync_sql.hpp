@@ -77,6 +77,9 @@ enum class Sql {
   materialized_view_rebuilt,  // {qv}, body
   item_name,                  // table, object
   report_label,               // schema, engine type
+  table_added_with_options,   // {qt}, column definitions and keys, the table's options
+  table_altered,              // {qt}, the change (mysql: options, versioning, primary key)
+  keep_history_mysql,         // one statement on a system-versioned table
 };
 
 std::string_view sql_template(Sql which);

@@ -1,0 +1,278 @@
+#include "db/schema/compare/mysql_table_diff.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "db/schema/compare/mysql_column_sql.hpp"
+#include "util/ascii.hpp"
+#include "util/sql/split.hpp"
+
+namespace marovent::db::schema_diff {
+namespace {
+
+constexpr Dialect kMySql = Dialect::MySql;
+
+std::string flag(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string generated_text(const SnapshotColumn& c) {
+  if (c.generated_kind.empty()) return "";
+  return "AS (" + c.generated_expression + ") " + c.generated_kind;
+}
+
+// A property of a column as its detail line shows it, and whether taking the source's value
+// can lose what the target's rows hold.
+struct ColumnProperty {
+  std::string_view label;
+  std::string (*text)(const SnapshotColumn&);
+  bool destructive;
+};
+
+constexpr ColumnProperty kColumnProperties[] = {
+    {"type", [](const SnapshotColumn& c) { return c.data_type; }, true},
+    {"nullable", [](const SnapshotColumn& c) { return flag(c.nullable); }, false},
+    {"default", [](const SnapshotColumn& c) { return c.default_value.value_or(""); }, false},
+    {"character set", [](const SnapshotColumn& c) { return c.character_set; }, true},
+    {"collation", [](const SnapshotColumn& c) { return c.collation; }, false},
+    {"on update", [](const SnapshotColumn& c) { return mysql_on_update(c.extra); }, false},
+    {"auto_increment",
+     [](const SnapshotColumn& c) { return flag(mysql_extra_has(c.extra, "auto_increment")); },
+     false},
+    {"invisible",
+     [](const SnapshotColumn& c) { return flag(mysql_extra_has(c.extra, "invisible")); }, false},
+    {"generated", generated_text, false},
+    {"comment", [](const SnapshotColumn& c) { return c.comment; }, false},
+};
+
+std::string position_clause(std::string_view predecessor) {
+  return predecessor.empty() ? " FIRST" : " AFTER " + quote(kMySql, predecessor);
+}
+
+std::string position_text(std::string_view predecessor) {
+  return predecessor.empty() ? "first" : "after " + std::string(predecessor);
+}
+
+// The column's statements. A column that becomes computed, stops being computed or changes
+// between VIRTUAL and STORED cannot be modified: it is dropped and added again where it was.
+std::vector<std::string> modify_sql(std::string_view qt, const SnapshotColumn& source,
+                                    const SnapshotColumn& target,
+                                    std::string_view target_predecessor) {
+  const std::string name = quote(kMySql, source.name);
+  const std::string definition = name + " " + mysql_column_sql(source);
+  if (source.generated_kind != target.generated_kind)
+    return {sql(Sql::column_removed, qt, name),
+            sql(Sql::column_added, qt, definition + position_clause(target_predecessor))};
+  return {sql(Sql::column_modify_mysql, qt, name, mysql_column_sql(source))};
+}
+
+// Each column's predecessor among the names `keep` holds, in `order`.
+std::string_view predecessor_in(const std::vector<std::string>& order, std::string_view column,
+                                const std::set<std::string_view>& keep) {
+  std::string_view last;
+  for (const auto& name : order) {
+    if (name == column) return last;
+    if (keep.contains(name)) last = name;
+  }
+  return last;
+}
+
+void place_after(std::vector<std::string>& order, const std::string& column,
+                 std::string_view predecessor) {
+  order.erase(std::remove(order.begin(), order.end(), column), order.end());
+  auto at =
+      predecessor.empty() ? order.begin() : std::find(order.begin(), order.end(), predecessor) + 1;
+  order.insert(at, column);
+}
+
+// Added and moved columns in the source's order, each after the one the source puts before it,
+// which is in place by then; the target's columns that go are passed over and dropped last.
+void order_columns(std::vector<DiffItem>& items, std::string_view qt, const SnapshotTable& source,
+                   const SnapshotTable& target) {
+  std::vector<std::string> order;
+  for (const auto& c : target.columns) order.push_back(c.name);
+  std::set<std::string_view> kept;
+  for (const auto& c : source.columns) kept.insert(c.name);
+  std::string_view predecessor;
+  for (const auto& c : source.columns) {
+    const std::string item_name = sql(Sql::item_name, source.name, c.name);
+    const std::string name = quote(kMySql, c.name);
+    if (std::find(order.begin(), order.end(), c.name) == order.end()) {
+      items.push_back(item("column", item_name, "added", {},
+                           {sql(Sql::column_added, qt,
+                                name + " " + mysql_column_sql(c) + position_clause(predecessor))},
+                           false));
+    } else if (const auto now = predecessor_in(order, c.name, kept); now != predecessor) {
+      items.push_back(
+          item("column", item_name, "changed",
+               {detail_line("position", position_text(now), position_text(predecessor))},
+               {sql(Sql::column_modify_mysql, qt, name,
+                    mysql_column_sql(c) + position_clause(predecessor))},
+               false));
+    }
+    place_after(order, c.name, predecessor);
+    predecessor = c.name;
+  }
+}
+
+std::string option(const SnapshotTable& table, std::string_view name) {
+  for (const auto& o : table.options)
+    if (o.name == name) return o.value;
+  return "";
+}
+
+bool versioned(const SnapshotTable& table) {
+  return option(table, "system versioning") == "yes";
+}
+
+// "row_format=DYNAMIC" → {row_format, DYNAMIC}, by the option's name in lower case.
+std::map<std::string, std::string> create_options(std::string_view text) {
+  std::map<std::string, std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = std::min(text.find(' ', at), text.size());
+    const auto word = text.substr(at, end - at);
+    if (const auto eq = word.find('='); !word.empty())
+      out[ascii_lower(word.substr(0, eq))] =
+          eq == std::string_view::npos ? "1" : std::string(word.substr(eq + 1));
+    at = end + 1;
+  }
+  return out;
+}
+
+// The source's create options, and DEFAULT for each the target has and the source does not.
+std::string create_options_sql(const SnapshotTable& source, const SnapshotTable& target) {
+  const auto wanted = create_options(option(source, "create options"));
+  std::string out;
+  for (const auto& [name, value] : wanted) out += (out.empty() ? "" : " ") + name + "=" + value;
+  for (const auto& [name, value] : create_options(option(target, "create options")))
+    if (!wanted.contains(name)) out += (out.empty() ? "" : " ") + name + "=DEFAULT";
+  return out;
+}
+
+std::string charset_sql(const SnapshotTable& t) {
+  return "DEFAULT CHARSET=" + option(t, "character set") + " COLLATE=" + option(t, "collation");
+}
+
+}  // namespace
+
+void mysql_diff_columns(DiffItems& out, std::string_view qt, const SnapshotTable& source,
+                        const SnapshotTable& target) {
+  for (const auto& [name, pair] : merge_by_name(source.columns, target.columns)) {
+    const auto [s, t] = pair;
+    const std::string item_name = sql(Sql::item_name, source.name, name);
+    if (!t) continue;  // added in the source's order below
+    if (!s) {
+      out.column_removals.push_back(item("column", item_name, "removed", {},
+                                         {sql(Sql::column_removed, qt, quote(kMySql, name))},
+                                         true));
+      continue;
+    }
+    std::vector<std::string> order;
+    for (const auto& c : target.columns) order.push_back(c.name);
+    std::set<std::string_view> all(order.begin(), order.end());
+    const auto statements = modify_sql(qt, *s, *t, predecessor_in(order, name, all));
+    const bool rebuilt = s->generated_kind != t->generated_kind;
+    for (const auto& p : kColumnProperties) {
+      const auto old_text = p.text(*t);
+      const auto new_text = p.text(*s);
+      if (old_text == new_text) continue;
+      // A dropped and added column loses what it held unless its values are computed anyway.
+      const bool destructive = p.destructive || (rebuilt && t->generated_kind.empty());
+      out.items.push_back(item("column", item_name, "changed",
+                               {detail_line(std::string(p.label), old_text, new_text)}, statements,
+                               destructive));
+    }
+  }
+  order_columns(out.items, qt, source, target);
+}
+
+void mysql_diff_options(std::vector<DiffItem>& items, std::string_view qt,
+                        const SnapshotTable& source, const SnapshotTable& target) {
+  std::map<std::string_view, std::pair<std::string, std::string>> differing;
+  for (const auto* side : {&source, &target})
+    for (const auto& o : side->options) differing[o.name];
+  for (auto& [name, values] : differing) {
+    values = {option(target, name), option(source, name)};
+    const auto& [old_value, new_value] = values;
+    if (old_value == new_value) continue;
+    std::string change;
+    bool destructive = false;
+    std::vector<DiffDetailLine> detail{detail_line(std::string(name), old_value, new_value)};
+    if (name == "engine") {
+      // The table is copied into the other engine, which may not keep all it had.
+      change = "ENGINE=" + new_value;
+      destructive = true;
+    } else if (name == "character set" || name == "collation") {
+      change = charset_sql(source);
+    } else if (name == "comment") {
+      change = "COMMENT=" + mysql_string_literal(new_value);
+    } else if (name == "system versioning") {
+      change = versioned(source) ? "ADD SYSTEM VERSIONING" : "DROP SYSTEM VERSIONING";
+      destructive = !versioned(source);
+      if (destructive)
+        detail.push_back(detail_line("note", "", "The table's history rows are removed with it"));
+    } else {
+      change = create_options_sql(source, target);
+    }
+    items.push_back(item("table", source.name, "changed", std::move(detail),
+                         {sql(Sql::table_altered, qt, change)}, destructive));
+  }
+}
+
+std::vector<std::string> mysql_primary_key_sql(std::string_view qt, const SnapshotTable& source,
+                                               const SnapshotTable& target) {
+  std::string change;
+  if (!target.primary_key.empty()) change = "DROP PRIMARY KEY";
+  if (!source.primary_key.empty())
+    change += (change.empty() ? "ADD " : ", ADD ") +
+              sql(Sql::primary_key_clause, quoted_list(kMySql, source.primary_key));
+  return {sql(Sql::table_altered, qt, change)};
+}
+
+std::string mysql_table_options_sql(const SnapshotTable& t) {
+  std::string out;
+  if (const auto engine = option(t, "engine"); !engine.empty()) out += " ENGINE=" + engine;
+  if (!option(t, "collation").empty()) out += " " + charset_sql(t);
+  if (const auto comment = option(t, "comment"); !comment.empty())
+    out += " COMMENT=" + mysql_string_literal(comment);
+  if (const auto options = option(t, "create options"); !options.empty()) out += " " + options;
+  if (versioned(t)) out += " WITH SYSTEM VERSIONING";
+  return out;
+}
+
+void mysql_keep_history(std::vector<DiffItem>& items, const SchemaSnapshot& source,
+                        const SchemaSnapshot& target) {
+  std::set<std::string> tables;  // as the statements name them
+  for (const auto* side : {&source, &target})
+    for (const auto& t : side->tables)
+      if (versioned(t)) tables.insert(qualified(kMySql, target.schema, t.name));
+  if (tables.empty()) return;
+  auto alters_one = [&](std::string_view statement) {
+    const std::string upper = ascii_upper(statement.substr(0, 12));
+    if (!upper.starts_with("ALTER TABLE ") && !upper.starts_with("CREATE ") &&
+        !upper.starts_with("DROP INDEX "))
+      return false;
+    for (const auto& qt : tables) {
+      if (statement.starts_with("ALTER TABLE " + qt + " ")) return true;
+      if (!upper.starts_with("ALTER") && statement.find(" ON " + qt) != std::string_view::npos)
+        return true;
+    }
+    return false;
+  };
+  for (auto& i : items)
+    for (auto& text : i.sync_sql) {
+      std::string kept;
+      bool changed = false;
+      for (const auto& statement : sql::split_statements(text, kMySql)) {
+        const bool prefix = alters_one(statement);
+        changed = changed || prefix;
+        kept += (kept.empty() ? "" : " ") +
+                (prefix ? sql(Sql::keep_history_mysql, statement) : statement) + ";";
+      }
+      if (changed) text = std::move(kept);
+    }
+}
+
+}  // namespace marovent::db::schema_diff
