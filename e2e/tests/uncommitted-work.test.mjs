@@ -1,12 +1,13 @@
-// Work the user has not committed is never lost without a word, in the real window: the
-// window manager's close asks while a change waits, and Cancel keeps the window and the change.
+// Work the user has not committed is never lost without a word, in the real window: a value the
+// server refuses stays in its cell, marked, to be mended and sent again; the window manager's
+// close asks while a change waits, and Cancel keeps the window and the change.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
 import { waitFor } from "../harness.mjs";
-import { WAIT_MS, openWorkspace, psql, withPgFixture } from "../support/workspace.mjs";
+import { WAIT_MS, commitAll, openWorkspace, psql, toastTexts, withPgFixture } from "../support/workspace.mjs";
 
 const fixture = withPgFixture({
   prefix: "uncommitted_e2e",
@@ -47,15 +48,53 @@ async function openAccounts() {
   );
 }
 
-/** Types `text` into the balance cell of the row drawn first (id 3: the default sort is id descending). */
+/**
+ * Types `text` into the balance cell of the row drawn first (id 3: the default sort is id
+ * descending); returns what the editor opened with.
+ */
 async function editBalance(text) {
   await driver().actions().pause(CLICK_SERIES_GAP_MS).doubleClick(await cell(0, 1)).perform();
   await waitFor(
     async () => await driver().executeScript(`return document.activeElement?.classList.contains("grid-editor__field") ?? false;`),
     "the editor to take the focus",
   );
+  const opened = await driver().executeScript(`return document.activeElement.value;`);
   await driver().actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys(text, Key.ENTER).perform();
+  return opened;
 }
+
+const cellState = (row, col) =>
+  driver().executeScript(
+    `const cell = document.querySelector('.grid-body [data-row="${row}"][data-col="${col}"]');
+     return { text: cell.querySelector(".grid-cell__text")?.textContent ?? cell.textContent,
+              refused: cell.classList.contains("grid-cell--refused"), title: cell.title };`,
+  );
+
+test("a value the server's CHECK refuses stays in its cell, marked; mended, it commits", async () => {
+  await openAccounts();
+  await editBalance("-5");
+  await waitFor(async () => (await pendingCount()) === 1, "the change to be staged");
+  await (await find(By.xpath(`//button[starts-with(normalize-space(.),"Commit All")]`))).click();
+  await waitFor(
+    async () => (await toastTexts(driver())).some((text) => /^Change failed: .*accounts_balance_check/.test(text)),
+    "the refusal",
+  );
+  const refused = await cellState(0, 1);
+  assert.equal(refused.text, "-5", "the typed value is still shown");
+  assert.ok(refused.refused, "marked as refused");
+  assert.match(refused.title, /Refused: .*accounts_balance_check/);
+  assert.equal(balances(), "10,20,30");
+  // The refused entry stays in the queue, with a way to send it again.
+  await find(By.css('.change-card--failed button[aria-label="Retry change"]'));
+
+  // The editor opens on what was typed; the mended value waits in the same entry and commits.
+  assert.equal(await editBalance("7"), "-5");
+  await waitFor(async () => (await pendingCount()) === 1 && !(await cellState(0, 1)).refused, "the mended change");
+  assert.equal((await driver().findElements(By.css(".change-card--failed"))).length, 0);
+  await commitAll(driver(), 1);
+  await waitFor(async () => balances() === "10,20,7", "the mended value in the table");
+  assert.equal((await cellState(0, 1)).text, "7");
+});
 
 test("closing the window with a staged change asks; Cancel keeps the window and the change, Discard closes", async () => {
   await openAccounts();
@@ -72,7 +111,8 @@ test("closing the window with a staged change asks; Cancel keeps the window and 
 
   closeWindow();
   const again = await find(By.css('[role="dialog"][aria-labelledby]'));
-  await (await again.findElement(byText("button", "Discard"))).click();
+  // The window may go before the driver has answered the click.
+  await (await again.findElement(byText("button", "Discard"))).click().catch(() => {});
   await waitFor(async () => fixture.app.running().length === 0, "the program to end");
-  assert.equal(balances(), "10,20,30", "nothing was sent");
+  assert.equal(balances(), "10,20,7", "nothing was sent");
 });

@@ -1,11 +1,18 @@
 import { changesStore, sameTarget, type ChangeTarget, type PendingChange } from "../stores/changesStore";
-import { CheckIcon, XIcon } from "../widgets/icons";
+import { CheckIcon, RefreshIcon, XIcon } from "../widgets/icons";
 import { targetEngine, targetLabel } from "./commit";
 import { changeTitle } from "../stores/changeTitle";
 import { changeBadge, changeSubtitle, editLine } from "./labels";
 import { sqlPreview } from "./preview";
 
-export function ChangeCard({ change, open }: { change: PendingChange; open: ChangeTarget | null }) {
+export interface ChangeCardProps {
+  change: PendingChange;
+  open: ChangeTarget | null;
+  /** Sends a refused entry again, with what waits after it. */
+  onRetry: (id: string) => void;
+}
+
+export function ChangeCard({ change, open, onRetry }: ChangeCardProps) {
   const edit = editLine(change);
   const subtitle = changeSubtitle(change);
   const waits = change.status === "pending" && !sameTarget(change, open);
@@ -45,9 +52,30 @@ export function ChangeCard({ change, open }: { change: PendingChange; open: Chan
           </span>
         )}
         {change.status === "failed" && (
-          <span className="change-card__mark change-card__mark--failed" title="Failed" aria-label="Failed">
-            <XIcon size="0.9rem" />
-          </span>
+          <>
+            <span className="change-card__mark change-card__mark--failed" title="Failed" aria-label="Failed">
+              !
+            </span>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label="Retry change"
+              title="Retry change"
+              disabled={!sameTarget(change, open)}
+              onClick={() => onRetry(change.id)}
+            >
+              <RefreshIcon size="0.9rem" />
+            </button>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label="Discard change"
+              title="Discard change"
+              onClick={() => changesStore.getState().removeChange(change.id)}
+            >
+              <XIcon size="0.9rem" />
+            </button>
+          </>
         )}
       </div>
     </li>

@@ -33,15 +33,40 @@ describe("PendingChangesButton", () => {
     expect(popover()!.querySelector(".change-card__edit")).toHaveTextContent("name: ann → eve");
   });
 
-  it("the SQL view lists only the statements still to commit", () => {
+  it("the SQL view lists the statements still to commit, the refused ones with why", () => {
     const done = store().addChange({ type: "ddl", sql: "CREATE TABLE done ()", description: "Create done" });
+    const refused = store().addChange({ type: "ddl", sql: "CREATE TABLE refused ()", description: "Create refused" });
     store().addChange({ type: "ddl", sql: "CREATE TABLE waits ()", description: "Create waits" });
     store().markChangeCommitted(done);
+    store().markChangeFailed(refused, 'relation "refused" already exists');
     render(<PendingChangesButton effects={effects} />);
     fireEvent.click(screen.getByRole("button", { name: "SQL" }));
-    const shown = [...popover()!.querySelectorAll(".change-sql pre")].map((pre) => pre.textContent);
-    expect(shown).toEqual(["CREATE TABLE waits ()"]);
+    const shown = [...popover()!.querySelectorAll(".change-sql")].map((item) => item.textContent);
+    expect(shown).toEqual([
+      'CREATE TABLE refused ()Refused: relation "refused" already exists',
+      "CREATE TABLE waits ()",
+    ]);
     expect(screen.getByRole("button", { name: /Commit All/ })).toHaveTextContent("Commit All (1)");
+    expect(screen.getByRole("button", { name: "Changes queue" })).toHaveTextContent("11");
+    expect(screen.getByLabelText("1 refused")).toBeInTheDocument();
+  });
+
+  it("a refused entry is sent again by Retry, with what waits after it, or discarded", async () => {
+    const sent = installFakeBridge({ execute_change: () => null });
+    const refused = store().addChange({ type: "ddl", sql: "CREATE TABLE a ()" });
+    store().addChange({ type: "ddl", sql: "CREATE TABLE b ()" });
+    store().markChangeFailed(refused, "refused");
+    const gone = store().addChange({ type: "ddl", sql: "CREATE TABLE c ()" });
+    render(<PendingChangesButton effects={effects} />);
+    const cards = () => [...popover()!.querySelectorAll(".change-card")];
+    expect(within(cards()[0] as HTMLElement).getByText("refused")).toBeInTheDocument();
+    fireEvent.click(within(cards()[0] as HTMLElement).getByRole("button", { name: "Retry change" }));
+    await vi.waitFor(() => expect(store().changesQueue.map((c) => c.status)).toEqual(["committed", "committed", "committed"]));
+    expect(sent.map((s) => (s.args.change as { sql: string }).sql)).toEqual(["CREATE TABLE a ()", "CREATE TABLE b ()", "CREATE TABLE c ()"]);
+
+    act(() => store().markChangeFailed(gone, "refused again"));
+    fireEvent.click(within(cards()[2] as HTMLElement).getByRole("button", { name: "Discard change" }));
+    expect(store().changesQueue.map((c) => c.id)).toEqual(["ch-1", "ch-2"]);
   });
 
   it("switches to the SQL previews", () => {

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { commitHint } from "../frame/keyHint";
-import { changesStore } from "../stores/changesStore";
+import { changesStore, isUncommitted } from "../stores/changesStore";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { LayersIcon } from "../widgets/icons";
 import { ChangeCard } from "./ChangeCard";
@@ -33,6 +33,14 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
   useOutsidePress(ref, shown, close);
   useEscapeKey(shown, escape);
   const commit = useCallback(() => void commitAll(effects), [effects]);
+  const retry = useCallback(
+    (id: string) => {
+      changesStore.getState().requeueChange(id);
+      commit();
+    },
+    [commit],
+  );
+  const refusedCount = queue.filter((c) => c.status === "failed").length;
 
   // The commit key works whenever something waits to be committed, the popover open or not.
   useEffect(() => {
@@ -61,6 +69,11 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
       >
         <LayersIcon size="1rem" />
         {pendingCount > 0 && <span className="count-badge changes-queue__badge">{pendingCount}</span>}
+        {refusedCount > 0 && (
+          <span className="count-badge changes-queue__refused" aria-label={`${refusedCount} refused`}>
+            {refusedCount}
+          </span>
+        )}
       </button>
       {shown && (
         <section className="changes-popover" aria-label="Pending Changes">
@@ -82,11 +95,12 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
           </header>
           <ul className="changes-popover__list">
             {mode === "visual"
-              ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} />)
-              : // The statements still to run: what was committed or failed shows in the visual view.
-                queue.filter((change) => change.status === "pending").map((change) => (
-                  <li key={change.id} className={`change-sql change-card--${change.status}`}>
+              ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} onRetry={retry} />)
+              : // The statements still to run, the refused ones with why; what was committed shows in the visual view.
+                queue.filter(isUncommitted).map((change) => (
+                  <li key={change.id} className={`change-sql change-card--${change.status}`} data-change-id={change.id}>
                     <pre>{sqlPreview(change, targetEngine(change))}</pre>
+                    {change.status === "failed" && <div className="change-card__error">Refused: {change.error}</div>}
                   </li>
                 ))}
           </ul>

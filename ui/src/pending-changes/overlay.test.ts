@@ -89,14 +89,15 @@ describe("gridOverlay", () => {
     expect(drawn.stagedValues.size).toBe(0);
   });
 
-  it("leaves out failed edits and inserts that are no longer pending", () => {
+  it("leaves out committed inserts and deletes: the page reloaded after the commit shows what they did", () => {
     store().addChange({ type: "insert", schema: "public", table: "users", primaryKey: {}, newData: {} });
-    store().stageCellEdit("public", "users", { id: 1 }, { name: "ann" }, { name: "x" });
+    store().addChange({ type: "delete", schema: "public", table: "users", primaryKey: { id: 1 } });
     store().markChangeCommitted("ch-1");
-    store().markChangeFailed("ch-2", "no");
+    store().markChangeCommitted("ch-2");
     const drawn = overlay();
     expect(drawn.newRows).toEqual([]);
-    expect(drawn.stagedValues.size).toBe(0);
+    expect(drawn.deletedRows.size).toBe(0);
+    expect(drawn.refusedRows.size).toBe(0);
   });
 
   it("locates rows of a PostgreSQL table without a key by its ctid cell", () => {
@@ -112,5 +113,32 @@ describe("gridOverlay", () => {
     const tab = { ...TAB, dbType: "mysql" };
     store().stageCellEdit("public", "users", {}, { name: "ann" }, { name: "x" });
     expect(overlay(tab, [column("name")], [["ann"]]).stagedValues.size).toBe(0);
+  });
+
+  it("keeps what the server refused drawn, marked with its reason, until it is mended", () => {
+    const insert = store().addChange({ type: "insert", schema: "public", table: "users", primaryKey: {}, newData: { city: "x" } });
+    const edit = store().stageCellEdit("public", "users", { id: 1 }, { name: "ann" }, { name: "" });
+    const remove = store().addChange({ type: "delete", schema: "public", table: "users", primaryKey: { id: 2 } });
+    store().markChangeFailed(insert, 'null value in column "name"');
+    store().markChangeFailed(edit, 'violates check constraint "name_not_empty"');
+    store().markChangeFailed(remove, "violates foreign key constraint");
+    const refused = overlay();
+    expect(refused.newRows.map((row) => row.error)).toEqual(['null value in column "name"']);
+    expect(refused.stagedValues.get(cellKey(1, "name"))).toBe("");
+    expect([...refused.refusedCells]).toEqual([[cellKey(1, "name"), 'violates check constraint "name_not_empty"']]);
+    expect([...refused.pendingCells]).toEqual([]);
+    expect([...refused.deletedRows]).toEqual([2]);
+    expect([...refused.refusedRows]).toEqual([
+      [0, 'null value in column "name"'],
+      [2, "violates foreign key constraint"],
+    ]);
+
+    // A second edit of the refused cell mends the same entry, which waits again.
+    expect(store().stageCellEdit("public", "users", { id: 1 }, { name: "ann" }, { name: "anna" })).toBe(edit);
+    const mended = overlay();
+    expect(mended.stagedValues.get(cellKey(1, "name"))).toBe("anna");
+    expect([...mended.refusedCells]).toEqual([]);
+    expect([...mended.pendingCells]).toEqual([cellKey(1, "name")]);
+    expect(store().changesQueue.find((c) => c.id === edit)).not.toHaveProperty("error");
   });
 });

@@ -17,6 +17,8 @@ export interface NewRowOverlay {
   /** One cell per column; undefined where the insert sets nothing (the default applies). */
   cells: (CellValue | undefined)[];
   data: RowData;
+  /** Why the server refused the insert, when it did: the row stays for the user to mend. */
+  error?: string;
 }
 
 export interface GridOverlay {
@@ -27,36 +29,59 @@ export interface GridOverlay {
   pendingCells: Set<string>;
   /** Row positions of loaded rows that a pending delete will remove. */
   deletedRows: Set<number>;
+  /** Keys of cells whose staged value the server refused, with its reason. */
+  refusedCells: Map<string, string>;
+  /** Row positions of rows whose insert or delete the server refused, with its reason. */
+  refusedRows: Map<number, string>;
 }
+
+/** A grid without staged changes. */
+export const emptyOverlay = (): GridOverlay => ({
+  newRows: [],
+  stagedValues: new Map(),
+  pendingCells: new Set(),
+  deletedRows: new Set(),
+  refusedCells: new Map(),
+  refusedRows: new Map(),
+});
 
 export const cellKey = (position: number, column: string) => `${position}:${column}`;
 
 const onTab = (change: PendingChange, tab: OverlayTab) =>
   sameTarget(change, tab.target) && change.schema === tab.schema && change.table === tab.table;
 
-/** The pending inserts of the tab's table, in queue order. */
+// Waiting, or refused and kept: either way the user's work, drawn where it belongs.
+const drawnStatus = (change: PendingChange) => change.status === "pending" || change.status === "failed";
+const refusal = (change: PendingChange) => (change.status === "failed" ? (change.error ?? "") : undefined);
+
+/** The pending inserts of the tab's table, refused ones included, in queue order. */
 export function pendingNewRows(
   changes: readonly PendingChange[],
   tab: OverlayTab,
   columns: readonly ColumnInfo[],
 ): NewRowOverlay[] {
   return changes
-    .filter((c) => c.type === "insert" && c.status === "pending" && onTab(c, tab))
+    .filter((c) => c.type === "insert" && drawnStatus(c) && onTab(c, tab))
     .map((c) => {
       const data = c.newData ?? {};
-      return {
+      const row: NewRowOverlay = {
         changeId: c.id,
         data,
         cells: columns.map((column) => (column.name in data ? data[column.name] : undefined)),
       };
+      const error = refusal(c);
+      if (error !== undefined) row.error = error;
+      return row;
     });
 }
 
 /**
  * What the grid of one table tab draws over its loaded rows: pending new rows
- * first, then staged update values (pending or committed; later entries win),
- * with the pending ones marked, and the rows that pending deletes will
- * remove. Only changes made on the tab's connection and database count.
+ * first, then staged update values (pending, refused or committed; later
+ * entries win), with the pending ones marked, and the rows that pending deletes
+ * will remove. What the server refused stays drawn, marked with its reason, so
+ * that the user can mend it. Only changes made on the tab's connection and
+ * database count.
  */
 export function gridOverlay(
   changes: readonly PendingChange[],
@@ -65,23 +90,28 @@ export function gridOverlay(
   rows: readonly (readonly CellValue[])[],
 ): GridOverlay {
   const newRows = pendingNewRows(changes, tab, columns);
-  const stagedValues = new Map<string, CellValue>();
-  const pendingCells = new Set<string>();
-  const deletedRows = new Set<number>();
+  const { stagedValues, pendingCells, deletedRows, refusedCells, refusedRows } = emptyOverlay();
+  newRows.forEach((row, position) => {
+    if (row.error !== undefined) refusedRows.set(position, row.error);
+  });
+  const drawn = { newRows, stagedValues, pendingCells, deletedRows, refusedCells, refusedRows };
   const updates = changes.filter(
     (c) =>
       c.type === "update" &&
-      (c.status === "pending" || c.status === "committed") &&
+      (drawnStatus(c) || c.status === "committed") &&
       onTab(c, tab) &&
       c.primaryKey &&
       c.newData,
   );
-  const deletes = changes.filter((c) => c.type === "delete" && c.status === "pending" && onTab(c, tab) && c.primaryKey);
-  if (updates.length === 0 && deletes.length === 0) return { newRows, stagedValues, pendingCells, deletedRows };
+  const deletes = changes.filter((c) => c.type === "delete" && drawnStatus(c) && onTab(c, tab) && c.primaryKey);
+  if (updates.length === 0 && deletes.length === 0) return drawn;
   const locators = rows.map((row) => rowLocator(columns, row, tab.dbType));
   for (const change of deletes) {
     locators.forEach((locator, index) => {
-      if (locatorMatches(change.primaryKey!, locator)) deletedRows.add(newRows.length + index);
+      if (!locatorMatches(change.primaryKey!, locator)) return;
+      deletedRows.add(newRows.length + index);
+      const error = refusal(change);
+      if (error !== undefined) refusedRows.set(newRows.length + index, error);
     });
   }
   for (const change of updates) {
@@ -92,8 +122,11 @@ export function gridOverlay(
       if (!locatorMatches(change.primaryKey!, locator)) return;
       const key = cellKey(newRows.length + index, column);
       stagedValues.set(key, value);
+      const error = refusal(change);
+      if (error === undefined) refusedCells.delete(key);
+      else refusedCells.set(key, error);
       if (change.status === "pending") pendingCells.add(key);
     });
   }
-  return { newRows, stagedValues, pendingCells, deletedRows };
+  return drawn;
 }

@@ -5,9 +5,9 @@ import { GridBody } from "../data-grid/grid/GridBody";
 import { RowDetail } from "../data-grid/grid/RowDetail";
 import { selectionKey } from "../data-grid/model/selection";
 import { selectedIn, selectionStore } from "../data-grid/selectionStore";
-import type { GridOverlay } from "../pending-changes/overlay";
+import { emptyOverlay, type GridOverlay } from "../pending-changes/overlay";
 
-const NO_OVERLAY: GridOverlay = { newRows: [], stagedValues: new Map(), pendingCells: new Set(), deletedRows: new Set() };
+const NO_OVERLAY: GridOverlay = emptyOverlay();
 const NONE = {};
 const ignore = () => {};
 

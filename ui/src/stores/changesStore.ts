@@ -143,11 +143,11 @@ export const changesStore = create<ChangesState>()((set, get) => ({
     const openTarget = workspaceStore.getState().target;
     const column = firstMember(newData);
     const key = JSON.stringify(primaryKey);
-    // A second edit of the same cell replaces the first while it waits.
+    // A second edit of the same cell replaces the first while it waits, or mends it once refused.
     const existing = changesQueue.find(
       (c) =>
         c.type === "update" &&
-        c.status === "pending" &&
+        isUncommitted(c) &&
         sameTarget(c, openTarget) &&
         c.schema === schema &&
         c.table === table &&
@@ -155,6 +155,7 @@ export const changesStore = create<ChangesState>()((set, get) => ({
         firstMember(c.newData) === column,
     );
     if (existing) {
+      get().requeueChange(existing.id);
       get().updateChange(existing.id, description ? { newData, description } : { newData });
       return existing.id;
     }

@@ -391,7 +391,9 @@ export function GridBody(props: GridBodyProps) {
             const key = isNew ? undefined : props.rowKeys[row - newCount];
             const selected = key !== undefined && props.selected.has(key);
             const deleted = overlay.deletedRows.has(row);
+            const refusedRow = overlay.refusedRows.get(row);
             const classes = ["grid-row"];
+            if (refusedRow !== undefined) classes.push("grid-row--refused");
             if (isNew) classes.push("grid-row--new");
             if (selected) classes.push("grid-row--selected");
             if (deleted) classes.push("grid-row--deleted");
@@ -403,7 +405,13 @@ export function GridBody(props: GridBodyProps) {
                 role="row"
                 aria-rowindex={row + 2}
                 aria-selected={selected}
-                title={deleted ? "Deleted when the changes are committed" : undefined}
+                title={
+                  refusedRow !== undefined
+                    ? `Refused: ${refusedRow}`
+                    : deleted
+                      ? "Deleted when the changes are committed"
+                      : undefined
+                }
                 className={classes.join(" ")}
                 style={{ transform: `translateY(${item.start}px)`, height: ROW_ESTIMATE }}
               >
@@ -462,6 +470,7 @@ export function GridBody(props: GridBodyProps) {
                       left={start}
                       focused={focus?.row === row && focus.col === col}
                       pending={overlay.pendingCells.has(cell) || lastEdited?.key === cell}
+                      refused={overlay.refusedCells.get(cell)}
                       row={row}
                       col={col}
                       id={cellId(at)}

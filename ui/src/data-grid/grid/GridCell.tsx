@@ -16,6 +16,8 @@ export interface GridCellProps {
   left: number;
   focused: boolean;
   pending: boolean;
+  /** Why the server refused the value shown, when it did. */
+  refused?: string;
   row: number;
   col: number;
   /** What the grid's aria-activedescendant names while the cell is the active one. */
@@ -33,10 +35,11 @@ const cutSummary = (value: CellValue | undefined) =>
 
 /** One cell as the grid draws it: NULL, "auto", a JSON summary, a foreign key or plain text. */
 export const GridCell = memo(function GridCell(props: GridCellProps) {
-  const { column, value, newRow, cutLength, width, left, focused, pending, row, col, id, onOpenFk, onOpenJson } = props;
+  const { column, value, newRow, cutLength, width, left, focused, pending, refused, row, col, id, onOpenFk, onOpenJson } = props;
   const classes = ["grid-cell"];
   if (focused) classes.push("grid-cell--focused");
   if (pending) classes.push("grid-cell--pending");
+  if (refused !== undefined) classes.push("grid-cell--refused");
   const shell = (title: string, content: React.ReactNode, extra?: string) => (
     <div
       role="gridcell"
@@ -45,11 +48,17 @@ export const GridCell = memo(function GridCell(props: GridCellProps) {
       aria-colindex={col + 2}
       className={`${classes.join(" ")}${extra ? ` ${extra}` : ""}`}
       style={{ width, left }}
-      title={title}
+      title={refused === undefined ? title : `${title}\nRefused: ${refused}`}
       data-row={row}
       data-col={col}
       aria-selected={focused}
+      aria-invalid={refused !== undefined || undefined}
     >
+      {refused !== undefined && (
+        <span className="grid-cell__refused" aria-label={`Refused: ${refused}`}>
+          !
+        </span>
+      )}
       {content}
     </div>
   );

@@ -23,6 +23,8 @@ export function stageValue(schema: string, table: string, row: EditedRow, column
     const data = row.row.data;
     // An unset cell takes the column's default, so an explicit NULL is a change.
     if (column.name in data && sameValue(data[column.name], value)) return false;
+    // A refused row that is mended waits for the next commit again.
+    queue.requeueChange(row.row.changeId);
     queue.updateChange(row.row.changeId, { newData: { ...data, [column.name]: value } });
     return true;
   }
