@@ -290,7 +290,10 @@ TEST(DiffTable, ColumnChangesByDialect) {
        {"column t.c changed ! | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
         "column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;",
         "column t.c changed | ALTER TABLE `s`.`t` MODIFY COLUMN `c` bigint NOT NULL DEFAULT 5;"}},
-      {Dialect::Sqlite, {"column t.c changed !"}},
+      // SQLite: each difference waits for the table's rebuild.
+      {Dialect::Sqlite,
+       {"column t.c changed !", "column t.c changed !", "column t.c changed !",
+        "table t changed !"}},
   };
   for (const auto& c : cases) {
     DiffReport r;
@@ -337,8 +340,16 @@ TEST(DiffTable, MySqlRestatesTheWholeColumn) {
 TEST(DiffTable, AddedAndRemovedColumns) {
   const auto target = table("t", {col("old", "text")});
   const auto source = table("t", {col("a", "int", false, "0"), col("b", "int", false)});
+  // SQLite cannot add a NOT NULL column without a default: the table is made again.
   DiffReport sqlite;
   auto out = table_items(Dialect::Sqlite, source, target);
+  out.append_waiting();
+  sqlite.items = out.items;
+  EXPECT_EQ(summary(sqlite), (Strings{"column t.a added !", "column t.b added !",
+                                      "column t.old removed !", "table t changed !"}));
+  auto nullable = source;
+  nullable.columns[1].nullable = true;
+  out = table_items(Dialect::Sqlite, nullable, target);
   out.append_waiting();
   sqlite.items = out.items;
   EXPECT_EQ(
@@ -346,12 +357,6 @@ TEST(DiffTable, AddedAndRemovedColumns) {
       (Strings{"column t.a added | ALTER TABLE \"t\" ADD COLUMN \"a\" int NOT NULL DEFAULT 0;",
                "column t.b added | ALTER TABLE \"t\" ADD COLUMN \"b\" int;",
                "column t.old removed ! | ALTER TABLE \"t\" DROP COLUMN \"old\";"}));
-  EXPECT_TRUE(sqlite.items[0].detail.empty());
-  ASSERT_EQ(sqlite.items[1].detail.size(), 1u);
-  EXPECT_EQ(sqlite.items[1].detail[0].label, "nullable");
-  EXPECT_EQ(sqlite.items[1].detail[0].old, "false");
-  EXPECT_EQ(sqlite.items[1].detail[0].new_,
-            "true (SQLite cannot ADD COLUMN NOT NULL without DEFAULT)");
   DiffReport pg;
   pg.items = table_items(Dialect::Postgres, source, target).items;
   EXPECT_EQ(pg.items[1].sync_sql[0], "ALTER TABLE \"s\".\"t\" ADD COLUMN \"b\" int NOT NULL;");
@@ -412,18 +417,18 @@ TEST(DiffTable, PrimaryKeyConstraintsKeysAndIndexes) {
   EXPECT_EQ(my.items[4].sync_sql[0],
             "ALTER TABLE `s`.`t` ADD CONSTRAINT `c2` CHECK (CHECK ((b > 0)));");
   EXPECT_EQ(my.items.back().sync_sql[0], "DROP INDEX `i3` ON `s`.`t`;");
-  // SQLite: added constraints and keys are notes without statements.
+  // SQLite: every difference waits for the table's rebuild, each saying so without a
+  // statement.
   auto lite = table_items(Dialect::Sqlite, source, target);
-  DiffReport notes;
-  for (const auto& i : lite.items)
-    if (i.kind == "added" && i.object_type == "constraint") notes.items.push_back(i);
-  ASSERT_EQ(notes.items.size(), 2u);
-  EXPECT_EQ(notes.items[0].detail[0].new_,
-            "SQLite cannot add constraints to existing tables — table rebuild required");
-  EXPECT_EQ(notes.items[1].detail[0].new_,
-            "SQLite cannot add foreign keys to existing tables — table rebuild required");
-  EXPECT_TRUE(notes.items[1].sync_sql.empty());
-  EXPECT_FALSE(notes.items[1].destructive);
+  ASSERT_FALSE(lite.items.empty());
+  EXPECT_EQ(lite.items.back().name, "t");
+  for (const auto& i : lite.items) {
+    EXPECT_TRUE(i.sync_sql.empty());
+    EXPECT_TRUE(i.destructive);
+  }
+  EXPECT_EQ(lite.items[0].detail.back().new_,
+            "SQLite's ALTER TABLE cannot make this: run the rebuild of table t (its \"table "
+            "changed\" item)");
 }
 
 TEST(DiffSnapshots, AStatementThatSplitsInTwoIsNeverSafe) {
@@ -669,7 +674,8 @@ TEST(DiffTable, TypeChangeUnderViews) {
   diff_table(lite, Dialect::Sqlite, views, source, target);
   ASSERT_EQ(lite.items[0].detail.size(), 2u);
   EXPECT_EQ(lite.items[0].detail[1].new_,
-            "SQLite cannot change a column's type — table rebuild required");
+            "SQLite's ALTER TABLE cannot make this: run the rebuild of table t (its \"table "
+            "changed\" item)");
 }
 
 }  // namespace

@@ -218,9 +218,13 @@ TEST_F(SqliteCompare, RoundTripLeavesOnlyDestructiveItemsAndNotes) {
     left.push_back(item["object_type"].get<std::string>() + " " + item["name"].get<std::string>() +
                    " " + item["kind"].get<std::string>());
   }
-  EXPECT_EQ(left, (Strings{"column child.note changed", "constraint child.fk_child_0 added",
-                           "index child.child_q changed", "view changed changed",
-                           "view old removed", "column child.gone removed"}));
+  // What the table's rebuild makes waits for it, each item saying so; the rebuild itself is
+  // destructive.
+  EXPECT_EQ(left, (Strings{"column child.gone removed", "column child.note changed",
+                           "column child.p added", "column child.q added", "column child.r added",
+                           "table child changed", "index child.child_p added",
+                           "index child.child_q changed", "table child changed",
+                           "view changed changed", "view old removed"}));
 }
 
 // Every index form SQLite has, a key checked at commit, an autoincrement key and a view over a
@@ -262,32 +266,18 @@ TEST_F(SqliteCompare, EveryIndexFormRoundTripsAndTheStoredIndexesAgree) {
       item_names(*first),
       (Strings{"index genre.genre_last_nocase changed", "index genre.genre_name_uq changed",
                "index genre.genre_total_desc changed", "index genre.genre_total_partial changed",
-               "constraint playlist.fk_playlist_0 removed", "table review added",
-               "index review.review_body_ix added", "column track.milliseconds changed",
-               "index track.track_rating_ix removed", "constraint track.fk_track_0 changed",
-               "column track.rating removed"}));
+               "column playlist.track_id changed", "table playlist changed", "table review added",
+               "index review.review_body_ix added", "column track.genre_id changed",
+               "column track.milliseconds changed", "column track.rating removed",
+               "index track.track_rating_ix removed", "table track changed"}));
   run_every_statement(target, *first, sql::Dialect::Sqlite);
   if (HasFatalFailure()) return;
+  // The key and type changes SQLite's ALTER TABLE cannot make came with the tables' rebuilds.
   auto second = compare(source, target);
   ASSERT_TRUE(second) << second.error();
-  const struct {
-    std::string item;
-    std::string note;
-  } left[] = {
-      {"constraint playlist.fk_playlist_0 removed",
-       "SQLite cannot change or drop foreign keys of existing tables — table rebuild required"},
-      {"column track.milliseconds changed",
-       "SQLite cannot change a column's type — table rebuild required"},
-      {"constraint track.fk_track_0 changed",
-       "SQLite cannot change or drop foreign keys of existing tables — table rebuild required"},
-  };
-  ASSERT_EQ(item_names(*second).size(), std::size(left)) << second->dump(1);
-  for (std::size_t i = 0; i < std::size(left); ++i) {
-    const auto& item = (*second)["items"][i];
-    EXPECT_EQ(item_names(*second)[i], left[i].item);
-    EXPECT_EQ(item["detail"].back()["new"], left[i].note) << item.dump();
-    EXPECT_EQ(item["sync_sql"], Json::array()) << item.dump();
-  }
+  EXPECT_EQ(item_names(*second), Strings{}) << second->dump(1);
+  EXPECT_EQ(test_support::schema_objects(dir.path() / "every_target.db"),
+            test_support::schema_objects(dir.path() / "every_source.db"));
 
   auto stored = [&](const std::string& name) {
     return test_support::sqlite3_shell(
@@ -333,10 +323,11 @@ TEST_F(SqliteCompare, ForeignKeyTimingIsReadFromTheTableText) {
   )");
   auto r = compare(source, target);
   ASSERT_TRUE(r) << r.error();
-  ASSERT_EQ(item_names(*r), (Strings{"constraint c.fk_c_0 changed"}));
-  EXPECT_EQ((*r)["items"][0]["detail"][1], (Json{{"label", "deferrable"},
-                                                 {"old", "NOT DEFERRABLE"},
-                                                 {"new", "DEFERRABLE INITIALLY DEFERRED"}}));
+  ASSERT_EQ(item_names(*r), (Strings{"column c.a changed", "table c changed"}));
+  EXPECT_EQ((*r)["items"][0]["detail"][0],
+            (Json{{"label", "definition"},
+                  {"old", "INT REFERENCES p (id)"},
+                  {"new", "INT REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "db/dialect/sqlite_names.hpp"
 #include "db/schema/compare/capture.hpp"
 #include "db/schema/compare/sqlite_key_timing.hpp"
+#include "db/schema/compare/sqlite_table_text.hpp"
 #include "drivers/sqlite/statement.hpp"
 #include "drivers/sqlite/transaction.hpp"
 #include "util/ascii.hpp"
@@ -14,8 +15,14 @@ namespace {
 
 // The table PRAGMAs as table-valued functions of the main schema, prepared once and run per
 // table with the name bound, so that any name, quotes included, is read as it is.
+// table_xinfo, unlike table_info, lists computed columns (hidden 2 virtual, 3 stored); hidden 1
+// is a virtual table's own hidden column, which no statement names.
 constexpr const char* kSqliteColumns =
-    "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, 'main')";
+    "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, 'main') "
+    "WHERE hidden <> 1";
+constexpr const char* kSqliteTriggers =
+    "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL ORDER BY "
+    "name";
 constexpr const char* kSqliteKeyColumns =
     "SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk";
 constexpr const char* kSqliteIndexes = "SELECT name, \"unique\" FROM pragma_index_list(?1, 'main')";
@@ -105,6 +112,14 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
   });
   if (!done) return fail(std::move(done.error()));
 
+  auto stored_triggers = connection.prepare(kSqliteTriggers);
+  if (!stored_triggers) return fail(std::move(stored_triggers.error()));
+  std::map<std::string, std::vector<std::string>> triggers;  // by table
+  done = Rows(*stored_triggers).each([&](const SqliteStatement& s) {
+    triggers[text(s, 0)].push_back(text(s, 1));
+  });
+  if (!done) return fail(std::move(done.error()));
+
   auto columns = connection.prepare(kSqliteColumns);
   if (!columns) return fail(std::move(columns.error()));
   auto key_columns = connection.prepare(kSqliteKeyColumns);
@@ -133,8 +148,24 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
       c.nullable = s.column_int64(2) == 0;
       c.default_value = s.column_as_text(3);
       if (s.column_int64(4) > 0) table.primary_key.push_back(c.name);
+      if (const auto hidden = s.column_int64(5); hidden == 2 || hidden == 3)
+        c.generated_kind = hidden == 2 ? "VIRTUAL" : "STORED";
     });
     if (!done) return fail(std::move(done.error()));
+    // What only the stored statement says: each column's clauses, the table's strictness and
+    // rowid.
+    const auto stored = sqlite_table_text(table.sql);
+    for (auto& c : table.columns)
+      for (const auto& written : stored.columns)
+        if (ascii_iequals(written.name, c.name)) {
+          c.definition = written.clauses;
+          c.collation = written.collation;
+          if (!c.generated_kind.empty()) c.generated_expression = written.generated_expression;
+        }
+    table.options = {{"strict", stored.strict ? "yes" : "no"},
+                     {"without rowid", stored.without_rowid ? "yes" : "no"}};
+    if (auto found = triggers.find(table.name); found != triggers.end())
+      table.triggers = std::move(found->second);
 
     std::vector<SnapshotIndex> found;
     done = Rows(*indexes).each(table.name, [&](const SqliteStatement& s) {

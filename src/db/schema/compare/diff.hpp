@@ -50,6 +50,13 @@ void push_constraint_delta(std::vector<DiffItem>& items, Dialect dialect, std::s
                            std::string_view qt, std::string_view kind,
                            const SnapshotConstraint* source, const SnapshotConstraint* target);
 
+// "true" or "false", as detail lines write a flag.
+std::string flag_text(bool value);
+// The value of the table's option of that name, "" when it has none.
+std::string option_value(const SnapshotTable& table, std::string_view name);
+// "AS (expression) VIRTUAL|STORED" for a computed column, "" for any other.
+std::string generated_text(const SnapshotColumn& column);
+
 // Shared by the two walks.
 std::string column_definition(Dialect dialect, const SnapshotColumn& column);
 std::string unique_columns(Dialect dialect, std::string_view definition);

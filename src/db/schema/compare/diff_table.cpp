@@ -3,6 +3,7 @@
 #include "db/schema/compare/diff.hpp"
 #include "db/schema/compare/mysql_column_sql.hpp"
 #include "db/schema/compare/mysql_table_diff.hpp"
+#include "db/schema/compare/sqlite_table_diff.hpp"
 #include "db/schema/compare/view_dependents.hpp"
 
 namespace marovent::db::schema_diff {
@@ -18,10 +19,6 @@ constexpr std::string_view kSqliteKeyChangeNote =
     "SQLite cannot change or drop foreign keys of existing tables — table rebuild required";
 constexpr std::string_view kSqliteTypeNote =
     "SQLite cannot change a column's type — table rebuild required";
-
-std::string flag(bool value) {
-  return value ? "true" : "false";
-}
 
 std::string member_name(std::string_view table, std::string_view name) {
   return sql(Sql::item_name, table, name);
@@ -105,9 +102,10 @@ void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_
     if (s->nullable != t->nullable) {
       auto statements = column_change_sql(dialect, qt, *s, false);
       const bool destructive = statements.empty();
-      items.push_back(item("column", item_name, "changed",
-                           {detail_line("nullable", flag(t->nullable), flag(s->nullable))},
-                           std::move(statements), destructive));
+      items.push_back(
+          item("column", item_name, "changed",
+               {detail_line("nullable", flag_text(t->nullable), flag_text(s->nullable))},
+               std::move(statements), destructive));
     }
     if (s->default_value != t->default_value) {
       const std::string column = quote(dialect, name);
@@ -195,8 +193,26 @@ void diff_indexes(std::vector<DiffItem>& items, Dialect dialect, std::string_vie
 
 }  // namespace
 
+std::string flag_text(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string option_value(const SnapshotTable& table, std::string_view name) {
+  for (const auto& o : table.options)
+    if (o.name == name) return o.value;
+  return "";
+}
+
+std::string generated_text(const SnapshotColumn& c) {
+  if (c.generated_kind.empty()) return "";
+  return "AS (" + c.generated_expression + ") " + c.generated_kind;
+}
+
 std::string column_definition(Dialect dialect, const SnapshotColumn& c) {
   if (dialect == Dialect::MySql) return quote(dialect, c.name) + " " + mysql_column_sql(c);
+  // SQLite adds a column as its stored statement declares it, every clause kept.
+  if (dialect == Dialect::Sqlite && !c.definition.empty())
+    return quote(dialect, c.name) + " " + c.definition;
   std::string out = sql(Sql::column_definition, quote(dialect, c.name), c.data_type);
   if (!c.nullable) out += " NOT NULL";
   if (c.default_value) out += " DEFAULT " + *c.default_value;
@@ -265,6 +281,7 @@ void push_constraint_delta(std::vector<DiffItem>& items, Dialect dialect, std::s
 
 void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
                 const SnapshotTable& source, const SnapshotTable& target) {
+  if (dialect == Dialect::Sqlite && sqlite_rebuild_table(out, source, target)) return;
   const std::string_view target_schema = target_snapshot.schema;
   const std::string qt = qualified(dialect, target_schema, source.name);
   if (dialect == Dialect::MySql)

@@ -14,15 +14,6 @@ namespace {
 
 constexpr Dialect kMySql = Dialect::MySql;
 
-std::string flag(bool value) {
-  return value ? "true" : "false";
-}
-
-std::string generated_text(const SnapshotColumn& c) {
-  if (c.generated_kind.empty()) return "";
-  return "AS (" + c.generated_expression + ") " + c.generated_kind;
-}
-
 // A property of a column as its detail line shows it, and whether taking the source's value
 // can lose what the target's rows hold.
 struct ColumnProperty {
@@ -33,16 +24,17 @@ struct ColumnProperty {
 
 constexpr ColumnProperty kColumnProperties[] = {
     {"type", [](const SnapshotColumn& c) { return c.data_type; }, true},
-    {"nullable", [](const SnapshotColumn& c) { return flag(c.nullable); }, false},
+    {"nullable", [](const SnapshotColumn& c) { return flag_text(c.nullable); }, false},
     {"default", [](const SnapshotColumn& c) { return c.default_value.value_or(""); }, false},
     {"character set", [](const SnapshotColumn& c) { return c.character_set; }, true},
     {"collation", [](const SnapshotColumn& c) { return c.collation; }, false},
     {"on update", [](const SnapshotColumn& c) { return mysql_on_update(c.extra); }, false},
     {"auto_increment",
-     [](const SnapshotColumn& c) { return flag(mysql_extra_has(c.extra, "auto_increment")); },
+     [](const SnapshotColumn& c) { return flag_text(mysql_extra_has(c.extra, "auto_increment")); },
      false},
     {"invisible",
-     [](const SnapshotColumn& c) { return flag(mysql_extra_has(c.extra, "invisible")); }, false},
+     [](const SnapshotColumn& c) { return flag_text(mysql_extra_has(c.extra, "invisible")); },
+     false},
     {"generated", generated_text, false},
     {"comment", [](const SnapshotColumn& c) { return c.comment; }, false},
 };
@@ -117,14 +109,8 @@ void order_columns(std::vector<DiffItem>& items, std::string_view qt, const Snap
   }
 }
 
-std::string option(const SnapshotTable& table, std::string_view name) {
-  for (const auto& o : table.options)
-    if (o.name == name) return o.value;
-  return "";
-}
-
 bool versioned(const SnapshotTable& table) {
-  return option(table, "system versioning") == "yes";
+  return option_value(table, "system versioning") == "yes";
 }
 
 // "row_format=DYNAMIC" → {row_format, DYNAMIC}, by the option's name in lower case.
@@ -143,16 +129,17 @@ std::map<std::string, std::string> create_options(std::string_view text) {
 
 // The source's create options, and DEFAULT for each the target has and the source does not.
 std::string create_options_sql(const SnapshotTable& source, const SnapshotTable& target) {
-  const auto wanted = create_options(option(source, "create options"));
+  const auto wanted = create_options(option_value(source, "create options"));
   std::string out;
   for (const auto& [name, value] : wanted) out += (out.empty() ? "" : " ") + name + "=" + value;
-  for (const auto& [name, value] : create_options(option(target, "create options")))
+  for (const auto& [name, value] : create_options(option_value(target, "create options")))
     if (!wanted.contains(name)) out += (out.empty() ? "" : " ") + name + "=DEFAULT";
   return out;
 }
 
 std::string charset_sql(const SnapshotTable& t) {
-  return "DEFAULT CHARSET=" + option(t, "character set") + " COLLATE=" + option(t, "collation");
+  return "DEFAULT CHARSET=" + option_value(t, "character set") +
+         " COLLATE=" + option_value(t, "collation");
 }
 
 }  // namespace
@@ -194,7 +181,7 @@ void mysql_diff_options(std::vector<DiffItem>& items, std::string_view qt,
   for (const auto* side : {&source, &target})
     for (const auto& o : side->options) differing[o.name];
   for (auto& [name, values] : differing) {
-    values = {option(target, name), option(source, name)};
+    values = {option_value(target, name), option_value(source, name)};
     const auto& [old_value, new_value] = values;
     if (old_value == new_value) continue;
     std::string change;
@@ -233,11 +220,12 @@ std::vector<std::string> mysql_primary_key_sql(std::string_view qt, const Snapsh
 
 std::string mysql_table_options_sql(const SnapshotTable& t) {
   std::string out;
-  if (const auto engine = option(t, "engine"); !engine.empty()) out += " ENGINE=" + engine;
-  if (!option(t, "collation").empty()) out += " " + charset_sql(t);
-  if (const auto comment = option(t, "comment"); !comment.empty())
+  if (const auto engine = option_value(t, "engine"); !engine.empty()) out += " ENGINE=" + engine;
+  if (!option_value(t, "collation").empty()) out += " " + charset_sql(t);
+  if (const auto comment = option_value(t, "comment"); !comment.empty())
     out += " COMMENT=" + mysql_string_literal(comment);
-  if (const auto options = option(t, "create options"); !options.empty()) out += " " + options;
+  if (const auto options = option_value(t, "create options"); !options.empty())
+    out += " " + options;
   if (versioned(t)) out += " WITH SYSTEM VERSIONING";
   return out;
 }

@@ -22,8 +22,10 @@ std::string_view report_scope(Dialect dialect) {
              "partitioning, application-time periods, system versioning's own period columns, "
              "view options (algorithm, definer, security), privileges and the history rows.";
     case Dialect::Sqlite:
-      return "Compared: tables, columns, keys, indexes, foreign keys and views. Not compared: "
-             "triggers.";
+      return "Compared: tables (STRICT, WITHOUT ROWID, table constraints), columns (type, "
+             "nullability, default, collation, CHECK, generated expression and kind, every clause "
+             "as stored, order), keys, indexes, foreign keys and views. Not compared: triggers, "
+             "AUTOINCREMENT counters and a statement's formatting.";
   }
   return {};
 }

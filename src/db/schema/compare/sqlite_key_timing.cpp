@@ -1,27 +1,10 @@
 #include "db/schema/compare/sqlite_key_timing.hpp"
 
+#include "db/schema/compare/sqlite_table_text.hpp"
 #include "util/ascii.hpp"
 #include "util/sql/lexer.hpp"
 
 namespace marovent::db::schema_diff {
-namespace {
-
-// A name as SQLite reads it: "…", `…` and […] without their quotes, doubled quotes made single.
-std::string unquoted(std::string_view name) {
-  if (name.size() < 2) return std::string(name);
-  const char open = name.front();
-  const char close = open == '[' ? ']' : open;
-  if ((open != '"' && open != '`' && open != '[') || name.back() != close) return std::string(name);
-  std::string out;
-  const auto body = name.substr(1, name.size() - 2);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    out += body[i];
-    if (open != '[' && body[i] == close && i + 1 < body.size() && body[i + 1] == close) ++i;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::vector<SqliteKeyTiming> sqlite_key_timings(std::string_view create_table) {
   std::vector<std::string_view> words;  // every token that carries meaning, in order
@@ -34,7 +17,7 @@ std::vector<SqliteKeyTiming> sqlite_key_timings(std::string_view create_table) {
   for (std::size_t at = 0; at < words.size(); ++at) {
     if (!ascii_iequals(words[at], "REFERENCES") || at + 1 == words.size()) continue;
     auto& key = keys.emplace_back();
-    key.parent = unquoted(words[++at]);
+    key.parent = sqlite_unquoted_name(words[++at]);
     // The clause runs to the comma or parenthesis that closes its column or table constraint.
     int depth = 0;
     for (std::size_t next = at + 1; next < words.size(); ++next) {
