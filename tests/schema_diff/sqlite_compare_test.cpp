@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,99 @@ TEST_F(SqliteCompare, ForeignKeyTimingIsReadFromTheTableText) {
             (Json{{"label", "definition"},
                   {"old", "INT REFERENCES p (id)"},
                   {"new", "INT REFERENCES p (id) DEFERRABLE INITIALLY DEFERRED"}}));
+}
+
+// What `.schema` prints, each statement with its blanks made single and its names unquoted:
+// ADD COLUMN writes its own spacing and quotes into the stored statement.
+std::set<std::string> schema_as_read(const std::filesystem::path& db) {
+  std::set<std::string> out;
+  for (const auto& statement : test_support::schema_objects(db)) {
+    std::string text;
+    for (char c : statement) {
+      if (c == '"') continue;
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        if (!text.empty() && text.back() != ' ') text += ' ';
+        continue;
+      }
+      if ((c == ')' || c == ',') && !text.empty() && text.back() == ' ') text.pop_back();
+      text += c;
+    }
+    out.insert(text);
+  }
+  return out;
+}
+
+// One table a pair, differing in one property each, the same rows in both files: compared,
+// every statement run, and then each target table behaves as the source's (its default,
+// check, collation, computed value, strictness, rowid, key, order answer a probe alike), and
+// `.schema` says the same of both; a second comparison finds nothing.
+TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
+  struct Pair {
+    std::string table, source, target, rows, probe;
+  };
+  const Pair pairs[] = {
+      {"p_default", "(a INT DEFAULT 1, b INT)", "(a INT DEFAULT 2, b INT)", "(b) VALUES (1)",
+       "INSERT INTO p_default (b) VALUES (2); SELECT a FROM p_default WHERE b = 2;"},
+      {"p_check", "(a INT CHECK (a > 0))", "(a INT)", "VALUES (1)",
+       "INSERT INTO p_check VALUES (-1); SELECT count(*) FROM p_check;"},
+      {"p_table_check", "(a INT, CHECK (a < 10))", "(a INT)", "VALUES (1)",
+       "INSERT INTO p_table_check VALUES (11); SELECT count(*) FROM p_table_check;"},
+      {"p_collate", "(a TEXT COLLATE NOCASE)", "(a TEXT)", "VALUES ('A')",
+       "SELECT count(*) FROM p_collate WHERE a = 'a';"},
+      {"p_generated", "(a INT, g INT AS (a + 1))", "(a INT, g INT AS (a + 2))", "(a) VALUES (1)",
+       "SELECT * FROM p_generated;"},
+      {"p_generated_kind", "(a INT, g INT AS (a + 1) STORED)", "(a INT, g INT AS (a + 1))",
+       "(a) VALUES (1)", "SELECT * FROM pragma_table_xinfo('p_generated_kind');"},
+      {"p_generated_added", "(a INT, g INT AS (a * 2))", "(a INT)", "(a) VALUES (3)",
+       "SELECT * FROM p_generated_added;"},
+      {"p_strict", "(a INT) STRICT", "(a INT)", "VALUES (1)",
+       "INSERT INTO p_strict VALUES ('x'); SELECT count(*) FROM p_strict;"},
+      {"p_rowid", "(id INT PRIMARY KEY, a INT) WITHOUT ROWID", "(id INT PRIMARY KEY, a INT)",
+       "VALUES (1, 2)", "SELECT rowid FROM p_rowid;"},
+      {"p_not_null", "(a INT NOT NULL, b INT)", "(a INT, b INT)", "VALUES (1, 1)",
+       "INSERT INTO p_not_null (b) VALUES (2); SELECT count(*) FROM p_not_null;"},
+      {"p_order", "(a INT, b INT)", "(b INT, a INT)", "(a, b) VALUES (1, 2)",
+       "SELECT * FROM p_order;"},
+      {"p_key", "(a INT PRIMARY KEY, b INT)", "(a INT, b INT)", "VALUES (1, 1)",
+       "INSERT INTO p_key VALUES (1, 2); SELECT count(*) FROM p_key;"},
+      {"p_reference", "(p INT REFERENCES p_parent (id))", "(p INT)", "VALUES (1)",
+       "PRAGMA foreign_keys = ON; INSERT INTO p_reference VALUES (9); SELECT count(*) FROM "
+       "p_reference;"},
+      {"p_added_column", "(a INT, b TEXT DEFAULT 'x' COLLATE NOCASE CHECK (b <> ''))", "(a INT)",
+       "(a) VALUES (1)",
+       "INSERT INTO p_added_column VALUES (2, ''); SELECT * FROM p_added_column;"},
+  };
+  std::string source_script =
+      "CREATE TABLE p_parent (id INTEGER PRIMARY KEY); INSERT INTO p_parent VALUES (1);";
+  std::string target_script = source_script;
+  for (const auto& p : pairs) {
+    source_script +=
+        "CREATE TABLE " + p.table + " " + p.source + ";INSERT INTO " + p.table + " " + p.rows + ";";
+    target_script +=
+        "CREATE TABLE " + p.table + " " + p.target + ";INSERT INTO " + p.table + " " + p.rows + ";";
+  }
+  auto source = open_file("pairs_source", source_script);
+  auto target = open_file("pairs_target", target_script);
+  auto first = compare(source, target);
+  ASSERT_TRUE(first) << first.error();
+  for (const auto& p : pairs) {
+    bool reported = false;
+    for (const auto& name : item_names(*first))
+      reported = reported || name.find(" " + p.table) != std::string::npos;
+    EXPECT_TRUE(reported) << p.table << " is not in the report";
+  }
+  run_every_statement(target, *first, sql::Dialect::Sqlite);
+  if (HasFatalFailure()) return;
+  auto second = compare(source, target);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(item_names(*second), Strings{}) << second->dump(1);
+  const auto source_db = dir.path() / "pairs_source.db";
+  const auto target_db = dir.path() / "pairs_target.db";
+  EXPECT_EQ(schema_as_read(target_db), schema_as_read(source_db));
+  for (const auto& p : pairs)
+    EXPECT_EQ(test_support::sqlite3_printed(target_db, p.probe),
+              test_support::sqlite3_printed(source_db, p.probe))
+        << p.table;
 }
 
 }  // namespace
