@@ -14,16 +14,9 @@ std::string system_text(int error) {
   return std::strerror(error);
 }
 
-// Writes all of `bytes`, resuming after short writes and interrupted calls.
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+// Writes all of `bytes` to the new file.
+Result<void> write_all(ReplacedFile& file, std::string_view bytes) {
+  if (auto written = file.write_all(bytes); !written) return fail(system_text(written.error()));
   return {};
 }
 
@@ -68,7 +61,7 @@ Result<void> ExportFile::flush() {
 }
 
 Result<void> ExportFile::write_out(std::string_view bytes) {
-  if (auto written = write_all(file_.fd(), bytes); !written) return written;
+  if (auto written = write_all(file_, bytes); !written) return written;
   // The disk starts on these bytes now, while the next ones are formed, rather than all at
   // once in commit's fsync. Only a hint: what it does not start, fsync still writes.
   (void)::sync_file_range(file_.fd(), static_cast<off_t>(written_),
@@ -80,7 +73,7 @@ Result<void> ExportFile::write_out(std::string_view bytes) {
 Result<void> ExportFile::commit() {
   // Taken out, so that a failure on the way removes the new file at once.
   ReplacedFile file = std::move(file_);
-  auto written = write_all(file.fd(), buffer_);
+  auto written = write_all(file, buffer_);
   buffer_.clear();
   if (!written) return written;
   if (auto committed = file.commit(); !committed) return fail(system_text(committed.error()));

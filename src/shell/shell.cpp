@@ -167,7 +167,8 @@ void Shell::create_window() {
         this));
 
   scope_ = std::make_unique<FsScope>(scope_roots());
-  plugins_ = std::make_unique<PluginHost>(PluginContext{window_, view_, *scope_, *close_guard_});
+  plugins_ = std::make_unique<PluginHost>(
+      PluginContext{window_, view_, *scope_, *close_guard_, *options_.executor});
   register_opener_plugin(*plugins_);
   register_fs_plugin(*plugins_);
   register_dialog_plugin(*plugins_);

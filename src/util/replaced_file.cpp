@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -124,6 +125,12 @@ bool path_holds_nul(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
 
+std::string replace_error_reason(const ReplaceError& error) {
+  if (error.kind == ReplaceError::Kind::HoldsNul) return "the path holds a NUL character";
+  if (error.code != 0) return std::strerror(error.code);
+  return "not a regular file";
+}
+
 std::expected<ReplacedFile, ReplaceError> ReplacedFile::create(const std::string& path,
                                                                Shape shape) {
   if (path.empty()) return system_refusal(ENOENT);
@@ -167,6 +174,18 @@ ReplacedFile::ReplacedFile(ReplacedFile&& other) noexcept
 
 ReplacedFile::~ReplacedFile() {
   discard();
+}
+
+std::expected<void, int> ReplacedFile::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
 }
 
 std::expected<void, int> ReplacedFile::commit() {

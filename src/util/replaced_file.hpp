@@ -21,7 +21,12 @@ struct ReplaceError {
   int code = 0;
 };
 
-// The one way the program replaces a file that a user named (exports, backups, dumps). The new
+// Why, in the system's words where it gave them: "No such file or directory", "not a regular
+// file", "Is a directory".
+std::string replace_error_reason(const ReplaceError& error);
+
+// The one way the program replaces a file that a user named (exports, backups, dumps, the
+// window's saves). The new
 // content goes to a hidden file (or folder) of a fresh name beside the target; only `commit`
 // puts it at the path, once it is on disk. Until then, and after any failure, whatever was at
 // the path is left as it was, and what is dropped without a commit is removed.
@@ -47,6 +52,10 @@ class ReplacedFile {
   int fd() const { return fd_; }
   // Where the new file or folder is until the commit: what a tool is told to write to.
   const std::string& path() const { return temp_path_; }
+
+  // Writes all of `bytes` to the new file, resuming after short writes and interrupted calls.
+  // Fails with the system's error number (ENOSPC on a full disk).
+  std::expected<void, int> write_all(std::string_view bytes);
 
   // Syncs the new file (a folder: each file in it, then the folder) to disk, closes it, renames
   // it over the target and syncs the target's folder. Fails with the system's error number; the

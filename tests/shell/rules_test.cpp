@@ -272,7 +272,7 @@ TEST_F(Scope, OnlyTheAppDirectoriesAndPickedPathsAreReachable) {
 TEST_F(Scope, RevealingAFileFollowsTheFileScopeAndTellsNothingOfWhatIsOutside) {
   FsScope scope({base_ / "data"});
   CloseGuard guard([] {});
-  PluginHost host(PluginContext{nullptr, nullptr, scope, guard});
+  PluginHost host(PluginContext{nullptr, nullptr, scope, guard, runtime::Executor::shared()});
   register_opener_plugin(host);
   // The refusal's text, or what was answered instead.
   auto reveal = [&](const fs::path& path) {

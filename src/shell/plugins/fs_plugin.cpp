@@ -6,8 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "shell/main_thread.hpp"
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/plugin_host.hpp"
+#include "util/replaced_file.hpp"
 
 namespace marovent::shell {
 
@@ -68,29 +70,53 @@ Result<Json> read_text_file(const fs::path& target, const std::string& path, con
   return Json(text.str());
 }
 
-Result<Json> write_bytes(const fs::path& target, const std::string& path, std::string_view bytes) {
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(fmt::format("failed to open file {}: {}", path, std::strerror(errno)));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return fail(fmt::format("failed to write file {}: {}", path, std::strerror(errno)));
+// The new content goes to a file beside the target, which takes the target's place only once
+// all of it is on disk: a full disk or any other failure leaves the old file whole, and what is
+// not a regular file (a named pipe, a device) is refused before anything is opened.
+Result<Json> replace_file(const fs::path& target, const std::string& path, std::string_view bytes) {
+  auto file = ReplacedFile::create(target.string());
+  if (!file)
+    return fail(
+        fmt::format("failed to open file {}: {}", path, replace_error_reason(file.error())));
+  auto written = file->write_all(bytes);
+  if (written) written = file->commit();
+  if (!written)
+    return fail(fmt::format("failed to write file {}: {}", path, std::strerror(written.error())));
   return Json(nullptr);
 }
 
-Result<Json> write_text_file(const fs::path& target, const std::string& path, const Json& args) {
-  auto contents = plugin_arg<std::string>(args, "plugin:fs|write_text_file", "contents");
-  if (!contents) return fail(contents.error());
-  return write_bytes(target, path, *contents);
+// What a save's `contents` stand for: the bytes to write, or why there are none.
+using SaveContents = Result<std::string> (*)(std::string contents, const std::string& path);
+
+Result<std::string> text_contents(std::string contents, const std::string&) {
+  return contents;
 }
 
-// Generated files (spreadsheets, images) are bytes, which cross the bridge as base64. The
-// text is decoded before the file is opened, so a bad one leaves an existing file as it was.
-Result<Json> write_file(const fs::path& target, const std::string& path, const Json& args) {
-  auto contents = plugin_arg<std::string>(args, "plugin:fs|write_file", "contents");
-  if (!contents) return fail(contents.error());
-  auto bytes = decode_base64(*contents);
+// Generated files (spreadsheets, images) are bytes, which cross the bridge as base64. The text
+// is decoded before the file is opened, so a bad one leaves an existing file as it was.
+Result<std::string> base64_contents(std::string contents, const std::string& path) {
+  auto bytes = decode_base64(contents);
   if (!bytes) return fail(fmt::format("failed to write file {}: {}", path, bytes.error()));
-  return write_bytes(target, path, *bytes);
+  return bytes;
+}
+
+// A save takes `path` inside the scope and `contents`, and runs on the executor, never on the
+// main thread: a slow or stuck disk must not stop the window from painting.
+PluginOperation save(std::string name, SaveContents to_bytes) {
+  return [name, to_bytes](PluginContext& context, const Json& args, PluginReply reply) {
+    auto path = plugin_arg<std::string>(args, name, "path");
+    if (!path) return reply(fail(path.error()));
+    auto target = context.scope.check(*path);
+    if (!target) return reply(fail(target.error()));
+    auto contents = plugin_arg<std::string>(args, name, "contents");
+    if (!contents) return reply(fail(contents.error()));
+    context.executor.spawn([to_bytes, reply, target = std::move(*target), path = std::move(*path),
+                            contents = std::move(*contents)]() mutable {
+      auto bytes = to_bytes(std::move(contents), path);
+      Result<Json> outcome = bytes ? replace_file(target, path, *bytes) : fail(bytes.error());
+      run_on_main([reply, outcome = std::move(outcome)] { reply(outcome); });
+    });
+  };
 }
 
 }  // namespace
@@ -100,8 +126,8 @@ void register_fs_plugin(PluginHost& host) {
   host.add_sync("plugin:fs|mkdir", on_path("plugin:fs|mkdir", make_directory));
   host.add_sync("plugin:fs|read_dir", on_path("plugin:fs|read_dir", read_dir));
   host.add_sync("plugin:fs|read_text_file", on_path("plugin:fs|read_text_file", read_text_file));
-  host.add_sync("plugin:fs|write_text_file", on_path("plugin:fs|write_text_file", write_text_file));
-  host.add_sync("plugin:fs|write_file", on_path("plugin:fs|write_file", write_file));
+  host.add("plugin:fs|write_text_file", save("plugin:fs|write_text_file", text_contents));
+  host.add("plugin:fs|write_file", save("plugin:fs|write_file", base64_contents));
 }
 
 }  // namespace marovent::shell

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lib/command_args.hpp"
+#include "runtime/executor.hpp"
 #include "shell/close_guard.hpp"
 #include "shell/plugins/fs_scope.hpp"
 #include "util/json.hpp"
@@ -22,6 +23,8 @@ struct PluginContext {
   WebKitWebView* view;
   FsScope& scope;
   CloseGuard& close_guard;
+  // Where work that may block (the saves) runs, away from the main thread.
+  runtime::Executor& executor;
 };
 
 // Called once, on the main thread.
