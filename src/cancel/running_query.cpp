@@ -31,4 +31,8 @@ void RunningQuery::hold(const db::MySqlLive& live, const RunningMySqlSession& se
   hold(db::MySqlCancelData{live.options(), {session.server_id()}});
 }
 
+void RunningQuery::hold(const db::MySqlLive& live, const db::MySqlLive::Lease& lease) {
+  hold(db::MySqlCancelData{live.options(), {lease.server_id()}});
+}
+
 }  // namespace marovent

@@ -35,6 +35,8 @@ class RunningQuery {
   void hold(const db::SqliteConnection& connection) { hold(connection.interrupt_handle()); }
   void hold(const db::PgLive::Session& session) { hold(session.cancel_data()); }
   void hold(const db::MySqlLive& live, const RunningMySqlSession& session);
+  // A session of the pool of `live` that only this run's cancel reaches.
+  void hold(const db::MySqlLive& live, const db::MySqlLive::Lease& lease);
   // The run holds the session until the guard goes, which must be before the session is handed
   // on: from then a cancel no longer reaches it.
   class [[nodiscard]] Holding {

@@ -243,8 +243,8 @@ TEST_F(PgRunTest, ASideEffectingQueryRunsOnce) {
 }
 
 TEST_F(PgRunTest, ACancelledStatementEndsTheRunWithItsNotice) {
-  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
-  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+  // Nothing runs: the cancel says so, and the next run is not touched.
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}}), "No active query on this connection");
   const std::string backend =
       multi("SELECT pg_backend_pid()")["result_sets"][0]["rows"][0][0].dump();
   for (const auto& q : {"SELECT pg_sleep(30)", "SELECT pg_sleep(30) -- unwrapped",

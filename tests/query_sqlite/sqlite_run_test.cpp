@@ -130,7 +130,7 @@ TEST_F(SqliteRunTest, ArgumentRulesComeBeforeTheConnection) {
 }
 
 TEST_F(SqliteRunTest, AnInterruptedStepCancelsTheStatementAndAnIdleOneIsHarmless) {
-  EXPECT_EQ(ok("cancel_query", {{"connectionId", "db"}}), Json());
+  EXPECT_EQ(error("cancel_query", {{"connectionId", "db"}}), "No active query on this connection");
   EXPECT_EQ(multi("SELECT 1")["result_sets"].size(), 1u);
   auto r = multi_cancelled(
       "SELECT 1; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../support/cancelled_page.hpp"
 #include "../support/change_records.hpp"
 #include "../support/live_app.hpp"
 #include "../support/pattern_filters.hpp"
@@ -41,6 +42,25 @@ class SqlitePages : public LiveAppTest {
 
   std::filesystem::path file;
 };
+
+// A cancel of the connection, or of the page's own run, interrupts a page while it runs, and the
+// page is refused with the cancel's text; a cancel with nothing running says so.
+TEST_F(SqlitePages, ACancelledPageIsRefusedAndACancelOfNothingSaysSo) {
+  seed(R"(CREATE TABLE t (v); INSERT INTO t VALUES (1);
+          CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
+            WHERE i < 1000000000000) SELECT i FROM n WHERE i < 0;)");
+  // Interrupted in the count, and in the page's own statement.
+  std::vector<Json> pages;
+  for (bool counted : {true, false})
+    pages.push_back({{"connectionId", "db"},
+                     {"schema", "main"},
+                     {"table", "endless"},
+                     {"countRows", counted},
+                     {"runId", "page-1"}});
+  marovent::test_support::expect_pages_cancelled(
+      [&](const std::string& name, const Json& a) { return call(name, a); }, "db", pages);
+  EXPECT_EQ(page("t")["rows"], Json::parse("[[1, 1]]"));
+}
 
 TEST_F(SqlitePages, CellsFollowEachValuesStorageClass) {
   seed(R"(CREATE TABLE cells (id INTEGER PRIMARY KEY, v);

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "../mysql/mysql_server.hpp"
+#include "../support/cancelled_page.hpp"
 #include "../support/live_app.hpp"
 #include "../support/mariadb_cli.hpp"
 #include "../support/pattern_filters.hpp"
@@ -54,6 +55,7 @@ class MySqlPages : public LiveAppTest {
       END;
       CREATE TABLE numbered (id INT PRIMARY KEY, label VARCHAR(10));
       INSERT INTO numbered VALUES (1, 'one'), (2, 'two'), (3, 'three');
+      CREATE VIEW slow_page AS SELECT SLEEP(60) AS nap, 1 AS n;
       CREATE VIEW first_only AS SELECT id, label FROM numbered WHERE first_row_only(id) = 1;
       CREATE TABLE inv3 (audit INT INVISIBLE DEFAULT 0, id INT PRIMARY KEY, qty INT);
       INSERT INTO inv3 VALUES (1, 2), (2, 1), (3, 50);
@@ -107,6 +109,15 @@ class MySqlPages : public LiveAppTest {
     return {{"id", "s"}, {"column", column}, {"order", order}};
   }
 };
+
+// A cancel of the connection, or of the page's own run, kills a page while it runs, and the page
+// is refused with the cancel's text; a cancel with nothing running says so.
+TEST_F(MySqlPages, ACancelledPageIsRefusedAndACancelOfNothingSaysSo) {
+  marovent::test_support::expect_pages_cancelled(
+      [&](const std::string& name, const Json& a) { return call(name, a); }, "my",
+      {args("slow_page", {{"runId", "page-1"}})});
+  EXPECT_EQ(page("numbered")["total_rows"], 3);
+}
 
 TEST_F(MySqlPages, EveryTypeArrivesAsItsValue) {
   auto reply = page("cells");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/cancelled_page.hpp"
 #include "../support/pattern_filters.hpp"
 #include "../support/uncounted_page.hpp"
 #include "table_data_app.hpp"
@@ -53,6 +54,15 @@ TEST_F(PgTableDataTest, APageWithoutItsCountNeverCountsTheRows) {
                  {{"filters", {filter("label", "eq", "row 7")}}, {"countRows", false}})["rows"],
             Json::parse(R"([[7, "row 7"]])"));
   EXPECT_EQ(page("numbered", {{"countRows", true}})["total_rows"], 75);
+}
+
+// A cancel of the connection, or of the page's own run, stops a page while its statements run,
+// and the page is refused with the cancel's text; a cancel with nothing running says so.
+TEST_F(PgTableDataTest, ACancelledPageIsRefusedAndACancelOfNothingSaysSo) {
+  marovent::test_support::expect_pages_cancelled(
+      [&](const std::string& name, const Json& a) { return call(name, a); }, "pg",
+      {args("slow_page", {{"runId", "page-1"}})});
+  EXPECT_EQ(page("numbered")["total_rows"], 75);
 }
 
 TEST_F(PgTableDataTest, TypesTheConverterCannotReadArriveAsText) {

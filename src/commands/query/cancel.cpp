@@ -86,16 +86,27 @@ Result<Json> cancel_query(AppState& state, const std::string& connection_id,
   // Counted once, before the server hears of it, so the run it stops sees it as the user's; a
   // request that reaches nothing is not counted.
   bool counted = false;
+  bool through_handle = false;  // a run that the connection's own cancel stops
   auto count = [&] {
     if (!counted) state.cancel.count_cancel_request(connection_id);
     counted = true;
   };
-  if (handle) count();
-  auto runs = cancel_runs(state, connection_id, std::nullopt, count,
-                          [&](const CancelHandle& run) { return handle && reaches(*handle, run); });
-  if (!handle && runs.signalled == 0) return fail(kNoCancelHandle);
+  auto runs = cancel_runs(state, connection_id, std::nullopt, count, [&](const CancelHandle& run) {
+    bool reached = handle && reaches(*handle, run);
+    through_handle = through_handle || reached;
+    return reached;
+  });
+  // A MySQL/MariaDB session recorded as running is running, whatever command holds it.
+  if (auto* mysql = handle ? std::get_if<db::MySqlCancelData>(&*handle) : nullptr;
+      mysql && !mysql->running.empty()) {
+    count();
+    through_handle = true;
+  }
+  // Nothing was stopped: said so, and the server is not asked to stop whatever it may run next.
+  if (runs.signalled == 0 && !through_handle)
+    return fail(handle ? kNoActiveQuery : kNoCancelHandle);
   Result<void> first;
-  if (handle) first = std::visit(Cancel{.idle_is_fine = runs.others}, *handle);
+  if (through_handle) first = std::visit(Cancel{.idle_is_fine = runs.others}, *handle);
   if (first && !runs.first) first = std::move(runs.first);
   return answer(std::move(first));
 }

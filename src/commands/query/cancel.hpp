@@ -12,13 +12,14 @@ namespace marovent::commands {
 inline constexpr const char* kNoCancelHandle = "No active cancel handle for this connection";
 inline constexpr const char* kNoActiveQuery = "No active query on this connection";
 
-// Asks the server to stop what runs on the connection, from a copy of its cancel handle: no
-// pool or session lock is taken, since the running command holds the lock of its session.
-// The stopped command reports the cancellation itself. PostgreSQL: a cancel request, null
-// also when nothing runs. MySQL/MariaDB: "KILL QUERY" for every session running a command of
-// the connection, on a session of its own; nothing is dialled when none runs. SQLite: the
-// connection's interrupt, harmless when idle. A run still going on a connection that was
-// replaced since it began is reached as well.
+// Asks the server to stop what runs on the connection (the editor's runs, exports and grid
+// pages), from a copy of its cancel handle: no pool or session lock is taken, since the running
+// command holds the lock of its session. The stopped command reports the cancellation itself.
+// PostgreSQL: a cancel request to each session running one. MySQL/MariaDB: "KILL QUERY" for
+// every session running a command of the connection, on a session of its own. SQLite: the
+// interrupt of each connection running one. A run still going on a connection that was
+// replaced since it began is reached as well. With nothing running, nothing is sent and the
+// reply says so ("No active query on this connection").
 // With `run_id`, only the run the page started under that identifier is stopped (its MySQL
 // session alone, or the PostgreSQL or SQLite session while that run holds it); a run of that
 // name that is not running answers as a connection without a cancel handle does.

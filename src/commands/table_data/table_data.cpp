@@ -1,10 +1,15 @@
 #include "commands/table_data/table_data.hpp"
 
+#include "cancel/running_query.hpp"
 #include "commands/live/live_frame.hpp"
 #include "commands/registrations.hpp"
 #include "db/grid/pages/cell_value.hpp"
+#include "db/grid/pages/page_columns.hpp"
 #include "db/grid/pages/page_sql.hpp"
 #include "db/grid/pages/table_page.hpp"
+#include "db/live/run/statement_outcome.hpp"
+#include "drivers/common/error_text.hpp"
+#include "lib/app_state.hpp"
 #include "lib/command_builder.hpp"
 
 namespace marovent::commands {
@@ -15,7 +20,8 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
                                 std::optional<std::int64_t> page_size,
                                 const std::optional<std::vector<FilterRule>>& filters,
                                 const std::optional<std::vector<SortRule>>& sorts,
-                                std::optional<bool> count_rows) {
+                                std::optional<bool> count_rows,
+                                const std::optional<std::string>& run_id) {
   std::int64_t p = page.value_or(db::kFirstPage);
   std::int64_t s = page_size.value_or(db::kDefaultPageSize);
   auto offset = db::page_offset(p, s);
@@ -30,11 +36,28 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
                       filters ? *filters : kNoFilters,
                       sorts ? *sorts : kNoSorts,
                       count_rows.value_or(true)};
+  // A cancel of the connection, or of this page by its run identifier, reaches the statements
+  // while they run; a page it reached is not shown, whether or not its rows were read by then.
+  RunningQuery in_flight(state.cancel, connection_id, run_id);
   auto text = with_live(
       state, connection_id, LiveUse::Read,
-      [&](db::SqliteConnection& connection) { return db::sqlite_table_page(connection, req); },
-      [&](db::PgLive::Session& session) { return db::pg_table_page(session, req); },
-      [&](db::MySqlLive& live) { return db::mysql_table_page(live, req); });
+      [&](db::SqliteConnection& connection) {
+        auto held = in_flight.holding(connection);
+        return db::sqlite_table_page(connection, req);
+      },
+      [&](db::PgLive::Session& session) {
+        auto held = in_flight.holding(session);
+        return db::pg_table_page(session, req);
+      },
+      [&](db::MySqlLive& live) -> Result<std::string> {
+        auto columns = db::mysql_load_columns(live, schema, table);
+        if (!columns) return fail(std::move(columns.error()));
+        auto lease = live.acquire();
+        if (!lease) return fail(db::sanitize_error(lease.error()));
+        auto held = in_flight.holding(live, *lease);
+        return db::mysql_table_page(*lease, std::move(*columns), req);
+      });
+  if (in_flight.cancelled()) return fail(db::kQueryCancelled);
   if (!text) return fail(std::move(text.error()));
   return JsonText{std::move(*text)};
 }
@@ -71,7 +94,8 @@ void register_table_data_commands(Registry& registry) {
       "get_table_data", Mode::Async, get_table_data, id, schema, table,
       arg<std::optional<std::int64_t>>("page"), arg<std::optional<std::int64_t>>("pageSize"),
       arg<std::optional<std::vector<FilterRule>>>("filters"),
-      arg<std::optional<std::vector<SortRule>>>("sorts"), arg<std::optional<bool>>("countRows")));
+      arg<std::optional<std::vector<SortRule>>>("sorts"), arg<std::optional<bool>>("countRows"),
+      arg<std::optional<std::string>>("runId")));
   registry.add(make_command<Inject::State>("get_cell_value", Mode::Async, get_cell_value, id,
                                            schema, table, arg<std::string>("column"),
                                            arg<Json>("key")));

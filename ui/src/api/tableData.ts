@@ -1,7 +1,10 @@
 import { invoke } from "../shell/invoke";
 import type { CellValue, Change, FilterRule, QueryResult, SortRule, UncountedPage } from "./types";
 
-/** One page of a table, with the count of its matching rows unless `countRows` is false. */
+/**
+ * One page of a table, with the count of its matching rows unless `countRows` is false; under
+ * `runId`, cancelQuery stops it (it then fails with "Query cancelled").
+ */
 export function getTableData(
   connectionId: string,
   schema: string,
@@ -11,6 +14,7 @@ export function getTableData(
   filters?: FilterRule[] | null,
   sorts?: SortRule[] | null,
   countRows?: boolean,
+  runId?: string,
 ) {
   return invoke<QueryResult | UncountedPage>("get_table_data", {
     connectionId,
@@ -21,6 +25,7 @@ export function getTableData(
     filters,
     sorts,
     countRows,
+    runId,
   });
 }
 

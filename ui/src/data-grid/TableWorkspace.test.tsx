@@ -183,6 +183,65 @@ describe("table tab loading", () => {
     expect(tabStore.getState().tabs[0]!.data!.page).toBe(2);
   });
 
+  // Pages held until answered by hand; while `stoppable`, cancel_query naming one's run rejects it
+  // as the backend does, otherwise it stops nothing and says so.
+  function heldPages() {
+    const held = { stoppable: true, pages: new Map<string, { resolve: (value: QueryResult) => void; reject: (reason: string) => void }>() };
+    serve({
+      get_table_data: (args) =>
+        new Promise<QueryResult>((resolve, reject) => held.pages.set(args.runId as string, { resolve, reject })),
+      cancel_query: (args) => {
+        const page = held.pages.get(args.runId as string);
+        if (!page || !held.stoppable) throw "No active cancel handle for this connection";
+        page.reject("Query cancelled");
+        return null;
+      },
+    });
+    return held;
+  }
+  const runIds = () => dataRequests().map((c) => c.args.runId as string);
+  const cancelledRuns = () => sent.filter((c) => c.cmd === "cancel_query").map((c) => c.args.runId);
+
+  it("offers Cancel while a page loads; the cancelled page shows the cancel's text", async () => {
+    heldPages();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(dataRequests()).toHaveLength(1));
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("Query cancelled");
+    expect(sent.filter((c) => c.cmd === "cancel_query").map((c) => c.args)).toEqual([
+      { connectionId: "pg", runId: runIds()[0] },
+    ]);
+    expect(screen.queryByRole("button", { name: "Cancel" })).toBeNull();
+    expect(dataRequests()).toHaveLength(1);
+  });
+
+  it("a new sort or filter cancels the page in flight, and only the newest ask's page lands", async () => {
+    const held = heldPages();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(dataRequests()).toHaveLength(1));
+    const id = tabStore.getState().tabs[0]!.id;
+    act(() => tabStore.getState().setSortRules(id, [{ id: "s", column: "code", order: "desc" }]));
+    await waitFor(() => expect(dataRequests()).toHaveLength(2));
+    expect(cancelledRuns()).toEqual([runIds()[0]]);
+    expect(dataRequests()[1]!.args.sorts).toMatchObject([{ column: "code", order: "desc" }]);
+
+    // A page the cancel does not stop ends with its rows, which do not land: its ask is stale.
+    held.stoppable = false;
+    act(() => tabStore.getState().setFilterRules(id, [{ id: "f", column: "code", operator: "contains", value: "c0" }]));
+    await waitFor(() => expect(cancelledRuns()).toContain(runIds()[1]));
+    expect(dataRequests()).toHaveLength(2);
+    const sorted = dataRequests()[1]!.args;
+    await act(async () => held.pages.get(runIds()[1]!)!.resolve(page(ITEMS, itemRows, sorted)));
+    await waitFor(() => expect(dataRequests()).toHaveLength(3));
+    expect(tabStore.getState().tabs[0]!.data).toBeNull();
+    const filtered = dataRequests()[2]!.args;
+    expect(filtered.filters).toMatchObject([{ column: "code", value: "c0" }]);
+    await act(async () => held.pages.get(runIds()[2]!)!.resolve(page(ITEMS, itemRows, filtered)));
+    await waitFor(() => expect(range()).toBe("1-50 of 99"));
+  });
+
   it("keeps a page size picked while a page lands before the pick's change event", async () => {
     const waiting: ((value: QueryResult) => void)[] = [];
     serve({

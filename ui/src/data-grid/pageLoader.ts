@@ -46,15 +46,38 @@ function applyColumnFilter(tab: TableTab) {
   store.clearColumnFilter(tab.id);
 }
 
+/** The page a table tab waits for: the ask it answers, under the run identifier it was sent with. */
+interface PageInFlight {
+  pageAsk: number;
+  runId: string;
+  connectionId: string;
+  cancelled: boolean;
+}
+const pagesInFlight = new Map<string, PageInFlight>();
+
+/** Asks the backend to stop the page a tab waits for; its reply (a failure) ends the loading. */
+export function cancelPage(tabId: string): void {
+  const page = pagesInFlight.get(tabId);
+  if (!page || page.cancelled) return;
+  page.cancelled = true;
+  // A cancel that stopped nothing (the page was not running yet) may be asked again; the page
+  // then arrives, and its own reply says how it ended.
+  api.cancelQuery(page.connectionId, page.runId).catch(() => {
+    page.cancelled = false;
+  });
+}
+
 /**
  * Keeps the active tab's page loaded while the workspace shows; returns the
  * stop. It requests a page when the active tab wants one: a table tab of the
  * open connection and database, loading, without an error, and not already
  * asked. A reply lands only for the ask that sent it, in the generation it was
- * sent in; a stopped loader applies none.
+ * sent in; a stopped loader applies none. A tab that asks anew while its page
+ * runs (a new sort, filter or page) has that page cancelled and sends its ask
+ * when the cancelled one has replied.
  */
 export function startPageLoader(): () => void {
-  const inFlight = new Set<string>();
+  const inFlight = pagesInFlight;
   let stopped = false;
 
   const load = (): void => {
@@ -63,17 +86,23 @@ export function startPageLoader(): () => void {
     if (stopped || !tab || tab.tabType !== "table" || !target || !tabIsOn(tab, target)) return;
     applyColumnFilter(tab);
     const now = activeTab();
-    if (now?.tabType !== "table" || !now.loading || now.error !== null || inFlight.has(now.id)) return;
+    if (now?.tabType !== "table" || !now.loading || now.error !== null) return;
+    const running = inFlight.get(now.id);
+    if (running) {
+      if (running.pageAsk !== now.pageAsk) cancelPage(now.id);
+      return;
+    }
     const owner = pageOwner(now);
     const { generation } = target;
-    inFlight.add(now.id);
+    const runId = `page-${ruleId()}`;
+    inFlight.set(now.id, { pageAsk: now.pageAsk, runId, connectionId: target.connectionId, cancelled: false });
     // Counting a big table costs far more than its page: the tab counts when it opens, when
     // its filters change and when refreshed, and otherwise shows the total it knows.
     const known = now.data?.total_rows ?? null;
     const countRows = now.countWanted || known === null;
     const answer = (apply: (tab: TableTab) => void) => {
       if (stopped) return;
-      inFlight.delete(now.id);
+      if (inFlight.get(now.id)?.runId === runId) inFlight.delete(now.id);
       if (whenCurrent(owner, generation)) apply(now);
       // A tab that asked again meanwhile still wants its page.
       load();
@@ -88,6 +117,7 @@ export function startPageLoader(): () => void {
         now.filterRules,
         now.sortRules,
         countRows,
+        runId,
       )
       .then(
         (result) =>
@@ -110,6 +140,7 @@ export function startPageLoader(): () => void {
   load();
   return () => {
     stopped = true;
+    inFlight.clear();
     stopTabs();
     stopTarget();
   };

@@ -276,32 +276,28 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
                             [&](JsonWriter& w) { return write_sqlite_rows(w, *page, cuts); });
 }
 
-Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& req) {
+Result<std::string> mysql_table_page(const MySqlLive::Lease& lease, std::vector<ColumnInfo> columns,
+                                     const PageRequest& req) {
   auto filter = build_mysql_filter_clause(req.filters);
   if (!filter) return fail(std::move(filter.error()));
-  auto columns = mysql_load_columns(live, req.schema, req.table);
-  if (!columns) return fail(std::move(columns.error()));
   std::vector<MySqlParam> params(filter->values.begin(), filter->values.end());
-
-  auto lease = live.acquire();
-  if (!lease) return fail(sanitize_error(lease.error()));
   auto total = total_if_asked(req, [&] {
-    return mysql_count(lease->get(), mysql_count_query(req.schema, req.table, *filter), params);
+    return mysql_count(lease.get(), mysql_count_query(req.schema, req.table, *filter), params);
   });
   if (!total) return fail(sanitize_error(total.error()));
 
   params.emplace_back(req.page_size);
   params.emplace_back(req.offset);
-  auto page = mysql_run(lease->get(),
-                        mysql_select_data_query(req.schema, req.table, column_names(*columns),
-                                                *filter, req.sorts, default_order_column(*columns)),
+  auto page = mysql_run(lease.get(),
+                        mysql_select_data_query(req.schema, req.table, column_names(columns),
+                                                *filter, req.sorts, default_order_column(columns)),
                         params);
   if (!page) return fail(sanitize_error(page.error()));
-  name_documents(*columns, *page);
+  name_documents(columns, *page);
   CellCuts cuts;
-  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
+  QueryResultHead head{columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
   auto written =
-      write_query_result(head, guess_rows_bytes(req.page_size, columns->size()),
+      write_query_result(head, guess_rows_bytes(req.page_size, columns.size()),
                          [&](JsonWriter& w) { return write_mysql_rows(w, *page, cuts); });
   if (!written) return fail(sanitize_error(written.error()));
   return written;

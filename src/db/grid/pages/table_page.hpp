@@ -35,7 +35,10 @@ struct PageRequest {
 // text (sanitized on MySQL), or the filter builder's for an operator it does not know.
 Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& request);
 Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRequest& request);
-Result<std::string> mysql_table_page(MySqlLive& live, const PageRequest& request);
+// MySQL/MariaDB: the count and the rows run on `lease`, which the caller holds for as long as
+// they run (so that a cancel can name its session); `columns` are mysql_load_columns'.
+Result<std::string> mysql_table_page(const MySqlLive::Lease& lease, std::vector<ColumnInfo> columns,
+                                     const PageRequest& request);
 
 // What a foreign-key cell points at: the row of `table` whose `column` equals `value`, compared
 // as the page's "eq" filter compares, at most one, with the table's columns (all editable).

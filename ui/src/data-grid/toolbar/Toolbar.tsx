@@ -3,6 +3,7 @@ import { tabStore, type Tab } from "../../stores/tabStore";
 import { Menu, MenuItem, MenuSeparator } from "../../widgets/Menu";
 import { CheckIcon, ClockIcon, DownloadIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../../widgets/icons";
 import { REFRESH_CHOICES, refreshLabel } from "../autoRefresh";
+import { cancelPage } from "../pageLoader";
 import { FilterPopover } from "./FilterPopover";
 import type { GridExports, WholeRows } from "../model/gridExports";
 import { PageControls } from "./PageControls";
@@ -52,6 +53,11 @@ export function Toolbar(props: ToolbarProps) {
       >
         {tab.loading ? <SpinnerIcon size="0.9rem" className="spin" /> : <RefreshIcon size="0.9rem" />}
       </button>
+      {tab.loading && (
+        <button type="button" className="btn btn--ghost btn--small" onClick={() => cancelPage(tab.id)}>
+          Cancel
+        </button>
+      )}
       <Menu
         label={
           <span title={`Auto-refresh: ${refreshLabel(props.refreshInterval)}`} className="grid-toolbar__auto">
