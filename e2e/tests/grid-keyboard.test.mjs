@@ -162,6 +162,37 @@ test("Tab reaches the grid with an active cell; F2, Tab, Shift+Tab and Escape ed
   await (await find(By.xpath('//button[normalize-space(.)="Clear All"]'))).click();
 });
 
+test("a character typed on the active cell starts its editor with it, F2 with the value; Delete stages the row's delete", async () => {
+  await openAccounts();
+  await (await cell(0, 1)).click();
+  await waitFor(async () => JSON.stringify((await focusState()).active) === "[0,1]", "the cell to be active");
+  await keys("Z");
+  await editorFocused();
+  assert.equal(await driver().executeScript(`return document.activeElement.value;`), "Z");
+  await keys("oe", Key.ENTER);
+  await waitFor(async () => (await pendingCount()) === 1, "the typed edit");
+  assert.equal(await (await cell(0, 1)).getAttribute("textContent"), "Zoe");
+
+  await keys(Key.ARROW_DOWN, Key.F2);
+  await editorFocused();
+  assert.equal(await driver().executeScript(`return document.activeElement.value;`), "name 119");
+  await keys(Key.ESCAPE);
+  await waitFor(async () => !(await focusState()).editing, "the editor to close");
+
+  await keys(Key.DELETE);
+  await waitFor(async () => (await pendingCount()) === 2, "the delete to be staged");
+  const row = await driver().executeScript(
+    `return document.querySelector('.grid-body [data-row="1"][data-col="1"]').closest(".grid-row").classList.contains("grid-row--deleted");`,
+  );
+  assert.ok(row, "the row is marked for deletion");
+  assert.deepEqual(
+    await driver().executeScript(`return [...document.querySelectorAll(".change-card--pending .change-card__subtitle")].map((e) => e.textContent);`),
+    ["Row id = 120", "Row id = 119"],
+  );
+  // The queue's popover is open: its cards were read above.
+  await (await find(By.xpath('//button[normalize-space(.)="Clear All"]'))).click();
+});
+
 for (const width of [1024, 1400]) {
   test(`at ${width} pixels the pager stays in the window and uncovered, in a table and in a query`, async () => {
     await driver().manage().window().setRect({ width, height: 800 });

@@ -9,7 +9,7 @@ import { cutCellsOf, locatorUnlessCut, seenRow, tableWholeValue, wholeRows } fro
 import { GridBody } from "./grid/GridBody";
 import type { GridExports } from "./model/gridExports";
 import { RowDetail } from "./grid/RowDetail";
-import { selectionKey } from "./model/selection";
+import { deletionFor, selectionKey } from "./model/selection";
 import { selectedIn, selectionStore } from "./selectionStore";
 import { Toolbar } from "./toolbar/Toolbar";
 import { useEditorLookups } from "./useEditorLookups";
@@ -72,9 +72,9 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
     });
     tabStore.getState().setActiveTab(tab.id);
   };
-  const deleteSelected = () => {
+  const deleteRows = (positions: readonly number[]) => {
     const queueStore = changesStore.getState();
-    for (const i of selectedPositions) {
+    for (const i of positions) {
       // The row as seen: one located by its position is deleted only while it still holds it.
       const oldData = seenRow(columns, rows[i]!, i, cuts);
       queueStore.addChange({
@@ -87,6 +87,12 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
       });
     }
     selectionStore.getState().clear();
+  };
+  const deleteSelected = () => deleteRows(selectedPositions);
+  const deleteFromGrid = (row: number) => {
+    const deletion = deletionFor(row, overlay.newRows.length, selectedPositions, overlay.deletedRows);
+    if (deletion?.kind === "new") changesStore.getState().removeChange(overlay.newRows[deletion.index]!.changeId);
+    else if (deletion) deleteRows(deletion.positions);
   };
   const openReferenced = (schema: string, table: string, column: string, value: string) => {
     const store = tabStore.getState();
@@ -142,6 +148,7 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
           sortRules={tab.sortRules}
           cuts={cuts}
           wholeValue={wholeValue}
+          onDeleteRows={readOnly ? undefined : deleteFromGrid}
         />
         {detailRow !== null && rows[detailRow] && (
           <RowDetail

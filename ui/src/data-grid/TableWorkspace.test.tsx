@@ -484,9 +484,9 @@ describe("editing", () => {
     fireEvent.keyDown(grid, { key: "F10", shiftKey: true });
     expectMenuSteps("Copy", [
       ["ArrowDown", "View Row"],
-      ["End", "Set NULL"],
+      ["End", "Delete rows"],
       ["ArrowDown", "Copy"],
-      ["ArrowUp", "Set NULL"],
+      ["ArrowUp", "Delete rows"],
       ["Home", "Copy"],
       ["ArrowDown", "View Row"],
       ["ArrowDown", "Select Row"],
@@ -502,6 +502,42 @@ describe("editing", () => {
     expect(screen.queryByRole("menu")).toBeNull();
     expect(document.activeElement).toBe(grid);
     expect(grid.getAttribute("aria-activedescendant")).toBe(cell(0, 1).id);
+  });
+
+  it("from the keyboard: a typed character opens the editor with it, F2 with the value, Delete stages the row's delete", async () => {
+    await openItems();
+    const grid = screen.getByRole("grid");
+    act(() => grid.focus());
+    fireEvent.keyDown(grid, { key: "ArrowRight" });
+    fireEvent.keyDown(grid, { key: "x" });
+    expect(screen.getByRole("textbox", { name: "Edit name" })).toHaveValue("x");
+    // The caret after it, so that the next key goes on from there.
+    expect((screen.getByRole("textbox", { name: "Edit name" }) as HTMLTextAreaElement).selectionStart).toBe(1);
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Enter" });
+    expect(changesStore.getState().changesQueue.map((c) => c.newData)).toEqual([{ name: "x" }]);
+    // A command key types nothing.
+    fireEvent.keyDown(grid, { key: "a", ctrlKey: true });
+    expect(screen.queryByRole("textbox", { name: /^Edit / })).toBeNull();
+    fireEvent.keyDown(grid, { key: "ArrowDown" });
+    fireEvent.keyDown(grid, { key: "F2" });
+    expect(screen.getByRole("textbox", { name: "Edit name" })).toHaveValue("item 2");
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Edit name" }), { key: "Escape" });
+
+    fireEvent.keyDown(grid, { key: "Delete" });
+    expect(changesStore.getState().changesQueue.map((c) => [c.type, c.primaryKey])).toEqual([
+      ["update", { code: "c001" }],
+      ["delete", { code: "c002" }],
+    ]);
+    expect(cell(1, 1).closest(".grid-row")).toHaveClass("grid-row--deleted");
+    // With rows selected, Delete takes them, not the focused one.
+    fireEvent.click(rowBoxes()[3]!);
+    fireEvent.click(rowBoxes()[4]!);
+    act(() => grid.focus());
+    fireEvent.keyDown(grid, { key: "Delete" });
+    expect(changesStore.getState().changesQueue.slice(2).map((c) => [c.type, c.primaryKey])).toEqual([
+      ["delete", { code: "c004" }],
+      ["delete", { code: "c005" }],
+    ]);
   });
 
   it("never opens an editor on a key column, a MariaDB table or a view", async () => {

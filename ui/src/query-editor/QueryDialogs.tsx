@@ -109,7 +109,13 @@ export function SaveQueryDialog({ connectionId, readText, onSaved, onClose }: Sa
         className="save-query"
         onSubmit={(event) => {
           event.preventDefault();
-          void save();
+          if (!saving) void save();
+        }}
+        // Enter in either field saves: with two fields and no submit button a form does not submit.
+        onKeyDown={(event) => {
+          if (event.key !== "Enter" || event.nativeEvent.isComposing || !(event.target instanceof HTMLInputElement)) return;
+          event.preventDefault();
+          if (!saving) void save();
         }}
       >
         <label className="save-query__field">

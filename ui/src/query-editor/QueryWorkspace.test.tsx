@@ -1,4 +1,4 @@
-import { configure, act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MultiQueryResult } from "../api/types";
 import type { GridExports } from "../data-grid/model/gridExports";
@@ -118,6 +118,21 @@ describe("QueryWorkspace", () => {
       folder: "",
     });
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("saves on Enter in either field", async () => {
+    const saved = { id: "s1", connection_id: "c1", name: "x", query_text: "SELECT 1", folder: "", created_at: "", updated_at: "" };
+    for (const field of ["Query name", "Folder"]) {
+      const { id, sent } = await openTab({ save_query: () => saved, get_saved_queries: () => [saved] });
+      act(() => setQueryText(id, "SELECT 1"));
+      fireEvent.click(screen.getByRole("button", { name: "Save query" }));
+      const dialog = screen.getByRole("dialog", { name: "Save Query" });
+      fireEvent.change(within(dialog).getByPlaceholderText("Query name"), { target: { value: "x" } });
+      await act(async () => fireEvent.keyDown(within(dialog).getByPlaceholderText(field), { key: "Enter" }));
+      expect(sent.filter((s) => s.cmd === "save_query")).toHaveLength(1);
+      expect(screen.queryByRole("dialog")).toBeNull();
+      cleanup();
+    }
   });
 
   it("shows Save failed when a save fails without a text", async () => {

@@ -26,6 +26,8 @@ export interface CellContextMenuProps {
   onEdit: () => void;
   onSetNull: () => void;
   onOpenFk: () => void;
+  /** Stages the deletion of the selected rows, or of this one; absent where rows stay. */
+  onDeleteRows?: () => void;
 }
 
 /** The cell's menu; each entry shows only where it applies, and any choice closes it. */
@@ -39,6 +41,7 @@ export function CellContextMenu(props: CellContextMenuProps) {
   if (props.editable) items.push(["Edit", props.onEdit]);
   if (props.editable && column.is_nullable) items.push(["Set NULL", props.onSetNull]);
   if (column.is_fk && column.fk_ref && value != null) items.push(["Open FK reference", props.onOpenFk]);
+  if (props.onDeleteRows) items.push(["Delete rows", props.onDeleteRows]);
   return (
     <div
       ref={ref}

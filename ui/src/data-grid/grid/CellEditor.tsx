@@ -10,6 +10,7 @@ import {
   initialEditorText,
   isIntegerType,
   isMultiline,
+  takesTypedStart,
 } from "../model/cellEditor";
 import { FkOptionList } from "./FkOptionList";
 import { LONG_TEXT_CHARS, LongTextField } from "./LongTextField";
@@ -21,6 +22,8 @@ export interface CellEditorProps {
   dbType: string;
   enumLabels: string[] | undefined;
   fkChoices: FkChoices | undefined;
+  /** The character typed on the cell that opened the editor: the text starts with it instead. */
+  typed?: string;
   onCommit: (value: CellValue, move: EditorMove) => void;
   /** Ends the edit without staging; the cell keeps the focus unless `move` says otherwise. */
   onCancel: (move: EditorMove) => void;
@@ -36,20 +39,24 @@ const moveOf = (event: KeyboardEvent): EditorMove => (event.shiftKey ? "previous
  * boolean one on Enter or when it loses the focus, so that stepping through
  * its choices with the arrows stages nothing.
  */
-export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCommit, onCancel }: CellEditorProps) {
-  const [text, setText] = useState(() => initialEditorText(value, column));
+export function CellEditor({ column, value, dbType, enumLabels, fkChoices, typed, onCommit, onCancel }: CellEditorProps) {
+  const kind = cellEditorKind(column.data_type, value);
+  const seeded = typed !== undefined && (fkChoices !== undefined || takesTypedStart(kind, enumLabels !== undefined));
+  const [text, setText] = useState(() => (seeded ? typed : initialEditorText(value, column)));
   const [error, setError] = useState<string | null>(null);
   const field = useRef<HTMLInputElement & HTMLTextAreaElement & HTMLSelectElement>(null);
   // Set once the edit has ended, so that the blur of a field on its way out commits nothing more.
   const settled = useRef(false);
-  const kind = cellEditorKind(column.data_type, value);
   const empty = column.is_nullable ? "NULL" : "—";
 
   useEffect(() => {
     const element = field.current;
     element?.focus();
-    if (element && "select" in element && element.tagName !== "SELECT") element.select();
-  }, []);
+    // What was typed is kept, the caret after it; otherwise the whole value is selected.
+    if (!element || element.tagName === "SELECT") return;
+    if (seeded) element.setSelectionRange(element.value.length, element.value.length);
+    else element.select();
+  }, [seeded]);
 
   const finish = (value: CellValue, move: EditorMove) => {
     if (settled.current) return;
@@ -104,6 +111,7 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, onCom
         column={column}
         choices={fkChoices}
         initial={text}
+        typed={seeded}
         onCommit={(entered, move) => commitText(entered, move)}
         onCancel={cancel}
       />

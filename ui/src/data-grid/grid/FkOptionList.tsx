@@ -7,6 +7,8 @@ export interface FkOptionListProps {
   column: ColumnInfo;
   choices: FkChoices;
   initial: string;
+  /** The search starts with a character typed on the cell: kept, not selected. */
+  typed?: boolean;
   /** Gets the chosen key's text; an empty text for NULL. */
   onCommit: (text: string, move: EditorMove) => void;
   onCancel: (move: EditorMove) => void;
@@ -20,16 +22,18 @@ const MARGIN = 16;
  * does the same once something was typed, and otherwise only moves on: a key passed over must
  * not become the first option that happens to contain it.
  */
-export function FkOptionList({ column, choices, initial, onCommit, onCancel }: FkOptionListProps) {
+export function FkOptionList({ column, choices, initial, typed = false, onCommit, onCancel }: FkOptionListProps) {
   const [query, setQuery] = useState(initial);
   const field = useRef<HTMLInputElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   const shown = matchingOptions(choices.options, query);
 
   useEffect(() => {
-    field.current?.focus();
-    field.current?.select();
-  }, []);
+    const element = field.current;
+    element?.focus();
+    if (typed) element?.setSelectionRange(element.value.length, element.value.length);
+    else element?.select();
+  }, [typed]);
   useLayoutEffect(() => {
     const box = field.current?.getBoundingClientRect();
     if (!box) return;
@@ -57,7 +61,7 @@ export function FkOptionList({ column, choices, initial, onCommit, onCancel }: F
           } else if (event.key === "Tab") {
             event.preventDefault();
             const move = event.shiftKey ? "previous" : "next";
-            if (query === initial) onCancel(move);
+            if (query === initial && !typed) onCancel(move);
             else onCommit(shown[0]?.value ?? query, move);
           }
         }}

@@ -18,7 +18,7 @@ import { toastStore } from "../../stores/toastStore";
 import { LAYOUT_FALLBACK, observeRectOrFallback } from "../../widgets/virtualLayout";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
 import { CellEditor } from "./CellEditor";
-import type { EditorMove } from "../model/cellEditor";
+import { typedCharacter, type EditorMove } from "../model/cellEditor";
 import { copyCell } from "./copyCell";
 import { NO_CUTS, seenRow, type CutCells, type WholeValue } from "../model/cutCells";
 import { isJsonColumn, valueText } from "../model/cellValue";
@@ -65,6 +65,11 @@ export interface GridBodyProps {
   cuts?: CutCells;
   /** Reads a loaded cell whole (a table's row found again by its locator); none for query results. */
   wholeValue?: WholeValue;
+  /**
+   * Stages the deletion of the selected rows, or of the row at this position when none is
+   * selected (Delete, or the menu's "Delete rows"); none where rows cannot be deleted.
+   */
+  onDeleteRows?: (row: number) => void;
 }
 
 export interface At {
@@ -106,7 +111,8 @@ export function GridBody(props: GridBodyProps) {
   const [focus, setFocus] = useState<At | null>(null);
   // The cell to come back to when the keyboard returns to the grid.
   const lastFocus = useRef<At | null>(null);
-  const [editing, setEditing] = useState<At | null>(null);
+  // `typed`: the character that opened the editor from the keyboard.
+  const [editing, setEditing] = useState<(At & { typed?: string }) | null>(null);
   const [menu, setMenu] = useState<MenuAt | null>(null);
   const [popup, setPopup] = useState<Popup>(null);
   const [widths, setWidths] = useState<Record<string, number>>({});
@@ -217,9 +223,9 @@ export function GridBody(props: GridBodyProps) {
     copyCell(value, read && read !== "reading" && "value" in read ? undefined : length, whole);
   };
   // An editor over a cut cell opens once the cell is read whole; a failed read says why.
-  const startEditing = (at: At) => {
+  const startEditing = (at: At, typed?: string) => {
     const column = visible[at.col]!;
-    setEditing(at);
+    setEditing(typed === undefined ? at : { ...at, typed });
     if (cutLength(at.row, column) === undefined || !props.wholeValue) return;
     const read = wholeRead(at.row, column);
     if (read && read !== "reading" && "value" in read) return;
@@ -326,6 +332,14 @@ export function GridBody(props: GridBodyProps) {
     } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "c") {
       event.preventDefault();
       copyAt(focus, true);
+    } else if (event.key === "Delete" && props.onDeleteRows) {
+      event.preventDefault();
+      props.onDeleteRows(row);
+    } else {
+      const typed = typedCharacter(event.key, event);
+      if (typed === null || !editable(column)) return;
+      event.preventDefault();
+      startEditing(focus, typed);
     }
   };
 
@@ -452,6 +466,7 @@ export function GridBody(props: GridBodyProps) {
                           dbType={dbType}
                           enumLabels={props.enumLabels[column.name]}
                           fkChoices={props.fkChoices[column.name]}
+                          typed={editing.typed}
                           onCommit={(value, move) => commit(at, value, move)}
                           onCancel={(move) => endEdit(at, move)}
                         />
@@ -505,6 +520,7 @@ export function GridBody(props: GridBodyProps) {
             commit(menu, null);
           }}
           onOpenFk={() => openPopup("fk", menu)}
+          onDeleteRows={props.onDeleteRows && (() => props.onDeleteRows!(menu.row))}
         />
       )}
       {popup?.kind === "json" && (

@@ -164,3 +164,17 @@ export function booleanChoiceOf(value: CellValue | undefined): string {
   if (value === false || value === 0 || value === "0" || value === "false" || value === "f") return "false";
   return "";
 }
+
+/** What a key press on a focused cell types: one character, without a command modifier. */
+export function typedCharacter(key: string, modifiers: { ctrlKey: boolean; metaKey: boolean; altKey: boolean }): string | null {
+  if (modifiers.ctrlKey || modifiers.metaKey || modifiers.altKey) return null;
+  return [...key].length === 1 ? key : null;
+}
+
+/**
+ * Whether the editor opened by typing starts with the typed character: a field of free text
+ * does; a select, a check and a date or time picker open as they would by Enter.
+ */
+export function takesTypedStart(kind: EditorKind, choices: boolean): boolean {
+  return !choices && (kind === "text" || kind === "number" || kind === "datetime");
+}

@@ -3,7 +3,8 @@ import type { ColumnInfo } from "../../api/types";
 import { column } from "../../test/queueRecords";
 import { pageRange } from "./paging";
 import { placePopover } from "./popoverPlace";
-import { keepSelection, selectionKey } from "./selection";
+import { takesTypedStart, typedCharacter } from "./cellEditor";
+import { deletionFor, keepSelection, selectionKey } from "./selection";
 import { smartSort } from "./smartSort";
 import { typeLabel } from "./typeLabel";
 
@@ -77,4 +78,44 @@ describe("placePopover", () => {
     ["kept inside on the right", { left: 1100, top: 100, bottom: 136 }, { left: 824, top: 144 }],
     ["kept inside on the left", { left: -20, top: 100, bottom: 136 }, { left: 16, top: 144 }],
   ])("%s", (_, cell, expected) => expect(placePopover(cell, 360, 320, 1200, 800)).toEqual(expected));
+});
+
+describe("typing on a focused cell", () => {
+  const plain = { ctrlKey: false, metaKey: false, altKey: false };
+  it.each<[string, Partial<typeof plain>, string | null]>([
+    ["x", {}, "x"],
+    [" ", {}, " "],
+    ["é", {}, "é"],
+    ["😀", {}, "😀"],
+    ["x", { ctrlKey: true }, null],
+    ["x", { metaKey: true }, null],
+    ["x", { altKey: true }, null],
+    ["Enter", {}, null],
+    ["F2", {}, null],
+    ["Dead", {}, null],
+  ])("%j with %j types %j", (key, modifiers, typed) => expect(typedCharacter(key, { ...plain, ...modifiers })).toBe(typed));
+
+  it.each([
+    ["text", false, true],
+    ["number", false, true],
+    ["datetime", false, true],
+    ["date", false, false],
+    ["time", false, false],
+    ["boolean", false, false],
+    ["text", true, false],
+  ] as const)("a %s editor (choices: %s) starts with the character: %s", (kind, choices, takes) =>
+    expect(takesTypedStart(kind, choices)).toBe(takes),
+  );
+});
+
+describe("deletionFor", () => {
+  it.each([
+    ["the focused loaded row", 3, 1, [], [], { kind: "loaded", positions: [2] }],
+    ["the selected rows rather than the focused one", 3, 1, [0, 4], [], { kind: "loaded", positions: [0, 4] }],
+    ["the selected rows not already being deleted", 0, 1, [0, 4], [1], { kind: "loaded", positions: [4] }],
+    ["a new row, taken back", 0, 2, [], [], { kind: "new", index: 0 }],
+    ["nothing on a row already being deleted", 2, 1, [], [2], null],
+  ] as const)("%s", (_, row, newRows, selected, deleted, expected) =>
+    expect(deletionFor(row, newRows, selected, new Set(deleted))).toEqual(expected),
+  );
 });

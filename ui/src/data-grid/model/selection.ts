@@ -26,3 +26,20 @@ export function keepSelection(selected: ReadonlySet<string>, keysOnPage: readonl
 export function pageKeys(result: QueryResult, dbType: string): string[] {
   return result.rows.map((row, i) => selectionKey(rowLocator(result.columns, row, dbType), i));
 }
+
+/** What a Delete on the grid removes: the new row it is on, or loaded rows by position. */
+export type Deletion = { kind: "new"; index: number } | { kind: "loaded"; positions: number[] } | null;
+
+/**
+ * The rows a Delete on grid row `row` stages for deletion: the selected ones when there are any,
+ * else the row itself (a new row is taken back from the queue); nothing on a row already
+ * being deleted.
+ */
+export function deletionFor(row: number, newRows: number, selected: readonly number[], deleted: ReadonlySet<number>): Deletion {
+  if (selected.length > 0) {
+    const positions = selected.filter((position) => !deleted.has(newRows + position));
+    return positions.length > 0 ? { kind: "loaded", positions } : null;
+  }
+  if (row < newRows) return { kind: "new", index: row };
+  return deleted.has(row) ? null : { kind: "loaded", positions: [row - newRows] };
+}
