@@ -31,10 +31,13 @@ void run(const std::string& sql) {
                                  my.port, nullptr, CLIENT_MULTI_STATEMENTS))
       << mysql_error(m);
   ASSERT_EQ(mysql_query(m, sql.c_str()), 0) << mysql_error(m);
+  int next = 0;
   do {
     if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
     ASSERT_EQ(mysql_errno(m), 0u) << mysql_error(m) << " in " << sql;
-  } while (mysql_next_result(m) == 0);
+  } while ((next = mysql_next_result(m)) == 0);
+  // A statement after the first that fails ends the results with its error.
+  ASSERT_EQ(next, -1) << mysql_error(m) << " in " << sql;
   mysql_close(m);
 }
 
@@ -425,6 +428,103 @@ TEST_F(MySqlCompare, NoSafeItemTakesOnUpdateAway) {
                              target)),
             (Strings{"a|on update current_timestamp()", "b|on update current_timestamp(2)"}));
   EXPECT_EQ(server_picture(target, "t"), server_picture(source, "t"));
+  run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
+}
+
+// A shop as the field's sample databases have it, every column clause, a trigger and a
+// system-versioned table, and fifteen alterations on the target: after every statement runs,
+// SHOW CREATE TABLE of every table says the same of both databases.
+TEST_F(MySqlCompare, AShopSchemaComesBackWhole) {
+  const auto source = database("shop_a");
+  const auto target = database("shop_b");
+  const std::string shop = R"(
+    CREATE TABLE customer (
+      customer_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+      email VARCHAR(120) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL COMMENT 'login',
+      first_name VARCHAR(45) NOT NULL,
+      last_name VARCHAR(45) NOT NULL,
+      full_name VARCHAR(91) AS (CONCAT(first_name, ' ', last_name)) VIRTUAL,
+      active TINYINT(1) NOT NULL DEFAULT 1,
+      internal_note TEXT INVISIBLE,
+      created_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+      updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+      PRIMARY KEY (customer_id),
+      UNIQUE KEY customer_email_uq (email),
+      KEY customer_name_ix (last_name, first_name)
+    ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci COMMENT='who buys';
+    CREATE TABLE product (
+      product_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+      sku CHAR(12) CHARACTER SET ascii NOT NULL,
+      title VARCHAR(200) NOT NULL,
+      price DECIMAL(10,2) NOT NULL DEFAULT 0.00,
+      vat_rate DECIMAL(4,2) NOT NULL DEFAULT 19.00,
+      gross DECIMAL(12,2) AS (ROUND(price * (1 + vat_rate / 100), 2)) STORED,
+      PRIMARY KEY (product_id),
+      KEY product_price_ix (price) IGNORED,
+      CONSTRAINT product_price_positive CHECK (price >= 0)
+    ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 WITH SYSTEM VERSIONING;
+    CREATE TABLE orders (
+      order_id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+      customer_id INT UNSIGNED NOT NULL,
+      status ENUM('new','paid','shipped') NOT NULL DEFAULT 'new',
+      placed_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+      changed_at TIMESTAMP NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP,
+      PRIMARY KEY (order_id),
+      KEY orders_customer_ix (customer_id),
+      CONSTRAINT orders_customer_fk FOREIGN KEY (customer_id) REFERENCES customer (customer_id)
+        ON DELETE CASCADE
+    ) ENGINE=InnoDB COMMENT='orders';
+    CREATE TABLE order_line (
+      order_id INT UNSIGNED NOT NULL,
+      line_no SMALLINT UNSIGNED NOT NULL,
+      product_id INT UNSIGNED NOT NULL,
+      quantity INT NOT NULL DEFAULT 1,
+      PRIMARY KEY (order_id, line_no),
+      CONSTRAINT order_line_order_fk FOREIGN KEY (order_id) REFERENCES orders (order_id)
+    ) ENGINE=InnoDB;
+    CREATE TABLE audit_log (
+      id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+      what VARCHAR(50) NOT NULL,
+      at TIMESTAMP(3) NOT NULL DEFAULT CURRENT_TIMESTAMP(3)
+    ) ENGINE=Aria;
+    CREATE TRIGGER orders_audit AFTER INSERT ON orders FOR EACH ROW
+      INSERT INTO audit_log (what) VALUES ('order');
+  )";
+  // Fifteen alterations, as a schema drifts.
+  const std::string drift = R"(
+    ALTER TABLE customer MODIFY email VARCHAR(120) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci NOT NULL;
+    ALTER TABLE customer MODIFY internal_note TEXT;
+    ALTER TABLE customer MODIFY updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP;
+    ALTER TABLE customer MODIFY last_name VARCHAR(45) NOT NULL AFTER active;
+    ALTER TABLE customer DROP COLUMN full_name;
+    ALTER TABLE customer COMMENT='';
+    SET STATEMENT system_versioning_alter_history=KEEP FOR ALTER TABLE product MODIFY gross DECIMAL(12,2) AS (price) STORED;
+    SET STATEMENT system_versioning_alter_history=KEEP FOR ALTER TABLE product ALTER INDEX product_price_ix NOT IGNORED;
+    ALTER TABLE product DROP SYSTEM VERSIONING;
+    ALTER TABLE orders MODIFY changed_at TIMESTAMP NULL DEFAULT '2001-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP;
+    ALTER TABLE orders MODIFY status ENUM('new','paid') NOT NULL DEFAULT 'paid';
+    ALTER TABLE orders COMMENT='all orders', ADD COLUMN gone INT;
+    ALTER TABLE order_line MODIFY quantity INT NOT NULL DEFAULT 1 COMMENT 'pieces';
+    ALTER TABLE audit_log ENGINE=InnoDB;
+    ALTER TABLE audit_log DEFAULT CHARSET=latin1;
+  )";
+  run(
+      fmt::format("DROP DATABASE IF EXISTS {0}; CREATE DATABASE {0} CHARACTER SET utf8mb4; USE "
+                  "{0}; {2} DROP DATABASE IF EXISTS {1}; CREATE DATABASE {1} CHARACTER SET "
+                  "utf8mb4; USE {1}; {2} {3}",
+                  source, target, shop, drift));
+  if (HasFatalFailure()) return;
+  const Strings tables{"audit_log", "customer", "order_line", "orders", "product"};
+  auto id = open("shop", "mariadb");
+  auto first = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_GE(item_names(*first).size(), 15u) << first->dump(1);
+  run_every_statement(id, *first, sql::Dialect::MySql);
+  if (HasFatalFailure()) return;
+  auto second = compare_schemas(id, source, id, target);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(item_names(*second), Strings{}) << second->dump(1);
+  for (const auto& t : tables) EXPECT_EQ(server_picture(target, t), server_picture(source, t)) << t;
   run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
 }
 
