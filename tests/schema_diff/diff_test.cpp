@@ -130,10 +130,18 @@ TEST(DiffSnapshots, EnumLabels) {
   const Case cases[] = {
       {{"a", "b"}, {"a", "b", "c"}, {"enum e changed | ALTER TYPE \"s\".\"e\" ADD VALUE 'c';"}},
       {{}, {"it's"}, {"enum e changed | ALTER TYPE \"s\".\"e\" ADD VALUE 'it''s';"}},
-      {{"a", "b"}, {"c", "a", "b"}, {"enum e changed !"}},
-      {{"a", "b"}, {"b", "a"}, {}},
-      {{"a", "b", "c"}, {"a", "b"}, {}},
+      // New labels between the target's go before the next label the target has.
+      {{"a", "b"},
+       {"c", "a", "x", "y", "b", "z"},
+       {"enum e changed | ALTER TYPE \"s\".\"e\" ADD VALUE 'c' BEFORE 'a'; | ALTER TYPE "
+        "\"s\".\"e\" ADD VALUE 'x' BEFORE 'b'; | ALTER TYPE \"s\".\"e\" ADD VALUE 'y' BEFORE "
+        "'b'; | ALTER TYPE \"s\".\"e\" ADD VALUE 'z';"}},
+      // A label only the target has, or another order, is an item whichever side is the source.
+      {{"a", "b"}, {"b", "a"}, {"enum e changed !"}},
+      {{"a", "b", "c"}, {"a", "b"}, {"enum e changed !"}},
+      {{"a", "b"}, {"a", "b", "c"}, {"enum e changed | ALTER TYPE \"s\".\"e\" ADD VALUE 'c';"}},
       {{"a", "x"}, {"a", "b"}, {"enum e changed !"}},
+      {{"a", "b"}, {"a", "b"}, {}},
   };
   for (const auto& c : cases) {
     auto source = snap("postgresql");
@@ -146,6 +154,12 @@ TEST(DiffSnapshots, EnumLabels) {
       ASSERT_EQ(r.items[0].detail.size(), 1u);
       EXPECT_EQ(r.items[0].detail[0].label, "added labels");
       EXPECT_EQ(r.items[0].detail[0].old, "");
+    }
+    if (!r.items.empty() && r.items[0].destructive) {
+      ASSERT_EQ(r.items[0].detail.size(), 2u);
+      EXPECT_EQ(r.items[0].detail[0].label, "labels");
+      EXPECT_EQ(r.items[0].detail[1].label, "note");
+      EXPECT_TRUE(r.items[0].sync_sql.empty());
     }
   }
   auto source = snap("postgresql");
@@ -247,8 +261,23 @@ TEST(DiffSnapshots, Views) {
       {"postgresql",
        {"s", "v", "SELECT 2", false},
        {"s", "v", "SELECT 1", true},
+       {"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; | CREATE VIEW \"s\".\"v\" AS "
+        "SELECT 2;"}},
+      {"postgresql",
+       {"s", "v", "SELECT 2", true, {}, {{"v_ix", {"a"}, false, "CREATE INDEX v_ix ON s.v (a)"}}},
+       {"s", "v", "SELECT 1", true},
        {"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; CREATE MATERIALIZED VIEW "
-        "\"s\".\"v\" AS SELECT 2;"}},
+        "\"s\".\"v\" AS SELECT 2; | CREATE INDEX v_ix ON s.v (a);"}},
+      // A column that changes type or name: the server refuses to replace the view.
+      {"postgresql",
+       {"s", "v", "SELECT 2::bigint AS a", false, {col("a", "bigint")}},
+       {"s", "v", "SELECT 1 AS a", false, {col("a", "integer")}},
+       {"view v changed ! | DROP VIEW \"s\".\"v\"; CREATE VIEW \"s\".\"v\" AS SELECT "
+        "2::bigint AS a;"}},
+      {"postgresql",
+       {"s", "v", "SELECT 1 AS a, 2 AS b", false, {col("a", "integer"), col("b", "integer")}},
+       {"s", "v", "SELECT 1 AS a", false, {col("a", "integer")}},
+       {"view v changed | CREATE OR REPLACE VIEW \"s\".\"v\" AS SELECT 1 AS a, 2 AS b;"}},
       {"sqlite",
        {"main", "v", "CREATE VIEW v AS SELECT 2", false},
        {"main", "v", "CREATE VIEW v AS SELECT 1", false},
@@ -267,8 +296,8 @@ TEST(DiffSnapshots, Views) {
   auto target = snap("postgresql");
   target.views.push_back({"s", "v", "SELECT 1", true});
   EXPECT_EQ(summary(diff_snapshots(source, target)),
-            (Strings{"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; CREATE MATERIALIZED "
-                     "VIEW \"s\".\"v\" AS SELECT 2;"}));
+            (Strings{"view v changed ! | DROP MATERIALIZED VIEW \"s\".\"v\"; | CREATE VIEW "
+                     "\"s\".\"v\" AS SELECT 2;"}));
   EXPECT_EQ(summary(diff_snapshots(snap("postgresql"), target)),
             (Strings{"view v removed ! | DROP MATERIALIZED VIEW \"s\".\"v\";"}));
 }

@@ -1,68 +1,40 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <string>
 #include <vector>
 
-#include "../pg/fixture_db.hpp"
-#include "../support/schema_diff_app.hpp"
 #include "db/schema/compare/capture.hpp"
 #include "drivers/pg/connect.hpp"
+#include "pg_compare_fixture.hpp"
 
 namespace marovent {
 namespace {
 
 using testing_env::PgServer;
 
-// Databases of this test process's own: the round trips change them.
 std::string database(const std::string& suffix) {
-  return fmt::format("marovent_sd_{}_{}", suffix, getpid());
+  return testing_env::compare_database(suffix);
 }
 
-void admin(const std::string& sql) {
-  PgServer pg;
-  auto conn = testing_env::pg_open(pg, pg.database);
-  ASSERT_EQ(testing_env::pg_run_script(conn.get(), sql), "") << sql;
-}
-
-void load(const std::string& db, const std::string& sql) {
-  PgServer pg;
-  auto conn = testing_env::pg_open(pg, db);
-  ASSERT_EQ(testing_env::pg_run_script(conn.get(), sql), "") << sql;
-}
-
-class PgCompare : public SchemaDiffAppTest {
+class PgCompare : public PgCompareApp {
  protected:
   static void SetUpTestSuite() {
     for (auto suffix : {"main", "a", "b"}) {
-      admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
-      admin(fmt::format("CREATE DATABASE {}", database(suffix)));
+      testing_env::pg_admin(
+          fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
+      testing_env::pg_admin(fmt::format("CREATE DATABASE {}", database(suffix)));
     }
-    load(database("main"), testing_env::read_fixture("pg/schema_diff.sql"));
+    testing_env::pg_load(database("main"), testing_env::read_fixture("pg/schema_diff.sql"));
   }
   static void TearDownTestSuite() {
     for (auto suffix : {"main", "a", "b"})
-      admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
+      testing_env::pg_admin(
+          fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
   }
+  void load(const std::string& db, const std::string& sql) { testing_env::pg_load(db, sql); }
 
-  // A saved PostgreSQL connection to `db`, opened.
-  std::string open(const std::string& name, const std::string& db) {
-    PgServer pg;
-    Json config{{"db_type", "postgresql"}, {"host", pg.host},         {"port", pg.port},
-                {"username", pg.user},     {"password", pg.password}, {"database", db}};
-    return save_and_connect(name, config);
-  }
-  Result<Json> compare(const std::string& source, const std::string& source_schema,
-                       const std::string& target, const std::string& target_schema) {
-    return compare_schemas(source, source_schema, target, target_schema);
-  }
-  void ddl(const std::string& id, const std::string& sql) {
-    auto ran = call("execute_change", {{"connectionId", id},
-                                       {"change", {{"type", "ddl"}, {"id", "d"}, {"sql", sql}}}});
-    ASSERT_TRUE(ran) << sql << ": " << ran.error();
-  }
   // Runs every statement of the report's safe items in order; the items left afterwards.
   Strings round_trip(const std::string& source, const std::string& source_schema,
                      const std::string& target, const std::string& target_schema) {
@@ -86,11 +58,6 @@ class PgCompare : public SchemaDiffAppTest {
                      item["name"].get<std::string>() + " " + item["kind"].get<std::string>());
     }
     return left;
-  }
-  std::string scalar(const std::string& db, const std::string& sql) {
-    PgServer pg;
-    auto conn = testing_env::pg_open(pg, db);
-    return testing_env::pg_scalar(conn.get(), sql.c_str());
   }
 };
 
@@ -193,9 +160,11 @@ TEST_F(PgCompare, TargetNotOpen) {
 TEST_F(PgCompare, RoundTripBetweenSchemasOfOneConnection) {
   auto id = open("pg", database("main"));
   auto left = round_trip(id, "p34a", id, "p34b");
-  EXPECT_EQ(left, (Strings{"column shared.kind changed", "index shared.shared_kind_ix removed",
-                           "column shared.gone removed", "table leftover removed",
-                           "sequence stale removed", "enum old_type removed"}));
+  // The labels in another order: no statement can reorder them.
+  EXPECT_EQ(left,
+            (Strings{"enum level changed", "column shared.kind changed",
+                     "index shared.shared_kind_ix removed", "column shared.gone removed",
+                     "table leftover removed", "sequence stale removed", "enum old_type removed"}));
   // Nothing of p34b reads or draws from p34a.
   EXPECT_EQ(scalar(database("main"), R"(
     WITH a AS (SELECT oid FROM pg_class WHERE relnamespace = 'p34a'::regnamespace

@@ -24,14 +24,32 @@ namespace {
 
 // A default is printed without its table (no column can stand in one), which spares opening
 // each table; a generated column's expression names columns and is printed with its table.
+// Views' and materialized views' columns come too (their types decide how a view is changed).
+// A collation is named only where it is not the type's own, as COLLATE takes it.
 constexpr const char* kPgColumns =
     "SELECT c.oid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, "
     "a.atttypmod), NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN "
-    "pg_catalog.pg_get_expr(d.adbin, 0) ELSE pg_catalog.pg_get_expr(d.adbin, d.adrelid) END FROM "
-    "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN "
-    "pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT "
-    "JOIN pg_catalog.pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 "
-    "AND c.relkind IN ('r', 'p')";
+    "pg_catalog.pg_get_expr(d.adbin, 0) END, CASE WHEN a.attgenerated <> '' THEN "
+    "pg_catalog.pg_get_expr(d.adbin, d.adrelid) END, a.attidentity::text, CASE WHEN "
+    "a.attcollation <> 0 AND a.attcollation <> ty.typcollation THEN (SELECT "
+    "pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) FROM "
+    "pg_catalog.pg_collation co JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace "
+    "WHERE co.oid = a.attcollation) END, c.relkind IN ('v', 'm') FROM pg_catalog.pg_class c JOIN "
+    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
+    "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped JOIN pg_catalog.pg_type ty ON "
+    "ty.oid = a.atttypid LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = c.oid AND d.adnum = "
+    "a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')";
+
+// How each partitioned table is partitioned, and which table each partition belongs to with
+// its bound; only such tables have a row.
+constexpr const char* kPgPartitions =
+    "SELECT c.oid, CASE WHEN c.relkind = 'p' THEN pg_catalog.pg_get_partkeydef(c.oid) ELSE '' "
+    "END, COALESCE(p.relname, ''), CASE WHEN c.relispartition THEN "
+    "pg_catalog.pg_get_expr(c.relpartbound, c.oid) ELSE '' END FROM pg_catalog.pg_class c JOIN "
+    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace LEFT JOIN pg_catalog.pg_inherits i ON "
+    "i.inhrelid = c.oid AND c.relispartition LEFT JOIN pg_catalog.pg_class p ON p.oid = "
+    "i.inhparent WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND (c.relkind = 'p' OR "
+    "c.relispartition)";
 
 // Each kind's texts only where it is read: the printed definition for checks, the referenced
 // side for foreign keys. Key columns come as attribute numbers, named from the columns already
@@ -44,25 +62,32 @@ constexpr const char* kPgConstraints =
     "con.condeferred, CASE WHEN con.contype = 'f' AND n2.nspname <> $1 THEN (SELECT "
     "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS "
     "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
-    "END, con.confrelid FROM pg_constraint con JOIN pg_namespace n ON n.oid = con.connamespace "
+    "END, con.confrelid, NOT con.conislocal FROM pg_constraint con JOIN pg_namespace n ON n.oid = "
+    "con.connamespace "
     "LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN pg_namespace n2 ON n2.oid = "
     "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid <> 0 AND con.contype IN ('p', 'u', "
     "'c', 'f')";
 
 // The key's columns as attribute numbers (0 for an expression), named from the columns read.
-// An index stands in its table's schema.
+// An index stands in its table's schema; a partition's index may be attached to its parent
+// table's index. Materialized views' indexes come too.
 constexpr const char* kPgIndexes =
-    "SELECT ix.indrelid, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid) FROM "
-    "pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN pg_namespace n ON n.oid = "
-    "i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND NOT EXISTS (SELECT 1 FROM "
-    "pg_constraint con WHERE con.conindid = i.oid AND con.contype IN ('p', 'u', 'x'))";
+    "SELECT ix.indrelid, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid), "
+    "(SELECT pi.relname FROM pg_inherits inh JOIN pg_class pi ON pi.oid = inh.inhparent WHERE "
+    "inh.inhrelid = i.oid) FROM pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN "
+    "pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
+    "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
+    "('p', 'u', 'x'))";
 
+// The definitions pg_views and pg_matviews show, with each view's oid for its columns and
+// indexes.
 constexpr const char* kPgViews =
-    "SELECT v.schemaname, v.viewname, v.definition, false FROM pg_views v WHERE v.schemaname = $1 "
-    "UNION ALL SELECT v.schemaname, v.matviewname, v.definition, true FROM pg_matviews v WHERE "
-    "v.schemaname = $1 ORDER BY 2";
+    "SELECT n.nspname, c.relname, pg_catalog.pg_get_viewdef(c.oid), c.relkind = 'm', c.oid FROM "
+    "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+    "n.nspname = $1 AND c.relkind IN ('v', 'm') ORDER BY 2";
 
-// The owner is the column an OWNED BY (or serial) ties the sequence to.
+// The owner is the column an OWNED BY (or serial) ties the sequence to. An identity column's
+// sequence is the column's own and is compared with it.
 constexpr const char* kSequences =
     "SELECT s.sequence_schema, s.sequence_name, COALESCE(s.start_value::text, '1'), "
     "COALESCE(s.increment::text, '1'), COALESCE(s.minimum_value::text, '1'), "
@@ -73,7 +98,9 @@ constexpr const char* kSequences =
     "'pg_class'::regclass AND d.objid = c.oid AND d.objsubid = 0 AND d.refclassid = "
     "'pg_class'::regclass AND d.refobjsubid > 0 AND d.deptype = 'a' LEFT JOIN pg_class t ON "
     "t.oid = d.refobjid LEFT JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = "
-    "d.refobjsubid WHERE s.sequence_schema = $1 ORDER BY s.sequence_name";
+    "d.refobjsubid WHERE s.sequence_schema = $1 AND NOT EXISTS (SELECT 1 FROM pg_depend di WHERE "
+    "di.classid = 'pg_class'::regclass AND di.objid = c.oid AND di.deptype = 'i') ORDER BY "
+    "s.sequence_name";
 
 // Views and materialized views of any schema that read a relation of this one, with each
 // column they read; a view's rule also depends on its own view, which is left out.
@@ -90,6 +117,24 @@ constexpr const char* kEnums =
     "SELECT n.nspname, t.typname, e.enumlabel FROM pg_type t JOIN pg_namespace n ON n.oid = "
     "t.typnamespace JOIN pg_enum e ON e.enumtypid = t.oid WHERE t.typtype = 'e' AND n.nspname = "
     "$1 ORDER BY t.typname, e.enumsortorder";
+
+// Each domain with each of its checks, one row a check (or one row without any).
+constexpr const char* kPgDomains =
+    "SELECT t.typname, pg_catalog.format_type(t.typbasetype, t.typtypmod), CASE WHEN "
+    "t.typcollation <> b.typcollation THEN (SELECT pg_catalog.quote_ident(cn.nspname) || '.' || "
+    "pg_catalog.quote_ident(co.collname) FROM pg_catalog.pg_collation co JOIN "
+    "pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace WHERE co.oid = t.typcollation) ELSE "
+    "'' END, t.typnotnull, COALESCE(pg_catalog.pg_get_expr(t.typdefaultbin, 0), t.typdefault), "
+    "con.conname, pg_catalog.pg_get_constraintdef(con.oid, true) FROM pg_catalog.pg_type t JOIN "
+    "pg_catalog.pg_namespace n ON n.oid = t.typnamespace JOIN pg_catalog.pg_type b ON b.oid = "
+    "t.typbasetype LEFT JOIN pg_catalog.pg_constraint con ON con.contypid = t.oid AND "
+    "con.contype = 'c' WHERE t.typtype = 'd' AND n.nspname = $1 ORDER BY t.typname, con.conname";
+
+std::string pg_identity(std::string_view code) {
+  if (code == "a") return "ALWAYS";
+  if (code == "d") return "BY DEFAULT";
+  return "";
+}
 
 std::string action(const std::optional<std::string>& code) {
   if (!code || code->size() != 1) return "NO ACTION";
@@ -118,6 +163,7 @@ struct NumberedColumn {
 // looking every number up.
 struct CapturedTable {
   SnapshotTable table;
+  bool is_view = false;  // a view or materialized view: only its columns and indexes are kept
   std::vector<NumberedColumn> numbered;  // as read, until every column is in
   std::vector<std::int64_t> numbers;     // beside table.columns
 
@@ -206,6 +252,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     if (captured.table.name.empty()) {
       captured.table.schema = schema;
       captured.table.name = r.text(1);
+      captured.is_view = r.boolean(10);
     }
     auto& numbered = captured.numbered.emplace_back();
     numbered.number = r.integer(2);
@@ -214,6 +261,20 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     column.data_type = r.text(4);
     column.nullable = r.boolean(5);
     column.default_value = r.optional_text(6);
+    if (auto generated = r.optional_text(7)) {
+      column.generated_expression = std::move(*generated);
+      column.generated_kind = "STORED";
+    }
+    column.identity = pg_identity(r.text(8));
+    column.collation = r.optional_text(9).value_or("");
+  };
+
+  auto on_partition = [&](PgRowReader& r) {
+    auto* captured = tables.find(r.integer(0));
+    if (!captured) return;
+    captured->table.partition_key = r.text(1);
+    captured->table.partition_of = r.text(2);
+    captured->table.partition_bound = r.text(3);
   };
 
   auto on_constraint = [&](PgRowReader& r) {
@@ -227,10 +288,11 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
         break;
       case 'u':
         table.unique_constraints.push_back(
-            {r.text(1), "unique", captured->names(r.optional_text(3))});
+            {r.text(1), "unique", captured->names(r.optional_text(3)), r.boolean(14)});
         break;
       case 'c':
-        table.check_constraints.push_back({r.text(1), "check", r.optional_text(9).value_or("")});
+        table.check_constraints.push_back(
+            {r.text(1), "check", r.optional_text(9).value_or(""), r.boolean(14)});
         break;
       case 'f': {
         SnapshotFk fk;
@@ -254,6 +316,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
         fk.on_update = action(r.optional_text(8));
         fk.deferrable = r.boolean(10);
         fk.initially_deferred = r.boolean(11);
+        fk.inherited = r.boolean(14);
         table.foreign_keys.push_back(std::move(fk));
         break;
       }
@@ -265,12 +328,30 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   auto on_index = [&](PgRowReader& r) {
     auto* captured = tables.find(r.integer(0));
     if (!captured) return;
-    captured->table.indexes.push_back(SnapshotIndex{
-        r.text(1), csv_names(captured->names(r.optional_text(3))), r.boolean(2), r.text(4)});
+    captured->table.indexes.push_back(
+        SnapshotIndex{r.text(1), csv_names(captured->names(r.optional_text(3))), r.boolean(2),
+                      r.text(4), r.optional_text(5).value_or("")});
   };
 
+  std::vector<std::int64_t> view_oids;  // beside snapshot.views
   auto on_view = [&](PgRowReader& r) {
     snapshot.views.push_back({r.text(0), r.text(1), r.text(2), r.boolean(3)});
+    view_oids.push_back(r.integer(4));
+  };
+  std::map<std::string, SnapshotDomain> domains;
+  auto on_domain = [&](PgRowReader& r) {
+    auto name = r.text(0);
+    auto& d = domains[name];
+    if (d.name.empty()) {
+      d.schema = schema;
+      d.name = std::move(name);
+      d.base_type = r.text(1);
+      d.collation = r.text(2);
+      d.not_null = r.boolean(3);
+      d.default_value = r.optional_text(4);
+    }
+    if (auto check = r.optional_text(5))
+      d.checks.push_back({std::move(*check), "check", r.optional_text(6).value_or("")});
   };
   auto on_sequence = [&](PgRowReader& r) {
     snapshot.sequences.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5),
@@ -309,12 +390,14 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL jit = off", {}, {}},
       {"SET LOCAL max_parallel_workers_per_gather = 0", {}, {}},
       {kPgColumns, "columns", on_column},
+      {kPgPartitions, "partitions", on_partition},
       {kPgConstraints, "constraints", on_constraint},
       {kPgIndexes, "indexes", on_index},
       {kPgViews, "views", on_view},
       {kSequences, "sequences", on_sequence},
       {kViewUses, "views", on_view_use},
       {kEnums, "enums", on_enum_label},
+      {kPgDomains, "domains", on_domain},
       {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier},
   };
   std::vector<PgStatement> statements;
@@ -348,7 +431,14 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
 
   std::vector<CapturedTable*> in_order;
   in_order.reserve(tables.all().size());
-  for (auto& [oid, captured] : tables.all()) in_order.push_back(&captured);
+  for (std::size_t i = 0; i < snapshot.views.size(); ++i)
+    if (auto* captured = tables.find(view_oids[i])) {
+      snapshot.views[i].columns = std::move(captured->table.columns);
+      snapshot.views[i].indexes = std::move(captured->table.indexes);
+      sort_by_name(snapshot.views[i].indexes);
+    }
+  for (auto& [oid, captured] : tables.all())
+    if (!captured.is_view) in_order.push_back(&captured);
   std::sort(in_order.begin(), in_order.end(),
             [](const auto* a, const auto* b) { return a->table.name < b->table.name; });
   snapshot.tables.reserve(in_order.size());
@@ -361,6 +451,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     snapshot.tables.push_back(std::move(table));
   }
   for (auto& [name, e] : enums) snapshot.enums.push_back(std::move(e));
+  for (auto& [name, d] : domains) snapshot.domains.push_back(std::move(d));
   apply_snapshot_cap(snapshot);
   return snapshot;
 }

@@ -17,10 +17,16 @@ namespace marovent::db::schema_diff {
 // before what it reads goes; a column's removal after every key, constraint, index and view
 // that used it is gone, so that none goes with the column and is then dropped again; a table's
 // removal after the keys of kept tables that reference it; a sequence's removal after the
-// tables and columns whose defaults draw from it; an enum type's removal after every column
-// and view that used it.
+// tables and columns whose defaults draw from it; a domain's removal, and then an enum type's,
+// after every column and view that used it.
 struct DiffItems {
   std::vector<DiffItem> items;
+  // PostgreSQL, once every other table and index is made: the partitions the report adds, each
+  // after its parent (the server gives each its parent's keys and indexes), and the indexes of
+  // partitions that are or are to be attached to their parent table's index; then the tables
+  // made partitions and the indexes attached.
+  std::vector<DiffItem> partitions;
+  std::vector<DiffItem> partition_attachments;
   std::vector<DiffItem> foreign_keys;
   std::vector<DiffItem> sequence_owners;
   std::vector<DiffItem> views;
@@ -28,6 +34,7 @@ struct DiffItems {
   std::vector<DiffItem> column_removals;
   std::vector<DiffItem> table_removals;
   std::vector<DiffItem> sequence_removals;
+  std::vector<DiffItem> domain_removals;
   std::vector<DiffItem> enum_removals;
 
   // Moves the waiting items behind the others, once every table item is made.
@@ -35,15 +42,35 @@ struct DiffItems {
 };
 
 // The difference from target (the current state) to source (the wanted state): enum types,
-// sequences, tables, views, each kind walked in name order; every statement is meant for the
-// target. Pure: it reads the two snapshots and cannot fail.
+// domains, sequences, tables, views, each kind walked in name order; every statement is meant for
+// the target. Pure: it reads the two snapshots and cannot fail.
 DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& target);
+
+// PostgreSQL domains: an added one made with its checks, a removed one dropped once nothing
+// uses it, and each differing property of a kept one an item of its own.
+void diff_domains(DiffItems& out, Dialect dialect, std::string_view schema,
+                  const SchemaSnapshot& source, const SchemaSnapshot& target);
 
 // The items of one table present on both sides: columns, primary key, unique and check
 // constraints, foreign keys, indexes. The target snapshot names the schema and holds the views
 // a column's type change drops and makes again.
 void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
                 const SnapshotTable& source, const SnapshotTable& target);
+
+// The indexes of one table or materialized view (`owner`, {qt}) present on both sides. Those
+// of partitions that are attached to their parent table's index wait in `partitions`,
+// their attaching in partition_attachments.
+void diff_indexes(DiffItems& out, Dialect dialect, std::string_view schema, std::string_view qt,
+                  std::string_view owner, const std::vector<SnapshotIndex>& source,
+                  const std::vector<SnapshotIndex>& target);
+
+// PostgreSQL: how a table present on both sides is partitioned and which table it is a
+// partition of.
+void diff_partitioning(DiffItems& out, const SchemaSnapshot& target_snapshot,
+                       const SnapshotTable& source, const SnapshotTable& target);
+// The statement that makes an added partition of its parent table, or "" for a table that is
+// not a partition. The server gives it the parent's columns, keys, checks and indexes.
+std::string added_partition_sql(std::string_view schema, const SnapshotTable& table);
 
 // At most one item for a unique ("UNIQUE") or check ("CHECK") constraint, either side absent.
 void push_constraint_delta(std::vector<DiffItem>& items, Dialect dialect, std::string_view table,

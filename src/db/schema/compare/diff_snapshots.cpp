@@ -20,8 +20,24 @@ std::string labels_literals(const std::vector<std::string>& labels) {
   return out;
 }
 
-bool is_prefix(const std::vector<std::string>& head, const std::vector<std::string>& whole) {
-  return head.size() <= whole.size() && std::equal(head.begin(), head.end(), whole.begin());
+constexpr std::string_view kEnumLabelsNote =
+    "PostgreSQL cannot remove or reorder an enum type's labels: create a type with the source's "
+    "labels, move the columns to it (changing the values the target's labels left out), and "
+    "drop this one";
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Every element of `part` stands in `whole`, in the same order.
+bool is_subsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  auto at = whole.begin();
+  for (const auto& p : part) {
+    at = std::find(at, whole.end(), p);
+    if (at == whole.end()) return false;
+    ++at;
+  }
+  return true;
 }
 
 // Which of a set of objects refer to each one of the set: the keys of other removed tables
@@ -67,22 +83,35 @@ void diff_enums(DiffItems& out, Dialect dialect, std::string_view schema,
           item("enum", std::string(name), "removed", {}, {sql(Sql::enum_removed, qs, type)}, true));
       continue;
     }
-    std::vector<std::string> added;
-    for (const auto& l : s->labels)
-      if (std::find(t->labels.begin(), t->labels.end(), l) == t->labels.end()) added.push_back(l);
-    if (added.empty()) continue;
-    if (is_prefix(t->labels, s->labels)) {
+    if (s->labels == t->labels) continue;
+    // The target's labels in the source's order with others between them: each new label goes
+    // before the first kept label that follows it, or at the end.
+    if (is_subsequence(t->labels, s->labels)) {
+      std::vector<std::string> added;
       std::vector<std::string> statements;
-      for (const auto& l : added)
-        statements.push_back(sql(Sql::enum_label_added, qs, type, doubled_quotes(l)));
+      for (std::size_t i = 0; i < s->labels.size(); ++i) {
+        const auto& l = s->labels[i];
+        if (contains(t->labels, l)) continue;
+        added.push_back(l);
+        auto next =
+            std::find_if(s->labels.begin() + static_cast<std::ptrdiff_t>(i) + 1, s->labels.end(),
+                         [&](const std::string& k) { return contains(t->labels, k); });
+        statements.push_back(next == s->labels.end()
+                                 ? sql(Sql::enum_label_added, qs, type, doubled_quotes(l))
+                                 : sql(Sql::enum_label_inserted, qs, type, doubled_quotes(l),
+                                       doubled_quotes(*next)));
+      }
       items.push_back(item("enum", std::string(name), "changed",
                            {detail_line("added labels", "", joined(added))}, std::move(statements),
                            false));
-    } else {
-      items.push_back(item("enum", std::string(name), "changed",
-                           {detail_line("labels", joined(t->labels), joined(s->labels))}, {},
-                           true));
+      continue;
     }
+    // A label is removed or the order changes: no statement can do that, whichever side has
+    // the label.
+    items.push_back(item("enum", std::string(name), "changed",
+                         {detail_line("labels", joined(t->labels), joined(s->labels)),
+                          detail_line("note", "", std::string(kEnumLabelsNote))},
+                         {}, true));
   }
 }
 
@@ -192,41 +221,73 @@ void diff_sequences(DiffItems& out, Dialect dialect, std::string_view schema,
 }
 
 // An added table with everything declared on it. SQLite writes its stored statement, which
-// keeps the keys, UNIQUE and CHECK clauses that SQLite cannot add afterwards.
-void added_table(DiffItems& out, Dialect dialect, std::string_view schema, const SnapshotTable& t) {
+// keeps the keys, UNIQUE and CHECK clauses that SQLite cannot add afterwards. A PostgreSQL
+// partition is made of its parent, which gives it the parent's columns and whatever the parent
+// declares for its partitions: only what is its own is added after it.
+void added_table(DiffItems& out, std::vector<DiffItem>& into, Dialect dialect,
+                 std::string_view schema, const SnapshotTable& t) {
   const std::string qt = qualified(dialect, schema, t.name);
   auto member = [&](std::string_view name) { return sql(Sql::item_name, t.name, name); };
+  const std::string partition =
+      dialect == Dialect::Postgres ? added_partition_sql(schema, t) : std::string();
   if (dialect == Dialect::Sqlite && !t.sql.empty()) {
-    out.items.push_back(item("table", t.name, "added", {},
-                             {sql(Sql::table_added_as_stored, without_trailing_semicolons(t.sql))},
-                             false));
+    into.push_back(item("table", t.name, "added", {},
+                        {sql(Sql::table_added_as_stored, without_trailing_semicolons(t.sql))},
+                        false));
   } else {
-    std::string elements;
-    for (const auto& c : t.columns)
-      elements += (elements.empty() ? "" : ", ") + column_definition(dialect, c);
-    if (!t.primary_key.empty())
-      elements += (elements.empty() ? "" : ", ") +
-                  sql(Sql::primary_key_clause, quoted_list(dialect, t.primary_key));
-    out.items.push_back(item("table", t.name, "added", {},
-                             {dialect == Dialect::MySql ? sql(Sql::table_added_with_options, qt,
-                                                              elements, mysql_table_options_sql(t))
-                                                        : sql(Sql::table_added, qt, elements)},
-                             false));
+    if (!partition.empty()) {
+      into.push_back(item("table", t.name, "added", {}, {partition}, false));
+    } else {
+      std::string elements;
+      for (const auto& c : t.columns)
+        elements += (elements.empty() ? "" : ", ") + column_definition(dialect, c);
+      if (!t.primary_key.empty())
+        elements += (elements.empty() ? "" : ", ") +
+                    sql(Sql::primary_key_clause, quoted_list(dialect, t.primary_key));
+      std::string statement =
+          dialect == Dialect::MySql
+              ? sql(Sql::table_added_with_options, qt, elements, mysql_table_options_sql(t))
+          : t.partition_key.empty()
+              ? sql(Sql::table_added, qt, elements)
+              : sql(Sql::table_added_partitioned, qt, elements, t.partition_key);
+      into.push_back(item("table", t.name, "added", {}, {std::move(statement)}, false));
+    }
     for (const auto& fk : t.foreign_keys)
-      out.foreign_keys.push_back(item("constraint", member(fk.name), "added", {},
-                                      {constraint_fk_sql(dialect, qt, fk)}, false));
+      if (!fk.inherited)
+        out.foreign_keys.push_back(item("constraint", member(fk.name), "added", {},
+                                        {constraint_fk_sql(dialect, qt, fk)}, false));
     for (const auto& c : t.unique_constraints)
-      out.items.push_back(item("constraint", member(c.name), "added", {},
-                               {sql(Sql::unique_added, qt, quote(dialect, c.name),
-                                    unique_columns(dialect, c.definition))},
-                               false));
+      if (!c.inherited)
+        into.push_back(item("constraint", member(c.name), "added", {},
+                            {sql(Sql::unique_added, qt, quote(dialect, c.name),
+                                 unique_columns(dialect, c.definition))},
+                            false));
     for (const auto& c : t.check_constraints)
-      out.items.push_back(item("constraint", member(c.name), "added", {},
-                               {check_added_sql(dialect, qt, c)}, false));
+      if (!c.inherited)
+        into.push_back(item("constraint", member(c.name), "added", {},
+                            {check_added_sql(dialect, qt, c)}, false));
   }
   for (const auto& index : t.indexes)
-    out.items.push_back(item("index", member(index.name), "added", {},
-                             {index_added_sql(dialect, qt, index)}, false));
+    if (partition.empty() || index.parent_index.empty())
+      into.push_back(item("index", member(index.name), "added", {},
+                          {index_added_sql(dialect, qt, index)}, false));
+}
+
+// The partitions the report adds, each after the partition it belongs to where that is added
+// too.
+void added_partitions(DiffItems& out, std::string_view schema,
+                      const std::vector<const SnapshotTable*>& added) {
+  std::map<std::string_view, const SnapshotTable*> by_name;
+  for (const auto* t : added) by_name[t->name] = t;
+  Referrers children;
+  std::vector<std::string_view> names;
+  for (const auto& [name, t] : by_name) {
+    names.push_back(name);
+    if (by_name.contains(t->partition_of)) children[name].insert(t->partition_of);
+  }
+  // A parent comes before its children as a referenced table before what refers to it.
+  for (const auto name : referrers_first(names, children))
+    added_table(out, out.partitions, Dialect::Postgres, schema, *by_name[name]);
 }
 
 // The target's removed tables, each dropped after the removed tables whose keys reference it.
@@ -247,6 +308,8 @@ void removed_tables(DiffItems& out, Dialect dialect, std::string_view schema,
     names.push_back(name);
     for (const auto& fk : t->foreign_keys)
       if (removed_reference(*t, fk)) referrers[fk.ref_table].insert(t->name);
+    // Dropping a partitioned table drops its partitions: each goes first.
+    if (by_name.contains(t->partition_of)) referrers[t->partition_of].insert(t->name);
   }
   const auto order = referrers_first(names, referrers);
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -267,15 +330,19 @@ void removed_tables(DiffItems& out, Dialect dialect, std::string_view schema,
 void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
                  const SchemaSnapshot& source, const SchemaSnapshot& target) {
   std::vector<const SnapshotTable*> removed;
+  std::vector<const SnapshotTable*> partitions;
   for (const auto& [name, pair] : merge_by_name(source.tables, target.tables)) {
     const auto [s, t] = pair;
     if (s && t)
       diff_table(out, dialect, target, *s, *t);
+    else if (s && dialect == Dialect::Postgres && !s->partition_of.empty())
+      partitions.push_back(s);
     else if (s)
-      added_table(out, dialect, schema, *s);
+      added_table(out, out.items, dialect, schema, *s);
     else
       removed.push_back(t);
   }
+  added_partitions(out, schema, partitions);
   removed_tables(out, dialect, schema, removed);
 }
 
@@ -301,6 +368,23 @@ void removed_views(DiffItems& out, Dialect dialect, const SchemaSnapshot& target
   }
 }
 
+// A view's columns as one text: "name type, …".
+std::string view_columns(const SnapshotView& v) {
+  std::vector<std::string> columns;
+  for (const auto& c : v.columns) columns.push_back(c.name + " " + c.data_type);
+  return joined(columns);
+}
+
+// CREATE OR REPLACE VIEW keeps every column the view has, as it is, and may add some after them.
+bool replaceable(const SnapshotView& source, const SnapshotView& target) {
+  if (source.columns.size() < target.columns.size()) return false;
+  for (std::size_t i = 0; i < target.columns.size(); ++i)
+    if (source.columns[i].name != target.columns[i].name ||
+        source.columns[i].data_type != target.columns[i].data_type)
+      return false;
+  return true;
+}
+
 void diff_views(DiffItems& out, Dialect dialect, std::string_view schema,
                 const SchemaSnapshot& source, const SchemaSnapshot& target) {
   auto& items = out.views;
@@ -316,23 +400,47 @@ void diff_views(DiffItems& out, Dialect dialect, std::string_view schema,
               ? sql(Sql::view_added_as_stored, body)
               : sql(Sql::view_added, s->materialized ? "MATERIALIZED " : "", qv, body);
       items.push_back(item("view", std::string(name), "added", {}, {std::move(statement)}, false));
+      for (const auto& index : s->indexes)
+        items.push_back(item("index", sql(Sql::item_name, name, index.name), "added", {},
+                             {index_added_sql(dialect, qv, index)}, false));
       continue;
     }
     if (!s) {
       removed.push_back(t);
       continue;
     }
-    if (trim_blank(s->definition) == trim_blank(t->definition)) continue;
+    if (trim_blank(s->definition) == trim_blank(t->definition)) {
+      if (s->materialized && t->materialized)
+        diff_indexes(out, dialect, schema, qv, name, s->indexes, t->indexes);
+      continue;
+    }
     std::vector<DiffDetailLine> detail{detail_line("definition", t->definition, s->definition)};
     const auto body = without_trailing_semicolons(s->definition);
-    if (dialect == Dialect::Sqlite)
+    if (dialect == Dialect::Sqlite) {
       items.push_back(item("view", std::string(name), "changed", std::move(detail), {}, true));
-    else if (s->materialized || t->materialized)
+    } else if (s->materialized || t->materialized) {
+      // Made again, with every index the source gives it.
+      std::vector<std::string> statements{sql(Sql::materialized_view_rebuilt, qv, body)};
+      if (!s->materialized)
+        statements = {sql(Sql::view_removed, "MATERIALIZED ", qv),
+                      sql(Sql::view_added, "", qv, body)};
+      else if (!t->materialized)
+        statements = {sql(Sql::view_removed, "", qv),
+                      sql(Sql::view_added, "MATERIALIZED ", qv, body)};
+      for (const auto& index : s->indexes)
+        statements.push_back(index_added_sql(dialect, qv, index));
       items.push_back(item("view", std::string(name), "changed", std::move(detail),
-                           {sql(Sql::materialized_view_rebuilt, qv, body)}, true));
-    else
+                           std::move(statements), true));
+    } else if (dialect == Dialect::Postgres && !replaceable(*s, *t)) {
+      // The server refuses to replace a view whose columns change other than by new ones at
+      // the end.
+      detail.push_back(detail_line("columns", view_columns(*t), view_columns(*s)));
+      items.push_back(item("view", std::string(name), "changed", std::move(detail),
+                           {sql(Sql::view_rebuilt, qv, body)}, true));
+    } else {
       items.push_back(item("view", std::string(name), "changed", std::move(detail),
                            {sql(Sql::view_replaced, qv, body)}, false));
+    }
   }
   removed_views(out, dialect, target, removed);
 }
@@ -350,8 +458,9 @@ void mark_split_statements(std::vector<DiffItem>& items, Dialect dialect) {
 }  // namespace
 
 void DiffItems::append_waiting() {
-  for (auto* waiting : {&foreign_keys, &sequence_owners, &views, &view_removals, &column_removals,
-                        &table_removals, &sequence_removals, &enum_removals}) {
+  for (auto* waiting : {&partitions, &partition_attachments, &foreign_keys, &sequence_owners,
+                        &views, &view_removals, &column_removals, &table_removals,
+                        &sequence_removals, &domain_removals, &enum_removals}) {
     for (auto& i : *waiting) items.push_back(std::move(i));
     waiting->clear();
   }
@@ -362,6 +471,7 @@ DiffReport diff_snapshots(const SchemaSnapshot& source, const SchemaSnapshot& ta
   const std::string_view schema = target.schema;
   DiffItems out;
   diff_enums(out, dialect, schema, source, target);
+  diff_domains(out, dialect, schema, source, target);
   diff_sequences(out, dialect, schema, source, target);
   diff_tables(out, dialect, schema, source, target);
   diff_views(out, dialect, schema, source, target);

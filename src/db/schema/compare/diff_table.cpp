@@ -3,6 +3,7 @@
 #include "db/schema/compare/diff.hpp"
 #include "db/schema/compare/mysql_column_sql.hpp"
 #include "db/schema/compare/mysql_table_diff.hpp"
+#include "db/schema/compare/pg_column_sql.hpp"
 #include "db/schema/compare/sqlite_table_diff.hpp"
 #include "db/schema/compare/view_dependents.hpp"
 
@@ -47,8 +48,17 @@ std::vector<std::string> column_change_sql(Dialect dialect, std::string_view qt,
 DiffItem type_change(Dialect dialect, const SchemaSnapshot& target_snapshot, std::string_view qt,
                      std::string item_name, std::string_view table, const SnapshotColumn& source,
                      const SnapshotColumn& target) {
-  std::vector<DiffDetailLine> detail{detail_line("type", target.data_type, source.data_type)};
+  std::vector<DiffDetailLine> detail;
+  if (source.data_type != target.data_type)
+    detail.push_back(detail_line("type", target.data_type, source.data_type));
+  if (source.collation != target.collation)
+    detail.push_back(detail_line("collation", target.collation, source.collation));
   auto statements = column_change_sql(dialect, qt, source, true);
+  // A collation is restated with the type, back to the type's own where the source has none.
+  if (dialect == Dialect::Postgres && (!source.collation.empty() || !target.collation.empty()))
+    statements = {sql(Sql::column_type_collate_pg, qt, quote(dialect, source.name),
+                      source.data_type,
+                      source.collation.empty() ? "pg_catalog.\"default\"" : source.collation)};
   if (dialect == Dialect::Sqlite)
     detail.push_back(detail_line("note", "", std::string(kSqliteTypeNote)));
   if (dialect != Dialect::Postgres)
@@ -70,6 +80,41 @@ DiffItem type_change(Dialect dialect, const SchemaSnapshot& target_snapshot, std
                          without_trailing_semicolons(v->definition)));
   return item("column", std::move(item_name), "changed", std::move(detail), std::move(around),
               true);
+}
+
+// Identity and generation, after the default (a column with a default cannot become an
+// identity). A stored expression cannot be changed in place: the column is made again, its
+// values computed anew, and whatever was built on it goes with it.
+void pg_column_kind_changes(DiffItems& out, std::string_view qt, const std::string& item_name,
+                            const SnapshotColumn& s, const SnapshotColumn& t) {
+  const auto dialect = Dialect::Postgres;
+  const std::string column = quote(dialect, s.name);
+  if (s.identity != t.identity) {
+    std::string statement = s.identity.empty() ? sql(Sql::column_identity_dropped, qt, column)
+                            : t.identity.empty()
+                                ? sql(Sql::column_identity_added, qt, column, s.identity)
+                                : sql(Sql::column_identity_set, qt, column, s.identity);
+    out.items.push_back(item("column", item_name, "changed",
+                             {detail_line("identity", t.identity, s.identity)},
+                             {std::move(statement)}, s.identity.empty()));
+  }
+  if (s.generated_expression == t.generated_expression) return;
+  std::vector<DiffDetailLine> detail{
+      detail_line("generated", t.generated_expression, s.generated_expression)};
+  if (s.generated_expression.empty()) {
+    // The values stay as they were computed.
+    out.items.push_back(item("column", item_name, "changed", std::move(detail),
+                             {sql(Sql::column_expression_dropped, qt, column)}, false));
+    return;
+  }
+  detail.push_back(detail_line(
+      "note", "",
+      "PostgreSQL cannot change a column's expression: the column is dropped and added again, "
+      "with the indexes, constraints and views that use it"));
+  out.items.push_back(item("column", item_name, "changed", std::move(detail),
+                           {sql(Sql::column_removed, qt, column),
+                            sql(Sql::column_added, qt, column + " " + pg_column_sql(s))},
+                           true));
 }
 
 void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
@@ -96,7 +141,8 @@ void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_
                                          true));
       continue;
     }
-    if (s->data_type != t->data_type)
+    if (s->data_type != t->data_type ||
+        (dialect == Dialect::Postgres && s->collation != t->collation))
       items.push_back(type_change(dialect, target_snapshot, qt, item_name, source.name, *s, *t));
     if (dialect == Dialect::Sqlite) continue;
     if (s->nullable != t->nullable) {
@@ -117,6 +163,7 @@ void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_
           {detail_line("default", t->default_value.value_or(""), s->default_value.value_or(""))},
           {std::move(statement)}, false));
     }
+    if (dialect == Dialect::Postgres) pg_column_kind_changes(out, qt, item_name, *s, *t);
   }
 }
 
@@ -161,36 +208,6 @@ void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,
   }
 }
 
-bool same_index(const SnapshotIndex& a, const SnapshotIndex& b) {
-  return a.columns == b.columns && a.unique == b.unique &&
-         trim_blank(a.definition) == trim_blank(b.definition);
-}
-
-void diff_indexes(std::vector<DiffItem>& items, Dialect dialect, std::string_view schema,
-                  std::string_view qt, const SnapshotTable& source, const SnapshotTable& target) {
-  for (const auto& [name, pair] : merge_by_name(source.indexes, target.indexes)) {
-    const auto [s, t] = pair;
-    const std::string item_name = member_name(source.name, name);
-    if (s && t) {
-      if (same_index(*s, *t)) continue;
-      std::vector<DiffDetailLine> detail{
-          detail_line("columns", joined(t->columns), joined(s->columns))};
-      if (trim_blank(s->definition) != trim_blank(t->definition))
-        detail.push_back(detail_line("definition", t->definition, s->definition));
-      items.push_back(
-          item("index", item_name, "changed", std::move(detail),
-               {drop_index_sql(dialect, schema, qt, name) + " " + index_added_sql(dialect, qt, *s)},
-               true));
-    } else if (s) {
-      items.push_back(
-          item("index", item_name, "added", {}, {index_added_sql(dialect, qt, *s)}, false));
-    } else {
-      items.push_back(item("index", item_name, "removed", {},
-                           {drop_index_sql(dialect, schema, qt, name)}, true));
-    }
-  }
-}
-
 }  // namespace
 
 std::string flag_text(bool value) {
@@ -213,6 +230,7 @@ std::string column_definition(Dialect dialect, const SnapshotColumn& c) {
   // SQLite adds a column as its stored statement declares it, every clause kept.
   if (dialect == Dialect::Sqlite && !c.definition.empty())
     return quote(dialect, c.name) + " " + c.definition;
+  if (dialect == Dialect::Postgres) return quote(dialect, c.name) + " " + pg_column_sql(c);
   std::string out = sql(Sql::column_definition, quote(dialect, c.name), c.data_type);
   if (!c.nullable) out += " NOT NULL";
   if (c.default_value) out += " DEFAULT " + *c.default_value;
@@ -302,7 +320,8 @@ void diff_table(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_sn
   for (const auto& [name, pair] : merge_by_name(source.check_constraints, target.check_constraints))
     push_constraint_delta(out.items, dialect, source.name, qt, "CHECK", pair.first, pair.second);
   diff_foreign_keys(out, dialect, qt, source, target);
-  diff_indexes(out.items, dialect, target_schema, qt, source, target);
+  if (dialect == Dialect::Postgres) diff_partitioning(out, target_snapshot, source, target);
+  diff_indexes(out, dialect, target_schema, qt, source.name, source.indexes, target.indexes);
 }
 
 }  // namespace marovent::db::schema_diff

@@ -66,17 +66,32 @@ void rebase_snapshot(SchemaSnapshot& source, const SchemaSnapshot& target) {
   auto rebase = [&](std::string& text) {
     text = rebase_schema(dialect, text, source.qualifier, target.qualifier);
   };
+  auto rebase_column = [&](SnapshotColumn& c) {
+    rebase(c.data_type);
+    if (c.default_value) rebase(*c.default_value);
+    rebase(c.generated_expression);
+    rebase(c.collation);
+  };
   for (auto& t : source.tables) {
-    for (auto& c : t.columns) {
-      rebase(c.data_type);
-      if (c.default_value) rebase(*c.default_value);
-    }
+    for (auto& c : t.columns) rebase_column(c);
+    rebase(t.partition_key);
+    rebase(t.partition_bound);
     for (auto& c : t.check_constraints) rebase(c.definition);
     for (auto& i : t.indexes) rebase(i.definition);
     for (auto& fk : t.foreign_keys)
       if (fk.ref_schema == source.schema) fk.ref_schema = target.schema;
   }
-  for (auto& v : source.views) rebase(v.definition);
+  for (auto& v : source.views) {
+    rebase(v.definition);
+    for (auto& c : v.columns) rebase_column(c);
+    for (auto& i : v.indexes) rebase(i.definition);
+  }
+  for (auto& d : source.domains) {
+    rebase(d.base_type);
+    rebase(d.collation);
+    if (d.default_value) rebase(*d.default_value);
+    for (auto& c : d.checks) rebase(c.definition);
+  }
 }
 
 }  // namespace marovent::db::schema_diff

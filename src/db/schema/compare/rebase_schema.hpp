@@ -19,7 +19,8 @@ namespace marovent::db::schema_diff {
 std::string rebase_schema(Dialect dialect, std::string_view text, std::string_view from,
                           std::string_view to);
 
-// The source's view bodies, defaults, checks, index definitions and types, and its foreign keys
+// The source's view bodies, defaults, generated expressions, checks, index definitions, types,
+// collations, partition keys and bounds, domains, and its foreign keys
 // into its own schema, as they would read in the target's schema. Nothing changes when the two
 // schema names are equal.
 void rebase_snapshot(SchemaSnapshot& source, const SchemaSnapshot& target);

@@ -75,6 +75,27 @@ enum class Sql {
   view_removed,               // MATERIALIZED | "", {qv}
   view_replaced,              // {qv}, body
   materialized_view_rebuilt,  // {qv}, body
+  // PostgreSQL: domains, enum labels inserted, partitions, partition indexes, column kinds.
+  domain_added,               // {qn}, base type, then " COLLATE …", " DEFAULT …", " NOT NULL"
+  domain_removed,             // {qn}
+  domain_default_set,         // {qn}, default text
+  domain_default_dropped,     // {qn}
+  domain_nullability,         // {qn}, SET NOT NULL | DROP NOT NULL
+  domain_check_added,         // {qn}, quoted name, the whole "CHECK (…)" definition
+  domain_check_removed,       // {qn}, quoted name
+  enum_label_inserted,        // quoted schema, quoted type, label, the label it goes before
+  table_added_partitioned,    // {qt}, column definitions and primary-key clause, partition key
+  partition_added,            // {qt}, the parent as {qt}, bound, " PARTITION BY key" | ""
+  partition_attached,         // the parent as {qt}, {qt}, bound
+  partition_detached,         // the parent as {qt}, {qt}
+  index_attached,             // the parent's index and the partition's, each qualified
+  index_removed_if_exists,    // index name qualified with the target schema
+  column_type_collate_pg,     // {qt}, quoted column, source type, collation
+  column_expression_dropped,  // {qt}, quoted column
+  column_identity_added,      // {qt}, quoted column, ALWAYS | BY DEFAULT
+  column_identity_set,        // {qt}, quoted column, ALWAYS | BY DEFAULT
+  column_identity_dropped,    // {qt}, quoted column
+  view_rebuilt,               // {qv}, body
   item_name,                  // table, object
   report_label,               // schema, engine type
   table_added_with_options,   // {qt}, column definitions and keys, the table's options
