@@ -179,13 +179,35 @@ test("Cancel stops a long statement and its history entry reads Error", async (t
     await cancel?.click();
     return cancel !== undefined;
   }, "the Cancel button to be pressed");
-  await waitFor(async () => (await toastTexts()).includes("Query cancelled"), "the cancel notice");
-  // A cancelled run replies with what ran before it, so the tab simply stops loading.
+  // The run's own reply says it was cancelled, once, and counts no rows for it.
+  await waitFor(async () => (await textOf(".result-list__notice")).includes("Statement 1 Query cancelled"), "the cancel notice");
   await waitFor(async () => (await driver().findElements(By.css('button[aria-label="Cancel query"]'))).length === 0, "the run to end");
+  assert.ok(!(await toastTexts()).includes("Query cancelled"), "no second cancel notice");
+  assert.equal((await driver().findElements(By.css('.query-tab button[aria-label="Next page"]'))).length, 0);
   assert.ok(Date.now() - started < 20_000, "the run ended long before 30 s");
   const [entry] = await ok("get_query_history", { connectionId, limit: 1, offset: 0 });
   assert.equal(entry.query_text, "SELECT pg_sleep(30)");
   assert.equal(entry.status, "error");
+});
+
+test("a server error reads as psql prints it, its code and source location behind Details", async (t) => {
+  const reason = await missing("execute_query_multi");
+  if (reason) return t.skip(reason);
+  const statement = `SELECT * FROM no_such_table_${process.pid}`;
+  await run(await typeQuery(statement));
+  let shown = [];
+  await waitFor(async () => (shown = await textOf(".result-list__notice--error")).length === 1, "the error notice");
+  let printed = "";
+  try {
+    psql(statement);
+  } catch (failure) {
+    printed = failure.stderr.toString().replace(/\n$/, "");
+  }
+  assert.equal(shown[0], `Statement 1 ${printed}`);
+  assert.doesNotMatch(shown[0], /LOCATION|42P01/);
+  const [details] = await textOf(".result-list__details");
+  assert.match(details, /SQLSTATE: {2}42P01/);
+  assert.match(details, /LOCATION: {2}parserOpenTable/);
 });
 
 test("a destructive text asks first; Cancel keeps the rows, Execute deletes them; CREATE reloads the explorer", async (t) => {

@@ -19,6 +19,7 @@ Json to_json(const StatementNotice& n) {
   j["kind"] = n.kind;
   j["text"] = n.text;
   j["affected"] = nullable(n.affected);
+  if (n.details) j["details"] = *n.details;
   return j;
 }
 

@@ -15,9 +15,11 @@ struct StatementNotice {
   std::string kind;                 // "dml", "ddl" or "error"
   std::string text;
   std::optional<std::int64_t> affected;  // null where the engine reports none, and for errors
+  // An error's fields that its text leaves out (a PostgreSQL SQLSTATE and source location).
+  std::optional<std::string> details = std::nullopt;
 };
 
-// statement_index, kind, text, affected, in this order.
+// statement_index, kind, text, affected, in this order; then details, only where there are any.
 Json to_json(const StatementNotice& notice);
 
 }  // namespace marovent

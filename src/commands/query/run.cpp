@@ -143,9 +143,11 @@ struct ScriptRun {
         } else {
           auto& failure = std::get<db::StatementFailure>(outcome);
           bool by_user = cancels.by_user(failure);
+          std::optional<std::string> details;
+          if (!by_user && !failure.details.empty()) details = std::move(failure.details);
           std::string text = cancels.text_of(std::move(failure));
           stop = by_user ? text : fmt::format("Statement {} failed: {}", i + 1, text);
-          result.notices.push_back(StatementNotice{i, "error", std::move(text), {}});
+          result.notices.push_back(StatementNotice{i, "error", std::move(text), {}, details});
         }
       }
     }

@@ -19,13 +19,19 @@ struct PgConnectError {
 // break and indents continuation lines with tabs.
 std::string pg_connection_error(const PGconn* conn);
 
-// A failed result in its detailed form: severity, SQLSTATE, message, detail, hint, position,
-// context, schema, table, column, data type, constraint and source location, as the server
-// reported them; for a result without a server report, the client library's message.
+// A failed result as psql prints it at its default verbosity, one line each: severity and
+// message, DETAIL, HINT, the statement's LINE with its caret under the failing place, CONTEXT.
+// For a result without a server report, the client library's message on one line.
 std::string pg_result_error(const PGresult* result);
 
-// The database-command rule applied to the detailed rendering of an error: for a failed
-// connect the server's report where it sent one, else the client library's text.
+// What that rendering leaves out of the server's report and the verbose one shows: SQLSTATE,
+// the schema, table, column, data type and constraint names, and the server's source LOCATION,
+// one "LABEL:  value" line each; empty for a result without a server report.
+std::string pg_result_details(const PGresult* result);
+
+// The database-command rule applied to an error's text: for a failed result its rendering
+// above, for a failed connect the server's detailed report where it sent one, else the client
+// library's text.
 std::string pg_error_message(const PGconn* conn);
 std::string pg_error_message(const PGresult* result);
 std::string pg_error_message(const PgConnectError& error);

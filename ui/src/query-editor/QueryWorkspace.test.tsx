@@ -88,6 +88,49 @@ describe("QueryWorkspace", () => {
     expect(sent.filter((s) => s.cmd === "execute_query_multi")).toEqual([]);
   });
 
+  it("shows a server error line for line, with what it leaves out behind Details", async () => {
+    const text = 'ERROR:  relation "nope" does not exist\nLINE 2:   nope\n          ^';
+    const failed: MultiQueryResult = {
+      result_sets: [],
+      notices: [{ statement_index: 0, kind: "error", text, affected: null, details: "SQLSTATE:  42P01\nLOCATION:  parserOpenTable, parse_relation.c:1392" }],
+      execution_time_ms: 3,
+    };
+    const { id } = await openTab({ execute_query_multi: () => failed });
+    setQueryText(id, "SELECT * FROM\n  nope");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    const alert = await screen.findByRole("alert");
+    // The caret stays on a line of its own, under the name it points at.
+    expect(alert.textContent).toBe(`Statement 1 ${text}`);
+    expect(alert.textContent).not.toContain("LOCATION");
+    const details = screen.getByText("Details").closest("details")!;
+    expect(details.open).toBe(false);
+    fireEvent.click(screen.getByText("Details"));
+    expect(details).toHaveTextContent("SQLSTATE: 42P01");
+    expect(details).toHaveTextContent("LOCATION: parserOpenTable, parse_relation.c:1392");
+  });
+
+  it("says once that a run was cancelled, and counts no rows for it", async () => {
+    const cancelled: MultiQueryResult = {
+      result_sets: [],
+      notices: [{ statement_index: 0, kind: "error", text: "Query cancelled", affected: null }],
+      execution_time_ms: 800,
+    };
+    let answer: (reply: MultiQueryResult) => void = noop;
+    const { id } = await openTab({
+      execute_query_multi: () => new Promise<MultiQueryResult>((resolve) => (answer = resolve)),
+      cancel_query: () => null,
+    });
+    setQueryText(id, "SELECT pg_sleep(60)");
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: /Run Query/ })));
+    await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Cancel query" })));
+    await act(async () => answer(cancelled));
+    expect(await screen.findByText("Statement 1 Query cancelled")).toBeInTheDocument();
+    expect(screen.getAllByText(/Query cancelled/)).toHaveLength(1);
+    expect(toastStore.getState().notifications).toEqual([]);
+    expect(screen.queryByText(/ of 0$/)).toBeNull();
+    expect(screen.queryByRole("button", { name: "Next page" })).toBeNull();
+  });
+
   it("offers only copies for selected rows of a query", async () => {
     const { id } = await openTab({ execute_query_multi: () => oneSet });
     setQueryText(id, "SELECT * FROM t");

@@ -31,13 +31,20 @@ export function ResultList({ connectionId, dbType, multi, hiddenColumns }: Resul
         </section>
       ))}
       {multi.notices.map((notice, index) => (
-        <p
-          key={`notice-${index}`}
-          className={notice.kind === "error" ? "result-list__notice result-list__notice--error" : "result-list__notice"}
-          role={notice.kind === "error" ? "alert" : "status"}
-        >
-          {noticeText(notice)}
-        </p>
+        <div key={`notice-${index}`} className="result-list__entry">
+          <p
+            className={notice.kind === "error" ? "result-list__notice result-list__notice--error" : "result-list__notice"}
+            role={notice.kind === "error" ? "alert" : "status"}
+          >
+            {noticeText(notice)}
+          </p>
+          {notice.details && (
+            <details className="result-list__details">
+              <summary>Details</summary>
+              <pre>{notice.details}</pre>
+            </details>
+          )}
+        </div>
       ))}
     </div>
   );

@@ -5,7 +5,7 @@ import { ColumnsMenu, ExportEntries, SelectionCopies } from "../data-grid/toolba
 import type { Tab } from "../stores/tabStore";
 import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
 import { DownloadIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
-import { formatExecutionTime } from "./resultText";
+import { cancelledWithoutRows, formatExecutionTime } from "./resultText";
 
 export interface ResultsToolbarProps {
   tab: Tab;
@@ -81,7 +81,9 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
             </button>
           </div>
         )}
-        <PageControls tab={tab} total={tab.data?.total_rows ?? rows.length} />
+        {!(tab.tabType === "query" && cancelledWithoutRows(tab.multi)) && (
+          <PageControls tab={tab} total={tab.data?.total_rows ?? rows.length} />
+        )}
       </div>
     </div>
   );

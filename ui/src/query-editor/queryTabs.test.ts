@@ -268,7 +268,8 @@ describe("history actions", () => {
 describe("Cancel and Format", () => {
   beforeEach(() => toastStore.setState({ notifications: [] }));
   it.each([
-    ["success", () => null, { message: "Query cancelled", type: "info" }],
+    // The run's own reply says whether it was cancelled.
+    ["success", () => null, null],
     [
       "failure",
       () => {
@@ -284,7 +285,7 @@ describe("Cancel and Format", () => {
     expect(runId).toMatch(/^run-/);
     await cancelRun(id);
     expect(sent.filter((s) => s.cmd === "cancel_query")).toEqual([{ cmd: "cancel_query", args: { connectionId: "c1", runId } }]);
-    expect(toastStore.getState().notifications).toMatchObject([toast]);
+    expect(toastStore.getState().notifications).toMatchObject(toast ? [toast] : []);
     answer.resolve(rowsReply(1));
     await running;
   });

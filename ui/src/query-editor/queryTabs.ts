@@ -157,16 +157,18 @@ export function runFromHistory(text: string): void {
   });
 }
 
-/** Cancel: asks the backend to stop the tab's own run; the run ends with its own reply. */
+/**
+ * Cancel: asks the backend to stop the tab's own run; the run ends with its own reply, whose
+ * notice says that it was cancelled (a run that ended before the request reached it was not),
+ * so only a refused request is told here.
+ */
 export async function cancelRun(tabId: string): Promise<void> {
   const tab = findTab(tabId);
   if (tab?.tabType !== "query" || tab.runId === null) return;
-  const notify = toastStore.getState().notify;
   try {
     await api.cancelQuery(tab.target.connectionId, tab.runId);
-    notify("Query cancelled", "info");
   } catch (reason) {
-    notify(errorText(reason), "error");
+    toastStore.getState().notify(errorText(reason), "error");
   }
 }
 

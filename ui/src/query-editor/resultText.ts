@@ -22,6 +22,15 @@ export function noticeText(notice: StatementNotice): string {
   return `Statement ${notice.statement_index + 1} ${notice.text}${affected}`;
 }
 
+/** The text the backend gives the statement that the user's cancel stopped. */
+export const QUERY_CANCELLED = "Query cancelled";
+
+/** Whether a run was cancelled before any statement gave rows: then there is no page to count. */
+export const cancelledWithoutRows = (multi: MultiQueryResult | null | undefined) =>
+  !!multi &&
+  multi.result_sets.length === 0 &&
+  multi.notices.some((notice) => notice.kind === "error" && notice.text === QUERY_CANCELLED);
+
 /** Whether a reply needs the list of every result and notice rather than one grid. */
 export const showsResultList = (multi: MultiQueryResult | null | undefined) =>
   !!multi && (multi.result_sets.length > 1 || multi.notices.length > 0);

@@ -32,7 +32,7 @@ bool cancelled(const PGresult* result) {
 }
 
 StatementFailure pg_failure(const PGresult* result) {
-  return {pg_error_message(result), cancelled(result)};
+  return {pg_error_message(result), cancelled(result), pg_result_details(result)};
 }
 
 // One command of the cursor's protocol (extended query, no parameters), rows in `format`.

@@ -40,6 +40,9 @@ struct PageWindow {
 struct StatementFailure {
   std::string text;
   bool interrupted = false;
+  // What the text leaves out of the server's report (its code, its source location), for the
+  // user who opens it; empty when there is nothing more.
+  std::string details = {};
 };
 
 // What one statement of a script gave: a page of its rows, a notice (its statement_index is

@@ -3,8 +3,11 @@ import type { QueryResult } from "./dbViewer";
 export interface StatementNotice {
   statement_index: number;
   kind: "dml" | "ddl" | "error";
+  /** An error's lines as psql prints them (a LINE and its caret line among them). */
   text: string;
   affected: number | null;
+  /** What the text leaves out of a server's error (its SQLSTATE, the server's source location); absent when nothing. */
+  details?: string;
 }
 
 export interface MultiQueryResult {
