@@ -406,12 +406,7 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
   auto target = open_file("pairs_target", target_script);
   auto first = compare(source, target);
   ASSERT_TRUE(first) << first.error();
-  for (const auto& p : pairs) {
-    bool reported = false;
-    for (const auto& name : item_names(*first))
-      reported = reported || name.find(" " + p.table) != std::string::npos;
-    EXPECT_TRUE(reported) << p.table << " is not in the report";
-  }
+  for (const auto& p : pairs) EXPECT_TRUE(reports_table(*first, p.table)) << p.table;
   run_every_statement(target, *first, sql::Dialect::Sqlite);
   if (HasFatalFailure()) return;
   auto second = compare(source, target);

@@ -373,12 +373,7 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
   auto id = open("pairs", "mariadb");
   auto first = compare_schemas(id, source, id, target);
   ASSERT_TRUE(first) << first.error();
-  for (const auto& p : pairs) {
-    bool reported = false;
-    for (const auto& name : item_names(*first))
-      reported = reported || name.find(" " + p.table) != std::string::npos;
-    EXPECT_TRUE(reported) << p.table << " is not in the report";
-  }
+  for (const auto& p : pairs) EXPECT_TRUE(reports_table(*first, p.table)) << p.table;
   run_every_statement(id, *first, sql::Dialect::MySql);
   if (HasFatalFailure()) return;
   for (const auto& p : pairs)

@@ -42,6 +42,15 @@ class SchemaDiffAppTest : public LiveAppTest {
         }
   }
 
+  // Whether an item of the report is the table or one of its members.
+  static bool reports_table(const marovent::Json& report, const std::string& table) {
+    for (const auto& item : report["items"]) {
+      const auto name = item["name"].get<std::string>();
+      if (name == table || name.starts_with(table + ".")) return true;
+    }
+    return false;
+  }
+
   // "object_type name kind" of each item.
   static Strings item_names(const marovent::Json& report) {
     Strings out;
