@@ -201,6 +201,33 @@ TEST_F(PgObjectDdl, ArgumentTypesAndTableTellRepeatedNamesApart) {
             "query returned an unexpected number of rows");
 }
 
+// The index of a partitioned table is written for the table and its partitions: run alone, the
+// text makes a valid index with one attached to it on each partition (the server prints the
+// parent's own part only, ON ONLY, which stays invalid).
+TEST_F(PgObjectDdl, AnIndexOfAPartitionedTableCoversItsPartitions) {
+  const auto schema = unique("insp_part");
+  ASSERT_EQ(run(fmt::format(
+                "CREATE SCHEMA {0}; CREATE TABLE {0}.\"pay ON ONLY\" (paid date) PARTITION BY "
+                "RANGE (paid); CREATE TABLE {0}.pay_2024 PARTITION OF {0}.\"pay ON ONLY\" FOR "
+                "VALUES FROM ('2024-01-01') TO ('2025-01-01'); CREATE INDEX \"paid ON ONLY\" ON "
+                "{0}.\"pay ON ONLY\" (paid)",
+                schema)),
+            "");
+  auto text = ddl("index", "paid ON ONLY", schema);
+  ASSERT_TRUE(text) << text.error();
+  const std::string statement = text->get<std::string>();
+  EXPECT_EQ(statement, fmt::format("CREATE INDEX \"paid ON ONLY\" ON {}.\"pay ON ONLY\" USING "
+                                   "btree (paid)",
+                                   schema));
+  ASSERT_EQ(run(fmt::format("DROP INDEX {}.\"paid ON ONLY\"; {}", schema, statement)), "");
+  EXPECT_EQ(scalar(fmt::format("SELECT string_agg(i.indisvalid::text || ' ' || (SELECT count(*) "
+                               "FROM pg_inherits WHERE inhparent = i.indexrelid), ',') FROM "
+                               "pg_index i WHERE i.indexrelid = '{}.\"paid ON ONLY\"'::regclass",
+                               schema)),
+            "true 1");
+  ASSERT_EQ(run(fmt::format("DROP SCHEMA {} CASCADE", schema)), "");
+}
+
 TEST_F(PgObjectDdl, MissingObjectsAndRefusedKinds) {
   struct Case {
     const char* kind;

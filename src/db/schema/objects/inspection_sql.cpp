@@ -63,7 +63,14 @@ struct DdlQuery {
 constexpr std::array kDdlQueries{
     DdlQuery{"view", DdlRow::View, "pg_get_viewdef(c.oid, true)", kView},
     DdlQuery{"materialized view", DdlRow::MaterializedView, "definition", kMatview},
-    DdlQuery{"index", DdlRow::Statement, "pg_get_indexdef(ix.indexrelid)", kIndex},
+    // An index of a partitioned table is printed ON ONLY the table, which makes an index that
+    // stays invalid until each partition's is attached; without ONLY it covers the partitions.
+    DdlQuery{"index", DdlRow::Statement,
+             "(SELECT CASE WHEN i.relkind = 'I' THEN overlay(d.def PLACING ' ON ' FROM "
+             "strpos(d.def, ' ' || quote_ident(i.relname) || ' ON ONLY ') + "
+             "length(quote_ident(i.relname)) + 1 FOR 9) ELSE d.def END FROM (SELECT "
+             "pg_get_indexdef(ix.indexrelid) AS def) d)",
+             kIndex},
     DdlQuery{"trigger", DdlRow::Statement, "pg_get_triggerdef(t.oid)", kTrigger},
     DdlQuery{"function", DdlRow::Statement, "pg_get_functiondef(p.oid)", kRoutine},
     DdlQuery{"procedure", DdlRow::Statement, "pg_get_functiondef(p.oid)", kRoutine},
