@@ -281,7 +281,7 @@ TEST(DiffSnapshots, Views) {
       {"sqlite",
        {"main", "v", "CREATE VIEW v AS SELECT 2", false},
        {"main", "v", "CREATE VIEW v AS SELECT 1", false},
-       {"view v changed !"}},
+       {"view v changed ! | DROP VIEW \"v\"; | CREATE VIEW v AS SELECT 2;"}},
   };
   for (const auto& c : cases) {
     auto source = snap(c.dialect);

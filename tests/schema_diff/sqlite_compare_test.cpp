@@ -421,5 +421,127 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
         << p.table;
 }
 
+// A film rental as the field's sample databases have it: computed columns, checks, collations,
+// a STRICT and a WITHOUT ROWID table, an AUTOINCREMENT key, keys between the tables, a view and
+// a trigger, and fifteen ways the target drifted from it, with rows. After every statement,
+// `.schema` says the same of both files, the rows are all there, the trigger still fires and
+// the AUTOINCREMENT counter gives out no key twice.
+TEST_F(SqliteCompare, ARentalSchemaComesBackWhole) {
+  const std::string rental = R"(
+    CREATE TABLE category (category_id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE,
+      last_update TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
+    CREATE TABLE film (
+      film_id INTEGER PRIMARY KEY AUTOINCREMENT,
+      title TEXT NOT NULL COLLATE NOCASE,
+      release_year INTEGER CHECK (release_year BETWEEN 1900 AND 2100),
+      rental_rate REAL NOT NULL DEFAULT 4.99,
+      length INTEGER,
+      rating TEXT DEFAULT 'G' CHECK (rating IN ('G', 'PG', 'PG-13', 'R', 'NC-17')),
+      length_hours REAL AS (length / 60.0) VIRTUAL,
+      category_id INTEGER REFERENCES category (category_id) ON DELETE SET NULL
+    );
+    CREATE INDEX film_title_ix ON film (title);
+    CREATE TABLE customer (
+      customer_id INTEGER PRIMARY KEY,
+      email TEXT NOT NULL COLLATE NOCASE,
+      first_name TEXT NOT NULL,
+      last_name TEXT NOT NULL,
+      full_name TEXT AS (first_name || ' ' || last_name) STORED,
+      active INTEGER NOT NULL DEFAULT 1 CHECK (active IN (0, 1))
+    ) STRICT;
+    CREATE UNIQUE INDEX customer_email_uq ON customer (email);
+    CREATE TABLE rental (
+      rental_id INTEGER PRIMARY KEY,
+      rented_at TEXT NOT NULL DEFAULT (datetime('now')),
+      returned_at TEXT,
+      customer_id INTEGER NOT NULL REFERENCES customer (customer_id),
+      film_id INTEGER NOT NULL REFERENCES film (film_id),
+      CHECK (returned_at IS NULL OR returned_at >= rented_at)
+    );
+    CREATE INDEX rental_customer_ix ON rental (customer_id);
+    CREATE TABLE film_category (film_id INTEGER NOT NULL, category_id INTEGER NOT NULL,
+      PRIMARY KEY (film_id, category_id)) WITHOUT ROWID;
+    CREATE TABLE payment (payment_id INTEGER PRIMARY KEY,
+      rental_id INTEGER REFERENCES rental (rental_id) ON DELETE CASCADE,
+      amount REAL NOT NULL CHECK (amount >= 0), note TEXT DEFAULT '');
+    CREATE TABLE rental_log (id INTEGER PRIMARY KEY, rental_id INTEGER);
+    CREATE VIEW customer_list AS SELECT customer_id, full_name, email FROM customer;
+    CREATE TRIGGER rental_logged AFTER INSERT ON rental BEGIN
+      INSERT INTO rental_log (rental_id) VALUES (NEW.rental_id); END;
+  )";
+  // Fifteen drifts of the same model.
+  const std::string drifted = R"(
+    CREATE TABLE category (category_id INTEGER PRIMARY KEY, name TEXT NOT NULL,
+      last_update TEXT NOT NULL DEFAULT '2000-01-01');
+    CREATE TABLE film (
+      film_id INTEGER PRIMARY KEY AUTOINCREMENT,
+      title TEXT NOT NULL COLLATE NOCASE,
+      release_year INTEGER,
+      rental_rate REAL NOT NULL DEFAULT 2.99,
+      length INTEGER,
+      rating TEXT DEFAULT 'G' CHECK (rating IN ('G', 'PG', 'R')),
+      length_hours REAL AS (length / 60) VIRTUAL,
+      category_id INTEGER REFERENCES category (category_id) ON DELETE SET NULL
+    );
+    CREATE INDEX film_title_ix ON film (title, length);
+    CREATE TABLE customer (
+      customer_id INTEGER PRIMARY KEY,
+      email TEXT NOT NULL COLLATE NOCASE,
+      first_name TEXT NOT NULL,
+      last_name TEXT NOT NULL,
+      full_name TEXT AS (first_name || ' ' || last_name) VIRTUAL,
+      active INTEGER NOT NULL DEFAULT 1 CHECK (active IN (0, 1)),
+      gone TEXT
+    );
+    CREATE UNIQUE INDEX customer_email_uq ON customer (email);
+    CREATE TABLE rental (
+      rental_id INTEGER PRIMARY KEY,
+      rented_at TEXT NOT NULL DEFAULT (datetime('now')),
+      returned_at TEXT,
+      customer_id INTEGER NOT NULL REFERENCES customer (customer_id),
+      film_id INTEGER NOT NULL REFERENCES film (film_id)
+    );
+    CREATE TABLE film_category (film_id INTEGER NOT NULL, category_id INTEGER NOT NULL,
+      PRIMARY KEY (film_id, category_id));
+    CREATE TABLE payment (payment_id INTEGER PRIMARY KEY,
+      rental_id INTEGER REFERENCES rental (rental_id) ON DELETE CASCADE, amount REAL);
+    CREATE TABLE rental_log (id INTEGER PRIMARY KEY, rental_id INTEGER);
+    CREATE VIEW customer_list AS SELECT customer_id, email FROM customer;
+    CREATE TRIGGER rental_logged AFTER INSERT ON rental BEGIN
+      INSERT INTO rental_log (rental_id) VALUES (NEW.rental_id); END;
+  )";
+  const std::string rows = R"(
+    INSERT INTO category VALUES (1, 'Drama', '2020-01-01');
+    INSERT INTO film (title, release_year, length, rating, category_id)
+      VALUES ('Alpha', 1999, 90, 'PG', 1), ('Beta', 2005, 120, 'R', 1), ('Gamma', 2010, 60, 'G', 1);
+    DELETE FROM film WHERE title = 'Gamma';
+    INSERT INTO customer (customer_id, email, first_name, last_name) VALUES (1, 'a@x', 'Ann', 'Lee');
+    INSERT INTO rental (rental_id, customer_id, film_id) VALUES (1, 1, 1), (2, 1, 2);
+    INSERT INTO film_category VALUES (1, 1), (2, 1);
+    INSERT INTO payment (payment_id, rental_id, amount) VALUES (1, 1, 2.5), (2, 2, 3);
+  )";
+  auto source = open_file("rental_source", rental + rows);
+  auto target = open_file("rental_target", drifted + rows);
+  auto first = compare(source, target);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_GE(item_names(*first).size(), 15u) << first->dump(1);
+  run_every_statement(target, *first, sql::Dialect::Sqlite);
+  if (HasFatalFailure()) return;
+  auto second = compare(source, target);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(item_names(*second), Strings{}) << second->dump(1);
+  const auto source_db = dir.path() / "rental_source.db";
+  const auto target_db = dir.path() / "rental_target.db";
+  EXPECT_EQ(schema_as_read(target_db), schema_as_read(source_db));
+  const std::string probe =
+      "SELECT count(*) FROM film; SELECT count(*) FROM rental; SELECT count(*) FROM payment; "
+      "SELECT * FROM customer_list; SELECT title, length_hours FROM film ORDER BY film_id; "
+      "INSERT INTO rental (rental_id, customer_id, film_id) VALUES (3, 1, 1); "
+      "SELECT count(*) FROM rental_log; INSERT INTO film (title) VALUES ('Delta'); "
+      "SELECT film_id FROM film WHERE title = 'Delta';";
+  EXPECT_EQ(test_support::sqlite3_printed(target_db, probe),
+            test_support::sqlite3_printed(source_db, probe));
+}
+
 }  // namespace
 }  // namespace marovent

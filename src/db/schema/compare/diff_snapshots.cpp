@@ -417,7 +417,11 @@ void diff_views(DiffItems& out, Dialect dialect, std::string_view schema,
     std::vector<DiffDetailLine> detail{detail_line("definition", t->definition, s->definition)};
     const auto body = without_trailing_semicolons(s->definition);
     if (dialect == Dialect::Sqlite) {
-      items.push_back(item("view", std::string(name), "changed", std::move(detail), {}, true));
+      // SQLite has no CREATE OR REPLACE VIEW: the view is dropped and made as the source stored
+      // it.
+      items.push_back(item("view", std::string(name), "changed", std::move(detail),
+                           {sql(Sql::view_removed, "", qv), sql(Sql::view_added_as_stored, body)},
+                           true));
     } else if (s->materialized || t->materialized) {
       // Made again, with every index the source gives it.
       std::vector<std::string> statements{sql(Sql::materialized_view_rebuilt, qv, body)};

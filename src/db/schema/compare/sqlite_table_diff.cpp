@@ -125,9 +125,30 @@ std::vector<std::string> rebuild_sql(const SnapshotTable& source, const Snapshot
       "PRAGMA foreign_keys = OFF;", "CREATE TABLE " + aside + " AS SELECT * FROM " + qt + ";",
       sql(Sql::table_removed, qt),
       sql(Sql::table_added_as_stored, without_trailing_semicolons(source.sql))};
+  // An AUTOINCREMENT key's counter goes with the dropped table; it is kept aside too, so that
+  // no key the table ever gave out is given again.
+  const bool counter =
+      sqlite_table_text(source.sql).autoincrement && sqlite_table_text(target.sql).autoincrement;
+  const std::string counter_aside = quote(kSqlite, "_marovent_seq_" + source.name);
+  const std::string name = string_literal(source.name);
+  const std::string kept_seq = "(SELECT max(seq) FROM " + counter_aside + ")";
+  if (counter)
+    out.insert(out.begin() + 2, "CREATE TABLE " + counter_aside +
+                                    " AS SELECT seq FROM sqlite_sequence WHERE name = " + name +
+                                    ";");
   if (!kept.empty())
     out.push_back("INSERT INTO " + qt + " (" + quoted_list(kSqlite, kept) + ") SELECT " +
                   quoted_list(kSqlite, kept) + " FROM " + aside + ";");
+  if (counter) {
+    out.push_back("UPDATE sqlite_sequence SET seq = " + kept_seq + " WHERE name = " + name +
+                  " AND seq < " + kept_seq + ";");
+    out.push_back("INSERT INTO sqlite_sequence (name, seq) SELECT " + name + ", max(seq) FROM " +
+                  counter_aside +
+                  " HAVING max(seq) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                  "sqlite_sequence WHERE name = " +
+                  name + ");");
+    out.push_back(sql(Sql::table_removed, counter_aside));
+  }
   out.push_back(sql(Sql::table_removed, aside));
   for (const auto& index : source.indexes) out.push_back(index_added_sql(kSqlite, qt, index));
   for (const auto& trigger : target.triggers)

@@ -120,6 +120,8 @@ SqliteTableText sqlite_table_text(std::string_view create_table) {
       break;
     }
   }
+  for (const auto& t : tokens)
+    if (is(create_table, t, "AUTOINCREMENT")) table.autoincrement = true;
   for (std::size_t at = close + 1; at < tokens.size(); ++at) {
     if (is(create_table, tokens[at], "STRICT")) table.strict = true;
     if (is(create_table, tokens[at], "ROWID")) table.without_rowid = true;

@@ -21,6 +21,7 @@ struct SqliteTableText {
   std::vector<std::string> constraints;  // the table constraints, each as sqlite_same_text reads it
   bool strict = false;
   bool without_rowid = false;
+  bool autoincrement = false;  // its key counts in sqlite_sequence
 };
 
 // A name as SQLite reads it: "…", `…` and […] without their quotes, doubled quotes made single.
