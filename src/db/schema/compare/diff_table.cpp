@@ -84,9 +84,12 @@ DiffItem type_change(Dialect dialect, const SchemaSnapshot& target_snapshot, std
 
 // Identity and generation, after the default (a column with a default cannot become an
 // identity). A stored expression cannot be changed in place: the column is made again, its
-// values computed anew, and whatever was built on it goes with it.
-void pg_column_kind_changes(DiffItems& out, std::string_view qt, const std::string& item_name,
-                            const SnapshotColumn& s, const SnapshotColumn& t) {
+// values computed anew, and whatever was built on it goes with it; that waits in `generated`
+// until the table's other columns are changed, as the server refuses to change a column a
+// generated column reads.
+void pg_column_kind_changes(DiffItems& out, std::vector<DiffItem>& generated, std::string_view qt,
+                            const std::string& item_name, const SnapshotColumn& s,
+                            const SnapshotColumn& t) {
   const auto dialect = Dialect::Postgres;
   const std::string column = quote(dialect, s.name);
   if (s.identity != t.identity) {
@@ -111,7 +114,7 @@ void pg_column_kind_changes(DiffItems& out, std::string_view qt, const std::stri
       "note", "",
       "PostgreSQL cannot change a column's expression: the column is dropped and added again, "
       "with the indexes, constraints and views that use it"));
-  out.items.push_back(item("column", item_name, "changed", std::move(detail),
+  generated.push_back(item("column", item_name, "changed", std::move(detail),
                            {sql(Sql::column_removed, qt, column),
                             sql(Sql::column_added, qt, column + " " + pg_column_sql(s))},
                            true));
@@ -120,6 +123,7 @@ void pg_column_kind_changes(DiffItems& out, std::string_view qt, const std::stri
 void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_snapshot,
                   std::string_view qt, const SnapshotTable& source, const SnapshotTable& target) {
   auto& items = out.items;
+  std::vector<DiffItem> generated;
   for (const auto& [name, pair] : merge_by_name(source.columns, target.columns)) {
     const auto [s, t] = pair;
     const std::string item_name = member_name(source.name, name);
@@ -163,8 +167,9 @@ void diff_columns(DiffItems& out, Dialect dialect, const SchemaSnapshot& target_
           {detail_line("default", t->default_value.value_or(""), s->default_value.value_or(""))},
           {std::move(statement)}, false));
     }
-    if (dialect == Dialect::Postgres) pg_column_kind_changes(out, qt, item_name, *s, *t);
+    if (dialect == Dialect::Postgres) pg_column_kind_changes(out, generated, qt, item_name, *s, *t);
   }
+  for (auto& i : generated) items.push_back(std::move(i));
 }
 
 void diff_foreign_keys(DiffItems& out, Dialect dialect, std::string_view qt,

@@ -11,8 +11,8 @@ std::string_view report_scope(Dialect dialect) {
              "types and domains. Not compared: functions, procedures, aggregates, operators, "
              "triggers, rules, policies, row security, table inheritance outside partitioning, "
              "exclusion constraints, composite and range types, foreign tables, extensions, "
-             "publications, statistics objects, identity columns' sequence settings, storage "
-             "parameters, tablespaces, comments, owners and privileges.";
+             "publications, statistics objects, column order, identity columns' sequence settings, "
+             "storage parameters, tablespaces, comments, owners and privileges.";
     case Dialect::MySql:
       return "Compared: tables (engine, default character set and collation, comment, create "
              "options, system versioning), columns (type, character set, collation, nullability, "
