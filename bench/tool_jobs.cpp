@@ -1,5 +1,5 @@
 // The client-tool jobs beside the same tools run from the shell in the same run, with the same
-// arguments: db_sync of a PostgreSQL database of about 530 MB beside `pg_dump | pg_restore`,
+// arguments: db_sync of a PostgreSQL database of about 530 MB beside `pg_dump | psql`,
 // mysql_sync of 1,000,000 rows beside `mariadb-dump | mariadb`, each as a ratio of wall times
 // (target <= 1.1) with this process's peak memory growth during the job (target < 16 MiB: the
 // data passes from one tool to the other fd to fd). Then fake tools writing 100 MiB of standard
@@ -163,8 +163,9 @@ void pg_sync(BenchApp& bench, HeadlessApp& app, long rounds) {
   // The job's own command lines, the password in the environment.
   auto conn = [&](const char* db) { return pg_tool_conn(pg, db); };
   std::string pipeline = fmt::format(
-      "PGPASSWORD={} PGSSLMODE=disable pg_dump {} --format=c --no-owner | PGPASSWORD={} "
-      "PGSSLMODE=disable pg_restore {} --no-owner --clean --if-exists --single-transaction",
+      "PGPASSWORD={} PGSSLMODE=disable pg_dump {} --no-owner --clean --if-exists | PGPASSWORD={} "
+      "PGSSLMODE=disable psql {} --no-psqlrc --quiet --set=ON_ERROR_STOP=1 --single-transaction "
+      "--file=- >/dev/null",
       shell_quoted(pg.password), conn(kSource), shell_quoted(pg.password), conn(kTarget));
   auto [ours, theirs] = best_of(
       rounds,
@@ -173,7 +174,7 @@ void pg_sync(BenchApp& bench, HeadlessApp& app, long rounds) {
         admin(fmt::format("CREATE DATABASE {}", kTarget));
       },
       [&] { return run_job(bench, app, "db_sync", args); }, [&] { shell(pipeline); });
-  ratio_line(fmt::format("db_sync of {:.0f} MB", size_mb), ours, "pg_dump | pg_restore", theirs);
+  ratio_line(fmt::format("db_sync of {:.0f} MB", size_mb), ours, "pg_dump | psql", theirs);
   admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", kTarget));
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -206,6 +207,7 @@ struct Stream {
   int fd;
   std::string* sink;
   std::size_t cap;
+  std::function<void()> on_end = nullptr;  // once the stream has ended
 };
 
 // Past this size a capped text takes its whole cap at once.
@@ -263,6 +265,7 @@ bool drain(std::vector<Stream>& streams,
         keep_within_cap(*s.sink, s.cap, std::string_view(buffer, static_cast<std::size_t>(n)));
       } else if (n == 0 || errno != EINTR) {
         close_fd(s.fd);
+        if (s.on_end) s.on_end();
       }
     }
   }
@@ -293,7 +296,7 @@ Result<ChildOutput> run_child(const ChildCommand& command, const ChildStreams& s
 }
 
 PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& second,
-                            const ChildStreams& streams) {
+                            const ChildStreams& streams, net::UniqueFd gate) {
   Pipe data, first_err, second_out, second_err;
   if (!data.ok() || !first_err.ok() || !second_out.ok() || !second_err.ok())
     return {fail(os_error_text(errno)), std::nullopt};
@@ -309,7 +312,15 @@ PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& secon
   close_fd(second_err.write);
 
   ChildOutput first_output, second_output;
-  std::vector<Stream> open = {{first_err.read, &first_output.err, streams.err_cap}};
+  bool first_reaped = false;
+  // The first's standard error ends as it exits: its outcome decides what the gate says.
+  auto first_ended = [&] {
+    wait_for(*first_pid, first_output);
+    first_reaped = true;
+    if (gate && !first_output.succeeded() && second_pid) kill_all({*second_pid});
+    gate.reset();
+  };
+  std::vector<Stream> open = {{first_err.read, &first_output.err, streams.err_cap, first_ended}};
   first_err.read = -1;
   if (second_pid) {
     open.push_back({second_out.read, &second_output.out, streams.out_cap});
@@ -322,6 +333,7 @@ PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& secon
     if (second_pid) pids.push_back(*second_pid);
     kill_all(pids);
     for (auto& s : open) close_fd(s.fd);
+    gate.reset();
   }
   PipelineOutput result{ChildOutput{}, std::nullopt};
   if (second_pid) {
@@ -330,7 +342,7 @@ PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& secon
   } else {
     result.second = Result<ChildOutput>(fail(std::move(second_pid.error())));
   }
-  wait_for(*first_pid, first_output);
+  if (!first_reaped) wait_for(*first_pid, first_output);
   result.first = std::move(first_output);
   return result;
 }

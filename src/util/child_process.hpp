@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/result.hpp"
+#include "util/unique_fd.hpp"
 
 namespace marovent {
 
@@ -61,12 +62,16 @@ Result<ChildOutput> run_child(const ChildCommand& command, const ChildStreams& s
 // never read here. Both children's other streams are read in one loop (caps of `streams`
 // apply to each; stdin_fd feeds the first). When the first cannot be started the second is
 // not; when the second cannot be started the first finds its reader gone (SIGPIPE).
+// `gate`, when given, is the write end of a pipe whose read end the second holds: it is closed
+// once the first has ended with success, and when the first fails the second is killed before
+// it is closed, so that a second that reads the gate to its end before it commits anything
+// never commits the part of an input that ended early.
 struct PipelineOutput {
   Result<ChildOutput> first;
   std::optional<Result<ChildOutput>> second;  // none when it was never tried
 };
 PipelineOutput run_pipeline(const ChildCommand& first, const ChildCommand& second,
-                            const ChildStreams& streams = {});
+                            const ChildStreams& streams = {}, net::UniqueFd gate = {});
 
 // At exit: every child that a run is waiting for gets SIGTERM, and later starts are refused,
 // so that the threads waiting for them end and can be joined.

@@ -26,25 +26,22 @@ TEST_F(PgFakeJobs, DumpArgumentsEnvironmentAndOutput) {
   std::string id = plain_connection();
   std::string target = (dir.path() / "backup.dump").string();
   behave("pg_dump", R"(printf 'ARCHIVE' > "$out")");
-  auto event = job("pg_dump", {{"connectionId", id},
-                               {"options",
-                                {{"format", "custom"},
-                                 {"filePath", target},
-                                 {"schema", "s"},
-                                 {"tables", {"a", "b"}},
-                                 {"noOwner", true}}}});
+  auto event =
+      job("pg_dump",
+          {{"connectionId", id},
+           {"options",
+            {{"format", "custom"}, {"filePath", target}, {"schema", "s"}, {"noOwner", true}}}});
   EXPECT_EQ(event["status"], "completed") << event.dump();
   auto args = argv("pg_dump");
-  ASSERT_EQ(args.size(), 11u);
-  // The schema and the tables are exact names, never patterns; each table is the schema's.
-  EXPECT_EQ(Args(args.begin(), args.begin() + 10),
+  ASSERT_EQ(args.size(), 9u);
+  // The schema is an exact name, never a pattern (tables: PgCopyTools.TheDumpStreamsIntoPsql).
+  EXPECT_EQ(Args(args.begin(), args.begin() + 8),
             (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
-                  "--dbname=dbname='postgres'", "--format=c", "--no-owner", "--schema=\"s\"",
-                  "--table=\"s\".\"a\"", "--table=\"s\".\"b\""}));
+                  "--dbname=dbname='postgres'", "--format=c", "--no-owner", "--schema=\"s\""}));
   // The tool writes a fresh file beside the target, which then takes the target's place.
-  EXPECT_TRUE(args[10].starts_with("--file=" + (dir.path() / ".backup.dump.").string()));
-  EXPECT_TRUE(args[10].ends_with(".part"));
-  EXPECT_FALSE(std::filesystem::exists(args[10].substr(7)));
+  EXPECT_TRUE(args[8].starts_with("--file=" + (dir.path() / ".backup.dump.").string()));
+  EXPECT_TRUE(args[8].ends_with(".part"));
+  EXPECT_FALSE(std::filesystem::exists(args[8].substr(7)));
   std::ifstream written(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "ARCHIVE");
   auto env = recorded("pg_dump", "env");
@@ -158,63 +155,6 @@ TEST_F(PgFakeJobs, RestoreCommandLines) {
                                       "--single-transaction", "--", "-starts-with-dash"}));
 }
 
-TEST_F(PgFakeJobs, SyncStreamsTheDumpIntoTheRestore) {
-  std::string source = plain_connection();
-  std::string target =
-      save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}, {"database", "copy"}});
-  behave("pg_dump", "printf 'ARCHIVE'");
-  auto event = job("db_sync", {{"options",
-                                {{"sourceConnectionId", source},
-                                 {"targetConnectionId", target},
-                                 {"tables", {"t1"}},
-                                 {"dbType", "mysql"}}}});
-  EXPECT_EQ(event["status"], "completed") << event.dump();
-  EXPECT_EQ(recorded("pg_restore", "stdin"), "ARCHIVE");
-  EXPECT_EQ(argv("pg_dump"),
-            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
-                  "--dbname=dbname='postgres'", "--format=c", "--no-owner", "--table=\"t1\""}));
-  EXPECT_EQ(argv("pg_restore"), (Args{"--no-password", "--host=db2", "--port=5432",
-                                      "--username=postgres", "--dbname=dbname='copy'", "--no-owner",
-                                      "--clean", "--if-exists", "--single-transaction"}));
-}
-
-TEST_F(PgFakeJobs, SyncOutcomes) {
-  std::string source = plain_connection();
-  std::string target =
-      save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}, {"database", "copy"}});
-  struct Case {
-    const char* name;
-    const char* dump;
-    const char* restore;
-    const char* error;
-  };
-  // 12 MiB of standard error on every stream stalls nothing; a dump that dies of SIGPIPE
-  // because the restore stopped reading leaves the blame with the restore.
-  const Case cases[] = {
-      {"both fail", "echo dump broke >&2; exit 1", "echo restore broke >&2; exit 1",
-       "pg_dump failed: dump broke\n"},
-      {"restore stops reading", "exec yes", "echo wrong password >&2; exit 1",
-       "pg_restore failed: wrong password\n"},
-      {"noisy", "head -c 12582912 /dev/zero >&2; printf data",
-       "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero", nullptr},
-      {"dump killed", "kill -9 $$", "cat >/dev/null", "pg_dump failed: "},
-      // A restore that ends well without reading the whole dump did not restore it.
-      {"restore ends early", "exec yes", "exit 0", "pg_dump failed: "},
-  };
-  for (const auto& c : cases) {
-    behave("pg_dump", c.dump);
-    behave("pg_restore", c.restore);
-    auto event = job(
-        "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
-    if (c.error) {
-      EXPECT_EQ(event["status"], "failed") << c.name;
-      EXPECT_EQ(event["error"], c.error) << c.name;
-    } else {
-      EXPECT_EQ(event["status"], "completed") << c.name << event.dump();
-    }
-  }
-}
-
 // Every tool of a single-tool job may write far more than the kept standard error on both
 // streams without stalling; what reaches the event is cut.
 TEST_F(PgFakeJobs, NoisyToolsNeverStallAndTheirTextIsCut) {
@@ -285,22 +225,13 @@ TEST_F(PgFakeJobs, CommandsRefuseWhatCannotWork) {
 
 TEST_F(PgFakeJobs, ToolsThatCannotStart) {
   std::string source = plain_connection();
-  std::string target = save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}});
   std::string file = (dir.path() / "x.sql").string();
-  auto sync = [&] {
-    return job("db_sync",
-               {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
-  };
   const std::string missing = "No such file or directory (os error 2)";
   setenv("PATH", (dir.path() / "nothing").c_str(), 1);
   auto dump =
       job("pg_dump", {{"connectionId", source},
                       {"options", {{"format", "plain"}, {"filePath", file}, {"noOwner", false}}}});
   EXPECT_EQ(dump["error"], missing);
-  EXPECT_EQ(sync()["error"], "Failed to start pg_dump: " + missing);
-
-  only_tools({"pg_dump"});
-  EXPECT_EQ(sync()["error"], "pg_restore failed: " + missing);
   auto no_psql =
       job("pg_restore", {{"connectionId", source},
                          {"options", {{"format", "plain"}, {"filePath", file}, {"clean", false}}}});
@@ -327,16 +258,6 @@ TEST_F(PgFakeJobs, NoToolHasATerminalOrInputOfItsOwn) {
   expect_no_terminal("pg_restore");
   ASSERT_EQ(restore("plain")["status"], "completed");
   expect_no_terminal("psql");
-  std::string target = save({{"name", "t"}, {"db_type", "postgresql"}, {"host", "db2"}});
-  behave("pg_dump", "printf 'ARCHIVE'");
-  auto copied =
-      job("db_sync", {{"options", {{"sourceConnectionId", id}, {"targetConnectionId", target}}}});
-  ASSERT_EQ(copied["status"], "completed") << copied.dump();
-  expect_no_terminal("pg_dump");
-  // The restore reads the dump's pipe.
-  std::string input = recorded("pg_restore", "input");
-  EXPECT_TRUE(input.starts_with("pipe:")) << input;
-  expect_no_terminal("pg_restore", input.substr(0, input.size() - 1));
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "../jobs/fake_tools.hpp"
 #include "../jobs/unreadable_inputs.hpp"
 #include "../pg/fixture_db.hpp"
 #include "db/dialect/sql_quote.hpp"
+#include "util/child_process.hpp"
 
 namespace {
 
 using marovent::Json;
+using Args = std::vector<std::string>;
 namespace env = marovent::testing_env;
 
 // The PostgreSQL jobs with the real tools against the loopback server, over TLS checked as
@@ -111,6 +114,60 @@ class PgJobs : public FakeToolsTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The definitions of `db` as pg_dump prints them, without the key of its restricted mode,
+  // which differs from run to run.
+  std::string definitions(const std::string& db) {
+    auto run = marovent::run_child(
+        {{"pg_dump", "--schema-only", "--host=" + pg.host, fmt::format("--port={}", pg.port),
+          "--username=" + pg.user, "--dbname=" + db},
+         {{"PGPASSWORD", pg.password}, {"PGSSLMODE", "require"}}});
+    EXPECT_TRUE(run && run->succeeded()) << (run ? run->err : run.error());
+    std::istringstream lines(run ? run->out : "");
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("\\restrict ") && !line.starts_with("\\unrestrict "))
+        kept += line + "\n";
+    return kept;
+  }
+  // Partitioned tables as a user builds them: a partition that is itself partitioned, a default
+  // partition, keys and a unique constraint on the parent, foreign keys to the parent and to a
+  // partition, an identity column, a serial, a view over the parent.
+  void partitioned_source() {
+    sql(source_db, R"(
+      CREATE TABLE regions (code text PRIMARY KEY);
+      INSERT INTO regions VALUES ('eu'), ('us'), ('ap');
+      CREATE TABLE sales (id serial, region text NOT NULL REFERENCES regions, amount int,
+                          PRIMARY KEY (id, region), UNIQUE (id, region, amount))
+        PARTITION BY LIST (region);
+      CREATE TABLE sales_eu PARTITION OF sales FOR VALUES IN ('eu');
+      CREATE TABLE sales_us PARTITION OF sales FOR VALUES IN ('us') PARTITION BY HASH (id);
+      CREATE TABLE sales_us_0 PARTITION OF sales_us FOR VALUES WITH (MODULUS 2, REMAINDER 0);
+      CREATE TABLE sales_us_1 PARTITION OF sales_us FOR VALUES WITH (MODULUS 2, REMAINDER 1);
+      CREATE TABLE sales_rest PARTITION OF sales DEFAULT;
+      CREATE INDEX ON sales (amount);
+      INSERT INTO sales (region, amount)
+        SELECT (ARRAY['eu', 'us', 'ap'])[g % 3 + 1], g FROM generate_series(1, 600) g;
+      CREATE TABLE refunds (id int, region text, FOREIGN KEY (id, region) REFERENCES sales);
+      INSERT INTO refunds SELECT id, region FROM sales WHERE id <= 30;
+      CREATE TABLE us_notes (id int, region text, FOREIGN KEY (id, region) REFERENCES sales_us);
+      INSERT INTO us_notes SELECT id, region FROM sales WHERE region = 'us' AND id <= 60;
+      CREATE SCHEMA events;
+      CREATE TABLE events.log (at date NOT NULL, n bigint GENERATED ALWAYS AS IDENTITY,
+                               PRIMARY KEY (at, n)) PARTITION BY RANGE (at);
+      CREATE TABLE events.log_2024 PARTITION OF events.log
+        FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
+      INSERT INTO events.log (at) SELECT date '2024-01-01' + g FROM generate_series(0, 99) g;
+      CREATE VIEW sales_by_region AS SELECT region, count(*) FROM sales GROUP BY region;)");
+  }
+  // Rows of each table of partitioned_source, read through the parents.
+  std::string partitioned_rows(const std::string& db) {
+    return scalar(db,
+                  "SELECT (SELECT count(*) || '/' || sum(id) || '/' || sum(amount) FROM sales) || "
+                  "'/' || (SELECT count(*) FROM sales_us_1) || '/' || (SELECT count(*) FROM "
+                  "refunds) || '/' || (SELECT count(*) FROM us_notes) || '/' || (SELECT count(*) "
+                  "|| '/' || max(n) FROM events.log)");
+  }
+
   env::PgServer pg;
   std::string source_db = "marovent_jobs_source";
   std::string target_db = "marovent_jobs_target";
@@ -185,6 +242,93 @@ TEST_F(PgJobs, SyncCopiesAndBlamesTheRightTool) {
   ASSERT_EQ(refused["status"], "failed");
   EXPECT_TRUE(refused["error"].get<std::string>().starts_with("pg_restore failed: "))
       << refused["error"];
+}
+
+// A clean copy drops a partition's keys only after its parent's: a partitioned database copies
+// again and again, each time equal to its source in definitions and rows.
+TEST_F(PgJobs, APartitionedDatabaseCopiesAgainAndAgain) {
+  partitioned_source();
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    auto copied = job(
+        "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+    ASSERT_EQ(copied["status"], "completed") << copied.dump();
+    EXPECT_EQ(definitions(target_db), definitions(source_db));
+    EXPECT_EQ(partitioned_rows(target_db), partitioned_rows(source_db));
+    sql(source_db,
+        "INSERT INTO sales (region, amount) VALUES ('us', 1000); "
+        "INSERT INTO events.log (at) VALUES ('2024-12-31')");
+  }
+  // A copy of one schema repeats as well.
+  sql(source_db, "INSERT INTO events.log (at) VALUES ('2024-06-30')");
+  for (int round = 1; round <= 2; ++round) {
+    auto copied = job(
+        "db_sync",
+        {{"options",
+          {{"sourceConnectionId", source}, {"targetConnectionId", target}, {"schema", "events"}}}});
+    ASSERT_EQ(copied["status"], "completed") << copied.dump();
+  }
+  EXPECT_EQ(definitions(target_db), definitions(source_db));
+  auto events = [&](const std::string& db) {
+    return scalar(db, "SELECT count(*) || '/' || max(n) FROM events.log");
+  };
+  EXPECT_EQ(events(target_db), events(source_db));
+}
+
+// A partitioned table chosen by name brings its partitions, all levels of them, and the
+// sequence of its serial column: restored into an empty database, or copied into one, the
+// parent gives the rows it gives in the source, and its next id follows the source's.
+TEST_F(PgJobs, AChosenPartitionedTableBringsItsPartitions) {
+  partitioned_source();
+  auto rows = [&](const std::string& db) {
+    return scalar(db, "SELECT count(*) || '/' || sum(id) || '/' || sum(amount) FROM sales");
+  };
+  const std::string expected = rows(source_db);
+  ASSERT_EQ(expected, "600/180300/180300");
+  auto next_id = [&](const std::string& db) {
+    return scalar(db, "INSERT INTO sales (region, amount) VALUES ('eu', 1) RETURNING id");
+  };
+  std::string file = (dir.path() / "sales.dump").string();
+  for (const char* format : {"custom", "plain"}) {
+    SCOPED_TRACE(format);
+    auto dumped = job("pg_dump", {{"connectionId", source},
+                                  {"options",
+                                   {{"format", format},
+                                    {"filePath", file},
+                                    {"tables", {"regions", "sales"}},
+                                    {"noOwner", true}}}});
+    ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+    empty_target();
+    auto restored = restore(target, format, file);
+    ASSERT_EQ(restored["status"], "completed") << restored.dump();
+    EXPECT_EQ(rows(target_db), expected);
+    EXPECT_EQ(scalar(target_db, "SELECT count(*) FROM sales_us_1"),
+              scalar(source_db, "SELECT count(*) FROM sales_us_1"));
+    EXPECT_EQ(next_id(target_db), "601");
+  }
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) empty_target();
+    auto copied = job("db_sync", {{"options",
+                                   {{"sourceConnectionId", source},
+                                    {"targetConnectionId", target},
+                                    {"tables", {"regions", "sales"}}}}});
+    ASSERT_EQ(copied["status"], "completed") << copied.dump();
+    EXPECT_EQ(rows(target_db), expected);
+  }
+  // Through its schema, a chosen partitioned table with an identity column.
+  auto events = job("pg_dump", {{"connectionId", source},
+                                {"options",
+                                 {{"format", "custom"},
+                                  {"filePath", file},
+                                  {"schema", "events"},
+                                  {"tables", {"log"}},
+                                  {"noOwner", true}}}});
+  ASSERT_EQ(events["status"], "completed") << events.dump();
+  empty_target();
+  sql(target_db, "CREATE SCHEMA events");
+  ASSERT_EQ(restore(target, "custom", file)["status"], "completed");
+  EXPECT_EQ(scalar(target_db, "SELECT count(*) FROM events.log"), "100");
 }
 
 TEST_F(PgJobs, AFailedDumpKeepsTheOldFile) {
@@ -328,9 +472,13 @@ TEST_F(PgJobs, AHalfWrittenDumpLeavesNothingBehind) {
   sql(target_db, "INSERT INTO items VALUES (5000, 'target only')");
   std::string before = picture(target_db);
   setenv("PATH", ((dir.path() / "cut").string() + ":" + original_path).c_str(), 1);
+  // The copy's own script, cut in the middle of its rows: what psql read of it is not kept.
+  std::string whole_script = (dir.path() / "whole.sql").string();
   write_script(dir.path() / "cut" / "pg_dump",
-               fmt::format("head -c {} {}\necho 'pg_dump: error: connection lost' >&2\nexit 1",
-                           bytes(archive).size() / 2, shell_word(archive)));
+               fmt::format("{} \"$@\" > {} || exit 9\nhead -c $(($(wc -c < {}) / 2)) {}\n"
+                           "echo 'pg_dump: error: connection lost' >&2\nexit 1",
+                           real_dump, shell_word(whole_script), shell_word(whole_script),
+                           shell_word(whole_script)));
   auto copied = job(
       "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
   EXPECT_EQ(copied["status"], "failed");
@@ -365,12 +513,12 @@ TEST_F(PgJobs, ThePasswordTravelsOnlyInTheEnvironment) {
   ASSERT_EQ(restore(target, "plain", script)["status"], "completed");
   check("psql");
   std::filesystem::remove_all(log / "pg_dump");
-  std::filesystem::remove_all(log / "pg_restore");
+  std::filesystem::remove_all(log / "psql");
   auto copied = job(
       "db_sync", {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
   ASSERT_EQ(copied["status"], "completed") << copied.dump();
   check("pg_dump");
-  check("pg_restore");
+  check("psql");
   EXPECT_EQ(picture(target_db), picture(source_db));
 }
 
@@ -582,6 +730,91 @@ TEST_F(PgJobs, AChosenTableIsTheChosenSchemasTable) {
   }
 }
 
+// A copy against stand-in tools, the source's catalog read from the real server.
+class PgCopyTools : public PgJobs {
+ protected:
+  PgCopyTools() { setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1); }
+  Json sync(Json extra = Json::object()) {
+    Json options = {{"sourceConnectionId", source}, {"targetConnectionId", target}};
+    options.update(extra);
+    return job("db_sync", {{"options", options}});
+  }
+  Args base(const std::string& db) const {
+    return {"--no-password", "--host=" + pg.host, fmt::format("--port={}", pg.port),
+            "--username=" + pg.user, "--dbname=dbname='" + db + "'"};
+  }
+};
+
+// The dump's clean script streams into psql, which runs the program's drops first and reads
+// the gate last; a chosen partitioned table brings its partitions, in exact names.
+TEST_F(PgCopyTools, TheDumpStreamsIntoPsql) {
+  partitioned_source();
+  behave("pg_dump", "printf 'SCRIPT'");
+  auto event = sync({{"tables", {"sales"}}, {"dbType", "mysql"}});
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  EXPECT_EQ(recorded("psql", "stdin"), "SCRIPT");
+  Args dump = base(source_db);
+  for (const char* arg : {"--no-owner", "--clean", "--if-exists", "--table=\"sales\"",
+                          "--table=\"public\".\"sales_eu\"", "--table=\"public\".\"sales_id_seq\"",
+                          "--table=\"public\".\"sales_rest\"", "--table=\"public\".\"sales_us\"",
+                          "--table=\"public\".\"sales_us_0\"", "--table=\"public\".\"sales_us_1\""})
+    dump.emplace_back(arg);
+  EXPECT_EQ(argv("pg_dump"), dump);
+  auto psql = argv("psql");
+  ASSERT_EQ(psql.size(), 12u);
+  Args expected = base(target_db);
+  for (const char* arg :
+       {"--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction"})
+    expected.emplace_back(arg);
+  EXPECT_EQ(Args(psql.begin(), psql.begin() + 9), expected);
+  EXPECT_TRUE(std::regex_match(psql[9], std::regex("--file=/dev/fd/[0-9]+"))) << psql[9];
+  EXPECT_EQ(psql[10], "--file=-");
+  EXPECT_TRUE(std::regex_match(psql[11], std::regex("--file=/dev/fd/[0-9]+"))) << psql[11];
+  expect_no_terminal("pg_dump");
+  std::string input = recorded("psql", "input");
+  EXPECT_TRUE(input.starts_with("pipe:")) << input;
+  expect_no_terminal("psql", input.substr(0, input.size() - 1));
+}
+
+TEST_F(PgCopyTools, Outcomes) {
+  struct Case {
+    const char* name;
+    const char* dump;
+    const char* restore;
+    const char* error;
+  };
+  // 12 MiB of standard error on every stream stalls nothing; a dump that dies of SIGPIPE
+  // because the restore stopped reading leaves the blame with the restore.
+  const Case cases[] = {
+      {"both fail", "echo dump broke >&2; exit 1", "echo restore broke >&2; exit 1",
+       "pg_dump failed: dump broke\n"},
+      {"restore stops reading", "exec yes", "echo wrong password >&2; exit 1",
+       "pg_restore failed: wrong password\n"},
+      {"noisy", "head -c 12582912 /dev/zero >&2; printf data",
+       "head -c 12582912 /dev/zero >&2; cat >/dev/null; head -c 12582912 /dev/zero", nullptr},
+      {"dump killed", "kill -9 $$", "cat >/dev/null", "pg_dump failed: "},
+      // A restore that ends well without reading the whole dump did not restore it.
+      {"restore ends early", "exec yes", "exit 0", "pg_dump failed: "},
+  };
+  for (const auto& c : cases) {
+    behave("pg_dump", c.dump);
+    behave("psql", c.restore);
+    auto event = sync();
+    if (c.error) {
+      EXPECT_EQ(event["status"], "failed") << c.name;
+      EXPECT_EQ(event["error"], c.error) << c.name;
+    } else {
+      EXPECT_EQ(event["status"], "completed") << c.name << event.dump();
+    }
+  }
+  const std::string missing = "No such file or directory (os error 2)";
+  behave("pg_dump", "true");
+  setenv("PATH", (dir.path() / "nothing").c_str(), 1);
+  EXPECT_EQ(sync()["error"], "Failed to start pg_dump: " + missing);
+  only_tools({"pg_dump"});
+  EXPECT_EQ(sync()["error"], "pg_restore failed: " + missing);
+}
+
 // A side without a stored password fails with the tool's own reason; no tool asks for one (on a
 // terminal it would wait there for ever; without one it writes its prompt to standard error).
 TEST_F(PgJobs, NoStoredPasswordFailsAtOnceWithoutAPrompt) {
@@ -604,8 +837,8 @@ TEST_F(PgJobs, NoStoredPasswordFailsAtOnceWithoutAPrompt) {
       {"pg_dump", dump(bare_source, "custom", (dir.path() / "x.dump").string()), "pg_dump: "},
       {"pg_restore", restore(bare_target, "custom", archive), "pg_restore: "},
       {"psql", restore(bare_target, "plain", script), "psql: "},
-      {"copy from", sync(bare_source, target), "pg_dump failed: pg_dump: "},
-      {"copy into", sync(source, bare_target), "pg_restore failed: pg_restore: "},
+      {"copy from", sync(bare_source, target), "pg_dump failed: "},
+      {"copy into", sync(source, bare_target), "pg_restore failed: psql: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

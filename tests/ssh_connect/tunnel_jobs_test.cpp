@@ -26,6 +26,7 @@ struct Engine {
   std::string dump, restore, sync;                  // the three commands
   Json dump_options, restore_options;               // the file path is added
   std::string dump_tool, restore_tool;              // the tools each side runs
+  std::string copy_restore_tool;                    // the tool a copy restores with
   std::string dumped_host;                          // the host the dump is given through the tunnel
   std::function<void(const std::string&)> add_row;  // to the source
   std::function<std::string(const std::string&)> rows;  // "count/sum" of a database
@@ -41,7 +42,7 @@ class TunnelJobs : public JobAppTest {
         std::make_shared<marovent::LibsshBackend>());
     app.register_state(state);
     std::filesystem::create_directories(dir.path() / "bin");
-    for (const char* tool : {"pg_dump", "pg_restore", "mariadb-dump", "mariadb"})
+    for (const char* tool : {"pg_dump", "pg_restore", "psql", "mariadb-dump", "mariadb"})
       write_script(dir.path() / "bin" / tool,
                    fmt::format("printf '%s\\n' \"$@\" > {0}/{1}.argv\nexec {2} \"$@\"",
                                dir.path().string(), tool, real_tool(tool)));
@@ -140,7 +141,7 @@ void TunnelJobs::copy_through_the_tunnel(Engine engine) {
       job(engine.sync, {{"options", {{"sourceConnectionId", far}, {"targetConnectionId", near}}}});
   ASSERT_EQ(synced["status"], "completed") << synced.dump();
   EXPECT_TRUE(has(argv_of(engine.dump_tool), tunnel_port));
-  EXPECT_TRUE(has(argv_of(engine.restore_tool), source_port));
+  EXPECT_TRUE(has(argv_of(engine.copy_restore_tool), source_port));
   EXPECT_EQ(engine.rows(engine.target_db), "501/126250");
   EXPECT_EQ(engine.rows(engine.config["database"].get<std::string>()), "501/126250");
 }
@@ -178,6 +179,7 @@ TEST_F(TunnelJobs, PostgresJobsGoThroughTheOpenTunnel) {
        {{"format", "custom"}, {"clean", true}},
        "pg_dump",
        "pg_restore",
+       "psql",
        pg.host,
        [&](const std::string& id) { run(source_db, "INSERT INTO far_items VALUES (" + id + ")"); },
        [&](const std::string& db) {
@@ -226,6 +228,7 @@ TEST_F(TunnelJobs, MariaDbJobsGoThroughTheOpenTunnel) {
         {"events", false}},
        {{"database", target_db}, {"clean", true}},
        "mariadb-dump",
+       "mariadb",
        "mariadb",
        "127.0.0.1",
        [&](const std::string& id) {

@@ -192,6 +192,29 @@ TEST(ChildProcess, APipelineJoinsTwoChildren) {
   EXPECT_EQ((*r.second)->err, "second\n");
 }
 
+// The second reads the gate after its input: it comes to the gate's end only when the first
+// succeeded, and is killed before then when the first failed, also when its input ended first.
+TEST(ChildProcess, TheGateOpensOnlyWhenTheFirstSucceeded) {
+  for (const auto& [first_exit, opened] : {std::pair{"0", true}, std::pair{"1", false}}) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    net::UniqueFd read_end(ends[0]), write_end(ends[1]);
+    ChildCommand second{
+        {"sh", "-c", "cat; cat <&\"$1\"; echo through", "sh", std::to_string(read_end.get())},
+        {},
+        {},
+        {read_end.get()}};
+    auto r = run_pipeline({{"sh", "-c", std::string("printf data; exit ") + first_exit}, {}},
+                          second, {}, std::move(write_end));
+    ASSERT_TRUE(r.first && r.second && *r.second);
+    EXPECT_EQ((*r.second)->out.find("through") != std::string::npos, opened) << first_exit;
+    if (opened) {
+      EXPECT_EQ((*r.second)->out, "datathrough\n");
+    }
+    EXPECT_EQ((*r.second)->term_signal, opened ? std::nullopt : std::optional(SIGKILL));
+  }
+}
+
 TEST(ChildProcess, AWriterWhoseReaderIsGoneDiesOfSigpipe) {
   auto stopped = run_pipeline({{"yes"}, {}}, {{"head", "-c", "10"}, {}});
   ASSERT_TRUE(stopped.first);

@@ -6,12 +6,15 @@
 #include "commands/jobs/dump_input.hpp"
 #include "commands/jobs/job_frame.hpp"
 #include "commands/jobs/job_sides.hpp"
+#include "db/jobs/tools/inherited_fds.hpp"
+#include "db/jobs/tools/pg_partitions.hpp"
 #include "db/jobs/tools/pg_tool_args.hpp"
 #include "db/jobs/tools/psql_script.hpp"
 #include "db/jobs/tools/resolve_tool.hpp"
 #include "db/jobs/tools/tool_outcome.hpp"
 #include "db/jobs/tools/tool_output.hpp"
 #include "drivers/common/error_text.hpp"
+#include "drivers/pg/connect.hpp"
 #include "drivers/tls/tls.hpp"
 #include "util/replaced_file.hpp"
 #include "util/uuid.hpp"
@@ -65,14 +68,40 @@ Result<PgSideEnvironment> side_environment(const PgSide& side) {
   return PgSideEnvironment{*tls, db::dump_environment(side.params, tls->get())};
 }
 
+// A session of the job's own on a side, for what its catalog says about the dump's scope.
+Result<std::shared_ptr<db::PgLive>> catalog_session(const PgSide& side,
+                                                    const PgSideEnvironment& env) {
+  auto live =
+      db::connect_pg_with(db::pg_side_settings(side.params), env.tls, db::PgFailureLine::Silent);
+  if (!live) return fail(db::sanitize_tool_error(live.error().message));
+  return std::move(*live);
+}
+
+// What a dump of `tables` takes besides them; nothing to read when no table is chosen.
+Result<db::PgTableCompanions> table_companions(
+    db::PgLive& source, const std::optional<std::string>& schema,
+    const std::optional<std::vector<std::string>>& tables) {
+  if (!tables || tables->empty()) return db::PgTableCompanions{};
+  auto session = source.lock();
+  return db::pg_table_companions(session.conn(), schema, *tables);
+}
+
 JobOutcome run_pg_dump(const PgSide& side, const BackupOptions& options,
                        const db::PgToolPaths& tools) {
   auto env = side_environment(side);
   if (!env) return fail(std::move(env.error()));
+  std::vector<std::string> companions;
+  if (options.tables && !options.tables->empty()) {
+    auto source = catalog_session(side, *env);
+    if (!source) return fail(std::move(source.error()));
+    auto found = table_companions(**source, options.schema, options.tables);
+    if (!found) return fail(std::move(found.error()));
+    companions = std::move(found->patterns);
+  }
   return db::run_into_output(
       options.file_path, options.format == "directory", [&](const std::string& output) {
-        db::PgDumpRequest request{options.format, output, options.schema, options.tables,
-                                  options.no_owner};
+        db::PgDumpRequest request{options.format, output,           options.schema,
+                                  options.tables, options.no_owner, companions};
         return db::pg_dump_command(tools.pg_dump, side.params, request, env->env);
       });
 }
@@ -113,11 +142,28 @@ JobOutcome run_db_sync(const PgSide& source, const PgSide& target,
   if (!source_env) return fail(std::move(source_env.error()));
   auto target_env = side_environment(target);
   if (!target_env) return fail(std::move(target_env.error()));
+  auto session = catalog_session(source, *source_env);
+  if (!session) return fail("pg_dump failed: " + session.error());
+  auto companions = table_companions(**session, schema, tables);
+  if (!companions) return fail("pg_dump failed: " + companions.error());
+  Result<std::string> drops = [&] {
+    auto locked = (*session)->lock();
+    std::optional<std::vector<std::string>> scope;
+    if (tables && !tables->empty()) scope = companions->relations;
+    return db::pg_partition_key_drops(locked.conn(), schema, scope);
+  }();
+  session->reset();
+  if (!drops) return fail("pg_dump failed: " + drops.error());
+  auto clean_first = db::InheritedText::create(*drops);
+  if (!clean_first) return fail(std::move(clean_first.error()));
+  auto gate = db::ToolGate::create();
+  if (!gate) return fail(std::move(gate.error()));
+  auto restore =
+      db::pg_sync_restore_command(tools.psql, target.params, target_env->env, *clean_first, *gate);
   return db::pipeline_outcome(
-      run_pipeline(
-          db::pg_sync_dump_command(tools.pg_dump, source.params, schema, tables, source_env->env),
-          db::pg_sync_restore_command(tools.pg_restore, target.params, target_env->env),
-          db::job_streams()),
+      run_pipeline(db::pg_sync_dump_command(tools.pg_dump, source.params, schema, tables,
+                                            companions->patterns, source_env->env),
+                   restore, db::job_streams(), std::move(gate->write_end)),
       {"Failed to start pg_dump: ", "pg_dump failed: ", "pg_restore failed: "});
 }
 

@@ -19,10 +19,12 @@ std::string table_pattern(const std::optional<std::string>& schema, const std::s
 }
 
 void add_filters(std::vector<std::string>& args, const std::optional<std::string>& schema,
-                 const std::optional<std::vector<std::string>>& tables) {
+                 const std::optional<std::vector<std::string>>& tables,
+                 const std::vector<std::string>& companions) {
   if (schema) args.push_back("--schema=" + pg_exact_pattern(*schema));
   if (tables)
     for (const auto& table : *tables) args.push_back("--table=" + table_pattern(schema, table));
+  for (const auto& pattern : companions) args.push_back("--table=" + pattern);
 }
 
 ChildCommand tool_command(const std::string& program, std::vector<std::string> args,
@@ -46,6 +48,17 @@ PgConnParams pg_dump_target(const Connection& saved, std::string password,
     side.port = *tunnel_port;
   }
   return side;
+}
+
+PgSettings pg_side_settings(const PgConnParams& side) {
+  PgSettings settings;
+  settings.host = side.host;
+  settings.dial = side.dial;
+  settings.port = static_cast<std::uint16_t>(side.port);
+  settings.user = side.user;
+  settings.password = side.password;
+  settings.database = side.database;
+  return settings;
 }
 
 ToolEnvironment dump_environment(const PgConnParams& side, const TlsConfig* tls) {
@@ -89,7 +102,7 @@ ChildCommand pg_dump_command(const std::string& program, const PgConnParams& sid
   auto args = base_conn_args(side);
   if (auto format = pg_format_arg(request.format)) args.push_back(*format);
   if (request.no_owner) args.push_back("--no-owner");
-  add_filters(args, request.schema, request.tables);
+  add_filters(args, request.schema, request.tables, request.companions);
   args.push_back("--file=" + request.output);
   return tool_command(program, std::move(args), env);
 }
@@ -123,20 +136,27 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
 ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,
                                   const std::optional<std::string>& schema,
                                   const std::optional<std::vector<std::string>>& tables,
+                                  const std::vector<std::string>& companions,
                                   const ToolEnvironment& env) {
   auto args = base_conn_args(source);
-  args.emplace_back("--format=c");
-  args.emplace_back("--no-owner");
-  add_filters(args, schema, tables);
+  for (const char* arg : {"--no-owner", "--clean", "--if-exists"}) args.emplace_back(arg);
+  add_filters(args, schema, tables, companions);
   return tool_command(program, std::move(args), env);
 }
 
-ChildCommand pg_sync_restore_command(const std::string& program, const PgConnParams& target,
-                                     const ToolEnvironment& env) {
+ChildCommand pg_sync_restore_command(const std::string& psql, const PgConnParams& target,
+                                     const ToolEnvironment& env, const InheritedText& clean_first,
+                                     const ToolGate& gate) {
   auto args = base_conn_args(target);
-  for (const char* arg : {"--no-owner", "--clean", "--if-exists", "--single-transaction"})
+  for (const char* arg :
+       {"--no-psqlrc", "--quiet", "--set=ON_ERROR_STOP=1", "--single-transaction"})
     args.emplace_back(arg);
-  return tool_command(program, std::move(args), env);
+  args.push_back("--file=" + clean_first.path());
+  args.emplace_back("--file=-");
+  args.push_back("--file=" + gate.path());
+  auto command = tool_command(psql, std::move(args), env);
+  command.kept_fds = {clean_first.fd(), gate.read_end.get()};
+  return command;
 }
 
 }  // namespace marovent::db

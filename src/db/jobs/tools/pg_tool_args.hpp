@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/jobs/tools/inherited_fds.hpp"
+#include "drivers/pg/connect.hpp"
 #include "drivers/tls/tls.hpp"
 #include "models/connection.hpp"
 #include "util/child_process.hpp"
@@ -51,12 +53,16 @@ std::string pg_exact_table_pattern(const std::string& schema, const std::string&
 // "custom" → "--format=c", "tar" → "--format=t", "directory" → "--format=d", else none.
 std::optional<std::string> pg_format_arg(const std::string& format);
 
+// The settings of a session of the program's own on the side, as its tools connect.
+PgSettings pg_side_settings(const PgConnParams& side);
+
 struct PgDumpRequest {
   std::string format;
   std::string output;  // what pg_dump writes to
   std::optional<std::string> schema;
   std::optional<std::vector<std::string>> tables;
   bool no_owner = false;
+  std::vector<std::string> companions = {};  // exact --table patterns the tables bring along
 };
 ChildCommand pg_dump_command(const std::string& program, const PgConnParams& side,
                              const PgDumpRequest& request, const ToolEnvironment& env);
@@ -79,13 +85,18 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
 // Every tool is started with --no-password: a side without a stored password fails at once
 // with the tool's reason rather than asking a terminal for one.
 
-// The two ends of a copy: a custom archive on standard output, and its clean restore in one
-// transaction from standard input.
+// The two ends of a copy: pg_dump's clean script (each object dropped if it exists, then made)
+// on standard output, and psql running it in one transaction from standard input, stopping at
+// the first error. psql runs `clean_first` before it, and commits only after reading `gate` to
+// its end, which comes once pg_dump has succeeded (run_pipeline): a script cut short by a
+// failed dump is never committed.
 ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,
                                   const std::optional<std::string>& schema,
                                   const std::optional<std::vector<std::string>>& tables,
+                                  const std::vector<std::string>& companions,
                                   const ToolEnvironment& env);
-ChildCommand pg_sync_restore_command(const std::string& program, const PgConnParams& target,
-                                     const ToolEnvironment& env);
+ChildCommand pg_sync_restore_command(const std::string& psql, const PgConnParams& target,
+                                     const ToolEnvironment& env, const InheritedText& clean_first,
+                                     const ToolGate& gate);
 
 }  // namespace marovent::db
