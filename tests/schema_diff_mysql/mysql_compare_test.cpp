@@ -342,6 +342,7 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
       {"p_table_charset", "(a VARCHAR(5) CHARACTER SET utf8mb4) DEFAULT CHARSET=latin1",
        "(a VARCHAR(5)) DEFAULT CHARSET=utf8mb4"},
       {"p_ignored_index", "(a INT, KEY p_ia (a) IGNORED)", "(a INT, KEY p_ia (a))"},
+      {"p_used_index", "(a INT, KEY p_ua (a))", "(a INT, KEY p_ua (a) IGNORED)"},
       {"p_versioned", "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING",
        "(id INT PRIMARY KEY, a INT)"},
       {"p_unversioned", "(id INT PRIMARY KEY, a INT)",
@@ -374,6 +375,11 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
   auto first = compare_schemas(id, source, id, target);
   ASSERT_TRUE(first) << first.error();
   for (const auto& p : pairs) EXPECT_TRUE(reports_table(*first, p.table)) << p.table;
+  // Whether the optimizer may use an index is switched in place.
+  for (const auto& item : (*first)["items"])
+    if (item["name"] == "p_ignored_index.p_ia" || item["name"] == "p_used_index.p_ua") {
+      EXPECT_FALSE(item["destructive"].get<bool>()) << item.dump();
+    }
   run_every_statement(id, *first, sql::Dialect::MySql);
   if (HasFatalFailure()) return;
   for (const auto& p : pairs)

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "db/schema/compare/diff.hpp"
+#include "db/schema/compare/mysql_table_diff.hpp"
 
 namespace marovent::db::schema_diff {
 namespace {
@@ -80,6 +81,11 @@ void diff_indexes(DiffItems& out, Dialect dialect, std::string_view schema, std:
       partition_index_delta(out, dialect, schema, qt, item_name, s, t);
     } else if (s && t) {
       if (same_index(*s, *t)) continue;
+      if (dialect == Dialect::MySql)
+        if (auto in_place = mysql_index_use_change(qt, item_name, *s, *t)) {
+          items.push_back(std::move(*in_place));
+          continue;
+        }
       std::vector<DiffDetailLine> detail{columns_line(s, t)};
       if (trim_blank(s->definition) != trim_blank(t->definition))
         detail.push_back(detail_line("definition", t->definition, s->definition));

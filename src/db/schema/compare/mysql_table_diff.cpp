@@ -208,6 +208,37 @@ void mysql_diff_options(std::vector<DiffItem>& items, std::string_view qt,
   }
 }
 
+std::optional<DiffItem> mysql_index_use_change(std::string_view qt, std::string item_name,
+                                               const SnapshotIndex& source,
+                                               const SnapshotIndex& target) {
+  struct Use {
+    std::string_view definition;
+    std::string_view word;  // "" for an index the optimizer uses
+  };
+  auto use_of = [](std::string_view definition) {
+    definition = trim_blank(definition);
+    for (std::string_view word : {" IGNORED", " INVISIBLE"})
+      if (definition.ends_with(word))
+        return Use{definition.substr(0, definition.size() - word.size()), word.substr(1)};
+    return Use{definition, ""};
+  };
+  const auto s = use_of(source.definition);
+  const auto t = use_of(target.definition);
+  if (s.word == t.word || s.definition != t.definition || source.columns != target.columns ||
+      source.unique != target.unique)
+    return std::nullopt;
+  const bool ignored = s.word == "IGNORED" || t.word == "IGNORED";
+  std::string change = "ALTER INDEX " + quote(kMySql, source.name);
+  if (ignored)
+    change += s.word.empty() ? " NOT IGNORED" : " IGNORED";
+  else
+    change += s.word.empty() ? " VISIBLE" : " INVISIBLE";
+  return item("index", std::move(item_name), "changed",
+              {detail_line(ignored ? "ignored" : "invisible", flag_text(!t.word.empty()),
+                           flag_text(!s.word.empty()))},
+              {sql(Sql::table_altered, qt, change)}, false);
+}
+
 std::vector<std::string> mysql_primary_key_sql(std::string_view qt, const SnapshotTable& source,
                                                const SnapshotTable& target) {
   std::string change;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ void mysql_diff_columns(DiffItems& out, std::string_view qt, const SnapshotTable
 // system versioning, create options.
 void mysql_diff_options(std::vector<DiffItem>& items, std::string_view qt,
                         const SnapshotTable& source, const SnapshotTable& target);
+
+// An index that differs only in whether the optimizer may use it (MariaDB's IGNORED, MySQL's
+// INVISIBLE) is switched in place, not dropped and made again; nothing otherwise.
+std::optional<DiffItem> mysql_index_use_change(std::string_view qt, std::string item_name,
+                                               const SnapshotIndex& source,
+                                               const SnapshotIndex& target);
 
 // The primary key as the source has it, dropping the target's first.
 std::vector<std::string> mysql_primary_key_sql(std::string_view qt, const SnapshotTable& source,
