@@ -26,6 +26,11 @@ Json cut_cells_json(const std::vector<CutCell>& cells) {
 
 }  // namespace
 
+Json to_json(const SortHints& hints) {
+  return {{"indexed_columns", hints.indexed_columns},
+          {"estimated_rows", nullable(hints.estimated_rows)}};
+}
+
 Json to_json(const QueryResult& result) {
   Json columns = Json::array();
   for (const auto& c : result.columns) columns.push_back(to_json(c));
@@ -62,6 +67,10 @@ void close(std::string& out, const QueryResultHead& head) {
   if (head.cut_cells && !head.cut_cells->empty()) {
     out += R"(,"cut_cells":)";
     out += cut_cells_json(*head.cut_cells).dump();
+  }
+  if (head.sort_hints) {
+    out += R"(,"sort_hints":)";
+    out += to_json(*head.sort_hints).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   out += '}';
 }

@@ -50,6 +50,15 @@ struct CutCell {
   std::int64_t length = 0;
 };
 
+// What the grid needs to know before it sorts a table by a column unasked: which columns lead an
+// index that serves an ORDER BY on them, and how many rows the catalog's statistics say the
+// table holds (none where they keep no such figure, or for a view).
+struct SortHints {
+  std::vector<std::string> indexed_columns;
+  std::optional<std::int64_t> estimated_rows;
+};
+Json to_json(const SortHints& hints);
+
 // One page of rows as the grid and the query results show it. A row may hold one value more
 // than `columns` lists: the row locator of a table page without a primary key.
 struct QueryResult {
@@ -63,7 +72,7 @@ struct QueryResult {
 };
 
 // columns, rows, total_rows, page, page_size, execution_time_ms, in this order, then cut_cells
-// as [{row, column, length}] when a cell was cut.
+// as [{row, column, length}] when a cell was cut (and, from a head, sort_hints when asked).
 Json to_json(const QueryResult& result);
 
 // Everything of a page but its rows.
@@ -75,6 +84,8 @@ struct QueryResultHead {
   std::optional<std::int64_t> execution_time_ms;
   // Filled while the rows are written; read when the object is closed.
   const std::vector<CutCell>* cut_cells = nullptr;
+  // Written as sort_hints when given.
+  const SortHints* sort_hints = nullptr;
 };
 
 // The same object as to_json gives, written as text into one string reserved for about

@@ -62,6 +62,35 @@ TEST_F(SqlitePages, ACancelledPageIsRefusedAndACancelOfNothingSaysSo) {
   EXPECT_EQ(page("t")["rows"], Json::parse("[[1, 1]]"));
 }
 
+// Asked for, a page says what an unasked sort would cost: the columns that lead an index that is
+// not partial (the rowid's own column among them) and, once ANALYZE has run, the row count of
+// sqlite_stat1.
+TEST_F(SqlitePages, SortHintsNameTheIndexedColumnsAndTheAnalysedRowCount) {
+  seed(R"(CREATE TABLE t (id INTEGER PRIMARY KEY, at TEXT, k INT, p INT, e TEXT, a INT, b INT);
+          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
+            INSERT INTO t SELECT i, 'x', i, i, 'e', i, i FROM n;
+          CREATE INDEX t_k ON t (k DESC); CREATE INDEX t_p ON t (p) WHERE p > 0;
+          CREATE INDEX t_e ON t (lower(e)); CREATE INDEX t_ab ON t (a, b);
+          CREATE TABLE named (name TEXT PRIMARY KEY, n INT) WITHOUT ROWID;
+          CREATE TABLE texts (code TEXT PRIMARY KEY, n INTEGER);)");
+  const Json asked{{"pageSize", 1}, {"sortHints", true}};
+  struct Case {
+    const char* table;
+    const char* hints;
+  };
+  const Case before[] = {
+      {"t", R"({"indexed_columns": ["a", "id", "k"], "estimated_rows": null})"},
+      {"named", R"({"indexed_columns": ["name"], "estimated_rows": null})"},
+      {"texts", R"({"indexed_columns": ["code"], "estimated_rows": null})"},
+  };
+  for (const auto& c : before)
+    EXPECT_EQ(page(c.table, asked)["sort_hints"], Json::parse(c.hints)) << c.table;
+  seed("ANALYZE");
+  EXPECT_EQ(page("t", asked)["sort_hints"]["estimated_rows"],
+            std::stoll(marovent::test_support::sqlite3_shell(file, "SELECT count(*) FROM t")));
+  EXPECT_FALSE(page("t").contains("sort_hints"));
+}
+
 TEST_F(SqlitePages, CellsFollowEachValuesStorageClass) {
   seed(R"(CREATE TABLE cells (id INTEGER PRIMARY KEY, v);
           INSERT INTO cells (v) VALUES (1), (2.5), ('abc'), (NULL), (zeroblob(16)), (9e999),

@@ -56,6 +56,11 @@ class MySqlPages : public LiveAppTest {
       CREATE TABLE numbered (id INT PRIMARY KEY, label VARCHAR(10));
       INSERT INTO numbered VALUES (1, 'one'), (2, 'two'), (3, 'three');
       CREATE VIEW slow_page AS SELECT SLEEP(60) AS nap, 1 AS n;
+      CREATE TABLE hinted (id INT PRIMARY KEY, at DATETIME, k INT, a INT, b INT, t TEXT,
+        KEY (k DESC), KEY (a, b), FULLTEXT (t));
+      INSERT INTO hinted VALUES (1, NULL, 1, 1, 1, 'x'), (2, NULL, 2, 2, 2, 'y');
+      ANALYZE TABLE hinted;
+      CREATE VIEW hinted_view AS SELECT * FROM hinted;
       CREATE VIEW first_only AS SELECT id, label FROM numbered WHERE first_row_only(id) = 1;
       CREATE TABLE inv3 (audit INT INVISIBLE DEFAULT 0, id INT PRIMARY KEY, qty INT);
       INSERT INTO inv3 VALUES (1, 2), (2, 1), (3, 50);
@@ -117,6 +122,21 @@ TEST_F(MySqlPages, ACancelledPageIsRefusedAndACancelOfNothingSaysSo) {
       [&](const std::string& name, const Json& a) { return call(name, a); }, "my",
       {args("slow_page", {{"runId", "page-1"}})});
   EXPECT_EQ(page("numbered")["total_rows"], 3);
+}
+
+// Asked for, a page says what an unasked sort would cost: the columns that lead a BTREE index
+// (not a FULLTEXT or later-column one), and the engine's row estimate; a view has neither.
+TEST_F(MySqlPages, SortHintsNameTheIndexedColumnsAndTheEstimatedRows) {
+  const Json asked{{"pageSize", 1}, {"sortHints", true}};
+  auto hints = page("hinted", asked)["sort_hints"];
+  EXPECT_EQ(hints["indexed_columns"], Json::parse(R"(["a", "id", "k"])"));
+  EXPECT_EQ(hints["estimated_rows"], std::stoll(marovent::test_support::mariadb_client(
+                                         database(),
+                                         "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE "
+                                         "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'hinted'")));
+  EXPECT_EQ(page("hinted_view", asked)["sort_hints"],
+            Json::parse(R"({"indexed_columns": [], "estimated_rows": null})"));
+  EXPECT_FALSE(page("hinted").contains("sort_hints"));
 }
 
 TEST_F(MySqlPages, EveryTypeArrivesAsItsValue) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -63,6 +65,34 @@ TEST_F(PgTableDataTest, ACancelledPageIsRefusedAndACancelOfNothingSaysSo) {
       [&](const std::string& name, const Json& a) { return call(name, a); }, "pg",
       {args("slow_page", {{"runId", "page-1"}})});
   EXPECT_EQ(page("numbered")["total_rows"], 75);
+}
+
+// Asked for, a page says what an unasked sort would cost: the columns that lead a whole b-tree
+// index (not a partial, hash or later-column one), and the row count of the statistics once the
+// table has been analysed; a view has neither.
+TEST_F(PgTableDataTest, SortHintsNameTheIndexedColumnsAndTheAnalysedRowCount) {
+  const std::string schema = "sort_hints_" + std::to_string(::getpid());
+  auto editor = [&](const std::string& sql) {
+    auto r = call("execute_query_multi", {{"connectionId", "pg"}, {"query", sql}});
+    EXPECT_TRUE(r) << sql << ": " << (r ? "" : r.error());
+  };
+  editor(fmt::format(
+      "DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; CREATE TABLE {0}.big (id int PRIMARY "
+      "KEY, at timestamptz, k int, p int, h int, a int, b int); INSERT INTO {0}.big SELECT g, "
+      "now(), g, g, g, g, g FROM generate_series(1, 150000) g; CREATE INDEX ON {0}.big (k DESC); "
+      "CREATE INDEX ON {0}.big (p) WHERE p > 0; CREATE INDEX ON {0}.big USING hash (h); CREATE "
+      "INDEX ON {0}.big (a, b); CREATE VIEW {0}.v AS SELECT * FROM {0}.big; ANALYZE {0}.big",
+      schema));
+  const Json asked{{"pageSize", 1}, {"sortHints", true}};
+  auto hints = page("big", asked, schema)["sort_hints"];
+  EXPECT_EQ(hints["indexed_columns"], Json::parse(R"(["a", "id", "k"])"));
+  ASSERT_TRUE(hints["estimated_rows"].is_number_integer()) << hints.dump();
+  EXPECT_GT(hints["estimated_rows"].get<std::int64_t>(), 100'000);
+  EXPECT_LT(hints["estimated_rows"].get<std::int64_t>(), 200'000);
+  EXPECT_EQ(page("v", asked, schema)["sort_hints"],
+            Json::parse(R"({"indexed_columns": [], "estimated_rows": null})"));
+  EXPECT_FALSE(page("big", {{"pageSize", 1}}, schema).contains("sort_hints"));
+  editor("DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(PgTableDataTest, TypesTheConverterCannotReadArriveAsText) {

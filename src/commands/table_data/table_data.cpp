@@ -14,14 +14,12 @@
 
 namespace marovent::commands {
 
-Result<JsonText> get_table_data(AppState& state, const std::string& connection_id,
-                                const std::string& schema, const std::string& table,
-                                std::optional<std::int64_t> page,
-                                std::optional<std::int64_t> page_size,
-                                const std::optional<std::vector<FilterRule>>& filters,
-                                const std::optional<std::vector<SortRule>>& sorts,
-                                std::optional<bool> count_rows,
-                                const std::optional<std::string>& run_id) {
+Result<JsonText> get_table_data(
+    AppState& state, const std::string& connection_id, const std::string& schema,
+    const std::string& table, std::optional<std::int64_t> page,
+    std::optional<std::int64_t> page_size, const std::optional<std::vector<FilterRule>>& filters,
+    const std::optional<std::vector<SortRule>>& sorts, std::optional<bool> count_rows,
+    const std::optional<std::string>& run_id, std::optional<bool> sort_hints) {
   std::int64_t p = page.value_or(db::kFirstPage);
   std::int64_t s = page_size.value_or(db::kDefaultPageSize);
   auto offset = db::page_offset(p, s);
@@ -35,7 +33,8 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
                       *offset,
                       filters ? *filters : kNoFilters,
                       sorts ? *sorts : kNoSorts,
-                      count_rows.value_or(true)};
+                      count_rows.value_or(true),
+                      sort_hints.value_or(false)};
   // A cancel of the connection, or of this page by its run identifier, reaches the statements
   // while they run; a page it reached is not shown, whether or not its rows were read by then.
   RunningQuery in_flight(state.cancel, connection_id, run_id);
@@ -55,7 +54,7 @@ Result<JsonText> get_table_data(AppState& state, const std::string& connection_i
         auto lease = live.acquire();
         if (!lease) return fail(db::sanitize_error(lease.error()));
         auto held = in_flight.holding(live, *lease);
-        return db::mysql_table_page(*lease, std::move(*columns), req);
+        return db::mysql_table_page(live, *lease, std::move(*columns), req);
       });
   if (in_flight.cancelled()) return fail(db::kQueryCancelled);
   if (!text) return fail(std::move(text.error()));
@@ -95,7 +94,7 @@ void register_table_data_commands(Registry& registry) {
       arg<std::optional<std::int64_t>>("page"), arg<std::optional<std::int64_t>>("pageSize"),
       arg<std::optional<std::vector<FilterRule>>>("filters"),
       arg<std::optional<std::vector<SortRule>>>("sorts"), arg<std::optional<bool>>("countRows"),
-      arg<std::optional<std::string>>("runId")));
+      arg<std::optional<std::string>>("runId"), arg<std::optional<bool>>("sortHints")));
   registry.add(make_command<Inject::State>("get_cell_value", Mode::Async, get_cell_value, id,
                                            schema, table, arg<std::string>("column"),
                                            arg<Json>("key")));

@@ -19,15 +19,14 @@ namespace commands {
 // count of all matching rows and the table's columns. Written as JSON text, cell by cell.
 // `count_rows` false (a lookup of the first rows) leaves the count out: total_rows is null.
 // The page runs as a run of the connection, under `run_id` when given, so cancel_query stops
-// it; a stopped page fails with "Query cancelled".
-Result<JsonText> get_table_data(AppState& state, const std::string& connection_id,
-                                const std::string& schema, const std::string& table,
-                                std::optional<std::int64_t> page,
-                                std::optional<std::int64_t> page_size,
-                                const std::optional<std::vector<FilterRule>>& filters,
-                                const std::optional<std::vector<SortRule>>& sorts,
-                                std::optional<bool> count_rows,
-                                const std::optional<std::string>& run_id);
+// it; a stopped page fails with "Query cancelled". `sort_hints` adds what an unasked sort of
+// the table would cost (its indexed columns and its catalog row estimate) as sort_hints.
+Result<JsonText> get_table_data(
+    AppState& state, const std::string& connection_id, const std::string& schema,
+    const std::string& table, std::optional<std::int64_t> page,
+    std::optional<std::int64_t> page_size, const std::optional<std::vector<FilterRule>>& filters,
+    const std::optional<std::vector<SortRule>>& sorts, std::optional<bool> count_rows,
+    const std::optional<std::string>& run_id, std::optional<bool> sort_hints);
 
 // The row of `table` whose `column` has the text `value`, at most one, with the table's
 // columns: what a foreign-key cell points at.

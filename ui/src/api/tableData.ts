@@ -3,7 +3,8 @@ import type { CellValue, Change, FilterRule, QueryResult, SortRule, UncountedPag
 
 /**
  * One page of a table, with the count of its matching rows unless `countRows` is false; under
- * `runId`, cancelQuery stops it (it then fails with "Query cancelled").
+ * `runId`, cancelQuery stops it (it then fails with "Query cancelled"). With `sortHints` the
+ * reply says what an unasked sort would cost.
  */
 export function getTableData(
   connectionId: string,
@@ -15,6 +16,7 @@ export function getTableData(
   sorts?: SortRule[] | null,
   countRows?: boolean,
   runId?: string,
+  sortHints?: boolean,
 ) {
   return invoke<QueryResult | UncountedPage>("get_table_data", {
     connectionId,
@@ -26,6 +28,7 @@ export function getTableData(
     sorts,
     countRows,
     runId,
+    sortHints,
   });
 }
 

@@ -101,6 +101,32 @@ describe("table tab loading", () => {
     ]);
   });
 
+  it("goes to the first and last page, and to a page typed in", async () => {
+    serve();
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    expect(screen.getByRole("button", { name: "First page" })).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "Last page" }));
+    await waitFor(() => expect(range()).toBe("101-120 of 120"));
+    expect(screen.getByRole("button", { name: "Last page" })).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "First page" }));
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    const goTo = screen.getByRole("textbox", { name: "Go to page" });
+    fireEvent.change(goTo, { target: { value: "2" } });
+    fireEvent.keyDown(goTo, { key: "Enter" });
+    await waitFor(() => expect(range()).toBe("51-100 of 120"));
+    expect(goTo).toHaveValue("");
+    // Past the last page it goes to the last; what is not a page number goes nowhere.
+    fireEvent.change(goTo, { target: { value: "99" } });
+    fireEvent.blur(goTo);
+    await waitFor(() => expect(range()).toBe("101-120 of 120"));
+    fireEvent.change(goTo, { target: { value: "two" } });
+    fireEvent.keyDown(goTo, { key: "Enter" });
+    await waitFor(() => expect(tabStore.getState().tabs[0]!.loading).toBe(false));
+    expect(dataRequests().map((c) => c.args.page)).toEqual([1, 3, 1, 2, 3]);
+  });
+
   it("counts a table once per filter set and refresh, and turns pages with the total it knows", async () => {
     let rows = itemRows;
     // As the backend answers: a page asked without its count has a null total.
@@ -163,6 +189,30 @@ describe("table tab loading", () => {
     await waitFor(() => expect(sent.filter((c) => c.cmd === "get_table_data")).toHaveLength(3));
     await waitFor(() => expect(tabStore.getState().tabs[0]!.loading).toBe(false));
     expect(tabStore.getState().tabs[0]!.sortRules).toEqual([]);
+  });
+
+  it("sorts a big table by default only where an index serves the sort; else it opens unsorted", async () => {
+    const columns = [column("id", { data_type: "integer" }), column("created_at", { data_type: "timestamp" })];
+    const indexed: Record<string, string[]> = { logged: ["created_at", "id"], unindexed: ["id"] };
+    serve({
+      get_table_data: (args) => ({
+        ...page(columns, [[1, "2024-01-01 00:00:00"]], args),
+        total_rows: 2_000_000,
+        ...(args.sortHints ? { sort_hints: { indexed_columns: indexed[args.table as string], estimated_rows: 2_000_000 } } : {}),
+      }),
+    });
+    render(<TableWorkspace />);
+    const asks = (table: string) => sent.filter((c) => c.cmd === "get_table_data" && c.args.table === table);
+    const settled = () => expect(tabStore.getState().tabs.at(-1)!.loading).toBe(false);
+    open("unindexed");
+    await waitFor(settled);
+    expect(tabStore.getState().tabs.at(-1)).toMatchObject({ smartSortApplied: true, sortRules: [] });
+    expect(asks("unindexed").map((c) => [c.args.sortHints, c.args.sorts])).toEqual([[true, []]]);
+    open("logged");
+    await waitFor(() => expect(asks("logged")).toHaveLength(2));
+    await waitFor(settled);
+    expect(asks("logged").map((c) => c.args.sortHints)).toEqual([true, false]);
+    expect(asks("logged")[1]!.args.sorts).toMatchObject([{ column: "created_at", order: "desc" }]);
   });
 
   it("drops a reply that arrives after the tab asked for another page", async () => {

@@ -6,7 +6,7 @@ import { whenCurrent, workspaceStore, type ReplyOwner } from "../stores/workspac
 import { ruleId } from "./model/ruleId";
 import { pageKeys } from "./model/selection";
 import { selectionStore } from "./selectionStore";
-import { smartSort } from "./model/smartSort";
+import { smartSort, sortIsCheap } from "./model/smartSort";
 
 const activeTab = () => {
   const { tabs, activeTabId } = tabStore.getState();
@@ -29,7 +29,8 @@ function afterPage(tab: TableTab) {
   if (!sort) return;
   const store = tabStore.getState();
   store.setSmartSortApplied(tab.id);
-  store.setSortRules(tab.id, [{ id: ruleId(), ...sort }]);
+  // Otherwise the table stays unsorted: every page would sort all of it.
+  if (sortIsCheap(sort.column, data.sort_hints, data.total_rows)) store.setSortRules(tab.id, [{ id: ruleId(), ...sort }]);
 }
 
 function applyColumnFilter(tab: TableTab) {
@@ -118,6 +119,7 @@ export function startPageLoader(): () => void {
         now.sortRules,
         countRows,
         runId,
+        !now.smartSortApplied,
       )
       .then(
         (result) =>

@@ -12,6 +12,7 @@
 #include "db/grid/pages/mysql_page_sql.hpp"
 #include "db/grid/pages/page_columns.hpp"
 #include "db/grid/pages/page_sql.hpp"
+#include "db/grid/pages/sort_hints.hpp"
 #include "db/live/cells/mysql_cells.hpp"
 #include "db/live/cells/pg_cells.hpp"
 #include "db/live/cells/sqlite_cells.hpp"
@@ -41,6 +42,18 @@ Result<std::optional<std::int64_t>> total_if_asked(const PageRequest& req, Count
   auto total = count();
   if (!total) return fail(std::move(total.error()));
   return std::optional<std::int64_t>(*total);
+}
+
+// What `read()` gives when the request asks for sort hints; otherwise nothing, and nothing runs.
+template <class Read>
+Result<std::optional<SortHints>> hints_if_asked(const PageRequest& req, Read&& read) {
+  if (!req.sort_hints) return std::optional<SortHints>();
+  auto hints = read();
+  if (!hints) return fail(std::move(hints.error()));
+  return std::optional<SortHints>(std::move(*hints));
+}
+const SortHints* hints_of(const std::optional<SortHints>& hints) {
+  return hints ? &*hints : nullptr;
 }
 
 // ---- PostgreSQL: the relation's shape, count, page ----------------------------------------
@@ -224,11 +237,14 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
   auto total = total_if_asked(req, [&] { return pg_count_of(ran->results.front()); });
   if (!total) return fail(std::move(total.error()));
 
+  auto hints = hints_if_asked(req, [&] { return pg_sort_hints(session, req.schema, req.table); });
+  if (!hints) return fail(std::move(hints.error()));
+
   const PGresult* page = ran->results.back().get();
   PgCellDecoders decoders(page, pg_session_type_names(session));
   CellCuts cuts;
-  QueryResultHead head{ran->shape.columns, *total,       req.page,
-                       req.page_size,      std::nullopt, &cuts.cells()};
+  QueryResultHead head{ran->shape.columns, *total,        req.page,        req.page_size,
+                       std::nullopt,       &cuts.cells(), hints_of(*hints)};
   return write_query_result(head, pg_rows_text_bytes(page, decoders),
                             [&](JsonWriter& w) -> Result<void> {
                               if (fields)
@@ -269,15 +285,19 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
                                page_tail(filter->text, order, req.page_size, req.offset),
                            filter->values);
   if (!page) return fail(std::move(page.error()));
+  auto hints =
+      hints_if_asked(req, [&] { return sqlite_sort_hints(connection, req.schema, req.table); });
+  if (!hints) return fail(std::move(hints.error()));
 
   CellCuts cuts;
-  QueryResultHead head{*columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
+  QueryResultHead head{*columns,     *total,        req.page,        req.page_size,
+                       std::nullopt, &cuts.cells(), hints_of(*hints)};
   return write_query_result(head, guess_rows_bytes(req.page_size, names.size()),
                             [&](JsonWriter& w) { return write_sqlite_rows(w, *page, cuts); });
 }
 
-Result<std::string> mysql_table_page(const MySqlLive::Lease& lease, std::vector<ColumnInfo> columns,
-                                     const PageRequest& req) {
+Result<std::string> mysql_table_page(MySqlLive& live, const MySqlLive::Lease& lease,
+                                     std::vector<ColumnInfo> columns, const PageRequest& req) {
   auto filter = build_mysql_filter_clause(req.filters);
   if (!filter) return fail(std::move(filter.error()));
   std::vector<MySqlParam> params(filter->values.begin(), filter->values.end());
@@ -294,8 +314,12 @@ Result<std::string> mysql_table_page(const MySqlLive::Lease& lease, std::vector<
                         params);
   if (!page) return fail(sanitize_error(page.error()));
   name_documents(columns, *page);
+  // On other sessions of the pool: this one's result is still being read.
+  auto hints = hints_if_asked(req, [&] { return mysql_sort_hints(live, req.schema, req.table); });
+  if (!hints) return fail(std::move(hints.error()));
   CellCuts cuts;
-  QueryResultHead head{columns, *total, req.page, req.page_size, std::nullopt, &cuts.cells()};
+  QueryResultHead head{columns,      *total,        req.page,        req.page_size,
+                       std::nullopt, &cuts.cells(), hints_of(*hints)};
   auto written =
       write_query_result(head, guess_rows_bytes(req.page_size, columns.size()),
                          [&](JsonWriter& w) { return write_mysql_rows(w, *page, cuts); });

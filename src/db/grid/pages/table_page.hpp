@@ -28,6 +28,8 @@ struct PageRequest {
   // Off for a page whose total the grid knows already (a page turn) or a lookup that only wants
   // the first rows: no COUNT(*) runs, and total_rows is null.
   bool count_rows;
+  // The reply carries sort_hints: what an unasked sort of the table would cost.
+  bool sort_hints = false;
 };
 
 // The rows matching the filters in the sorts' order, with the count of all matching rows (when
@@ -37,8 +39,8 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
 Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRequest& request);
 // MySQL/MariaDB: the count and the rows run on `lease`, which the caller holds for as long as
 // they run (so that a cancel can name its session); `columns` are mysql_load_columns'.
-Result<std::string> mysql_table_page(const MySqlLive::Lease& lease, std::vector<ColumnInfo> columns,
-                                     const PageRequest& request);
+Result<std::string> mysql_table_page(MySqlLive& live, const MySqlLive::Lease& lease,
+                                     std::vector<ColumnInfo> columns, const PageRequest& request);
 
 // What a foreign-key cell points at: the row of `table` whose `column` equals `value`, compared
 // as the page's "eq" filter compares, at most one, with the table's columns (all editable).

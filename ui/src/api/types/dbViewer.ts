@@ -38,6 +38,14 @@ export interface QueryResult {
   execution_time_ms: number | null;
   /** The long cells that arrived cut (a text, document or binary value beyond 64 KiB); absent when none. */
   cut_cells?: CutCell[];
+  /** What sorting the table unasked would cost; only when the page asked for it. */
+  sort_hints?: SortHints;
+}
+
+/** The columns that lead an index serving their order, and the catalog's row estimate (null where it keeps none). */
+export interface SortHints {
+  indexed_columns: string[];
+  estimated_rows: number | null;
 }
 
 /** A page read without counting the table's rows (a lookup of its first rows): no total. */

@@ -12,3 +12,10 @@ export const ChevronLeftIcon = (p: IconProps) => (
     <path d="m15 18-6-6 6-6" />
   </Icon>
 );
+
+/** A chevron against a bar: to the first page (flipped: the last). */
+export const ChevronFirstIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="m17 18-6-6 6-6M7 6v12" />
+  </Icon>
+);

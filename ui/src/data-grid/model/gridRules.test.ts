@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { ColumnInfo } from "../../api/types";
 import { column } from "../../test/queueRecords";
-import { pageRange } from "./paging";
+import { pageRange, pageToGo } from "./paging";
 import { placePopover } from "./popoverPlace";
 import { takesTypedStart, typedCharacter } from "./cellEditor";
 import { deletionFor, keepSelection, selectionKey } from "./selection";
-import { smartSort } from "./smartSort";
+import { smartSort, sortIsCheap } from "./smartSort";
 import { typeLabel } from "./typeLabel";
 
 const typed = (name: string, data_type: string): ColumnInfo => column(name, { data_type });
@@ -44,6 +44,20 @@ describe("smartSort", () => {
   ])("%s", (_, columns, expected) => expect(smartSort(columns)).toEqual(expected));
 });
 
+describe("sortIsCheap", () => {
+  const hints = (indexed: string[], estimated: number | null) => ({ indexed_columns: indexed, estimated_rows: estimated });
+  it.each<[string, Parameters<typeof sortIsCheap>[1], number | null, boolean]>([
+    ["a big table whose column no index leads", hints(["id"], 2_000_000), 2_000_000, false],
+    ["a big table whose column leads an index", hints(["at", "id"], 2_000_000), 2_000_000, true],
+    ["a small table by its estimate", hints([], 99_999), 5_000_000, true],
+    ["the estimate decides over the count", hints([], 100_000), 10, false],
+    ["no estimate: the count decides", hints([], null), 120, true],
+    ["no estimate, a big count", hints([], null), 100_000, false],
+    ["no hints: the count decides", undefined, 120, true],
+    ["nothing known", undefined, null, false],
+  ])("%s", (_, given, total, cheap) => expect(sortIsCheap("at", given, total)).toBe(cheap));
+});
+
 describe("pageRange", () => {
   it.each([
     [1, 50, 0, "1-0 of 0", "1/1"],
@@ -55,6 +69,19 @@ describe("pageRange", () => {
     expect(`${r.first}-${r.last} of ${r.total}`).toBe(text);
     expect(`${r.shown}/${r.pages}`).toBe(pages);
   });
+});
+
+describe("pageToGo", () => {
+  it.each<[string, number | null]>([
+    ["7", 7],
+    [" 12 ", 12],
+    ["0", 1],
+    ["400001", 400_000],
+    ["-3", null],
+    ["2.5", null],
+    ["", null],
+    ["x", null],
+  ])("%j of 400,000 pages", (typed, page) => expect(pageToGo(typed, 400_000)).toBe(page));
 });
 
 describe("selection keys", () => {

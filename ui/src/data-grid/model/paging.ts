@@ -20,4 +20,11 @@ export function pageRange(page: number, pageSize: number, total: number): PageRa
   };
 }
 
+/** The page a typed number goes to, held within 1..pages; null for what is not a whole number. */
+export function pageToGo(typed: string, pages: number): number | null {
+  const text = typed.trim();
+  if (!/^\d+$/.test(text)) return null;
+  return Math.min(Math.max(1, Number(text)), pages);
+}
+
 export const PAGE_SIZES = [50, 100, 200, 500] as const;

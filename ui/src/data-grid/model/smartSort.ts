@@ -1,4 +1,4 @@
-import type { ColumnInfo, SortRule } from "../../api/types";
+import type { ColumnInfo, SortHints, SortRule } from "../../api/types";
 
 const NUMERIC = new Set([
   "integer", "int", "int2", "int4", "int8", "smallint", "bigint", "serial", "bigserial", "smallserial",
@@ -59,4 +59,18 @@ export function smartSort(columns: readonly ColumnInfo[]): { column: string; ord
     if (column) return { column: column.name, order };
   }
   return null;
+}
+
+/** Below this many rows a sort costs little, index or not. */
+export const SMALL_TABLE_ROWS = 100_000;
+
+/**
+ * Whether sorting a table by `column` unasked is cheap: an index serves the order, or the table
+ * is small by the catalog's estimate (else by the count its page carried). A sort that is not
+ * cheap would make every page a sort of the whole table.
+ */
+export function sortIsCheap(column: string, hints: SortHints | undefined, totalRows: number | null): boolean {
+  if (hints?.indexed_columns.includes(column)) return true;
+  const rows = hints?.estimated_rows ?? totalRows;
+  return rows !== null && rows < SMALL_TABLE_ROWS;
 }
