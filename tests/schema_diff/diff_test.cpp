@@ -673,6 +673,27 @@ TEST(DiffTable, TypeChangeUnderViews) {
                      "CREATE VIEW \"s\".\"outer_v\" AS SELECT c FROM s.inner_v;"}));
   EXPECT_TRUE(out.items[0].destructive);
 
+  // A materialized view is made again with its indexes.
+  auto with_mat = views;
+  with_mat.views.push_back({"s",
+                            "mat",
+                            "SELECT c FROM s.t",
+                            true,
+                            {},
+                            {{"mat_c", {"c"}, true, "CREATE UNIQUE INDEX mat_c ON s.mat (c)"}}});
+  with_mat.view_uses.push_back({"s", "mat", true, "t", "c"});
+  DiffItems mat;
+  diff_table(mat, Dialect::Postgres, with_mat, source, target);
+  ASSERT_EQ(mat.items.size(), 1u);
+  EXPECT_EQ(mat.items[0].sync_sql,
+            (Strings{"DROP VIEW \"s\".\"outer_v\";", "DROP MATERIALIZED VIEW \"s\".\"mat\";",
+                     "DROP VIEW \"s\".\"inner_v\";",
+                     "ALTER TABLE \"s\".\"t\" ALTER COLUMN \"c\" TYPE bigint USING \"c\"::bigint;",
+                     "CREATE VIEW \"s\".\"inner_v\" AS SELECT c FROM s.t;",
+                     "CREATE MATERIALIZED VIEW \"s\".\"mat\" AS SELECT c FROM s.t;",
+                     "CREATE UNIQUE INDEX mat_c ON s.mat (c);",
+                     "CREATE VIEW \"s\".\"outer_v\" AS SELECT c FROM s.inner_v;"}));
+
   struct Case {
     ViewUse blocking;
     std::string note;
@@ -680,9 +701,6 @@ TEST(DiffTable, TypeChangeUnderViews) {
   const Case cases[] = {
       {{"other", "far", false, "inner_v", "c"},
        "Used by view other.far of another schema — drop it before changing the type"},
-      {{"s", "mat", true, "t", "c"},
-       "Used by materialized view mat, whose indexes a re-creation would lose — drop it before "
-       "changing the type"},
       {{"s", "gone", false, "t", "c"},
        "Used by view gone, which the snapshot left out — drop it before changing the type"},
   };

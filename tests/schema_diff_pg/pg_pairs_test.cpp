@@ -120,6 +120,19 @@ std::vector<Pair> pairs() {
        "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a::bigint AS a FROM t;",
        "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a FROM t;"},
       {"a default", "CREATE TABLE t (a int DEFAULT 1);", "CREATE TABLE t (a int DEFAULT 2);"},
+      {"a column's type under a materialized view with an index",
+       "CREATE TABLE t (a bigint); CREATE MATERIALIZED VIEW mv AS SELECT a FROM t; CREATE UNIQUE "
+       "INDEX mv_a ON mv (a);",
+       "CREATE TABLE t (a int); CREATE MATERIALIZED VIEW mv AS SELECT a FROM t; CREATE UNIQUE "
+       "INDEX mv_a ON mv (a);"},
+      // The server keeps a key into a partitioned table as one more key a partition; only the
+      // declared one is compared.
+      {"a foreign key into a partitioned table",
+       both_years + "ALTER TABLE payments ADD PRIMARY KEY (paid_at, id); CREATE TABLE refund "
+                    "(paid_at date, id int, CONSTRAINT refund_payment FOREIGN KEY (paid_at, id) "
+                    "REFERENCES payments);",
+       both_years + "ALTER TABLE payments ADD PRIMARY KEY (paid_at, id); CREATE TABLE refund "
+                    "(paid_at date, id int);"},
   };
 }
 

@@ -54,7 +54,8 @@ constexpr const char* kPgPartitions =
 // Each kind's texts only where it is read: the printed definition for checks, the referenced
 // side for foreign keys. Key columns come as attribute numbers, named from the columns already
 // read; only a key into another schema's table has its referenced columns named here. A table's
-// constraints stand in its own schema.
+// constraints stand in its own schema. A key into a partitioned table is kept by the server as
+// one more key a partition, each made with the declared one: only that is read.
 constexpr const char* kPgConstraints =
     "SELECT con.conrelid, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
     "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
@@ -66,7 +67,8 @@ constexpr const char* kPgConstraints =
     "con.connamespace "
     "LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN pg_namespace n2 ON n2.oid = "
     "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid <> 0 AND con.contype IN ('p', 'u', "
-    "'c', 'f')";
+    "'c', 'f') AND NOT (con.contype = 'f' AND con.conparentid <> 0 AND EXISTS (SELECT 1 FROM "
+    "pg_constraint pc WHERE pc.oid = con.conparentid AND pc.conrelid = con.conrelid))";
 
 // The key's columns as attribute numbers (0 for an expression), named from the columns read.
 // An index stands in its table's schema; a partition's index may be attached to its parent

@@ -71,13 +71,16 @@ DiffItem type_change(Dialect dialect, const SchemaSnapshot& target_snapshot, std
     return item("column", std::move(item_name), "changed", std::move(detail), {}, true);
   }
   std::vector<std::string> around;
+  auto kind = [](const SnapshotView* v) { return v->materialized ? "MATERIALIZED " : ""; };
   for (auto v = views.in_creation_order.rbegin(); v != views.in_creation_order.rend(); ++v)
     around.push_back(
-        sql(Sql::view_removed, "", qualified(dialect, target_snapshot.schema, (*v)->name)));
+        sql(Sql::view_removed, kind(*v), qualified(dialect, target_snapshot.schema, (*v)->name)));
   around.insert(around.end(), statements.begin(), statements.end());
-  for (const auto* v : views.in_creation_order)
-    around.push_back(sql(Sql::view_added, "", qualified(dialect, target_snapshot.schema, v->name),
-                         without_trailing_semicolons(v->definition)));
+  for (const auto* v : views.in_creation_order) {
+    const std::string qv = qualified(dialect, target_snapshot.schema, v->name);
+    around.push_back(sql(Sql::view_added, kind(v), qv, without_trailing_semicolons(v->definition)));
+    for (const auto& index : v->indexes) around.push_back(index_added_sql(dialect, qv, index));
+  }
   return item("column", std::move(item_name), "changed", std::move(detail), std::move(around),
               true);
 }

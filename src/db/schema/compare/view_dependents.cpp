@@ -25,12 +25,10 @@ void place(const ViewKey& view, const std::map<ViewKey, std::set<ViewKey>>& read
 DependentViews dependent_views(const SchemaSnapshot& target, std::string_view table,
                                std::string_view column) {
   std::set<ViewKey> found;
-  std::set<ViewKey> materialized;
   std::map<ViewKey, std::set<ViewKey>> reads;  // a view of the set: the views of the set it reads
   std::vector<ViewKey> pending;
   auto reach = [&](const ViewUse& use) {
     const ViewKey key{use.view_schema, use.view_name};
-    if (use.materialized) materialized.insert(key);
     if (found.insert(key).second) pending.push_back(key);
   };
   for (const auto& use : target.view_uses)
@@ -57,9 +55,6 @@ DependentViews dependent_views(const SchemaSnapshot& target, std::string_view ta
     auto snapshot_view = views.find(name);
     if (schema != target.schema)
       out.blocker = fmt::format("Used by view {}.{} of another schema", schema, name);
-    else if (materialized.contains({schema, name}))
-      out.blocker =
-          fmt::format("Used by materialized view {}, whose indexes a re-creation would lose", name);
     else if (snapshot_view == views.end())
       out.blocker = fmt::format("Used by view {}, which the snapshot left out", name);
     if (!out.blocker.empty()) return {{}, std::move(out.blocker)};
