@@ -308,6 +308,12 @@ TEST_F(MySqlCompare, EveryIndexFormRoundTripsAndShowIndexAgrees) {
   run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
 }
 
+// A table versioned by period columns of its own.
+constexpr const char* kPeriodVersioned =
+    "(id INT PRIMARY KEY, a INT, rs TIMESTAMP(6) GENERATED ALWAYS AS ROW START INVISIBLE, re "
+    "TIMESTAMP(6) GENERATED ALWAYS AS ROW END INVISIBLE, PERIOD FOR SYSTEM_TIME (rs, re)) WITH "
+    "SYSTEM VERSIONING";
+
 // One table a pair, the source's and the target's differing in one property each: compared,
 // every statement run, and then the server describes each target table as the source's, and
 // a second comparison finds nothing.
@@ -349,6 +355,9 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
        "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING"},
       {"p_versioned_column", "(id INT PRIMARY KEY, a BIGINT) WITH SYSTEM VERSIONING",
        "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING"},
+      {"p_period_added", kPeriodVersioned, "(id INT PRIMARY KEY, a INT)"},
+      {"p_period_removed", "(id INT PRIMARY KEY, a INT)", kPeriodVersioned},
+      {"p_period_created", kPeriodVersioned, ""},
       {"p_auto_increment", "(id INT AUTO_INCREMENT PRIMARY KEY)", "(id INT PRIMARY KEY)"},
       {"p_primary_key", "(id INT, k INT, PRIMARY KEY (id, k))",
        "(id INT, k INT, PRIMARY KEY (id))"},

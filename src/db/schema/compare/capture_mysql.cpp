@@ -179,6 +179,11 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     c.character_set = mysql_row_string(row, 8);
     c.generated_kind = mysql_generated_kind(c.extra);
     if (!c.generated_kind.empty()) c.generated_expression = mysql_row_string(row, 9);
+    // A system-versioned table's own period columns: the server sets them, no expression does.
+    if (c.generated_expression == "ROW START" || c.generated_expression == "ROW END") {
+      c.generated_kind = std::move(c.generated_expression);
+      c.generated_expression.clear();
+    }
     table.columns.push_back(std::move(c));
   });
   if (!done) return fail(std::move(done.error()));
@@ -207,9 +212,11 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     if (found == tables.end() || kind == kinds.end()) return;
     auto& table = found->second;
     auto column = mysql_row_string(row, 2);
-    // A system-versioned table's keys also hold its hidden row end, which no statement names.
-    if (std::none_of(table.columns.begin(), table.columns.end(),
-                     [&](const SnapshotColumn& c) { return c.name == column; }))
+    // A system-versioned table's keys also hold its row end, which the server adds itself and
+    // no statement names.
+    if (std::none_of(table.columns.begin(), table.columns.end(), [&](const SnapshotColumn& c) {
+          return c.name == column && c.generated_kind != "ROW END";
+        }))
       return;
     if (kind->second == "PRIMARY KEY") {
       if (std::find(table.primary_key.begin(), table.primary_key.end(), column) ==

@@ -244,6 +244,9 @@ void added_table(DiffItems& out, std::vector<DiffItem>& into, Dialect dialect,
       if (!t.primary_key.empty())
         elements += (elements.empty() ? "" : ", ") +
                     sql(Sql::primary_key_clause, quoted_list(dialect, t.primary_key));
+      if (dialect == Dialect::MySql)
+        if (const auto period = mysql_period_clause(t); !period.empty())
+          elements += (elements.empty() ? "" : ", ") + period;
       std::string statement =
           dialect == Dialect::MySql
               ? sql(Sql::table_added_with_options, qt, elements, mysql_table_options_sql(t))

@@ -230,6 +230,7 @@ std::string option_value(const SnapshotTable& table, std::string_view name) {
 
 std::string generated_text(const SnapshotColumn& c) {
   if (c.generated_kind.empty()) return "";
+  if (c.generated_kind.starts_with("ROW ")) return "AS " + c.generated_kind;
   return "AS (" + c.generated_expression + ") " + c.generated_kind;
 }
 

@@ -89,7 +89,10 @@ std::string mysql_column_sql(const SnapshotColumn& c) {
   if (!c.collation.empty()) out += " COLLATE " + c.collation;
   // A computed column has neither a default nor a nullability of its own.
   if (!c.generated_kind.empty()) {
-    out += " GENERATED ALWAYS AS (" + c.generated_expression + ") " + c.generated_kind;
+    if (c.generated_kind.starts_with("ROW "))
+      out += " GENERATED ALWAYS AS " + c.generated_kind;
+    else
+      out += " GENERATED ALWAYS AS (" + c.generated_expression + ") " + c.generated_kind;
     if (has_word(c.extra, "invisible")) out += " INVISIBLE";
     if (!c.comment.empty()) out += " COMMENT " + mysql_string_literal(c.comment);
     return out;

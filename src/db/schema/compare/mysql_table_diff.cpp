@@ -79,6 +79,42 @@ void place_after(std::vector<std::string>& order, const std::string& column,
   order.insert(at, column);
 }
 
+bool versioned(const SnapshotTable& table) {
+  return option_value(table, "system versioning") == "yes";
+}
+
+bool period_column(const SnapshotColumn& c) {
+  return c.generated_kind.starts_with("ROW ");
+}
+
+// A system-versioned table's own period columns, start then end; none for one whose server
+// keeps them hidden.
+std::vector<const SnapshotColumn*> period_columns(const SnapshotTable& t) {
+  std::vector<const SnapshotColumn*> out;
+  for (const auto* kind : {"ROW START", "ROW END"})
+    for (const auto& c : t.columns)
+      if (c.generated_kind == kind) out.push_back(&c);
+  return out;
+}
+
+constexpr std::string_view kPeriodByHand =
+    "The server makes period columns only with the table's versioning: change the versioning "
+    "and its columns together by hand";
+
+// Versioning by period columns of its own comes with its two columns in one statement: the
+// columns cannot be without it, nor it without them.
+DiffItem versioning_added(std::string_view qt, const SnapshotTable& source,
+                          const std::vector<std::string_view>& predecessors) {
+  const auto period = period_columns(source);
+  std::string change;
+  for (std::size_t i = 0; i < period.size(); ++i)
+    change += "ADD COLUMN " + quote(kMySql, period[i]->name) + " " + mysql_column_sql(*period[i]) +
+              position_clause(predecessors[i]) + ", ";
+  change += "ADD " + mysql_period_clause(source) + ", ADD SYSTEM VERSIONING";
+  return item("table", source.name, "changed", {detail_line("system versioning", "no", "yes")},
+              {sql(Sql::table_altered, qt, change)}, false);
+}
+
 // Added and moved columns in the source's order, each after the one the source puts before it,
 // which is in place by then; the target's columns that go are passed over and dropped last.
 void order_columns(std::vector<DiffItem>& items, std::string_view qt, const SnapshotTable& source,
@@ -88,10 +124,23 @@ void order_columns(std::vector<DiffItem>& items, std::string_view qt, const Snap
   std::set<std::string_view> kept;
   for (const auto& c : source.columns) kept.insert(c.name);
   std::string_view predecessor;
+  std::vector<std::string_view> period_predecessors;
   for (const auto& c : source.columns) {
     const std::string item_name = sql(Sql::item_name, source.name, c.name);
     const std::string name = quote(kMySql, c.name);
-    if (std::find(order.begin(), order.end(), c.name) == order.end()) {
+    const bool missing = std::find(order.begin(), order.end(), c.name) == order.end();
+    if (missing && period_column(c)) {
+      // Made with the versioning once both columns' places are known; by hand where the target
+      // is versioned already.
+      period_predecessors.push_back(predecessor);
+      if (versioned(target))
+        items.push_back(item("column", item_name, "added",
+                             {detail_line("generated", "", generated_text(c)),
+                              detail_line("note", "", std::string(kPeriodByHand))},
+                             {}, true));
+      else if (period_predecessors.size() == period_columns(source).size())
+        items.push_back(versioning_added(qt, source, period_predecessors));
+    } else if (missing) {
       items.push_back(item("column", item_name, "added", {},
                            {sql(Sql::column_added, qt,
                                 name + " " + mysql_column_sql(c) + position_clause(predecessor))},
@@ -107,10 +156,6 @@ void order_columns(std::vector<DiffItem>& items, std::string_view qt, const Snap
     place_after(order, c.name, predecessor);
     predecessor = c.name;
   }
-}
-
-bool versioned(const SnapshotTable& table) {
-  return option_value(table, "system versioning") == "yes";
 }
 
 // "row_format=DYNAMIC" → {row_format, DYNAMIC}, by the option's name in lower case.
@@ -150,6 +195,14 @@ void mysql_diff_columns(DiffItems& out, std::string_view qt, const SnapshotTable
     const auto [s, t] = pair;
     const std::string item_name = sql(Sql::item_name, source.name, name);
     if (!t) continue;  // added in the source's order below
+    if (!s && period_column(*t)) {
+      // Dropped with the versioning, by its item; by hand where the source is versioned too.
+      if (versioned(source))
+        out.column_removals.push_back(item("column", item_name, "removed",
+                                           {detail_line("note", "", std::string(kPeriodByHand))},
+                                           {}, true));
+      continue;
+    }
     if (!s) {
       out.column_removals.push_back(item("column", item_name, "removed", {},
                                          {sql(Sql::column_removed, qt, quote(kMySql, name))},
@@ -196,7 +249,11 @@ void mysql_diff_options(std::vector<DiffItem>& items, std::string_view qt,
     } else if (name == "comment") {
       change = "COMMENT=" + mysql_string_literal(new_value);
     } else if (name == "system versioning") {
+      // Versioning by period columns of the source's own comes with them (mysql_diff_columns).
+      if (versioned(source) && !period_columns(source).empty()) continue;
       change = versioned(source) ? "ADD SYSTEM VERSIONING" : "DROP SYSTEM VERSIONING";
+      for (const auto* c : period_columns(target))
+        if (!versioned(source)) change += ", DROP COLUMN " + quote(kMySql, c->name);
       destructive = !versioned(source);
       if (destructive)
         detail.push_back(detail_line("note", "", "The table's history rows are removed with it"));
@@ -247,6 +304,13 @@ std::vector<std::string> mysql_primary_key_sql(std::string_view qt, const Snapsh
     change += (change.empty() ? "ADD " : ", ADD ") +
               sql(Sql::primary_key_clause, quoted_list(kMySql, source.primary_key));
   return {sql(Sql::table_altered, qt, change)};
+}
+
+std::string mysql_period_clause(const SnapshotTable& table) {
+  const auto period = period_columns(table);
+  if (period.size() != 2) return "";
+  return "PERIOD FOR SYSTEM_TIME (" + quote(kMySql, period[0]->name) + ", " +
+         quote(kMySql, period[1]->name) + ")";
 }
 
 std::string mysql_table_options_sql(const SnapshotTable& t) {

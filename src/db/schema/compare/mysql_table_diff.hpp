@@ -32,6 +32,10 @@ std::optional<DiffItem> mysql_index_use_change(std::string_view qt, std::string 
 std::vector<std::string> mysql_primary_key_sql(std::string_view qt, const SnapshotTable& source,
                                                const SnapshotTable& target);
 
+// "PERIOD FOR SYSTEM_TIME (start, end)" of a table versioned by period columns of its own, ""
+// for any other.
+std::string mysql_period_clause(const SnapshotTable& table);
+
 // The options CREATE TABLE writes after its element list: " ENGINE=… DEFAULT CHARSET=…
 // COLLATE=… COMMENT='…'", the create options, " WITH SYSTEM VERSIONING".
 std::string mysql_table_options_sql(const SnapshotTable& table);

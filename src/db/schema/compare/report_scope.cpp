@@ -19,7 +19,7 @@ std::string_view report_scope(Dialect dialect) {
              "default, ON UPDATE, AUTO_INCREMENT, INVISIBLE, generated expression and kind, "
              "comment, position), keys, check constraints, indexes (with IGNORED), foreign keys "
              "and views. Not compared: functions, procedures, triggers, events, sequences, "
-             "partitioning, application-time periods, system versioning's own period columns, "
+             "partitioning, application-time periods, "
              "view options (algorithm, definer, security), privileges and the history rows.";
     case Dialect::Sqlite:
       return "Compared: tables (STRICT, WITHOUT ROWID, table constraints), columns (type, "
