@@ -93,7 +93,7 @@ TEST_F(MySqlFakeJobs, RestoreFeedsTheFileAndRefusesAMissingOne) {
   auto args = argv("mariadb");
   EXPECT_EQ(Args(args.begin() + 1, args.end()),
             (Args{"--host=db1", "--port=3307", "--user=root", "--protocol=tcp", "--skip-ssl",
-                  "--sandbox", "--", "shop"}));
+                  "--sandbox", "--local-infile=0", "--binary-mode", "--", "shop"}));
   EXPECT_EQ(recorded("mariadb", "stdin"), "INSERT INTO t VALUES (1);");
   expect_private_option_file("mariadb", "password=\"\"");
 
@@ -132,7 +132,7 @@ TEST_F(MySqlFakeJobs, SyncChecksBothToolsAndBothSides) {
   auto client_args = argv("mariadb");
   EXPECT_EQ(Args(client_args.begin() + 1, client_args.end()),
             (Args{"--host=db2", "--port=3306", "--user=app", "--protocol=tcp", "--skip-ssl",
-                  "--sandbox", "--", "copy"}));
+                  "--sandbox", "--local-infile=0", "--binary-mode", "--", "copy"}));
 
   // The client's success does not hide a failed dump.
   behave("mariadb-dump", "printf 'half'; echo 'Got error: 1045' >&2; exit 2");

@@ -109,6 +109,7 @@ exit 1)");
 TEST_F(PgFakeJobs, RestoreCommandLines) {
   std::string id = plain_connection();
   std::string file = (dir.path() / "in.dump").string();
+  std::ofstream(file) << "SELECT 1;\n";
   // A script runs whole: a schema chosen for it is refused rather than ignored.
   auto plain_schema = job(
       "pg_restore",
@@ -120,19 +121,29 @@ TEST_F(PgFakeJobs, RestoreCommandLines) {
             "archives");
   EXPECT_FALSE(ran("psql"));
 
+  // psql is in restricted mode, with a key of its own, before the script starts: the key comes
+  // through a file it inherits (/dev/fd), never among the arguments, and the script on standard
+  // input.
+  behave("psql", R"(for a in "$@"; do
+  case $a in --file=/dev/fd/*) cat "${a#--file=}" > "$FAKE_LOG/psql/restriction" ;; esac
+done
+cat > "$FAKE_LOG/psql/stdin")");
   auto plain =
       job("pg_restore", {{"connectionId", id},
                          {"options", {{"format", "plain"}, {"filePath", file}, {"clean", true}}}});
   EXPECT_EQ(plain["status"], "completed") << plain.dump();
-  // psql is in restricted mode, with a key of its own, before the script starts.
   auto psql_args = argv("psql");
   ASSERT_EQ(psql_args.size(), 10u);
-  EXPECT_TRUE(std::regex_match(psql_args[8], std::regex(R"(--command=\\restrict [0-9a-f]{64})")))
+  EXPECT_TRUE(std::regex_match(psql_args[8], std::regex(R"(--file=/dev/fd/[0-9]+)")))
       << psql_args[8];
   psql_args.erase(psql_args.begin() + 8);
   EXPECT_EQ(psql_args, (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
                              "--dbname=dbname='postgres'", "--no-psqlrc", "--set=ON_ERROR_STOP=1",
-                             "--single-transaction", "--file=" + file}));
+                             "--single-transaction", "--file=-"}));
+  const std::string restriction = recorded("psql", "restriction");
+  EXPECT_TRUE(std::regex_match(restriction, std::regex("\\\\restrict [0-9a-f]{64}\n")))
+      << restriction;
+  EXPECT_EQ(recorded("psql", "stdin"), "SELECT 1;\n");
   EXPECT_FALSE(ran("pg_restore"));
 
   auto archive = job(
@@ -140,19 +151,25 @@ TEST_F(PgFakeJobs, RestoreCommandLines) {
       {{"connectionId", id},
        {"options", {{"format", "custom"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
   EXPECT_EQ(archive["status"], "completed") << archive.dump();
-  EXPECT_EQ(argv("pg_restore"),
-            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
-                  "--dbname=dbname='postgres'", "--format=c", "--clean", "--if-exists",
-                  "--single-transaction", "--schema=s", "--", file}));
+  // pg_restore reads the archive the program opened, by its descriptor.
+  auto archive_args = argv("pg_restore");
+  ASSERT_EQ(archive_args.size(), 12u);
+  EXPECT_TRUE(std::regex_match(archive_args[11], std::regex("/dev/fd/[0-9]+"))) << archive_args[11];
+  archive_args.pop_back();
+  EXPECT_EQ(archive_args, (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                                "--dbname=dbname='postgres'", "--format=c", "--clean",
+                                "--if-exists", "--single-transaction", "--schema=s", "--"}));
 
   auto detected = job(
-      "pg_restore",
-      {{"connectionId", id},
-       {"options", {{"format", "whatever"}, {"filePath", "-starts-with-dash"}, {"clean", false}}}});
+      "pg_restore", {{"connectionId", id},
+                     {"options", {{"format", "whatever"}, {"filePath", file}, {"clean", false}}}});
   EXPECT_EQ(detected["status"], "completed");
-  EXPECT_EQ(argv("pg_restore"), (Args{"--no-password", "--host=db1", "--port=5432",
-                                      "--username=postgres", "--dbname=dbname='postgres'",
-                                      "--single-transaction", "--", "-starts-with-dash"}));
+  auto detected_args = argv("pg_restore");
+  ASSERT_FALSE(detected_args.empty());
+  detected_args.pop_back();
+  EXPECT_EQ(detected_args,
+            (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
+                  "--dbname=dbname='postgres'", "--single-transaction", "--"}));
 }
 
 // Every tool of a single-tool job may write far more than the kept standard error on both
@@ -232,6 +249,7 @@ TEST_F(PgFakeJobs, ToolsThatCannotStart) {
       job("pg_dump", {{"connectionId", source},
                       {"options", {{"format", "plain"}, {"filePath", file}, {"noOwner", false}}}});
   EXPECT_EQ(dump["error"], missing);
+  std::ofstream(file) << "SELECT 1;\n";
   auto no_psql =
       job("pg_restore", {{"connectionId", source},
                          {"options", {{"format", "plain"}, {"filePath", file}, {"clean", false}}}});
@@ -257,7 +275,8 @@ TEST_F(PgFakeJobs, NoToolHasATerminalOrInputOfItsOwn) {
   ASSERT_EQ(restore("custom")["status"], "completed");
   expect_no_terminal("pg_restore");
   ASSERT_EQ(restore("plain")["status"], "completed");
-  expect_no_terminal("psql");
+  // psql reads the script from the descriptor the program opened and checked.
+  expect_no_terminal("psql", file);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../jobs/fake_tools.hpp"
 #include "../jobs/unreadable_inputs.hpp"
 #include "../mysql/mysql_server.hpp"
+#include "../support/recording_listener.hpp"
 
 namespace {
 
@@ -401,26 +402,86 @@ TEST_F(MySqlJobs, PathsWithANulAreRefused) {
             "0");
 }
 
-// A restore runs SQL and nothing else: the client's commands that reach a shell or files are
-// refused, and the script stops there.
-TEST_F(MySqlJobs, ARestoreRunsNoClientCommands) {
+// A restore runs SQL only, into the database the user chose: a client command of the script is
+// refused before the client starts, naming its line. Those that reach a shell or files; connect
+// and \r, which would log in to the host the script names with the saved password (a listener
+// there sees no connection); USE of another database, which would write there; LOAD DATA LOCAL,
+// which would copy one of the user's files into a table. The client itself runs sandboxed, with
+// no local files and no commands, so that a script that reads differently once it changes the
+// server's quoting (NO_BACKSLASH_ESCAPES) still reaches nothing.
+TEST_F(MySqlJobs, ARestoreRunsSqlOnlyIntoItsDatabase) {
+  namespace fs = std::filesystem;
   const std::string marker = (dir.path() / "ran").string();
-  for (const std::string& command :
-       {"\\! touch " + marker, "system touch " + marker, "\\. " + marker, "tee " + marker}) {
+  const std::string secret = (dir.path() / "id_rsa").string();
+  std::ofstream(secret) << "PRIVATE KEY\n";
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  marovent::test_support::RecordingListener elsewhere("127.0.0.3", my.port);
+  const std::string other = source_db;
+  const std::string first = "CREATE TABLE made_first (a text);\n";
+  struct Case {
+    std::string name, script, error;
+  };
+  const std::string refused = ", which a restore does not allow";
+  const Case cases[] = {
+      {"a shell", first + "\\! touch " + marker + "\n",
+       "line 2 of the dump holds the client command \"\\!\"" + refused},
+      {"system", first + "system touch " + marker + "\n",
+       "line 2 of the dump holds the client command \"system\"" + refused},
+      {"source", first + "\\. " + marker + "\n",
+       "line 2 of the dump holds the client command \"\\.\"" + refused},
+      {"tee", first + "tee " + marker + "\n",
+       "line 2 of the dump holds the client command \"tee\"" + refused},
+      {"connect", first + "connect " + target_db + " 127.0.0.3\nSELECT 1;\n",
+       "line 2 of the dump holds the client command \"connect\"" + refused},
+      {"connect as a statement", first + "SELECT 1;\n  CONNECT " + target_db + " 127.0.0.3;\n",
+       "line 3 of the dump holds the client command \"connect\"" + refused},
+      {"\\r", first + "SELECT 1 \\r " + target_db + " 127.0.0.3\n;\n",
+       "line 2 of the dump holds the client command \"\\r\"" + refused},
+      {"use of another database", first + "USE `" + other + "`;\nCREATE TABLE moved (a int);\n",
+       "line 2 of the dump switches to another database (USE `" + other + "`)" + refused},
+      {"\\u of another database", first + "\\u " + other + "\nCREATE TABLE moved (a int);\n",
+       "line 2 of the dump holds the client command \"\\u\"" + refused},
+      {"use after a use of the target",
+       first + "use " + target_db + "\nuse " + other + "\nCREATE TABLE moved (a int);\n",
+       "line 3 of the dump switches to another database (use " + other + ")" + refused},
+      {"load data local",
+       first + "LOAD DATA LOCAL INFILE '" + secret + "' INTO TABLE made_first;\n",
+       "line 2 of the dump reads a local file (LOAD DATA LOCAL)" + refused},
+      {"load data local in a versioned comment",
+       first + "/*!40000 LOAD DATA LOW_PRIORITY LOCAL INFILE '" + secret +
+           "' INTO TABLE made_first */;\n",
+       "line 2 of the dump reads a local file (LOAD DATA LOCAL)" + refused},
+      // What the check reads as a string, the client, once backslashes are plain text, reads as
+      // a string, a statement and a command: binary mode refuses the command.
+      {"a command hidden by the server's quoting",
+       "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nSELECT 'a\\';\n\\r " + target_db +
+           " 127.0.0.3\nLOAD DATA LOCAL INFILE '" + secret + "' INTO TABLE made_first; SELECT ';\n",
+       "Unknown command '\\r'"},
+  };
+  for (const auto& c : cases) {
     std::string script = (dir.path() / "script.sql").string();
-    std::ofstream(script) << command << "\nCREATE TABLE made_after (a int);\n";
+    std::ofstream(script, std::ios::binary) << c.script;
     auto event = restore(target, target_db, script);
-    EXPECT_EQ(event["status"], "failed") << command;
-    EXPECT_NE(error_of(event).find("Not allowed in the sandbox mode"), std::string::npos)
-        << command << event.dump();
-    EXPECT_FALSE(std::filesystem::exists(marker)) << command;
-    auto m = open();
-    EXPECT_EQ(env::mysql_scalar(m.get(),
-                                "SELECT COUNT(*) FROM information_schema.tables WHERE "
-                                "table_schema = '" +
-                                    target_db + "'"),
-              "0")
-        << command;
+    EXPECT_EQ(event["status"], "failed") << c.name;
+    EXPECT_NE(error_of(event).find(c.error), std::string::npos) << c.name << event.dump();
+    EXPECT_FALSE(fs::exists(marker)) << c.name;
+    EXPECT_EQ(elsewhere.connections(), 0) << c.name;
+    for (const auto& db : {target_db, other})
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
+                       db + "' AND table_name IN ('made_first', 'moved')"),
+                "0")
+          << c.name << " " << db;
+    // Each case on its own: what one left behind does not stop the next.
+    for (const auto& db : {target_db, other})
+      admin("DROP TABLE IF EXISTS `" + db + "`.made_first, `" + db + "`.moved");
+  }
+  // A dump's own USE of the target passes, in the forms the server reads as that name.
+  for (const std::string& use :
+       {"USE `" + target_db + "`;", "use " + target_db + ";", "USE " + target_db + " ;"}) {
+    std::string script = (dir.path() / "script.sql").string();
+    std::ofstream(script) << use << "\nCREATE TABLE kept (a int);\nDROP TABLE kept;\n";
+    auto event = restore(target, target_db, script);
+    EXPECT_EQ(event["status"], "completed") << use << event.dump();
   }
 }
 

@@ -946,6 +946,35 @@ TEST_F(PgJobs, APlainRestoreRunsNoMetaCommands) {
   }
 }
 
+// psql runs the bytes that were checked: a script put in the file's place once the check is
+// done (here by psql's own wrapper, just before psql starts) is never read, and the key of the
+// restricted mode is in no argument list, where any user of the machine could read it
+// (/proc/{pid}/cmdline); pg_dump's own script, which restricts itself, restores as it was.
+TEST_F(PgJobs, APlainRestoreRunsTheBytesItChecked) {
+  std::string script = (dir.path() / "own.sql").string();
+  ASSERT_EQ(dump(source, "plain", script)["status"], "completed");
+  const std::string marker = (dir.path() / "ran").string();
+  std::string swapped = (dir.path() / "swapped.sql").string();
+  std::ofstream(swapped) << "\\! touch " << marker << "\nCREATE TABLE swapped_in (a int);\n";
+  setenv("PATH", (bin.string() + ":" + original_path).c_str(), 1);
+  behave("psql", fmt::format("mv -f {} {}\nPATH={} exec psql \"$@\"", shell_word(swapped),
+                             shell_word(script), shell_word(original_path)));
+  auto event = restore(target, "plain", script);
+  EXPECT_EQ(event["status"], "completed") << event.dump();
+  EXPECT_FALSE(std::filesystem::exists(swapped)) << "the swap happened";
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(picture(target_db), picture(source_db));
+  EXPECT_EQ(tables_of(target_db), "public.items");
+
+  // A script without a restriction of its own gets the program's, through a file it inherits.
+  std::ofstream(script) << "CREATE TABLE plain_one (a int);\n";
+  empty_target();
+  behave("psql", fmt::format("PATH={} exec psql \"$@\"", shell_word(original_path)));
+  EXPECT_EQ(restore(target, "plain", script)["status"], "completed");
+  EXPECT_EQ(tables_of(target_db), "public.plain_one");
+  for (const auto& arg : argv("psql")) EXPECT_EQ(arg.find("restrict"), std::string::npos) << arg;
+}
+
 // A restore's input that is no regular file (for a directory archive: no folder) is refused
 // before a tool runs: a pipe, a device, and the program's own standard input, which psql, given
 // other input, would find empty and report restored.

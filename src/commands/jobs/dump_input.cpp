@@ -1,11 +1,16 @@
 #include "commands/jobs/dump_input.hpp"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "util/os_error.hpp"
+#include "util/regular_file.hpp"
 
 namespace marovent::commands {
 namespace {
@@ -39,17 +44,26 @@ bool leads_into_proc(fs::path path) {
 
 }  // namespace
 
-Result<void> check_dump_input(const std::string& path, DumpInputShape shape) {
-  const bool folder = shape == DumpInputShape::Folder;
-  auto refused = [&] {
-    return fail(fmt::format("cannot read \"{}\": {}", path,
-                            folder ? "not a directory" : "not a regular file"));
-  };
-  if (leads_into_proc(path)) return refused();
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
-  if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return refused();
-  return {};
+std::expected<net::UniqueFd, DumpInputError> open_dump_input(const std::string& path,
+                                                             DumpInputShape shape) {
+  const ReadShape read_shape =
+      shape == DumpInputShape::Folder ? ReadShape::Folder : ReadShape::File;
+  if (leads_into_proc(path))
+    return std::unexpected(DumpInputError{wrong_kind_text(path, read_shape)});
+  auto input = open_for_reading(path, read_shape);
+  // Above the standard streams, so that a tool can keep it at its number.
+  if (input && input->get() <= STDERR_FILENO)
+    input->reset(::fcntl(input->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (input && !*input) return std::unexpected(DumpInputError{"", errno});
+  if (input) return std::move(*input);
+  if (input.error().code == 0)
+    return std::unexpected(DumpInputError{wrong_kind_text(path, read_shape)});
+  return std::unexpected(DumpInputError{"", input.error().code});
+}
+
+std::string dump_input_error_text(const DumpInputError& error, std::string_view prefix) {
+  if (!error.refusal.empty()) return error.refusal;
+  return fmt::format("{}{}", prefix, os_error_text(error.code));
 }
 
 }  // namespace marovent::commands

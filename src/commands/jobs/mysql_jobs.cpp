@@ -14,6 +14,7 @@
 #include "commands/jobs/job_frame.hpp"
 #include "commands/jobs/job_sides.hpp"
 #include "db/jobs/tools/mysql_option_file.hpp"
+#include "db/jobs/tools/mysql_script_check.hpp"
 #include "db/jobs/tools/mysql_tool_args.hpp"
 #include "db/jobs/tools/resolve_tool.hpp"
 #include "db/jobs/tools/tool_outcome.hpp"
@@ -94,15 +95,18 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
 JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
                              const db::MySqlToolPaths& tools) {
   if (path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
-  if (auto checked = check_dump_input(options.file_path, DumpInputShape::File); !checked)
+  auto input = open_dump_input(options.file_path, DumpInputShape::File);
+  if (!input) return fail(dump_input_error_text(input.error(), "open dump: "));
+  // The client reads the descriptor that was checked, from its start.
+  if (auto checked = db::check_mysql_script_file(input->get(), side.database); !checked)
     return checked;
-  net::UniqueFd input(::open(options.file_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!input) return fail(fmt::format("open dump: {}", os_error_text(errno)));
+  if (::lseek(input->get(), 0, SEEK_SET) != 0)
+    return fail(fmt::format("read dump: {}", os_error_text(errno)));
   if (auto checked = check_endpoint(side); !checked) return checked;
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));
   return db::tool_outcome(run_child(db::mysql_client_command(tools.client, *defaults, side),
-                                    db::job_streams(input.get())));
+                                    db::job_streams(input->get())));
 }
 
 JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConnParams& target,

@@ -1,7 +1,12 @@
 #include "commands/jobs/pg_jobs.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <optional>
+
+#include <fmt/format.h>
 
 #include "commands/jobs/dump_input.hpp"
 #include "commands/jobs/job_frame.hpp"
@@ -16,6 +21,7 @@
 #include "drivers/common/error_text.hpp"
 #include "drivers/pg/connect.hpp"
 #include "drivers/tls/tls.hpp"
+#include "util/os_error.hpp"
 #include "util/replaced_file.hpp"
 #include "util/uuid.hpp"
 
@@ -117,21 +123,37 @@ std::string restrict_key() {
 JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
                           const db::PgToolPaths& tools) {
   if (path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
-  if (options.format == "plain" && options.file_path == "-") return fail(kPlainRestoreOfStdin);
-  if (options.format == "plain" && options.schema) return fail(kPlainRestoreOfSchema);
+  const bool plain = options.format == "plain";
+  if (plain && options.file_path == "-") return fail(kPlainRestoreOfStdin);
+  if (plain && options.schema) return fail(kPlainRestoreOfSchema);
   auto shape = options.format == "directory" ? DumpInputShape::Folder : DumpInputShape::File;
-  if (auto input = check_dump_input(options.file_path, shape); !input) return input;
+  // Opened once: the tool reads this descriptor, never the path, so what was checked is what
+  // runs.
+  auto input = open_dump_input(options.file_path, shape);
+  if (!input) return fail(dump_input_error_text(input.error(), "open dump: "));
   auto env = side_environment(side);
   if (!env) return fail(std::move(env.error()));
-  db::PgRestoreRequest request{options.format, options.file_path, options.clean, options.schema};
-  if (options.format == "plain") {
-    auto guard = db::psql_script_guard(options.file_path);
-    if (guard && !*guard) return fail(std::move(guard->error()));
-    if (!guard || **guard == db::PsqlGuard::Added) request.restrict_key = restrict_key();
+  db::PgRestoreRequest request{options.format, fmt::format("/dev/fd/{}", input->get()),
+                               options.clean, options.schema};
+  std::optional<db::InheritedText> restriction;
+  if (plain) {
+    auto guard = db::psql_script_guard(input->get());
+    if (!guard) return fail(std::move(guard.error()));
+    if (::lseek(input->get(), 0, SEEK_SET) != 0)
+      return fail(fmt::format("read dump: {}", os_error_text(errno)));
+    if (*guard == db::PsqlGuard::Added) {
+      auto piped = db::InheritedText::create("\\restrict " + restrict_key() + "\n");
+      if (!piped) return fail(std::move(piped.error()));
+      restriction = std::move(*piped);
+      request.restrict_file = restriction->path();
+      request.kept_fds.push_back(restriction->fd());
+    }
+  } else {
+    request.kept_fds.push_back(input->get());
   }
   return db::tool_outcome(run_child(
       db::pg_restore_command(tools.psql, tools.pg_restore, side.params, request, env->env),
-      db::job_streams()));
+      db::job_streams(plain ? input->get() : -1)));
 }
 
 JobOutcome run_db_sync(const PgSide& source, const PgSide& target,

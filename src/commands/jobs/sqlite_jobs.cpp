@@ -55,6 +55,12 @@ std::optional<FileId> file_id(const char* path) {
   return FileId{info.st_dev, info.st_ino};
 }
 
+std::optional<FileId> descriptor_file(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
+
 // The file SQLite opened for `db`; none for a database in memory.
 std::optional<FileId> database_file(const db::SqliteConnection& db) {
   return file_id(sqlite3_db_filename(db.raw(), "main"));
@@ -105,12 +111,13 @@ JobOutcome run_sqlite_dump(const std::string& database_path, const std::string& 
 JobOutcome run_sqlite_restore(const std::string& database_path, const std::string& file_path,
                               bool clean) {
   if (path_holds_nul(file_path)) return fail(fmt::format("read dump: {}", kDumpPathHoldsNul));
-  if (auto input = check_dump_input(file_path, DumpInputShape::File); !input) return input;
+  auto input = open_dump_input(file_path, DumpInputShape::File);
+  if (!input) return fail(dump_input_error_text(input.error(), "read dump: "));
   auto db = open_target(database_path);
   if (!db) return fail(std::move(db.error()));
-  if (is_database_file(*db, file_path))
+  if (database_file(*db) == descriptor_file(input->get()))
     return fail(fmt::format("read dump: \"{}\" is the database being restored into", file_path));
-  auto restored = db::restore_sqlite_file(*db, file_path, clean, job_stop_requested);
+  auto restored = db::restore_sqlite_input(*db, input->get(), clean, job_stop_requested);
   // The restore is the job: its failure says what went wrong, the job's event that it was the
   // restore ("Restore failed: …"). A copy keeps the step's name.
   if (!restored && restored.error().starts_with(db::kRestoreFailed))

@@ -16,6 +16,10 @@ bool word_is(std::string_view word, std::string_view lower) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b; });
 }
 
+bool is_line_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 bool is_identifier_word(std::string_view word) {
   auto c = static_cast<unsigned char>(word.front());
   return c == '_' || c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
@@ -127,24 +131,56 @@ std::optional<std::string> delimiter_argument(std::string_view rest) {
   return out;
 }
 
+// The mariadb client's commands by name, as it matches the first word of a line or statement
+// (ASCII case ignored).
+constexpr std::string_view kClientCommandWords[] = {
+    "?",       "charset", "clear",  "connect",   "delimiter", "edit",  "ego",     "exit", "go",
+    "help",    "nopager", "notee",  "nowarning", "pager",     "print", "prompt",  "quit", "rehash",
+    "sandbox", "source",  "status", "system",    "tee",       "use",   "warnings"};
+
 class Splitter {
  public:
+  using Visit = std::function<bool(const ClientScriptPiece&)>;
+
+  // For a check that reads a script piece by piece: where the piece stands in it.
+  struct Window {
+    const Visit* visit;
+    std::string delimiter;  // in force where the piece starts
+    bool at_line_start;     // whether a line starts with the piece
+    bool at_end;            // whether the script ends with it
+  };
+
   Splitter(std::string_view script, Dialect dialect)
       : text_(script), lexer_(script, dialect), dialect_(dialect) {}
+  Splitter(std::string_view script, const Window& window)
+      : text_(script),
+        lexer_(script, Dialect::MySql),
+        dialect_(Dialect::MySql),
+        delimiter_(window.delimiter),
+        visit_(window.visit),
+        at_line_start_(window.at_line_start),
+        at_end_(window.at_end) {}
 
   std::vector<std::string> run() {
     Token token;
-    while (next(token)) {
+    while (!stopped_ && next(token)) {
       if (dialect_ == Dialect::MySql && mysql_token(token)) continue;
       if (token.kind == TokenKind::Semicolon && ends_here()) {
         end_statement();
+        done_ = token.end;
         continue;
       }
       take(token);
     }
-    flush();
+    if (at_end_ && !stopped_) flush();
     return std::move(out_);
   }
+
+  // After a run of a window: the bytes done with (every piece in them visited), the delimiter in
+  // force after them, and whether a visit asked to stop.
+  std::size_t done() const { return at_end_ && !stopped_ ? text_.size() : done_; }
+  const std::string& delimiter() const { return delimiter_; }
+  bool stopped_by_visit() const { return stopped_by_visit_; }
 
  private:
   // The lexer's next token, placed in the whole script.
@@ -177,12 +213,14 @@ class Splitter {
   // than ";" ends a statement wherever it starts outside quotes and comments, even inside a
   // word, while a semicolon is then plain text. True when the token is dealt with here.
   bool mysql_token(const Token& token) {
+    if (visit_ && client_command(token)) return true;
     if (token.kind == TokenKind::Word && !pending_ && opens_line(token.begin) &&
         is_delimiter_word(token, text_.size())) {
-      std::size_t line_end = std::min(text_.find('\n', token.end), text_.size());
-      set_delimiter(text_.substr(token.end, line_end - token.end));
+      auto line_end = whole_line_end(token.end);
+      if (!line_end) return true;
+      set_delimiter(text_.substr(token.end, *line_end - token.end));
       reset();  // a comment before the command goes with it
-      restart(line_end);
+      restart(*line_end);
       return true;
     }
     if (delimiter_ == ";") return false;
@@ -196,6 +234,7 @@ class Splitter {
       if (at > token.begin) take({token.kind, token.begin, at, true});
       end_statement();
       restart(at + delimiter_.size());
+      done_ = base_;
       return true;
     }
     if (token.kind == TokenKind::Semicolon) {
@@ -205,10 +244,58 @@ class Splitter {
     return false;
   }
 
+  // For a check of the script: the client's backslash commands, and its commands that take a
+  // line of their own. True when the token is dealt with here.
+  bool client_command(const Token& token) {
+    const std::string_view text = text_.substr(token.begin, token.end - token.begin);
+    if (token.kind == TokenKind::Symbol && text == "\\") {
+      if (token.end < text_.size() && text_[token.end] != 'N') {  // \N is NULL, no command
+        report(
+            {ClientScriptPiece::Kind::BackslashCommand, text_.substr(token.begin, 2), token.begin});
+        return true;
+      }
+      return false;
+    }
+    if (pending_ || !opens_line(token.begin) || is_delimiter_word(token, text_.size()))
+      return false;
+    if (token.kind != TokenKind::Word && !(token.kind == TokenKind::Symbol && text == "?"))
+      return false;
+    std::size_t word_end = token.end;
+    while (word_end < text_.size() && !is_line_blank(text_[word_end])) ++word_end;
+    if (!is_mysql_client_command_word(text_.substr(token.begin, word_end - token.begin)))
+      return false;
+    auto line_end = whole_line_end(token.end);
+    if (!line_end) return true;
+    const std::string_view line = text_.substr(token.begin, *line_end - token.begin);
+    if (line.find("\\g") != std::string_view::npos ||
+        line.find(delimiter_) != std::string_view::npos)
+      return false;  // the client reads it on, as a statement
+    report({ClientScriptPiece::Kind::Statement, line, token.begin});
+    reset();
+    restart(*line_end);
+    return true;
+  }
+
+  // Where the line that `at` is in ends (a command line is done there); none when a window
+  // ends inside it, which then stops here, to be read again with more of the script.
+  std::optional<std::size_t> whole_line_end(std::size_t at) {
+    std::size_t line_end = text_.find('\n', at);
+    if (line_end == std::string_view::npos && !at_end_) {
+      stopped_ = true;
+      return std::nullopt;
+    }
+    done_ = std::min(line_end, text_.size());
+    return done_;
+  }
+
+  void report(const ClientScriptPiece& piece) {
+    if (!(*visit_)(piece)) stopped_ = stopped_by_visit_ = true;
+  }
+
   // Whether only blanks stand between the start of the line and `at`.
   bool opens_line(std::size_t at) const {
     while (at > 0 && (text_[at - 1] == ' ' || text_[at - 1] == '\t' || text_[at - 1] == '\r')) --at;
-    return at == 0 || text_[at - 1] == '\n';
+    return at == 0 ? at_line_start_ : text_[at - 1] == '\n';
   }
   // The word DELIMITER on its own or before a blank, the text ending at `end`.
   bool is_delimiter_word(const Token& token, std::size_t end) const {
@@ -265,7 +352,10 @@ class Splitter {
   }
 
   void flush() {
-    if (code_) out_.emplace_back(text_.substr(first_, last_ - first_));
+    if (code_ && visit_)
+      report({ClientScriptPiece::Kind::Statement, text_.substr(first_, last_ - first_), first_});
+    else if (code_)
+      out_.emplace_back(text_.substr(first_, last_ - first_));
     reset();
   }
 
@@ -292,6 +382,12 @@ class Splitter {
   bool pending_ = false;         // whether it holds more than white space and plain comments
   Token opening_{};              // its first token of that more, once `pending_`
   std::vector<std::string> out_;
+  const Visit* visit_ = nullptr;  // a check's: given every piece, and nothing collected
+  bool at_line_start_ = true;
+  bool at_end_ = true;
+  std::size_t done_ = 0;  // the end of the last statement or command line
+  bool stopped_ = false;
+  bool stopped_by_visit_ = false;
 };
 
 }  // namespace
@@ -303,6 +399,27 @@ std::vector<std::string> split_statements(std::string_view script, Dialect diale
     script = repaired;
   }
   return Splitter(script, dialect).run();
+}
+
+std::size_t MySqlClientReader::read(std::string_view text, bool at_end) {
+  if (stopped_) return 0;
+  Splitter splitter(text, Splitter::Window{&visit_, delimiter_, at_line_start_, at_end});
+  splitter.run();
+  stopped_ = splitter.stopped_by_visit();
+  delimiter_ = splitter.delimiter();
+  const std::size_t done = splitter.done();
+  if (done > 0) at_line_start_ = text[done - 1] == '\n';
+  return done;
+}
+
+void read_as_mysql_client(std::string_view script,
+                          const std::function<bool(const ClientScriptPiece&)>& visit) {
+  MySqlClientReader(visit).read(script, true);
+}
+
+bool is_mysql_client_command_word(std::string_view word) {
+  return std::ranges::any_of(kClientCommandWords,
+                             [&](std::string_view name) { return word_is(word, name); });
 }
 
 bool has_executable_text(std::string_view text, Dialect dialect) {

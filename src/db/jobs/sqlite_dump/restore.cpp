@@ -1,8 +1,6 @@
 #include "db/jobs/sqlite_dump/restore.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "drivers/sqlite/transaction.hpp"
 #include "util/ascii.hpp"
 #include "util/os_error.hpp"
+#include "util/regular_file.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
@@ -352,16 +351,19 @@ Result<void> restore_sqlite(SqliteConnection& db, std::span<char> text, bool cle
                             [&] { return run_in_pieces(db, pieces, piece, stop_requested); });
 }
 
-Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
-                                 const std::function<bool()>& stop_requested, std::size_t piece) {
-  net::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(read_failed(os_error_text(errno)));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fail(read_failed(os_error_text(errno)));
-  if (S_ISDIR(info.st_mode)) return fail(read_failed(os_error_text(EISDIR)));
-  FilePieces pieces(fd.get());
+Result<void> restore_sqlite_input(SqliteConnection& db, int fd, bool clean,
+                                  const std::function<bool()>& stop_requested, std::size_t piece) {
+  FilePieces pieces(fd);
   return in_one_transaction(db, clean,
                             [&] { return run_in_pieces(db, pieces, piece, stop_requested); });
+}
+
+Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
+                                 const std::function<bool()>& stop_requested, std::size_t piece) {
+  auto fd = open_for_reading(path);
+  if (!fd && fd.error().code == 0) return fail(read_failed(wrong_kind_text(path)));
+  if (!fd) return fail(read_failed(os_error_text(fd.error().code)));
+  return restore_sqlite_input(db, fd->get(), clean, stop_requested, piece);
 }
 
 }  // namespace marovent::db

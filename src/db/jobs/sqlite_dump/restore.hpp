@@ -30,9 +30,16 @@ Result<void> restore_sqlite(SqliteConnection& db, std::span<char> text, bool cle
                             const std::function<bool()>& stop_requested = {},
                             std::size_t piece = std::size_t{1} << 20);
 
-// The same for the dump file at `path`, read in pieces of `piece` bytes and run as it is read,
-// so that memory holds about a piece and never the whole dump. A file that cannot be read fails
-// with "read dump: " and the system's text ("No such file or directory (os error 2)").
+// The same for the open dump file `fd`, read from where it stands in pieces of `piece` bytes and
+// run as it is read, so that memory holds about a piece and never the whole dump. A read error
+// fails with "read dump: " and the system's text.
+Result<void> restore_sqlite_input(SqliteConnection& db, int fd, bool clean,
+                                  const std::function<bool()>& stop_requested = {},
+                                  std::size_t piece = std::size_t{1} << 20);
+
+// The same for the dump file at `path`, which must be a regular file (checked on the open
+// descriptor): else "read dump: " and `cannot read "{path}": not a regular file`, or the
+// system's text ("No such file or directory (os error 2)").
 Result<void> restore_sqlite_file(SqliteConnection& db, const std::string& path, bool clean,
                                  const std::function<bool()>& stop_requested = {},
                                  std::size_t piece = std::size_t{1} << 20);

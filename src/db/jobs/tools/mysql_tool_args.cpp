@@ -76,9 +76,11 @@ ChildCommand mysql_dump_command(const std::string& program, const MySqlOptionFil
 ChildCommand mysql_client_command(const std::string& program, const MySqlOptionFile& defaults,
                                   const MySqlConnParams& side) {
   auto args = common_args(program, defaults, side);
-  // A script from elsewhere runs SQL only: the client refuses its commands that reach the
-  // file system or a shell (system, \!, source, tee, pager).
-  args.emplace_back("--sandbox");
+  // A script from elsewhere runs SQL only, into this database: the client refuses its commands
+  // that reach the file system or a shell (system, \!, source, tee, pager), reads no local file
+  // for LOAD DATA LOCAL, and (binary mode) knows no command but DELIMITER and \C, so that
+  // connect and \r, which would log in elsewhere with the password, and use and \u are none.
+  for (const char* arg : {"--sandbox", "--local-infile=0", "--binary-mode"}) args.emplace_back(arg);
   return finish(std::move(args), defaults, side);
 }
 

@@ -40,8 +40,8 @@ struct MySqlCertificateCheck {
 std::optional<MySqlCertificateCheck> mysql_certificate_check(const MySqlConnParams& side);
 
 // The option file's argument first, then the base arguments, --protocol=tcp and TLS (the client
-// also --sandbox); the database goes last, as a positional argument after "--". The password is
-// in the file only.
+// also --sandbox, --local-infile=0 and --binary-mode); the database goes last, as a positional
+// argument after "--". The password is in the file only.
 ChildCommand mysql_dump_command(const std::string& program, const MySqlOptionFile& defaults,
                                 const MySqlConnParams& side, const std::vector<std::string>& flags,
                                 const std::optional<std::string>& result_file);

@@ -28,9 +28,9 @@ void add_filters(std::vector<std::string>& args, const std::optional<std::string
 }
 
 ChildCommand tool_command(const std::string& program, std::vector<std::string> args,
-                          const ToolEnvironment& env) {
+                          const ToolEnvironment& env, std::vector<int> kept_fds = {}) {
   args.insert(args.begin(), {program, "--no-password"});
-  return {std::move(args), env};
+  return {std::move(args), env, {}, std::move(kept_fds)};
 }
 
 }  // namespace
@@ -115,9 +115,9 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
     // A script that fails half-way must neither report success nor leave half its objects.
     for (const char* arg : {"--no-psqlrc", "--set=ON_ERROR_STOP=1", "--single-transaction"})
       args.emplace_back(arg);
-    if (request.restrict_key) args.push_back("--command=\\restrict " + *request.restrict_key);
-    args.push_back("--file=" + request.input);
-    return tool_command(psql, std::move(args), env);
+    if (request.restrict_file) args.push_back("--file=" + *request.restrict_file);
+    args.emplace_back("--file=-");
+    return tool_command(psql, std::move(args), env, request.kept_fds);
   }
   if (auto format = pg_format_arg(request.format)) args.push_back(*format);
   if (request.clean) {
@@ -130,7 +130,7 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
   if (request.schema) args.push_back("--schema=" + *request.schema);
   args.emplace_back("--");
   args.push_back(request.input);
-  return tool_command(pg_restore, std::move(args), env);
+  return tool_command(pg_restore, std::move(args), env, request.kept_fds);
 }
 
 ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,

@@ -69,15 +69,19 @@ ChildCommand pg_dump_command(const std::string& program, const PgConnParams& sid
 
 struct PgRestoreRequest {
   std::string format;
+  // What the tool reads: for an archive, a name of the open input (/dev/fd/{n}); a plain script
+  // is psql's standard input.
   std::string input;
   bool clean = false;
   std::optional<std::string> schema;
-  // "plain": the key of the "\restrict" that psql runs before the script (PsqlGuard::Added).
-  std::optional<std::string> restrict_key = std::nullopt;
+  // "plain": a file psql runs before the script, holding the "\restrict {key}" of the program's
+  // own (PsqlGuard::Added), so that the key is in no argument list.
+  std::optional<std::string> restrict_file = std::nullopt;
+  std::vector<int> kept_fds = {};  // the descriptors those names stand for
 };
 // "plain": psql stopping at the first error inside one transaction, reading no ~/.psqlrc, in
-// restricted mode from the start when a key is given; else pg_restore in one transaction, the
-// file last after "--".
+// restricted mode from the start when a restrict file is given, the script from standard input;
+// else pg_restore in one transaction, the input last after "--".
 ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
                                 const PgConnParams& side, const PgRestoreRequest& request,
                                 const ToolEnvironment& env);

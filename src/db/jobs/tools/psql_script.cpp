@@ -1,6 +1,5 @@
 #include "db/jobs/tools/psql_script.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "util/unique_fd.hpp"
+#include "util/os_error.hpp"
 
 namespace marovent::db {
 namespace {
@@ -93,15 +92,13 @@ Result<PsqlGuard> PsqlScriptScan::finish() {
   return own_key_.empty() ? PsqlGuard::Added : PsqlGuard::Own;
 }
 
-std::optional<Result<PsqlGuard>> psql_script_guard(const std::string& path) {
-  net::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
+Result<PsqlGuard> psql_script_guard(int fd) {
   PsqlScriptScan scan;
   std::string buffer(1 << 20, '\0');
   for (;;) {
-    ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
+    if (got < 0) return fail(fmt::format("read dump: {}", os_error_text(errno)));
     if (got == 0) break;
     scan.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }

@@ -47,7 +47,8 @@ class PsqlScriptScan {
   std::uint64_t own_unrestrict_line_ = 0;
 };
 
-// The guard of the script at `path`; none when it cannot be read (psql then says why).
-std::optional<Result<PsqlGuard>> psql_script_guard(const std::string& path);
+// The guard of the open script `fd`, read from where it stands to its end; a read error fails
+// with "read dump: " and the system's text.
+Result<PsqlGuard> psql_script_guard(int fd);
 
 }  // namespace marovent::db
