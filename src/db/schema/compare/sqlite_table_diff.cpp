@@ -12,9 +12,10 @@ namespace {
 
 constexpr Dialect kSqlite = Dialect::Sqlite;
 
+// Whether the text holds the word or name as one of its tokens.
 bool mentions(std::string_view text, std::string_view word) {
-  return (" " + sqlite_same_text(text) + " ").find(" " + ascii_upper(word) + " ") !=
-         std::string::npos;
+  return (" " + sqlite_same_text(text) + " ")
+             .find(" " + sqlite_same_text(quote(kSqlite, word)) + " ") != std::string::npos;
 }
 
 // ADD COLUMN refuses a key, a stored computed column, NOT NULL without a default, a default
@@ -38,11 +39,9 @@ bool droppable(const SnapshotTable& t, const SnapshotColumn& c, const SqliteTabl
   if (mentions(clauses, "UNIQUE") || mentions(clauses, "REFERENCES") || mentions(clauses, "CHECK"))
     return false;
   for (const auto& constraint : text.constraints)
-    if (ascii_upper(constraint).find(ascii_upper(c.name)) != std::string::npos) return false;
+    if (mentions(constraint, c.name)) return false;
   for (const auto& other : t.columns)
-    if (other.name != c.name &&
-        ascii_upper(other.definition).find(ascii_upper(c.name)) != std::string::npos)
-      return false;
+    if (other.name != c.name && mentions(other.definition, c.name)) return false;
   return true;
 }
 

@@ -89,7 +89,13 @@ std::string sqlite_same_text(std::string_view text) {
   for (const auto& t : meaningful_tokens(text)) {
     if (!out.empty()) out += ' ';
     const auto word = token_text(text, t);
-    out += t.kind == TokenKind::Word ? ascii_upper(word) : std::string(word);
+    // SQLite reads names without regard to ASCII case, quoted or not.
+    if (t.kind == TokenKind::Word)
+      out += ascii_upper(word);
+    else if (t.kind == TokenKind::QuotedName)
+      out += ascii_upper(sqlite_unquoted_name(word));
+    else
+      out += word;
   }
   return out;
 }

@@ -29,8 +29,8 @@ std::string sqlite_unquoted_name(std::string_view name);
 
 SqliteTableText sqlite_table_text(std::string_view create_table);
 
-// A text's tokens joined by single blanks, keywords and names in capitals (quoted names and
-// strings as written), so that two texts that SQLite reads alike compare equal.
+// A text's tokens joined by single blanks, keywords and names in capitals and unquoted,
+// strings as written, so that two texts that SQLite reads alike compare equal.
 std::string sqlite_same_text(std::string_view text);
 
 }  // namespace marovent::db::schema_diff
