@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
@@ -376,6 +377,10 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
        "(a) VALUES (1)", "SELECT * FROM pragma_table_xinfo('p_generated_kind');"},
       {"p_generated_added", "(a INT, g INT AS (a * 2))", "(a INT)", "(a) VALUES (3)",
        "SELECT * FROM p_generated_added;"},
+      {"p_generated_plain", "(a INT, g INT AS (a * 2))", "(a INT, g INT)", "(a) VALUES (4)",
+       "SELECT * FROM p_generated_plain;"},
+      {"p_checked_removed", "(a INT)", "(a INT, b INT, CHECK (b > 0))", "(a) VALUES (1)",
+       "SELECT * FROM p_checked_removed;"},
       {"p_strict", "(a INT) STRICT", "(a INT)", "VALUES (1)",
        "INSERT INTO p_strict VALUES ('x'); SELECT count(*) FROM p_strict;"},
       {"p_rowid", "(id INT PRIMARY KEY, a INT) WITHOUT ROWID", "(id INT PRIMARY KEY, a INT)",
@@ -407,6 +412,10 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
   auto first = compare(source, target);
   ASSERT_TRUE(first) << first.error();
   for (const auto& p : pairs) EXPECT_TRUE(reports_table(*first, p.table)) << p.table;
+  // A computed column is compared as one, never taken for a column the source lacks.
+  const auto names = item_names(*first);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "column p_generated_plain.g removed"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "column p_generated_plain.g changed"), 1);
   run_every_statement(target, *first, sql::Dialect::Sqlite);
   if (HasFatalFailure()) return;
   auto second = compare(source, target);
