@@ -50,6 +50,11 @@ before(async () => {
      CREATE SCHEMA sales;
      CREATE TABLE sales.invoices (id integer PRIMARY KEY);
      CREATE TABLE sales.regions (id integer PRIMARY KEY);
+     CREATE SCHEMA kinds;
+     CREATE TABLE kinds.measurements (at date NOT NULL, v integer) PARTITION BY RANGE (at);
+     CREATE TABLE kinds.m_2020 PARTITION OF kinds.measurements FOR VALUES FROM ('2020-01-01') TO ('2021-01-01');
+     INSERT INTO kinds.measurements VALUES ('2020-05-01', 7);
+     CREATE MATERIALIZED VIEW kinds.totals AS SELECT count(*) AS n FROM kinds.measurements;
      CREATE SCHEMA many;
      ${Array.from({ length: MANY }, (_, i) => `CREATE TABLE many.m_${String(i).padStart(4, "0")} (id integer);`).join("\n")}`,
   );
@@ -93,6 +98,27 @@ test("the explorer shows public, then sales after the schema choice and Refresh,
 
   await choose(driver(), "Select database", archive);
   await waitForListed(driver(), ["archived_things"], "the second database's tables");
+});
+
+test("a materialized view is listed and opens read-only; a partitioned table is marked, its partition under it", async () => {
+  await openShop("Kinds PG");
+  await choose(driver(), "Select schema", "kinds");
+  await waitForListed(driver(), ["measurements", "m_2020", "totals"], "kinds' relations, the partition under its table");
+  const badges = await driver().executeScript(
+    `return [...document.querySelectorAll(".viewer-row")].map((row) => [row.dataset.table, row.querySelector(".viewer-row__badge")?.textContent ?? null, row.classList.contains("viewer-row--partition")]);`,
+  );
+  assert.deepEqual(badges, [
+    ["measurements", "Partitioned", false],
+    ["m_2020", "Partition", true],
+    ["totals", "Mat. View", false],
+  ]);
+  await driver().findElement(By.css('.viewer-row[data-table="totals"] .viewer-tables__item')).click();
+  const expected = psql(shop, "SELECT n FROM kinds.totals").trim();
+  const firstCell = () =>
+    driver().executeScript(`return document.querySelector('.grid-body [data-row="0"][data-col="0"]')?.textContent ?? null;`);
+  await waitFor(async () => (await firstCell()) === expected, "the view's one row");
+  const toolbar = await driver().findElement(By.css('[role="toolbar"][aria-label="Table"]'));
+  assert.doesNotMatch(await toolbar.getText(), /Insert row/);
 });
 
 test("a long list draws only what is in view; End and Home reach its ends, the filter any name", async () => {

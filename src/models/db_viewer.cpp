@@ -9,6 +9,12 @@ Json to_json(const TableInfo& t) {
   j["name"] = t.name;
   j["schema"] = t.schema;
   j["table_type"] = t.table_type;
+  // Only where they say something: the other engines' records stay as they were.
+  if (t.partitioned) j["partitioned"] = true;
+  if (t.partition_of)
+    j["partition_of"] = {{"schema", t.partition_of->schema},
+                         {"name", t.partition_of->name},
+                         {"bound", t.partition_of->bound}};
   return j;
 }
 

@@ -8,11 +8,22 @@
 
 namespace marovent {
 
+// The table a PostgreSQL partition belongs to, and the bound it holds there.
+struct PartitionParent {
+  std::string schema;
+  std::string name;
+  std::string bound;  // "FOR VALUES …" or "DEFAULT", as the server writes it
+};
+
 // One listed table or view.
 struct TableInfo {
   std::string name;
-  std::string schema;      // schema (PostgreSQL), database (MySQL) or "main" (SQLite)
-  std::string table_type;  // "BASE TABLE"/"VIEW", "TABLE"/"VIEW", or sqlite_master's type
+  std::string schema;  // schema (PostgreSQL), database (MySQL) or "main" (SQLite)
+  // "BASE TABLE"/"VIEW"/"MATERIALIZED VIEW" (PostgreSQL), "TABLE"/"VIEW" (MySQL), or
+  // sqlite_master's type in upper case
+  std::string table_type;
+  bool partitioned = false;  // a PostgreSQL table whose rows lie in partitions
+  std::optional<PartitionParent> partition_of = std::nullopt;  // a PostgreSQL partition's table
 };
 
 Json to_json(const TableInfo& table);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <sstream>
+
+#include "../support/psql_cli.hpp"
 #include "drivers/pg/query.hpp"
 #include "schema_app.hpp"
 
@@ -66,6 +70,58 @@ TEST_F(PgCatalogLists, TablesOfASchema) {
       {"q'b\\s' OR ''='", Json::array()},
   };
   for (const auto& c : cases) EXPECT_EQ(tables(c.schema), c.expected) << c.schema;
+}
+
+// Each relation of a schema with the kind psql's \d gives it, and each partition with the
+// table and bound its \d prints on "Partition of:".
+TEST_F(PgCatalogLists, EveryKindOfRelationIsListedAsPsqlNamesIt) {
+  auto psql = [&](const std::string& command) {
+    return test_support::psql_client({"-A", "-t", "-c", command}, schema_browser_db()).out;
+  };
+  auto kind = [](const Json& t) -> std::string {
+    if (t["table_type"] == "VIEW") return "view";
+    if (t["table_type"] == "MATERIALIZED VIEW") return "materialized view";
+    return t.value("partitioned", false) ? "partitioned table" : "table";
+  };
+  for (const char* schema : {"kinds", "kinds_other", "public"}) {
+    SCOPED_TRACE(schema);
+    Json listed = tables(schema);
+    std::string ours;
+    for (const auto& t : listed)
+      ours += fmt::format("{}|{}|{}\n", t["schema"].get<std::string>(),
+                          t["name"].get<std::string>(), kind(t));
+    std::string theirs;
+    std::istringstream lines(psql(fmt::format("\\dtvm {}.*", schema)));
+    for (std::string line; std::getline(lines, line);)
+      theirs += line.substr(0, line.rfind('|')) + "\n";  // without the owner
+    EXPECT_EQ(ours, theirs);
+    for (const auto& t : listed) {
+      std::string name = t["schema"].get<std::string>() + "." + t["name"].get<std::string>();
+      // In psql's own layout: the footer lines go with -t.
+      std::string described =
+          test_support::psql_client({"-c", "\\d " + name}, schema_browser_db()).out;
+      std::size_t at = described.find("Partition of: ");
+      if (!t.contains("partition_of")) {
+        EXPECT_EQ(at, std::string::npos) << name;
+        continue;
+      }
+      const auto& parent = t["partition_of"];
+      ASSERT_NE(at, std::string::npos) << name;
+      EXPECT_EQ(described.substr(at, described.find('\n', at) - at),
+                fmt::format("Partition of: {}.{} {}", parent["schema"].get<std::string>(),
+                            parent["name"].get<std::string>(), parent["bound"].get<std::string>()));
+    }
+  }
+  // The records themselves: the marks only where they say something.
+  Json part = tables("kinds_other")[0];
+  EXPECT_EQ(part, Json::parse(R"({"name": "m_rest", "schema": "kinds_other",
+      "table_type": "BASE TABLE", "partition_of":
+      {"schema": "kinds", "name": "measurements", "bound": "DEFAULT"}})"));
+  Json kinds = tables("kinds");
+  EXPECT_EQ(kinds[1], Json::parse(R"j({"name": "m_2021", "schema": "kinds",
+      "table_type": "BASE TABLE", "partitioned": true, "partition_of": {"schema": "kinds",
+      "name": "measurements", "bound": "FOR VALUES FROM ('2021-01-01') TO ('2022-01-01')"}})j"));
+  EXPECT_EQ(kinds[6], table_json("totals", "kinds", "MATERIALIZED VIEW"));
 }
 
 TEST_F(PgCatalogLists, TemporaryTablesAreLeftOut) {

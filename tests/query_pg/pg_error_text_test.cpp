@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/psql_cli.hpp"
 #include "pg_run_fixture.hpp"
-#include "util/child_process.hpp"
 
 namespace {
 
@@ -16,15 +16,10 @@ using marovent::Json;
 // verbosity given (its default when empty), without the last line break.
 std::string psql_error(const std::string& schema, const std::string& statement,
                        const std::string& verbosity = "") {
-  marovent::testing_env::PgServer pg;
-  std::vector<std::string> argv{
-      "psql", "-X",    "-q", "-h",       pg.host, "-p", std::to_string(pg.port),
-      "-U",   pg.user, "-d", pg.database};
-  if (!verbosity.empty()) argv.insert(argv.end(), {"-v", "VERBOSITY=" + verbosity});
-  argv.insert(argv.end(), {"-c", "SET search_path = " + schema, "-c", statement});
-  auto run = marovent::run_child({argv, {{"PGPASSWORD", pg.password}}});
-  if (!run) throw std::runtime_error(run.error());
-  std::string err = run->err;
+  std::vector<std::string> options;
+  if (!verbosity.empty()) options = {"-v", "VERBOSITY=" + verbosity};
+  options.insert(options.end(), {"-c", "SET search_path = " + schema, "-c", statement});
+  std::string err = marovent::test_support::psql_client(options).err;
   while (!err.empty() && err.back() == '\n') err.pop_back();
   return err;
 }

@@ -82,8 +82,16 @@ TEST_F(PgPageShapeTest, ColumnsAreTheInformationSchemasForEveryKindOfRelationAnd
       ";" + "CREATE ROLE " + reader + " LOGIN PASSWORD 'reader';" + "GRANT USAGE ON SCHEMA " +
       schema + " TO " + reader + ";" + "GRANT SELECT (id, m) ON " + q + "wide TO " + reader);
 
-  for (const char* table : {"target", "wide", "wide_view", "parted", "parted_1", "mv"})
+  for (const char* table : {"target", "wide", "wide_view", "parted", "parted_1"})
     expect_as_information_schema(table);
+  // The information schema leaves materialized views out; the page reads one as a view, every
+  // column read-only and no row locator.
+  EXPECT_EQ(reference_columns("mv"), Json::array());
+  Json mv = page_of("mv");
+  ASSERT_EQ(mv["columns"].size(), 1u);
+  EXPECT_EQ(mv["columns"][0]["name"], "one");
+  EXPECT_EQ(mv["columns"][0]["editable"], false);
+  EXPECT_EQ(mv["rows"], Json::parse("[[1]]"));
   // The two foreign keys on tb: the one whose name sorts first, and the composite one pairs tb
   // with b, not a.
   auto wide = page_columns("wide");

@@ -93,6 +93,35 @@ describe("explorer list", () => {
     expect(sentNamed(sent, "get_tables").map((c) => c.args.schema)).toEqual(["sales", "sales"]);
   });
 
+  it("lists a materialized view, marks a partitioned table and shows its partitions under it", () => {
+    server();
+    const kinds: TableInfo[] = [
+      t("m_2020", "public", "BASE TABLE"),
+      t("measurements", "public", "BASE TABLE"),
+      t("totals", "public", "MATERIALIZED VIEW"),
+    ];
+    kinds[0]!.partition_of = { schema: "public", name: "measurements", bound: "FOR VALUES FROM ('2020-01-01') TO ('2021-01-01')" };
+    kinds[1]!.partitioned = true;
+    act(() => {
+      workspaceStore.getState().populate(["shop"], ["public"], kinds);
+      workspaceStore.getState().setCurrentSchema("public");
+    });
+    show();
+    expect(listed()).toEqual(["measurements", "m_2020", "totals"]);
+    expect(within(row("measurements")).getByText("Partitioned")).toHaveAttribute("title", "Partitioned table");
+    expect(within(row("m_2020")).getByText("Partition")).toHaveAttribute(
+      "title",
+      "Partition of public.measurements FOR VALUES FROM ('2020-01-01') TO ('2021-01-01')",
+    );
+    expect(row("m_2020")).toHaveClass("viewer-row--partition");
+    expect(row("measurements")).not.toHaveClass("viewer-row--partition");
+    expect(within(row("totals")).getByText("Mat. View")).toHaveAttribute("title", "Materialized view");
+    // The filter finds a partition alone; it is still marked as one.
+    act(() => explorerStore.getState().setFilterText("2020"));
+    expect(listed()).toEqual(["m_2020"]);
+    expect(within(row("m_2020")).getByText("Partition")).toBeInTheDocument();
+  });
+
   it("keeps a schema picked while a reply draws the picker again before the pick's change event", async () => {
     server();
     workspace();

@@ -6,6 +6,7 @@ import type { Capabilities } from "../workspace/capabilities";
 import { explorerStore, tableKey, visibleTables } from "../workspace/explorerStore";
 import type { MenuDialog } from "./tableMenuEntries";
 import { TableRow } from "./TableRow";
+import { nestPartitions } from "./tableTree";
 import { workspaceStore } from "../stores/workspaceStore";
 
 export interface TableListProps {
@@ -41,7 +42,8 @@ export function TableList({ connectionId, capabilities, showDialog }: TableListP
   const currentSchema = workspaceStore((state) => state.currentSchema);
   const loading = workspaceStore((state) => state.schemaTreeLoading);
   const filter = explorerStore((state) => state.filterText);
-  const shown = useMemo(() => visibleTables(tables, currentSchema, filter), [tables, currentSchema, filter]);
+  const lines = useMemo(() => nestPartitions(visibleTables(tables, currentSchema, filter)), [tables, currentSchema, filter]);
+  const shown = useMemo(() => lines.map((line) => line.table), [lines]);
   const keys = useMemo(() => shown.map((table) => tableKey(table.schema, table.name)), [shown]);
   const [active, setActive] = useState<string | null>(null);
   // The row that Tab reaches: the one used last while it is still listed, else the first.
@@ -126,6 +128,7 @@ export function TableList({ connectionId, capabilities, showDialog }: TableListP
               measure={virtualizer.measureElement}
               connectionId={connectionId}
               table={shown[item.index]!}
+              depth={lines[item.index]!.depth}
               capabilities={capabilities}
               showDialog={showDialog}
               tabbable={key === tabbable}

@@ -6,11 +6,14 @@ import { ChevronDownIcon, ChevronRightIcon, ColumnIcon, KeyIcon, TableIcon, View
 import type { Capabilities } from "../workspace/capabilities";
 import { explorerStore, tableKey } from "../workspace/explorerStore";
 import { TableMenu } from "./TableMenu";
+import { looksLikeView, tableBadge } from "./tableTree";
 import type { MenuDialog } from "./tableMenuEntries";
 
 export interface TableRowProps {
   connectionId: string;
   table: TableInfo;
+  /** How many partition levels it sits under the table it belongs to (0 for a table of its own). */
+  depth?: number;
   capabilities: Capabilities;
   showDialog: (dialog: MenuDialog) => void;
   /** Whether Tab reaches this row (the list is one stop; the arrows move within it). */
@@ -44,22 +47,23 @@ function ColumnLine({ column }: { column: ColumnInfo }) {
   );
 }
 
-/** One table: expand button, icon, name, view label, options; its columns when expanded. */
+/** One table: expand button, icon, name, kind label (view, partition…), options; its columns when expanded. */
 export function TableRow(props: TableRowProps) {
   const { connectionId, table, capabilities, showDialog, tabbable, onFocused } = props;
   const key = tableKey(table.schema, table.name);
   const expanded = explorerStore((state) => state.expanded.has(key));
   const columns = workspaceStore((state) => state.columns[key]);
-  const isView = table.table_type === "VIEW";
+  const badge = tableBadge(table);
+  const depth = props.depth ?? 0;
   return (
     <li
-      className="viewer-row"
+      className={depth > 0 ? "viewer-row viewer-row--partition" : "viewer-row"}
       data-table={table.name}
       data-index={props.index}
       ref={props.measure}
       style={{ transform: `translateY(${props.start}px)` }}
     >
-      <div className="viewer-row__line">
+      <div className="viewer-row__line" style={depth > 0 ? { paddingLeft: `${depth * 0.9}rem` } : undefined}>
         <button
           type="button"
           className="viewer-row__expand"
@@ -78,9 +82,13 @@ export function TableRow(props: TableRowProps) {
           onFocus={onFocused}
           onClick={() => tabStore.getState().openTab(table.schema, table.name)}
         >
-          {isView ? <ViewIcon size="0.9rem" /> : <TableIcon size="0.9rem" />}
+          {looksLikeView(table) ? <ViewIcon size="0.9rem" /> : <TableIcon size="0.9rem" />}
           <span>{table.name}</span>
-          {isView && <span className="label-chip viewer-row__badge">View</span>}
+          {badge && (
+            <span className="label-chip viewer-row__badge" title={badge.title}>
+              {badge.label}
+            </span>
+          )}
         </button>
         <TableMenu
           connectionId={connectionId}

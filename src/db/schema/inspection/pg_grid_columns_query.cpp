@@ -4,7 +4,8 @@ namespace marovent::db {
 
 std::string_view pg_grid_columns_query() {
   // Straight from pg_catalog, with the information schema's own rules for what it shows (the
-  // relation kinds, the other sessions' temporary schemas, the privilege test) and for a type's
+  // relation kinds, materialized views too, which it leaves out; the other sessions' temporary
+  // schemas, the privilege test) and for a type's
   // name, nullability and default: its views take milliseconds to plan, and the grid asks on
   // every page. The relation and its foreign keys are looked up once rather than per column. No
   // ORDER BY and no choice among foreign keys: a sort costs the server more than the rest of
@@ -12,7 +13,7 @@ std::string_view pg_grid_columns_query() {
   return R"(WITH rel AS MATERIALIZED (
   SELECT c.oid, c.relkind, c.relowner, c.relhassubclass FROM pg_catalog.pg_class c
   JOIN pg_catalog.pg_namespace nc ON nc.oid = c.relnamespace
-  WHERE nc.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'f', 'p')
+  WHERE nc.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'm', 'f', 'p')
     AND NOT pg_catalog.pg_is_other_temp_schema(nc.oid)
 ), foreign_keys AS MATERIALIZED (
   SELECT k.attnum, con.conname, fc.relname::text AS foreign_table_name,
@@ -38,7 +39,7 @@ SELECT a.attnum, a.attname::text AS column_name,
   CASE WHEN a.attgenerated = '' THEN pg_catalog.pg_get_expr(ad.adbin, ad.adrelid) END
     AS column_default,
   a.attgenerated::text AS attgenerated, a.attidentity::text AS attidentity,
-  rel.relkind = 'v' AS is_view,
+  rel.relkind IN ('v', 'm') AS is_view,
   fk.conname::text AS foreign_key, fk.foreign_table_name, fk.foreign_column_name,
   rel.relkind = 'p' OR rel.relhassubclass AS has_children
 FROM rel
@@ -55,11 +56,12 @@ WHERE pg_catalog.pg_has_role(rel.relowner, 'USAGE')
 }
 
 std::string_view pg_view_test_query() {
-  // information_schema.tables' privilege test, with its table_type 'VIEW'.
+  // information_schema.tables' privilege test, with its table_type 'VIEW'; a materialized view
+  // is read-only as well.
   return R"(SELECT EXISTS (
   SELECT 1 FROM pg_catalog.pg_class c
   JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
-  WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'v'
+  WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('v', 'm')
     AND NOT pg_catalog.pg_is_other_temp_schema(n.oid)
     AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')
       OR pg_catalog.has_table_privilege(c.oid,

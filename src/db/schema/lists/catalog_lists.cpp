@@ -97,14 +97,30 @@ Result<Json> sqlite_tables(SqliteConnection& connection) {
 }
 
 Result<Json> pg_tables(PgLive::Session& session, const std::string& schema) {
-  auto result = pg_exec(session.conn(),
-                        "SELECT table_name, table_schema, table_type FROM "
-                        "information_schema.tables WHERE table_schema = $1 AND table_type IN "
-                        "('BASE TABLE', 'VIEW') ORDER BY table_name",
+  // From pg_catalog with information_schema.tables' rules (no temporary tables, its privilege
+  // test), which lists neither materialized views nor what is a partition of what.
+  auto result = pg_exec(session.conn(), R"(SELECT c.relname::text, n.nspname::text,
+  CASE c.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW' ELSE 'BASE TABLE' END,
+  c.relkind = 'p', pn.nspname::text, pc.relname::text,
+  pg_catalog.pg_get_expr(c.relpartbound, c.oid)
+FROM pg_catalog.pg_class c
+JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+LEFT JOIN pg_catalog.pg_inherits i ON c.relispartition AND i.inhrelid = c.oid
+LEFT JOIN pg_catalog.pg_class pc ON pc.oid = i.inhparent
+LEFT JOIN pg_catalog.pg_namespace pn ON pn.oid = pc.relnamespace
+WHERE n.nspname = $1 AND c.relkind IN ('r', 'v', 'm', 'p') AND c.relpersistence <> 't'
+  AND (pg_catalog.pg_has_role(c.relowner, 'USAGE')
+    OR pg_catalog.has_table_privilege(c.oid,
+         'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')
+    OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))
+ORDER BY c.relname)",
                         {schema});
   if (!result) return fail(result.error());
   auto tables = pg_map_rows(*result, [](PgRowReader& r) {
-    return TableInfo{r.text(0), r.text(1), r.text(2)};
+    TableInfo table{r.text(0), r.text(1), r.text(2), r.boolean(3), std::nullopt};
+    if (auto parent = r.optional_text(5))
+      table.partition_of = PartitionParent{r.text(4), std::move(*parent), r.text(6)};
+    return table;
   });
   if (!tables) return fail(tables.error());
   return to_json_array(*tables);

@@ -21,7 +21,8 @@ Result<Json> mysql_databases(MySqlLive& live);
 // Schemas: PostgreSQL's but the system ones; MySQL's databases stand for its schemas.
 Result<Json> pg_schema_names(PgLive::Session& session);
 Result<Json> sqlite_schema_names(SqliteConnection& connection);
-// Tables and views (TableInfo records) of one schema, by name; MySQL without a schema lists
+// Tables and views (TableInfo records) of one schema, by name; PostgreSQL's with its
+// materialized views, partitioned tables and partitions marked; MySQL without a schema lists
 // those of every user database.
 Result<Json> pg_tables(PgLive::Session& session, const std::string& schema);
 Result<Json> mysql_tables(MySqlLive& live, const std::optional<std::string>& schema);

@@ -2,7 +2,12 @@ export interface TableInfo {
   name: string;
   /** Schema (PostgreSQL), database (MySQL) or "main" (SQLite). */
   schema: string;
+  /** "BASE TABLE", "VIEW" or "MATERIALIZED VIEW" (PostgreSQL); "TABLE" or "VIEW" (MySQL, SQLite). */
   table_type: string;
+  /** A PostgreSQL table whose rows lie in its partitions; absent otherwise. */
+  partitioned?: true;
+  /** A PostgreSQL partition: its table and the bound it holds there ("FOR VALUES …" or "DEFAULT"); absent otherwise. */
+  partition_of?: { schema: string; name: string; bound: string };
 }
 
 export interface ColumnInfo {
