@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/schema/compare/capture.hpp"
+#include "db/schema/compare/diff.hpp"
 #include "drivers/pg/connect.hpp"
 #include "pg_compare_fixture.hpp"
 
@@ -123,6 +124,33 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
   EXPECT_TRUE(failed.error().starts_with("ERROR:  current transaction is aborted") ||
               failed.error().starts_with("ERROR: current transaction is aborted"))
       << failed.error();
+}
+
+// A partition's bound and a default of a time with zone print in the session's zone: each side
+// of a comparison is read in one zone, whatever its session's own.
+TEST_F(PgCompare, BoundsAndDefaultsReadAlikeInEverySessionsTimeZone) {
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, database("main"));
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), R"(
+    CREATE SCHEMA p58tz;
+    CREATE TABLE p58tz.events (at timestamptz DEFAULT '2024-01-01 00:00:00+00') PARTITION BY RANGE (at);
+    CREATE TABLE p58tz.events_2024 PARTITION OF p58tz.events
+      FOR VALUES FROM ('2024-01-01 00:00:00+00') TO ('2025-01-01 00:00:00+00');
+  )"),
+            "");
+  std::vector<db::schema_diff::SchemaSnapshot> sides;
+  for (const char* zone : {"America/New_York", "Asia/Tokyo"}) {
+    ASSERT_EQ(testing_env::pg_run_script(conn.get(), fmt::format("SET TimeZone = '{}'", zone)), "");
+    auto s = db::schema_diff::capture_pg(conn.get(), "postgresql", "p58tz");
+    ASSERT_TRUE(s) << s.error();
+    sides.push_back(std::move(*s));
+  }
+  ASSERT_EQ(sides[0].tables.size(), 2u);
+  EXPECT_EQ(sides[0].tables[1].partition_bound,
+            "FOR VALUES FROM ('2024-01-01 00:00:00+00') TO ('2025-01-01 00:00:00+00')");
+  EXPECT_EQ(sides[0].tables[0].partition_key, "RANGE (at)");
+  EXPECT_EQ(sides[0].tables[1].partition_of, "events");
+  EXPECT_TRUE(db::schema_diff::diff_snapshots(sides[0], sides[1]).items.empty());
 }
 
 // A foreign key names the unique index it leans on, but does not own it: the index is listed.

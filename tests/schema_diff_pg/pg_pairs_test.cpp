@@ -120,6 +120,18 @@ std::vector<Pair> pairs() {
        "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a::bigint AS a FROM t;",
        "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a FROM t;"},
       {"a default", "CREATE TABLE t (a int DEFAULT 1);", "CREATE TABLE t (a int DEFAULT 2);"},
+      // Rules are not compared: one in the way of a change leaves the item without statement.
+      {"a column's type under a rule",
+       "CREATE TABLE t (a bigint); CREATE TABLE log (a bigint); CREATE RULE keep AS ON INSERT TO "
+       "log DO ALSO INSERT INTO t VALUES (NEW.a);",
+       "CREATE TABLE t (a int); CREATE TABLE log (a bigint); CREATE RULE keep AS ON INSERT TO "
+       "log DO ALSO INSERT INTO t VALUES (NEW.a);",
+       {"column t.a changed"}},
+      {"a table a rule reads",
+       "CREATE TABLE log (a int);",
+       "CREATE TABLE t (a int); CREATE TABLE log (a int); CREATE RULE keep AS ON INSERT TO log "
+       "DO ALSO INSERT INTO t VALUES (NEW.a);",
+       {"table t removed"}},
       {"a column's type under a materialized view with an index",
        "CREATE TABLE t (a bigint); CREATE MATERIALIZED VIEW mv AS SELECT a FROM t; CREATE UNIQUE "
        "INDEX mv_a ON mv (a);",

@@ -105,15 +105,18 @@ constexpr const char* kSequences =
     "s.sequence_name";
 
 // Views and materialized views of any schema that read a relation of this one, with each
-// column they read; a view's rule also depends on its own view, which is left out.
+// column they read; a view's rule also depends on its own view, which is left out. Rules on
+// tables come too, named, reading their own table as well.
 constexpr const char* kViewUses =
-    "SELECT DISTINCT vn.nspname, v.relname, v.relkind = 'm', t.relname, COALESCE(a.attname, '') "
-    "FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid JOIN pg_class v ON v.oid = "
-    "r.ev_class JOIN pg_namespace vn ON vn.oid = v.relnamespace JOIN pg_class t ON t.oid = "
-    "d.refobjid JOIN pg_namespace tn ON tn.oid = t.relnamespace LEFT JOIN pg_attribute a ON "
-    "a.attrelid = t.oid AND a.attnum = d.refobjsubid AND d.refobjsubid > 0 WHERE d.classid = "
-    "'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass AND d.deptype = 'n' AND "
-    "tn.nspname = $1 AND v.relkind IN ('v', 'm') AND v.oid <> t.oid";
+    "SELECT DISTINCT vn.nspname, v.relname, v.relkind = 'm', t.relname, COALESCE(a.attname, ''), "
+    "CASE WHEN v.relkind IN ('v', 'm') THEN '' ELSE r.rulename::text END FROM pg_depend d JOIN "
+    "pg_rewrite r ON r.oid = d.objid JOIN pg_class v ON v.oid = r.ev_class JOIN pg_namespace vn "
+    "ON vn.oid = v.relnamespace JOIN pg_class t ON t.oid = d.refobjid JOIN pg_namespace tn ON "
+    "tn.oid = t.relnamespace LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = "
+    "d.refobjsubid AND d.refobjsubid > 0 WHERE d.classid = 'pg_rewrite'::regclass AND "
+    "d.refclassid = 'pg_class'::regclass AND d.deptype = 'n' AND tn.nspname = $1 AND "
+    "((v.relkind IN ('v', 'm') AND v.oid <> t.oid) OR (v.relkind IN ('r', 'p') AND r.rulename "
+    "<> '_RETURN'))";
 
 constexpr const char* kEnums =
     "SELECT n.nspname, t.typname, e.enumlabel FROM pg_type t JOIN pg_namespace n ON n.oid = "
@@ -361,7 +364,8 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
                                   r.optional_text(9).value_or("")});
   };
   auto on_view_use = [&](PgRowReader& r) {
-    snapshot.view_uses.push_back({r.text(0), r.text(1), r.boolean(2), r.text(3), r.text(4)});
+    snapshot.view_uses.push_back(
+        {r.text(0), r.text(1), r.boolean(2), r.text(3), r.text(4), r.text(5)});
   };
   auto on_enum_label = [&](PgRowReader& r) {
     auto name = r.text(1);
@@ -379,7 +383,9 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   // The queries run with only pg_catalog on the search path. The planner's costs for catalog
   // joins over thousands of tables reach the JIT threshold, and compiling the queries takes
   // longer than running them. Parallel workers start with empty catalog caches and spend more
-  // than they save; a comparison captures its two sides on two sessions at once instead.
+  // than they save; a comparison captures its two sides on two sessions at once instead. Time
+  // zone and date styles are fixed, so that a partition's bound or a default prints alike
+  // whatever each session's own settings.
   struct Step {
     std::string_view sql;
     std::string_view what;  // names the query in its error; empty: the error as it is
@@ -391,6 +397,9 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL search_path = pg_catalog", {}, {}},
       {"SET LOCAL jit = off", {}, {}},
       {"SET LOCAL max_parallel_workers_per_gather = 0", {}, {}},
+      {"SET LOCAL TimeZone = 'UTC'", {}, {}},
+      {"SET LOCAL DateStyle = 'ISO, YMD'", {}, {}},
+      {"SET LOCAL IntervalStyle = 'postgres'", {}, {}},
       {kPgColumns, "columns", on_column},
       {kPgPartitions, "partitions", on_partition},
       {kPgConstraints, "constraints", on_constraint},

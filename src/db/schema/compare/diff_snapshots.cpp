@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -297,8 +299,11 @@ void added_partitions(DiffItems& out, std::string_view schema,
 // Tables that reference one another round a cycle cannot all come after each other: a table's
 // drop first drops the keys that tables dropped after it still hold on it (SQLite has no
 // statement for that, and drops a table that an empty table references).
-void removed_tables(DiffItems& out, Dialect dialect, std::string_view schema,
+// A table a rule on a table the report keeps reads is not dropped: the rule, which the report
+// does not compare, would have to go with it.
+void removed_tables(DiffItems& out, Dialect dialect, const SchemaSnapshot& target,
                     const std::vector<const SnapshotTable*>& removed) {
+  const std::string_view schema = target.schema;
   std::map<std::string_view, const SnapshotTable*> by_name;
   for (const auto* t : removed) by_name[t->name] = t;
   auto removed_reference = [&](const SnapshotTable& t, const SnapshotFk& fk) {
@@ -324,6 +329,20 @@ void removed_tables(DiffItems& out, Dialect dialect, std::string_view schema,
           statements.push_back(sql(Sql::constraint_removed, qualified(dialect, schema, holder.name),
                                    quote(dialect, fk.name)));
     }
+    const auto rule =
+        std::find_if(target.view_uses.begin(), target.view_uses.end(), [&](const ViewUse& use) {
+          return !use.rule.empty() && use.relation == order[i] &&
+                 !(use.view_schema == schema && by_name.contains(use.view_name));
+        });
+    if (rule != target.view_uses.end()) {
+      out.table_removals.push_back(item(
+          "table", std::string(order[i]), "removed",
+          {detail_line("note", "",
+                       fmt::format("Used by rule {} on {}.{} — drop it before dropping the table",
+                                   rule->rule, rule->view_schema, rule->view_name))},
+          {}, true));
+      continue;
+    }
     statements.push_back(sql(Sql::table_removed, qualified(dialect, schema, order[i])));
     out.table_removals.push_back(
         item("table", std::string(order[i]), "removed", {}, std::move(statements), true));
@@ -346,7 +365,7 @@ void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
       removed.push_back(t);
   }
   added_partitions(out, schema, partitions);
-  removed_tables(out, dialect, schema, removed);
+  removed_tables(out, dialect, target, removed);
 }
 
 // The target's removed views, each dropped before the removed views it reads (PostgreSQL

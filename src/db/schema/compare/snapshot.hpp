@@ -150,13 +150,15 @@ struct SnapshotDomain {
 };
 
 // One reading of a relation of the captured schema by a view, of any schema (PostgreSQL only):
-// a change of the column's type must drop the view first.
+// a change of the column's type must drop the view first. A rule on a table reads the same
+// way: view_name is then its table, and the rule stands in the way of the change.
 struct ViewUse {
   std::string view_schema;
   std::string view_name;
   bool materialized = false;
-  std::string relation;  // a table or view of the captured schema
-  std::string column;    // empty: the relation as a whole
+  std::string relation;   // a table or view of the captured schema
+  std::string column;     // empty: the relation as a whole
+  std::string rule = {};  // a rule on table view_name ("" for a view's own query)
 };
 
 struct SchemaSnapshot {

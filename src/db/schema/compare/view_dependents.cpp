@@ -27,7 +27,12 @@ DependentViews dependent_views(const SchemaSnapshot& target, std::string_view ta
   std::set<ViewKey> found;
   std::map<ViewKey, std::set<ViewKey>> reads;  // a view of the set: the views of the set it reads
   std::vector<ViewKey> pending;
+  std::string rule;  // a rule in the way, which the comparison cannot make again
   auto reach = [&](const ViewUse& use) {
+    if (!use.rule.empty()) {
+      rule = fmt::format("Used by rule {} on {}.{}", use.rule, use.view_schema, use.view_name);
+      return;
+    }
     const ViewKey key{use.view_schema, use.view_name};
     if (found.insert(key).second) pending.push_back(key);
   };
@@ -46,6 +51,7 @@ DependentViews dependent_views(const SchemaSnapshot& target, std::string_view ta
   }
 
   DependentViews out;
+  if (!rule.empty()) return {{}, std::move(rule)};
   std::map<std::string_view, const SnapshotView*> views;
   for (const auto& v : target.views) views[v.name] = &v;
   std::set<ViewKey> placed;

@@ -13,8 +13,8 @@ namespace marovent::db::schema_diff {
 // change and made again after it from its definition in the target snapshot.
 struct DependentViews {
   std::vector<const SnapshotView*> in_creation_order;  // a view after the views it reads
-  // Why they cannot all be made again here ("" when they can): a view of another schema or one
-  // the snapshot left out. A materialized view is made again with its indexes.
+  // Why they cannot all be made again here ("" when they can): a view of another schema, one
+  // the snapshot left out, or a rule. A materialized view is made again with its indexes.
   std::string blocker;
 };
 
