@@ -9,6 +9,7 @@
 #include "../support/sqlite_cli.hpp"
 #include "../support/sqlite_probe.hpp"
 #include "../support/uncounted_page.hpp"
+#include "db/grid/pages/page_sql.hpp"
 
 namespace {
 
@@ -89,6 +90,23 @@ TEST_F(SqlitePages, SortHintsNameTheIndexedColumnsAndTheAnalysedRowCount) {
   EXPECT_EQ(page("t", asked)["sort_hints"]["estimated_rows"],
             std::stoll(marovent::test_support::sqlite3_shell(file, "SELECT count(*) FROM t")));
   EXPECT_FALSE(page("t").contains("sort_hints"));
+}
+
+// Unfiltered, the count has the form SQLite answers from the table's b-tree alone (its Count
+// opcode, as sqlite3's EXPLAIN shows it); filtered, it counts what sqlite3 counts.
+TEST_F(SqlitePages, TheCountIsTheFormSqliteAnswersFastest) {
+  seed(R"(CREATE TABLE t (v INT);
+          WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+            INSERT INTO t SELECT i FROM n;)");
+  using marovent::test_support::sqlite3_shell;
+  auto plan = sqlite3_shell(file, "EXPLAIN " + marovent::db::build_sqlite_count("main", "t", ""));
+  // One line per instruction: its address, then its opcode.
+  EXPECT_NE(plan.find("  Count  "), std::string::npos) << plan;
+  EXPECT_EQ(marovent::db::build_sqlite_count("main", "t", R"( AND "v" IS NULL AND "v" = ?)"),
+            R"(SELECT COUNT(*) FROM "main"."t" WHERE "v" IS NULL AND "v" = ?)");
+  EXPECT_EQ(page("t")["total_rows"], std::stoll(sqlite3_shell(file, "SELECT count(*) FROM t")));
+  EXPECT_EQ(page("t", {{"filters", {filter("v", "gt", "100")}}})["total_rows"],
+            std::stoll(sqlite3_shell(file, "SELECT count(*) FROM t WHERE v > 100")));
 }
 
 TEST_F(SqlitePages, CellsFollowEachValuesStorageClass) {

@@ -166,6 +166,14 @@ Result<std::int64_t> page_offset(std::int64_t page, std::int64_t page_size) {
   return offset;
 }
 
+std::string build_sqlite_count(std::string_view schema, std::string_view table,
+                               std::string_view filter) {
+  std::string sql = "SELECT COUNT(*) FROM " + quote_ident(schema) + "." + quote_ident(table);
+  constexpr std::string_view kAnd = " AND ";
+  if (filter.starts_with(kAnd)) sql += " WHERE " + std::string(filter.substr(kAnd.size()));
+  return sql;
+}
+
 std::string page_tail(const std::string& filter, const std::string& order, std::int64_t page_size,
                       std::int64_t offset) {
   return fmt::format(" WHERE 1=1{} {} LIMIT {} OFFSET {}", filter, order, page_size, offset);

@@ -52,6 +52,12 @@ bool pg_page_shows_text(std::string_view data_type);
 std::string build_sqlite_data_select(std::string_view schema, std::string_view table,
                                      const std::vector<std::string>& columns, bool with_locator);
 
+// "SELECT COUNT(*) FROM "schema"."table"", with " WHERE " and the conditions of a filter clause
+// (" AND a AND b") when it has any. Without a filter there is no WHERE at all, which lets SQLite
+// count from the table's b-tree alone (a constant condition would make it step every row).
+std::string build_sqlite_count(std::string_view schema, std::string_view table,
+                               std::string_view filter);
+
 // The page's first row, (page − 1) × page size. Pages count from 1: page 0 or a negative one is
 // refused, as is a product beyond 64 bits, which would name another page. A page size of zero
 // is a page of no rows; a negative one is refused (SQLite would read it as "no limit").

@@ -264,10 +264,8 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
 
   // The count, the columns and the page read the same table, "schema"."table".
   auto total = total_if_asked(req, [&]() -> Result<std::int64_t> {
-    auto count = sqlite_prepare_bound(connection,
-                                      "SELECT COUNT(*) FROM " + quote_ident(req.schema) + "." +
-                                          quote_ident(req.table) + " WHERE 1=1" + filter->text,
-                                      filter->values);
+    auto count = sqlite_prepare_bound(
+        connection, build_sqlite_count(req.schema, req.table, filter->text), filter->values);
     if (!count) return fail(std::move(count.error()));
     auto counted = count->step();
     if (!counted) return fail(std::move(counted.error()));
