@@ -285,7 +285,17 @@ TEST(ShellStart, AGuardedCloseAsksThePageWhichKeepsOrClosesTheWindow) {
   gtk_window_close(shell->window());
   run_until([&] { return asked() == 2; }, "the second close to be asked");
   EXPECT_EQ(events, std::vector{RunEvent::Ready}) << "asking is no exit";
-  page_call(view, "ipc('plugin:window|answer_close', {close: true}); return null;");
+  // Answered once the loop runs: a close made before it starts would leave it nothing to end.
+  g_idle_add(
+      [](gpointer view) -> gboolean {
+        webkit_web_view_evaluate_javascript(
+            WEBKIT_WEB_VIEW(view),
+            "window.webkit.messageHandlers.ipc.postMessage("
+            "{cmd: 'plugin:window|answer_close', args: {close: true}});",
+            -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      view);
   shell->run_loop();
   EXPECT_EQ(events, (std::vector{RunEvent::Ready, RunEvent::ExitRequested, RunEvent::Exit}));
 }
