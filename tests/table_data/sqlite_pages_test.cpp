@@ -1,6 +1,9 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/cancelled_page.hpp"
 #include "../support/change_records.hpp"
@@ -291,6 +294,47 @@ TEST_F(SqlitePages, FiltersAndSortsBindValuesAndQuoteEveryColumn) {
             1);
   EXPECT_EQ(
       page("we\"ird", {{"filters", Json::array({filter("name", "eq", "nul")})}})["total_rows"], 0);
+}
+
+// "gt" and "lt" compare as the sqlite3 shell compares the column with the value written as a
+// quoted literal: by the column's affinity, so dates and text as text, numbers as numbers, and
+// a column declared without a type by the stored value's own class.
+TEST_F(SqlitePages, ComparisonFiltersCountWhatTheShellCounts) {
+  seed(R"(CREATE TABLE rental (id INTEGER PRIMARY KEY, payment_date TIMESTAMP, day DATE,
+            label VARCHAR(20), qty INTEGER, price REAL, amount NUMERIC, loose);
+          WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 60)
+          INSERT INTO rental (payment_date, day, label, qty, price, amount, loose)
+            SELECT datetime('2005-08-01 10:30:00', '+' || (k * 7) || ' hours'),
+                   date('2005-07-20', '+' || k || ' days'),
+                   CASE k % 4 WHEN 0 THEN 'item ' || k WHEN 1 THEN upper('item ' || k)
+                     WHEN 2 THEN k ELSE '' END,
+                   k * 3 - 40, k * 0.75, CASE k % 5 WHEN 0 THEN 'n/a' ELSE k * 1.5 END,
+                   CASE k % 3 WHEN 0 THEN k WHEN 1 THEN k || 'x' ELSE k * 1.5 END
+            FROM n;)");
+  const std::vector<std::string> values{"2005-08-20", "2005-08-20 12:00:00",
+                                        "2005",       "10",
+                                        "30.5",       "item 3",
+                                        "M",          "-1",
+                                        "abc",        "",
+                                        "2.5",        "7x"};
+  std::size_t differing = 0;
+  for (const char* column : {"payment_date", "day", "label", "qty", "price", "amount", "loose"})
+    for (const auto& value : values)
+      for (const auto& [op, sign] : {std::pair{"gt", ">"}, std::pair{"lt", "<"}}) {
+        SCOPED_TRACE(fmt::format("{} {} '{}'", column, sign, value));
+        const std::string shell = marovent::test_support::sqlite3_shell(
+            file, fmt::format("SELECT count(*) FROM rental WHERE {} {} '{}'", column, sign, value));
+        auto counted = page(
+            "rental", {{"pageSize", 0}, {"filters", Json::array({filter(column, op, value)})}});
+        EXPECT_EQ(std::to_string(counted["total_rows"].get<long>()) + "\n", shell);
+        // As numbers, most of these would count otherwise.
+        const std::string as_numbers = marovent::test_support::sqlite3_shell(
+            file,
+            fmt::format("SELECT count(*) FROM rental WHERE CAST({} AS REAL) {} CAST('{}' AS REAL)",
+                        column, sign, value));
+        differing += as_numbers != shell;
+      }
+  EXPECT_GT(differing, 50u);
 }
 
 // The LIKE operators match the value as it is written, on every engine.

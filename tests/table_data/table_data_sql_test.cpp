@@ -44,8 +44,8 @@ TEST(TableDataSql, EveryOperatorOnEachEngine) {
   const Case cases[] = {
       {"eq", R"("c" = $1)", R"("t"."c" = ?)", "`c` = ?"},
       {"neq", R"("c" != $1)", R"("t"."c" != ?)", "`c` <> ?"},
-      {"gt", R"("c" > $1)", R"(CAST("t"."c" AS REAL) > CAST(? AS REAL))", "`c` > ?"},
-      {"lt", R"("c" < $1)", R"(CAST("t"."c" AS REAL) < CAST(? AS REAL))", "`c` < ?"},
+      {"gt", R"("c" > $1)", R"("t"."c" > ?)", "`c` > ?"},
+      {"lt", R"("c" < $1)", R"("t"."c" < ?)", "`c` < ?"},
       {"contains", R"("c"::text ILIKE '%' || $1 || '%' ESCAPE E'\\')",
        R"("t"."c" LIKE '%' || ? || '%' ESCAPE '\')", "`c` LIKE CONCAT('%', ?, '%') ESCAPE ?"},
       {"starts", R"("c"::text ILIKE $1 || '%' ESCAPE E'\\')", R"("t"."c" LIKE ? || '%' ESCAPE '\')",

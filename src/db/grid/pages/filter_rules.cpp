@@ -37,11 +37,15 @@ constexpr Conditions kPg{{
     {"notnull", "{0} IS NOT NULL", Operand::None},
 }};
 
+// The value is bound as text, which has no affinity: compared with the column, it takes the
+// column's (numbers for INTEGER, REAL and NUMERIC columns, text for TEXT ones, nothing for a
+// column declared without a type), as a quoted literal does in the sqlite3 shell, so dates and
+// text compare as text and numbers as numbers.
 constexpr Conditions kSqlite{{
     {"eq", "{0} = {1}", Operand::Value},
     {"neq", "{0} != {1}", Operand::Value},
-    {"gt", "CAST({0} AS REAL) > CAST({1} AS REAL)", Operand::Value},
-    {"lt", "CAST({0} AS REAL) < CAST({1} AS REAL)", Operand::Value},
+    {"gt", "{0} > {1}", Operand::Value},
+    {"lt", "{0} < {1}", Operand::Value},
     {"contains", R"({0} LIKE '%' || {1} || '%' ESCAPE '\')", Operand::Pattern},
     {"starts", R"({0} LIKE {1} || '%' ESCAPE '\')", Operand::Pattern},
     {"ends", R"({0} LIKE '%' || {1} ESCAPE '\')", Operand::Pattern},
