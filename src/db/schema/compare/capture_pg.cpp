@@ -25,20 +25,22 @@ namespace {
 // A default is printed without its table (no column can stand in one), which spares opening
 // each table; a generated column's expression names columns and is printed with its table.
 // Views' and materialized views' columns come too (their types decide how a view is changed).
-// A collation is named only where it is not the type's own, as COLLATE takes it.
+// A collation is named only where it is not the type's own, as COLLATE takes it (the type is
+// looked up only for a column with a collation: a join costs every column).
 constexpr const char* kPgColumns =
     "SELECT c.oid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, "
     "a.atttypmod), NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN "
     "pg_catalog.pg_get_expr(d.adbin, 0) END, CASE WHEN a.attgenerated <> '' THEN "
     "pg_catalog.pg_get_expr(d.adbin, d.adrelid) END, a.attidentity::text, CASE WHEN "
-    "a.attcollation <> 0 AND a.attcollation <> ty.typcollation THEN (SELECT "
+    "a.attcollation <> 0 AND a.attcollation <> (SELECT ty.typcollation FROM pg_catalog.pg_type ty "
+    "WHERE ty.oid = a.atttypid) THEN (SELECT "
     "pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) FROM "
     "pg_catalog.pg_collation co JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace "
     "WHERE co.oid = a.attcollation) END, c.relkind IN ('v', 'm') FROM pg_catalog.pg_class c JOIN "
     "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
-    "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped JOIN pg_catalog.pg_type ty ON "
-    "ty.oid = a.atttypid LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = c.oid AND d.adnum = "
-    "a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm')";
+    "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_catalog.pg_attrdef d "
+    "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
+    "'p', 'v', 'm')";
 
 // How each partitioned table is partitioned, and which table each partition belongs to with
 // its bound; only such tables have a row.
