@@ -456,8 +456,8 @@ TEST(DiffTable, PrimaryKeyConstraintsKeysAndIndexes) {
     EXPECT_TRUE(i.destructive);
   }
   EXPECT_EQ(lite.items[0].detail.back().new_,
-            "SQLite's ALTER TABLE cannot make this: run the rebuild of table t (its \"table "
-            "changed\" item)");
+            "Made by the rebuild of table t (its \"table changed\" item), as SQLite's ALTER "
+            "TABLE cannot make all of the table's differences");
 }
 
 TEST(DiffSnapshots, AStatementThatSplitsInTwoIsNeverSafe) {
@@ -721,8 +721,8 @@ TEST(DiffTable, TypeChangeUnderViews) {
   diff_table(lite, Dialect::Sqlite, views, source, target);
   ASSERT_EQ(lite.items[0].detail.size(), 2u);
   EXPECT_EQ(lite.items[0].detail[1].new_,
-            "SQLite's ALTER TABLE cannot make this: run the rebuild of table t (its \"table "
-            "changed\" item)");
+            "Made by the rebuild of table t (its \"table changed\" item), as SQLite's ALTER "
+            "TABLE cannot make all of the table's differences");
 }
 
 }  // namespace

@@ -381,6 +381,10 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
        "SELECT * FROM p_generated_plain;"},
       {"p_checked_removed", "(a INT)", "(a INT, b INT, CHECK (b > 0))", "(a) VALUES (1)",
        "SELECT * FROM p_checked_removed;"},
+      {"p_added_time", "(a INT, at TEXT DEFAULT CURRENT_TIMESTAMP)", "(a INT)", "(a) VALUES (1)",
+       "SELECT count(*) FROM p_added_time WHERE at IS NOT NULL;"},
+      {"p_added_literal", "(a INT, b INT DEFAULT (5))", "(a INT)", "(a) VALUES (1)",
+       "SELECT * FROM p_added_literal;"},
       {"p_strict", "(a INT) STRICT", "(a INT)", "VALUES (1)",
        "INSERT INTO p_strict VALUES ('x'); SELECT count(*) FROM p_strict;"},
       {"p_rowid", "(id INT PRIMARY KEY, a INT) WITHOUT ROWID", "(id INT PRIMARY KEY, a INT)",
@@ -416,6 +420,15 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
   const auto names = item_names(*first);
   EXPECT_EQ(std::count(names.begin(), names.end(), "column p_generated_plain.g removed"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "column p_generated_plain.g changed"), 1);
+  // A column with a literal default is added in place; one whose default is a time is not.
+  for (const auto& item : (*first)["items"]) {
+    if (item["name"] == "p_added_literal.b") {
+      EXPECT_FALSE(item["destructive"].get<bool>());
+    }
+    if (item["name"] == "p_added_time.at") {
+      EXPECT_TRUE(item["sync_sql"].empty());
+    }
+  }
   run_every_statement(target, *first, sql::Dialect::Sqlite);
   if (HasFatalFailure()) return;
   auto second = compare(source, target);

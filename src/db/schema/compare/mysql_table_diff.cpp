@@ -230,12 +230,12 @@ void mysql_diff_columns(DiffItems& out, std::string_view qt, const SnapshotTable
 
 void mysql_diff_options(std::vector<DiffItem>& items, std::string_view qt,
                         const SnapshotTable& source, const SnapshotTable& target) {
-  std::map<std::string_view, std::pair<std::string, std::string>> differing;
+  std::set<std::string_view> names;  // in name order
   for (const auto* side : {&source, &target})
-    for (const auto& o : side->options) differing[o.name];
-  for (auto& [name, values] : differing) {
-    values = {option_value(target, name), option_value(source, name)};
-    const auto& [old_value, new_value] = values;
+    for (const auto& o : side->options) names.insert(o.name);
+  for (const auto name : names) {
+    const auto old_value = option_value(target, name);
+    const auto new_value = option_value(source, name);
     if (old_value == new_value) continue;
     std::string change;
     bool destructive = false;

@@ -1,6 +1,7 @@
 #include "db/schema/compare/sqlite_table_diff.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <utility>
 
@@ -18,16 +19,28 @@ bool mentions(std::string_view text, std::string_view word) {
              .find(" " + sqlite_same_text(quote(kSqlite, word)) + " ") != std::string::npos;
 }
 
+// A default ADD COLUMN takes: a literal (a string, a blob, a number, NULL, TRUE or FALSE), as
+// the catalog gives it without its parentheses; an expression or a time it refuses.
+bool constant_default(std::string_view value) {
+  const std::string upper = ascii_upper(value);
+  if (upper == "NULL" || upper == "TRUE" || upper == "FALSE") return true;
+  if (upper.starts_with("'") || upper.starts_with("X'")) return upper.ends_with("'");
+  std::string_view number = upper;
+  if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
+  return !number.empty() && number.find_first_not_of("0123456789.E+-") == std::string_view::npos &&
+         (std::isdigit(static_cast<unsigned char>(number.front())) || number.front() == '.');
+}
+
 // ADD COLUMN refuses a key, a stored computed column, NOT NULL without a default, a default
-// that is an expression or a time, and a reference with a default.
+// that is no literal, and a reference with a default.
 bool addable(const SnapshotColumn& c) {
   const auto clauses = sqlite_same_text(c.definition);
-  const auto value = c.default_value ? ascii_upper(*c.default_value) : std::string();
   if (mentions(clauses, "PRIMARY") || mentions(clauses, "UNIQUE")) return false;
   if (c.generated_kind == "STORED") return false;
   if (!c.nullable && !c.default_value) return false;
-  if (value.starts_with("(") || value.starts_with("CURRENT_")) return false;
-  return !(mentions(clauses, "REFERENCES") && c.default_value && value != "NULL");
+  if (c.default_value && !constant_default(*c.default_value)) return false;
+  return !(mentions(clauses, "REFERENCES") && c.default_value &&
+           ascii_upper(*c.default_value) != "NULL");
 }
 
 // DROP COLUMN refuses a column that a key, a UNIQUE, a reference, a CHECK or another computed
@@ -99,8 +112,9 @@ class Differences {
 
  private:
   std::string note() const {
-    return "SQLite's ALTER TABLE cannot make this: run the rebuild of table " +
-           std::string(table_) + " (its \"table changed\" item)";
+    return "Made by the rebuild of table " + std::string(table_) +
+           " (its \"table changed\" item), as SQLite's ALTER TABLE cannot make all of the "
+           "table's differences";
   }
   std::string_view table_;
   std::vector<DiffItem> items_;
