@@ -52,6 +52,10 @@ TEST(BackupProgressPayload, HasAllFiveKeysInOrder) {
   EXPECT_EQ(backup_progress_payload("j2", marovent::fail("")).dump(),
             R"({"job_id":"j2","status":"failed","progress":null,"output_line":null,"error":""})");
   EXPECT_EQ(backup_progress_payload("j3", marovent::fail("boom"))["error"], "boom");
+  // A completed job's note is its output line; a failed job has none.
+  EXPECT_EQ(backup_progress_payload("j4", JobOutcome{}, "left out")["output_line"], "left out");
+  EXPECT_TRUE(
+      backup_progress_payload("j5", marovent::fail("x"), "left out")["output_line"].is_null());
 }
 
 TEST_F(JobFrame, TwoJobsHaveTwoIdsAndOneEventEach) {

@@ -156,6 +156,61 @@ TEST_F(MySqlJobs, SyncCopiesAndLeavesTheSource) {
   EXPECT_EQ(picture(source_db), "3000/4501500/item 999");
 }
 
+// A system-versioned table keeps its rows over time through a backup, its restore and a copy,
+// each copy repeating; a dump tool without --dump-history completes with a note that says the
+// history was left out.
+TEST_F(MySqlJobs, SystemVersionedHistoryIsKept) {
+  in_db(source_db, {"CREATE TABLE prices (id int PRIMARY KEY, amount int) WITH SYSTEM VERSIONING",
+                    "INSERT INTO prices SELECT seq, 10 FROM seq_1_to_20",
+                    "UPDATE prices SET amount = 11 WHERE id <= 5",
+                    "UPDATE prices SET amount = 12 WHERE id <= 2"});
+  auto history = [&](const std::string& db) {
+    return scalar("SELECT CONCAT(COUNT(*), '/', SUM(amount), '/', SUM(row_end < NOW(6))) FROM `" +
+                  db + "`.prices FOR SYSTEM_TIME ALL");
+  };
+  auto current = [&](const std::string& db) {
+    return scalar("SELECT CONCAT(COUNT(*), '/', SUM(amount)) FROM `" + db + "`.prices");
+  };
+  const std::string expected = history(source_db);
+  ASSERT_EQ(expected, "27/279/7");
+  std::string file = (dir.path() / "versioned.sql").string();
+  auto dumped = dump(source, source_db, file);
+  ASSERT_EQ(dumped["status"], "completed") << dumped.dump();
+  EXPECT_TRUE(dumped["output_line"].is_null()) << dumped.dump();
+  auto restored = restore(target, target_db, file);
+  ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  EXPECT_EQ(history(target_db), expected);
+  for (int round = 1; round <= 2; ++round) {
+    auto copied =
+        job("mysql_sync",
+            {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+    ASSERT_EQ(copied["status"], "completed") << round << copied.dump();
+    EXPECT_TRUE(copied["output_line"].is_null()) << copied.dump();
+    EXPECT_EQ(history(target_db), expected) << round;
+  }
+
+  // A dump tool of a release without the option: the current rows, and the note.
+  std::filesystem::create_directories(dir.path() / "old");
+  write_script(dir.path() / "old" / "mariadb-dump",
+               "for a in \"$@\"; do [ \"$a\" = --dump-history ] && exit 7; done\nPATH=" +
+                   original_path + " mariadb-dump \"$@\" | sed '/dump-history/d'");
+  setenv("PATH", ((dir.path() / "old").string() + ":" + original_path).c_str(), 1);
+  const std::string note =
+      "The history of system-versioned tables was left out: this mariadb-dump has no "
+      "--dump-history";
+  auto old_dump = dump(source, source_db, file);
+  ASSERT_EQ(old_dump["status"], "completed") << old_dump.dump();
+  EXPECT_EQ(old_dump["output_line"], note);
+  auto old_copy =
+      job("mysql_sync",
+          {{"options", {{"sourceConnectionId", source}, {"targetConnectionId", target}}}});
+  setenv("PATH", original_path.c_str(), 1);
+  ASSERT_EQ(old_copy["status"], "completed") << old_copy.dump();
+  EXPECT_EQ(old_copy["output_line"], note);
+  EXPECT_EQ(current(target_db), current(source_db));
+  EXPECT_EQ(history(target_db), "20/207/0");
+}
+
 TEST_F(MySqlJobs, AMissingDatabaseFailsAndKeepsTheOldFile) {
   std::string file = (dir.path() / "keep.sql").string();
   std::ofstream(file) << "old backup";

@@ -28,9 +28,9 @@ const Connection* by_id(const std::vector<Connection>& connections, const std::s
   return it == connections.end() ? nullptr : &*it;
 }
 
-JobOutcome run_body(const JobBody& body) {
+JobOutcome run_body(const NotedJobBody& body, JobNote& note) {
   try {
-    return body();
+    return body(note);
   } catch (const std::exception& e) {
     return fail(fmt::format("job failed: {}", e.what()));
   } catch (...) {
@@ -40,19 +40,21 @@ JobOutcome run_body(const JobBody& body) {
 
 }  // namespace
 
-Json backup_progress_payload(const std::string& job_id, const JobOutcome& outcome) {
+Json backup_progress_payload(const std::string& job_id, const JobOutcome& outcome,
+                             const JobNote& note) {
   Json payload = Json::object();
   payload["job_id"] = job_id;
   payload["status"] = outcome ? "completed" : "failed";
   payload["progress"] = outcome ? Json(1.0) : Json(nullptr);
-  payload["output_line"] = nullptr;
+  payload["output_line"] = outcome && note ? Json(*note) : Json(nullptr);
   payload["error"] = outcome ? Json(nullptr) : Json(outcome.error());
   return payload;
 }
 
-void emit_result(AppHandle& app, const std::string& job_id, const JobOutcome& outcome) {
+void emit_result(AppHandle& app, const std::string& job_id, const JobOutcome& outcome,
+                 const JobNote& note) {
   try {
-    app.emit(kBackupProgressEvent, backup_progress_payload(job_id, outcome));
+    app.emit(kBackupProgressEvent, backup_progress_payload(job_id, outcome, note));
   } catch (...) {
     // The outcome is lost; nothing else can be told about the job.
   }
@@ -85,11 +87,16 @@ std::string job_password(AppHandle& app, const std::string& connection_id) {
 }
 
 Json start_job(AppHandle& app, JobBody body) {
+  return start_noted_job(app, [body = std::move(body)](JobNote&) { return body(); });
+}
+
+Json start_noted_job(AppHandle& app, NotedJobBody body) {
   std::string job_id = new_uuid_v4();
   runtime::Executor::shared().spawn_blocking([&app, job_id, body = std::move(body)]() mutable {
-    JobOutcome outcome = run_body(body);
+    JobNote note;
+    JobOutcome outcome = run_body(body, note);
     body = nullptr;  // the inputs go before the event, so that nothing outlives the job
-    emit_result(app, job_id, outcome);
+    emit_result(app, job_id, outcome, note);
   });
   return Json(job_id);
 }

@@ -20,6 +20,7 @@
 // job_stop_requested() between steps and fail when it is set, removing what it half wrote.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,10 @@ namespace marovent::commands {
 // What a job body yields: success, or the one message of its "failed" event.
 using JobOutcome = Result<void>;
 using JobBody = std::function<JobOutcome()>;
+// What a completed job has to add, such as a part of the database it could not take: the
+// output_line of its event.
+using JobNote = std::optional<std::string>;
+using NotedJobBody = std::function<JobOutcome(JobNote& note)>;
 
 inline constexpr const char* kBackupProgressEvent = "backup-progress";
 
@@ -42,11 +47,14 @@ inline constexpr const char* kBackupProgressEvent = "backup-progress";
 // dump's output path is refused as an export's).
 inline constexpr const char* kDumpPathHoldsNul = "Dump path must not hold a NUL character";
 
-// The event payload: job_id, status, progress, output_line, error (always all five).
-Json backup_progress_payload(const std::string& job_id, const JobOutcome& outcome);
+// The event payload: job_id, status, progress, output_line (a completed job's note), error
+// (always all five).
+Json backup_progress_payload(const std::string& job_id, const JobOutcome& outcome,
+                             const JobNote& note = std::nullopt);
 
 // Emits the job's one "backup-progress" event. A failure of the emitter is ignored.
-void emit_result(AppHandle& app, const std::string& job_id, const JobOutcome& outcome);
+void emit_result(AppHandle& app, const std::string& job_id, const JobOutcome& outcome,
+                 const JobNote& note = std::nullopt);
 
 // The saved connection with exactly this id, copied out under the store's lock:
 // "Connection not found: {}" when there is none.
@@ -67,10 +75,13 @@ std::string job_password(AppHandle& app, const std::string& connection_id);
 // Makes the job id, hands `body` to the blocking side and replies the id as a JSON string. The
 // task turns the body's outcome (or what it threw: "job failed: {}") into the one event.
 Json start_job(AppHandle& app, JobBody body);
+// The same for a body that may leave a note for its event.
+Json start_noted_job(AppHandle& app, NotedJobBody body);
 
 // A job on one saved connection: the lookup; `side_of` builds (or refuses) what the tools are
 // pointed at; the tools are resolved in `resource_dir` by `resolve`; then
-// `run(side, options, tools)` is the body on the blocking side, with a copy of `options`.
+// `run(side, options, tools)` is the body on the blocking side, with a copy of `options`
+// (`run(side, options, tools, note)` for a body that may leave a note).
 template <class Options, class SideOf, class Resolve, class Run>
 Result<Json> start_side_job(AppState& state, AppHandle& app, const std::string& connection_id,
                             const Options& options, SideOf&& side_of, Resolve&& resolve, Run run) {
@@ -78,8 +89,14 @@ Result<Json> start_side_job(AppState& state, AppHandle& app, const std::string& 
   if (!saved) return fail(std::move(saved.error()));
   auto side = side_of(*saved);
   if (!side) return fail(std::move(side.error()));
-  return start_job(app, [side = std::move(*side), options, tools = resolve(app.resource_dir()),
-                         run = std::move(run)] { return run(side, options, tools); });
+  return start_noted_job(app,
+                         [side = std::move(*side), options, tools = resolve(app.resource_dir()),
+                          run = std::move(run)](JobNote& note) {
+                           if constexpr (requires { run(side, options, tools, note); })
+                             return run(side, options, tools, note);
+                           else
+                             return run(side, options, tools);
+                         });
 }
 
 // At exit: later jobs' children are refused, running ones get SIGTERM, so that the jobs end,

@@ -36,6 +36,10 @@ constexpr auto kCertificateCheckLimit = std::chrono::seconds(10);
 // dropped first on the target (routines and events by --add-drop-table), so that it repeats.
 const std::vector<std::string> kSyncDumpFlags = {"--single-transaction", "--add-drop-table",
                                                  "--routines", "--triggers", "--events"};
+constexpr const char* kDumpHistory = "--dump-history";
+constexpr const char* kHistoryLeftOut =
+    "The history of system-versioned tables was left out: this mariadb-dump has no "
+    "--dump-history";
 
 // The endpoint (an open tunnel's port, else the saved host and port), user and TLS of a side.
 Result<db::MySqlConnParams> mysql_side(AppState& state, AppHandle& app, const Connection& saved,
@@ -82,13 +86,24 @@ std::vector<std::string> dump_flags(const MySqlBackupOptions& options) {
   return flags;
 }
 
+// System-versioned tables keep their rows over time only with --dump-history; a dump tool
+// without it (MySQL's, an older MariaDB's) takes the current rows alone, and the job says so.
+void add_history(std::vector<std::string>& flags, const std::string& dump_tool, JobNote& note) {
+  if (db::tool_offers_option(dump_tool, kDumpHistory))
+    flags.emplace_back(kDumpHistory);
+  else
+    note = kHistoryLeftOut;
+}
+
 JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOptions& options,
-                          const db::MySqlToolPaths& tools) {
+                          const db::MySqlToolPaths& tools, JobNote& note) {
   if (auto checked = check_endpoint(side); !checked) return checked;
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));
   return db::run_into_output(options.file_path, false, [&](const std::string& output) {
-    return db::mysql_dump_command(tools.dump, *defaults, side, dump_flags(options), output);
+    auto flags = dump_flags(options);
+    if (!options.no_data) add_history(flags, tools.dump, note);
+    return db::mysql_dump_command(tools.dump, *defaults, side, flags, output);
   });
 }
 
@@ -110,7 +125,7 @@ JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestore
 }
 
 JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConnParams& target,
-                          const db::MySqlToolPaths& tools) {
+                          const db::MySqlToolPaths& tools, JobNote& note) {
   if (auto checked = check_endpoint(source); !checked)
     return fail(fmt::format("dump: {}", checked.error()));
   if (auto checked = check_endpoint(target); !checked)
@@ -119,11 +134,12 @@ JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConn
   if (!source_defaults) return fail(std::move(source_defaults.error()));
   auto target_defaults = db::MySqlOptionFile::create(target.password);
   if (!target_defaults) return fail(std::move(target_defaults.error()));
+  auto flags = kSyncDumpFlags;
+  add_history(flags, tools.dump, note);
   return db::pipeline_outcome(
-      run_pipeline(db::mysql_dump_command(tools.dump, *source_defaults, source, kSyncDumpFlags,
-                                          std::nullopt),
-                   db::mysql_client_command(tools.client, *target_defaults, target),
-                   db::job_streams()),
+      run_pipeline(
+          db::mysql_dump_command(tools.dump, *source_defaults, source, flags, std::nullopt),
+          db::mysql_client_command(tools.client, *target_defaults, target), db::job_streams()),
       {"dump: ", "dump: ", "restore: "});
 }
 
@@ -157,9 +173,10 @@ Result<Json> mysql_sync_job(AppState& state, AppHandle& app, const SyncOptions& 
   auto target = mysql_side(state, app, sides->target, database(sides->target));
   if (!target) return fail(std::move(target.error()));
   auto tools = db::resolve_mysql_tool_paths(app.resource_dir());
-  return start_job(app, [source = std::move(*source), target = std::move(*target), tools] {
-    return run_mysql_sync(source, target, tools);
-  });
+  return start_noted_job(
+      app, [source = std::move(*source), target = std::move(*target), tools](JobNote& note) {
+        return run_mysql_sync(source, target, tools, note);
+      });
 }
 
 }  // namespace marovent::commands

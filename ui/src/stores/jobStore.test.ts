@@ -56,6 +56,20 @@ describe("the end of a job", () => {
     expect(toasts()).toEqual([[type, message]]);
   });
 
+  it("shows a completed job's note after its success", () => {
+    store().startJob("j", "sync");
+    deliverEvent("backup-progress", {
+      job_id: "j",
+      status: "completed",
+      progress: 1,
+      output_line: "The history of system-versioned tables was left out",
+      error: null,
+    });
+    expect(toasts()).toEqual([
+      ["success", "Sync completed successfully. The history of system-versioned tables was left out"],
+    ]);
+  });
+
   it("ignores events of other statuses", () => {
     store().startJob("j", "dump");
     ended("j", "running");

@@ -19,7 +19,8 @@ export interface JobRecord {
   owner: string | null;
 }
 
-type Outcome = { status: "completed" } | { status: "failed"; message: string };
+/** A completed job may carry a note, such as what it could not take. */
+type Outcome = { status: "completed"; note?: string | null } | { status: "failed"; message: string };
 
 export interface JobState {
   /** Every job started since the page loaded, oldest first. */
@@ -44,9 +45,9 @@ export const UNKNOWN_ERROR = "Unknown error";
 
 /** The toast that reports a job's end. */
 export function endMessage(kind: JobKind, outcome: Outcome): string {
-  return outcome.status === "completed"
-    ? `${LABELS[kind]} completed successfully`
-    : `${LABELS[kind]} failed: ${outcome.message || UNKNOWN_ERROR}`;
+  if (outcome.status === "failed") return `${LABELS[kind]} failed: ${outcome.message || UNKNOWN_ERROR}`;
+  const done = `${LABELS[kind]} completed successfully`;
+  return outcome.note ? `${done}. ${outcome.note}` : done;
 }
 
 // A job's event can come before the reply that names the job: the backend starts it first,
@@ -104,7 +105,7 @@ export const jobStore = create<JobState>()((set, get) => {
     initListener: () => {
       subscribed ??= listen<BackupProgressEvent>("backup-progress", (event) => {
         let outcome: Outcome;
-        if (event.status === "completed") outcome = { status: "completed" };
+        if (event.status === "completed") outcome = { status: "completed", note: event.output_line };
         else if (event.status === "failed") outcome = { status: "failed", message: event.error || UNKNOWN_ERROR };
         else return;
         if (get().jobs.some((j) => j.id === event.job_id)) end(event.job_id, outcome);

@@ -105,6 +105,27 @@ VersionProbe probe_version(const std::string& path) {
   return probe;
 }
 
+bool tool_offers_option(const std::string& path, std::string_view option) {
+  ChildStreams streams;
+  streams.out_cap = std::size_t{1} << 20;
+  streams.err_cap = 0;
+  streams.deadline = std::chrono::steady_clock::now() + kToolProbeLimit;
+  auto run = run_child({{path, "--help"}, {}}, streams);
+  if (!run || run->timed_out) return false;
+  const std::string& help = run->out;
+  auto is_name_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  };
+  for (auto at = help.find(option); at != std::string::npos; at = help.find(option, at + 1)) {
+    std::size_t end = at + option.size();
+    if ((at == 0 || !is_name_char(help[at - 1])) &&
+        (end == help.size() || !is_name_char(help[end])))
+      return true;
+  }
+  return false;
+}
+
 std::optional<std::string> get_version(const std::string& path) {
   return probe_version(path).version;
 }

@@ -59,6 +59,11 @@ struct VersionProbe {
   std::optional<std::string> version;
 };
 VersionProbe probe_version(const std::string& path);
+
+// Whether the "{path} --help" text lists `option` ("--dump-history"), which a tool of another
+// release or vendor may lack. A tool that does not start, or answers nothing within
+// kToolProbeLimit, does not.
+bool tool_offers_option(const std::string& path, std::string_view option);
 std::optional<std::string> get_version(const std::string& path);
 
 }  // namespace marovent::db
