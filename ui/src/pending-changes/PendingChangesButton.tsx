@@ -1,8 +1,10 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { commitHint } from "../frame/keyHint";
 import { changesStore, isUncommitted } from "../stores/changesStore";
 import { useEscapeKey, useOutsidePress } from "../widgets/useOutsidePress";
 import { LayersIcon } from "../widgets/icons";
+import { keepClearRects, onKeepClearMoved } from "../widgets/keepClear";
+import { avoidingOffset, type Offset } from "./avoidCells";
 import { ChangeCard } from "./ChangeCard";
 import { commitAll, targetEngine, type CommitEffects } from "./commit";
 import { sqlPreview } from "./preview";
@@ -22,6 +24,42 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
   const button = useRef<HTMLButtonElement>(null);
   const pendingCount = queue.filter((c) => c.status === "pending").length;
   const shown = expanded && queue.length > 0;
+  const panel = useRef<HTMLElement>(null);
+  // Moved below the active cell and its message so as never to cover them; null while there is
+  // no room for that, and the popover stays collapsed until the user asks for it (`forced`,
+  // until the cell moves again).
+  const [offset, setOffset] = useState<Offset | null>({ dx: 0, dy: 0 });
+  const [forced, setForced] = useState(false);
+  const offsetNow = useRef(offset);
+  offsetNow.current = offset;
+  const place = useCallback(() => {
+    const element = panel.current;
+    if (!element) return;
+    const box = element.getBoundingClientRect();
+    const was = offsetNow.current ?? { dx: 0, dy: 0 };
+    const natural = { left: box.left - was.dx, right: box.right - was.dx, top: box.top - was.dy, bottom: box.bottom - was.dy };
+    const next = avoidingOffset(natural, keepClearRects(), { width: window.innerWidth, height: window.innerHeight });
+    setOffset((current) => (current?.dx === next?.dx && current?.dy === next?.dy ? current : next));
+  }, []);
+  useLayoutEffect(() => {
+    if (shown) place();
+    else setForced(false);
+  });
+  const collapsed = offset === null && !forced;
+  useEffect(() => {
+    if (!shown) return;
+    const stop = onKeepClearMoved(() => {
+      setForced(false);
+      place();
+    });
+    window.addEventListener("resize", place);
+    window.addEventListener("scroll", place, true);
+    return () => {
+      stop();
+      window.removeEventListener("resize", place);
+      window.removeEventListener("scroll", place, true);
+    };
+  }, [shown, place]);
 
   const close = useCallback(() => {
     if (changesStore.getState().changesPanelExpanded) changesStore.getState().toggleChangesPanel();
@@ -62,9 +100,12 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
         className={pendingCount > 0 ? "btn btn--ghost btn--small changes-queue__button--pending" : "btn btn--ghost btn--small"}
         aria-label="Changes queue"
         title="Changes queue"
-        aria-expanded={shown}
+        aria-expanded={shown && !collapsed}
         onClick={() => {
-          if (queue.length > 0) changesStore.getState().toggleChangesPanel();
+          if (queue.length === 0) return;
+          // Collapsed to keep the active cell clear, it opens where it is asked to.
+          if (shown && collapsed) setForced(true);
+          else changesStore.getState().toggleChangesPanel();
         }}
       >
         <LayersIcon size="1rem" />
@@ -76,7 +117,19 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
         )}
       </button>
       {shown && (
-        <section className="changes-popover" aria-label="Pending Changes">
+        <section
+          ref={panel}
+          className="changes-popover"
+          aria-label="Pending Changes"
+          aria-hidden={collapsed || undefined}
+          style={
+            collapsed
+              ? { visibility: "hidden" }
+              : offset && (offset.dx !== 0 || offset.dy !== 0)
+                ? { transform: `translate(${offset.dx}px, ${offset.dy}px)` }
+                : undefined
+          }
+        >
           <header className="changes-popover__header">
             <h2 className="changes-popover__title">Pending Changes</h2>
             <div className="changes-popover__modes" role="group" aria-label="View">

@@ -1,7 +1,8 @@
-import { useRef } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import type { CellValue, ColumnInfo } from "../../api/types";
 import { moveMenuFocus, usePointMenu } from "../../widgets/menuKeys";
 import { isJsonColumn } from "../model/cellValue";
+import { placeMenu } from "../model/popoverPlace";
 
 export interface MenuAt {
   row: number;
@@ -35,6 +36,14 @@ export function CellContextMenu(props: CellContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const { onClose, opener, column, value } = props;
   const escape = usePointMenu(ref, onClose, opener);
+  // Opened at the point, flipped left or up where it would pass the window's edge.
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  const { x, y } = props.at;
+  useLayoutEffect(() => {
+    const menu = ref.current;
+    if (!menu) return;
+    setPlace(placeMenu(x, y, menu.offsetWidth, menu.offsetHeight, window.innerWidth || 1200, window.innerHeight || 800));
+  }, [x, y]);
   const items: [string, () => void][] = [["Copy", props.onCopy]];
   if (isJsonColumn(column)) items.push(["Copy JSON", props.onCopy]);
   if (!props.newRow) items.push(["View Row", props.onViewRow], ["Select Row", props.onSelectRow]);
@@ -47,7 +56,7 @@ export function CellContextMenu(props: CellContextMenuProps) {
       ref={ref}
       className="menu__panel grid-context-menu"
       role="menu"
-      style={{ left: props.at.x, top: props.at.y }}
+      style={place ?? { left: x, top: y }}
       onKeyDown={(event) => {
         moveMenuFocus(event);
         // The grid's own keys stay out of the menu; Escape, which the grid would take, closes it.

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { keepClearMoved } from "../../widgets/keepClear";
 import type { CellValue, ColumnInfo } from "../../api/types";
 import { ChoiceSelect } from "../../widgets/ChoiceSelect";
 import {
@@ -57,6 +58,9 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, typed
     if (seeded) element.setSelectionRange(element.value.length, element.value.length);
     else element.select();
   }, [seeded]);
+
+  // Its message appeared or went: what floats over the grid keeps clear of it.
+  useLayoutEffect(keepClearMoved, [error]);
 
   const finish = (value: CellValue, move: EditorMove) => {
     if (settled.current) return;
@@ -177,7 +181,7 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, typed
     <div className="grid-editor">
       {control}
       {error && (
-        <div className="grid-editor__error" role="alert">
+        <div className="grid-editor__error" role="alert" data-keep-clear="">
           {error}
         </div>
       )}

@@ -1,7 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import type { ColumnInfo } from "../../api/types";
 import type { EditorMove } from "../model/cellEditor";
 import { matchingOptions, type FkChoices } from "../model/fkOptions";
+import { placeDropdown } from "../model/popoverPlace";
 
 export interface FkOptionListProps {
   column: ColumnInfo;
@@ -15,7 +17,9 @@ export interface FkOptionListProps {
 }
 
 const LIST_WIDTH = 360;
-const MARGIN = 16;
+// As the style sheet caps it.
+const LIST_MAX_REM = 16;
+const listMaxHeight = () => LIST_MAX_REM * (parseFloat(getComputedStyle(document.documentElement).fontSize) || 16);
 
 /**
  * A search field over the referenced rows; Enter takes the first match, or the typed text. Tab
@@ -25,7 +29,8 @@ const MARGIN = 16;
 export function FkOptionList({ column, choices, initial, typed = false, onCommit, onCancel }: FkOptionListProps) {
   const [query, setQuery] = useState(initial);
   const field = useRef<HTMLInputElement>(null);
-  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const [place, setPlace] = useState<{ left: number; top: number; maxHeight: number } | null>(null);
   const shown = matchingOptions(choices.options, query);
 
   useEffect(() => {
@@ -34,12 +39,26 @@ export function FkOptionList({ column, choices, initial, typed = false, onCommit
     if (typed) element?.setSelectionRange(element.value.length, element.value.length);
     else element?.select();
   }, [typed]);
+  // The list lives in the page's body, placed in window coordinates against its field: inside
+  // a row moved by a transform, a fixed box would be moved by the row's offset a second time.
+  // It follows the field as the grid scrolls or the window changes.
   useLayoutEffect(() => {
-    const box = field.current?.getBoundingClientRect();
-    if (!box) return;
-    const maxLeft = (window.innerWidth || 1200) - MARGIN - LIST_WIDTH;
-    setPlace({ left: Math.max(MARGIN, Math.min(box.left, maxLeft)), top: box.bottom + 4 });
-  }, []);
+    const reposition = () => {
+      const box = field.current?.getBoundingClientRect();
+      if (!box || !list.current) return;
+      // The height the content asks for, whatever room it was last given.
+      const wanted = Math.min(list.current.scrollHeight, listMaxHeight());
+      const next = placeDropdown(box, LIST_WIDTH, wanted, window.innerWidth || 1200, window.innerHeight || 800);
+      setPlace((was) => (was && was.left === next.left && was.top === next.top && was.maxHeight === next.maxHeight ? was : next));
+    };
+    reposition();
+    window.addEventListener("resize", reposition);
+    window.addEventListener("scroll", reposition, true);
+    return () => {
+      window.removeEventListener("resize", reposition);
+      window.removeEventListener("scroll", reposition, true);
+    };
+  }, [shown.length]);
 
   return (
     <div className="grid-editor">
@@ -66,7 +85,15 @@ export function FkOptionList({ column, choices, initial, typed = false, onCommit
           }
         }}
       />
-      <ul className="fk-options" role="listbox" style={place ?? undefined}>
+      {createPortal(
+      <ul
+        ref={list}
+        className="fk-options"
+        role="listbox"
+        aria-label={`Options for ${column.name}`}
+        data-keep-clear=""
+        style={place ?? { visibility: "hidden" }}
+      >
         {column.is_nullable && (
           <li role="option" aria-selected={false} className="fk-options__item" onMouseDown={() => onCommit("", null)}>
             <em>NULL</em>
@@ -91,7 +118,9 @@ export function FkOptionList({ column, choices, initial, typed = false, onCommit
                 ))}
           </li>
         ))}
-      </ul>
+      </ul>,
+      document.body,
+      )}
     </div>
   );
 }

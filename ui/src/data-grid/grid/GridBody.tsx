@@ -3,6 +3,7 @@ import {
   useCallback,
   useEffect,
   useId,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -15,6 +16,7 @@ import { cellKey, type GridOverlay } from "../../pending-changes/overlay";
 import type { RowData } from "../../stores/changesStore";
 import { errorText } from "../../shell/errorText";
 import { toastStore } from "../../stores/toastStore";
+import { keepClearMoved } from "../../widgets/keepClear";
 import { LAYOUT_FALLBACK, observeRectOrFallback } from "../../widgets/virtualLayout";
 import { CellContextMenu, type MenuAt } from "./CellContextMenu";
 import { CellEditor } from "./CellEditor";
@@ -172,6 +174,8 @@ export function GridBody(props: GridBodyProps) {
   useEffect(() => {
     if (focus) lastFocus.current = focus;
   }, [focus]);
+  // The active cell moved: what floats over the grid places itself clear of it again.
+  useLayoutEffect(keepClearMoved, [focus, editing]);
 
   // The mark of the cell edited last goes with the next change of the staged values after its own.
   useEffect(() => {
@@ -266,8 +270,13 @@ export function GridBody(props: GridBodyProps) {
   };
 
   // Reached by the keyboard, the grid makes its last active cell (else the first) the active one.
+  // Reached by a press on a cell, it leaves that to the press: a jump to the first cell would
+  // scroll the pressed one away before its click lands.
+  const pressed = useRef(false);
   const onFocus = (event: FocusEvent<HTMLDivElement>) => {
-    if (event.target !== event.currentTarget || focus || editing || total === 0 || visible.length === 0) return;
+    const byPress = pressed.current;
+    pressed.current = false;
+    if (byPress || event.target !== event.currentTarget || focus || editing || total === 0 || visible.length === 0) return;
     const was = lastFocus.current;
     moveFocus(was && was.row < total && was.col < visible.length ? was : { row: 0, col: 0 });
   };
@@ -373,6 +382,10 @@ export function GridBody(props: GridBodyProps) {
       aria-activedescendant={focus && !editing ? cellId(focus) : undefined}
       tabIndex={0}
       onKeyDown={onKeyDown}
+      onMouseDown={() => {
+        // The focus event follows at once, and clears it.
+        if (document.activeElement !== scroller.current) pressed.current = true;
+      }}
       onFocus={onFocus}
       data-drawn-rows={virtualizer.getVirtualItems().length}
       data-drawn-columns={placed.length}
@@ -455,6 +468,7 @@ export function GridBody(props: GridBodyProps) {
                         role="gridcell"
                         aria-colindex={col + 2}
                         className="grid-cell grid-cell--editing"
+                        data-keep-clear=""
                         style={{ width: widthOf(column), left: start }}
                       >
                         {waiting ? (

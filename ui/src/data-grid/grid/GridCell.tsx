@@ -52,6 +52,7 @@ export const GridCell = memo(function GridCell(props: GridCellProps) {
       data-row={row}
       data-col={col}
       aria-selected={focused}
+      data-keep-clear={focused ? "" : undefined}
       aria-invalid={refused !== undefined || undefined}
     >
       {refused !== undefined && (

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ColumnInfo } from "../../api/types";
 import { column } from "../../test/queueRecords";
 import { pageRange, pageToGo } from "./paging";
-import { placePopover } from "./popoverPlace";
+import { placeDropdown, placeMenu, placePopover } from "./popoverPlace";
 import { takesTypedStart, typedCharacter } from "./cellEditor";
 import { deletionFor, keepSelection, selectionKey } from "./selection";
 import { smartSort, sortIsCheap } from "./smartSort";
@@ -145,4 +145,21 @@ describe("deletionFor", () => {
   ] as const)("%s", (_, row, newRows, selected, deleted, expected) =>
     expect(deletionFor(row, newRows, selected, new Set(deleted))).toEqual(expected),
   );
+});
+
+describe("placeDropdown", () => {
+  const field = (top: number, left = 100) => ({ left, top, bottom: top + 30 });
+  it.each([
+    ["below the field when it fits", field(100), 200, { left: 100, top: 134, maxHeight: 200 }],
+    ["above the field near the window's bottom", field(700), 200, { left: 100, top: 496, maxHeight: 200 }],
+    ["below, cut to the room, when neither side holds it and below has more", field(300), 600, { left: 100, top: 334, maxHeight: 418 }],
+    ["kept inside the window's right edge", field(100, 900), 200, { left: 1024 - 16 - 360, top: 134, maxHeight: 200 }],
+  ])("%s", (_, at, height, expected) => expect(placeDropdown(at, 360, height, 1024, 768)).toEqual(expected));
+});
+
+describe("placeMenu", () => {
+  it.each([
+    ["right of and below the point", 100, 100, { left: 100, top: 100 }],
+    ["flipped left and up near the corner", 1000, 700, { left: 800, top: 450 }],
+  ])("%s", (_, x, y, expected) => expect(placeMenu(x, y, 200, 250, 1024, 768)).toEqual(expected));
 });
