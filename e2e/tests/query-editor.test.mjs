@@ -357,3 +357,22 @@ test("a query tab exports JSON Lines through the native save dialog", async (t) 
   await twoAnswered;
   await driver().wait(until.elementLocated(byText("p", "Export accepts a single query")), WAIT_MS);
 });
+
+test("a select list completes the columns of the table its FROM names, written after it", async () => {
+  psql(`DROP TABLE IF EXISTS ${table}_products; CREATE TABLE ${table}_products (id integer, price numeric, title text)`);
+  await waitFor(async () => "ok" in (await invoke(driver(), "refresh_connection", { connectionId })), "the connection");
+  const content = await typeQuery(`select pri from ${table}_products`);
+  // The cursor after "pri", the FROM still to come.
+  await content.sendKeys(Key.HOME, ...Array(10).fill(Key.ARROW_RIGHT));
+  const offered = () => textOf(".cm-tooltip-autocomplete li .cm-completionLabel");
+  // The first answer may come before the table's columns are read; asking again shows them.
+  await waitFor(async () => {
+    if ((await offered()).includes("price")) return true;
+    await content.sendKeys(Key.chord(Key.CONTROL, Key.SPACE));
+    return false;
+  }, "price among the completions");
+  assert.equal((await offered())[0], "price", "the column comes first");
+  await content.sendKeys(Key.ENTER);
+  await waitFor(async () => (await content.getText()) === `select price from ${table}_products`, "the completed column");
+  psql(`DROP TABLE IF EXISTS ${table}_products`);
+});

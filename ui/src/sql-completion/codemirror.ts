@@ -3,11 +3,14 @@ import type { Language } from "@codemirror/language";
 import type { Extension } from "@codemirror/state";
 import { columnCache } from "./columnCache";
 import { provideCompletions, type SuggestionKind } from "./provider";
+import { statementScope } from "./statementScope";
 import { workspaceStore } from "../stores/workspaceStore";
 
 // The editor's icons: keyword, structure, field.
 const OPTION_TYPES: Record<SuggestionKind, string> = { keyword: "keyword", table: "class", column: "property" };
 const WORD_BEFORE = /[A-Za-z0-9_]*$/;
+// How far around the cursor the statement is looked for: a long script is not read whole per key.
+const STATEMENT_REACH = 20_000;
 
 /** The completion provider as CodeMirror asks it: the workspace and the open connection of now. */
 export const sqlCompletionSource: CompletionSource = (context: CompletionContext): CompletionResult | null => {
@@ -16,11 +19,14 @@ export const sqlCompletionSource: CompletionSource = (context: CompletionContext
   const word = WORD_BEFORE.exec(before)![0];
   const from = context.pos - word.length;
   const { tables, currentSchema } = workspaceStore.getState();
+  const start = Math.max(0, context.pos - STATEMENT_REACH);
+  const around = context.state.doc.sliceString(start, context.pos + STATEMENT_REACH);
   const { suggestions, incomplete } = provideCompletions(
     before,
     { tables, currentSchema },
     workspaceStore.getState().target,
     columnCache,
+    statementScope(around, context.pos - start),
   );
   if (!context.explicit && word === "" && suggestions.length > 0 && !/\.\s*$/.test(before)) return null;
   return {

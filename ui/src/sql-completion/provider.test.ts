@@ -5,6 +5,7 @@ import { installFakeBridge, type SentCommand } from "../test/fakeBridge";
 import { ColumnCache } from "./columnCache";
 import { SQL_KEYWORDS } from "./keywords";
 import { provideCompletions, tableContext } from "./provider";
+import { statementScope } from "./statementScope";
 
 const A = { connectionId: "A", database: "shop" };
 const B = { connectionId: "B", database: "shop" };
@@ -184,5 +185,30 @@ describe("provideCompletions", () => {
     // B's answer came after the switch to A's second generation: it was never kept.
     expect(provideCompletions("users.", workspace, B, cache)).toEqual({ suggestions: [], incomplete: true });
     expect(graphsSent(sent)).toHaveLength(4);
+  });
+
+  it("where a column goes, offers the columns of the statement's tables before the keywords", async () => {
+    const sent = installFakeBridge({ get_schema_graph: ({ schema }) => (schema === "sales" ? salesGraph : publicGraph) });
+    const text = "select pri from users u join sales.orders o on ";
+    const ask = (before: string) => provideCompletions(before, workspace, A, cache, statementScope(text, before.length));
+    // Meanwhile the keywords and tables, and an answer to be asked again.
+    expect(ask("select pri")).toEqual({ suggestions: provideCompletions("", workspace, A, cache).suggestions, incomplete: true });
+    await settle();
+    expect(graphsSent(sent).map((a) => a.schema)).toEqual(["public", "sales"]);
+    const columns = ["id", "name", "order_no", "amount"];
+    expect(labels(ask("select pri"))).toEqual([...columns, ...SQL_KEYWORDS, "users", "orders"]);
+    expect(ask("select pri").incomplete).toBe(false);
+    expect(labels(ask(text))).toEqual([...columns, ...SQL_KEYWORDS, "users", "orders"]);
+    // A table's place offers tables, not columns.
+    expect(labels(ask("select pri from "))).toEqual([...SQL_KEYWORDS, "users", "orders"]);
+  });
+
+  it("after an alias and a dot, the columns of the table it stands for", async () => {
+    installFakeBridge({ get_schema_graph: ({ schema }) => (schema === "sales" ? salesGraph : publicGraph) });
+    const text = "select o. from sales.orders o";
+    const scope = statementScope(text, "select o.".length);
+    provideCompletions("select o.", workspace, A, cache, scope);
+    await settle();
+    expect(labels(provideCompletions("select o.", workspace, A, cache, scope))).toEqual(["order_no", "amount"]);
   });
 });
