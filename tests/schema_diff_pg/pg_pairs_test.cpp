@@ -63,6 +63,15 @@ std::vector<Pair> pairs() {
        "CREATE TABLE payments (id int NOT NULL, paid_at date) PARTITION BY RANGE (id);",
        {"table payments changed"}},
       {"an index of a partitioned table", both_years + amount_ix, both_years},
+      // What the parent gets, its partitions get with it.
+      {"a column of a partitioned table", both_years + "ALTER TABLE payments ADD note text;",
+       both_years},
+      {"a column's type in a partitioned table",
+       both_years + "ALTER TABLE payments ALTER amount TYPE numeric(10,2);", both_years},
+      {"a check of a partitioned table",
+       both_years + "ALTER TABLE payments ADD CONSTRAINT positive CHECK (amount > 0);", both_years},
+      {"a partition's own default",
+       both_years + "ALTER TABLE payments_2025 ALTER amount SET DEFAULT 0;", both_years},
       {"an index not attached to its parent's", both_years + amount_ix,
        both_years + "CREATE INDEX payments_amount ON ONLY payments (amount);"
                     "CREATE INDEX payments_2024_amount_idx ON payments_2024 (amount);"

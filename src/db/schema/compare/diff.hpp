@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/schema/compare/snapshot.hpp"
@@ -68,6 +70,13 @@ void diff_indexes(DiffItems& out, Dialect dialect, std::string_view schema, std:
 // partition of.
 void diff_partitioning(DiffItems& out, const SchemaSnapshot& target_snapshot,
                        const SnapshotTable& source, const SnapshotTable& target);
+// A partition on both sides, of one parent that both sides have, without what comes to it from
+// that parent as the parent has it on each side (columns alike, inherited keys and checks): the
+// parent's statements reach its partitions, and the partition's own would be refused. None for
+// any other table.
+std::optional<std::pair<SnapshotTable, SnapshotTable>> partition_own_parts(
+    const SnapshotTable& source, const SnapshotTable& target, const SnapshotTable* source_parent,
+    const SnapshotTable* target_parent);
 // The statement that makes an added partition of its parent table, or "" for a table that is
 // not a partition. The server gives it the parent's columns, keys, checks and indexes.
 std::string added_partition_sql(std::string_view schema, const SnapshotTable& table);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include "db/schema/compare/diff.hpp"
@@ -26,7 +27,54 @@ bool parent_partitioned(const SchemaSnapshot& target, std::string_view parent) {
   return false;
 }
 
+bool same_column(const SnapshotColumn& a, const SnapshotColumn& b) {
+  return a.data_type == b.data_type && a.nullable == b.nullable &&
+         a.default_value == b.default_value && a.generated_expression == b.generated_expression &&
+         a.identity == b.identity && a.collation == b.collation;
+}
+
+const SnapshotColumn* column_of(const SnapshotTable& t, std::string_view name) {
+  for (const auto& c : t.columns)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// Whether the column is on each side of the partition as on the same side of its parent (or
+// absent from both).
+bool as_in_parent(std::string_view name, const SnapshotTable& s, const SnapshotTable& t,
+                  const SnapshotTable& sp, const SnapshotTable& tp) {
+  auto matches = [&](const SnapshotTable& part, const SnapshotTable& parent) {
+    const auto* c = column_of(part, name);
+    const auto* p = column_of(parent, name);
+    return c && p ? same_column(*c, *p) : !c && !p;
+  };
+  return matches(s, sp) && matches(t, tp);
+}
+
+template <class T>
+void drop_inherited(std::vector<T>& list) {
+  std::erase_if(list, [](const T& x) { return x.inherited; });
+}
+
 }  // namespace
+
+std::optional<std::pair<SnapshotTable, SnapshotTable>> partition_own_parts(
+    const SnapshotTable& s, const SnapshotTable& t, const SnapshotTable* source_parent,
+    const SnapshotTable* target_parent) {
+  if (s.partition_of.empty() || s.partition_of != t.partition_of || !source_parent ||
+      !target_parent)
+    return std::nullopt;
+  std::pair<SnapshotTable, SnapshotTable> own{s, t};
+  for (auto* side : {&own.first, &own.second}) {
+    std::erase_if(side->columns, [&](const SnapshotColumn& c) {
+      return as_in_parent(c.name, s, t, *source_parent, *target_parent);
+    });
+    drop_inherited(side->unique_constraints);
+    drop_inherited(side->check_constraints);
+    drop_inherited(side->foreign_keys);
+  }
+  return own;
+}
 
 std::string added_partition_sql(std::string_view schema, const SnapshotTable& t) {
   if (t.partition_of.empty()) return "";

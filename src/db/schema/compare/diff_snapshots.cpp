@@ -353,9 +353,18 @@ void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
                  const SchemaSnapshot& source, const SchemaSnapshot& target) {
   std::vector<const SnapshotTable*> removed;
   std::vector<const SnapshotTable*> partitions;
-  for (const auto& [name, pair] : merge_by_name(source.tables, target.tables)) {
+  const auto merged = merge_by_name(source.tables, target.tables);
+  for (const auto& [name, pair] : merged) {
     const auto [s, t] = pair;
-    if (s && t)
+    const auto parent = s && t && dialect == Dialect::Postgres && !s->partition_of.empty()
+                            ? merged.find(s->partition_of)
+                            : merged.end();
+    const auto own = parent == merged.end()
+                         ? std::nullopt
+                         : partition_own_parts(*s, *t, parent->second.first, parent->second.second);
+    if (own)
+      diff_table(out, dialect, target, own->first, own->second);
+    else if (s && t)
       diff_table(out, dialect, target, *s, *t);
     else if (s && dialect == Dialect::Postgres && !s->partition_of.empty())
       partitions.push_back(s);
