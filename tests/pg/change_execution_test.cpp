@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "../support/psql_cli.hpp"
 #include "change_fixture.hpp"
 #include "db/grid/changes/change_checks.hpp"
 
@@ -56,6 +58,65 @@ TEST_F(PgChange, ARowHiddenByRowLevelSecurityIsReportedAsNotVisible) {
   EXPECT_EQ(scalar("SELECT string_agg(v::text, ',' ORDER BY id) FROM guarded"), "10,2");
   call("db_disconnect", {{"connectionId", "rls"}});
   run(fmt::format("DROP SCHEMA {1} CASCADE; DROP OWNED BY {0}; DROP ROLE {0}", role, schema));
+}
+
+// A table kept by rules, as partitioning was done before declarative partitions: its INSTEAD
+// rules put each row in another table, and the server reports 0 rows inserted. The reply says
+// what the server did instead of blaming another session, and the insert is undone. The same
+// for a BEFORE INSERT trigger that returns no row.
+TEST_F(PgChange, AnInsertTheServerPutsElsewhereSaysWhatTheServerDid) {
+  ASSERT_EQ(
+      run(fmt::format(
+          "SET search_path = {};"
+          "CREATE TABLE measurement (at date NOT NULL, v int);"
+          "CREATE TABLE measurement_2006 (CHECK (at < '2007-01-01')) INHERITS (measurement);"
+          "CREATE TABLE measurement_2007 (CHECK (at >= '2007-01-01')) INHERITS (measurement);"
+          "CREATE RULE to_2006 AS ON INSERT TO measurement WHERE new.at < '2007-01-01' "
+          "  DO INSTEAD INSERT INTO measurement_2006 VALUES (new.*);"
+          "CREATE RULE to_2007 AS ON INSERT TO measurement WHERE new.at >= '2007-01-01' "
+          "  DO INSTEAD INSERT INTO measurement_2007 VALUES (new.*);"
+          "CREATE TABLE skipped (v int);"
+          "CREATE FUNCTION skip() RETURNS trigger LANGUAGE plpgsql AS "
+          "  $$ BEGIN RETURN NULL; END $$;"
+          "CREATE TRIGGER drop_it BEFORE INSERT ON skipped FOR EACH ROW EXECUTE FUNCTION skip();",
+          schema)),
+      "");
+  // What psql's session is told: the rule's insert of no row.
+  auto told = test_support::psql_client(
+      {"-c", fmt::format("INSERT INTO {}.measurement VALUES ('2006-05-01', 1)", schema)},
+      schema_browser_db());
+  EXPECT_EQ(told.out, "INSERT 0 0\n") << told.err;
+  run(fmt::format("DELETE FROM {}.measurement", schema));
+
+  const std::string advice =
+      "; the insert was rolled back. Insert the row into the table that should hold it, or run "
+      "the INSERT in the query editor";
+  struct Case {
+    std::string table;
+    Json values;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"measurement",
+       {{"at", "2006-05-01"}, {"v", 1}},
+       fmt::format("the server inserted no row into \"{}\".\"measurement\": its INSTEAD rules "
+                   "to_2006, to_2007 ran in place of the insert, which reported 0 rows{}",
+                   schema, advice)},
+      {"skipped",
+       {{"v", 1}},
+       fmt::format("the server inserted no row into \"{}\".\"skipped\": its BEFORE INSERT "
+                   "trigger drop_it returned no row{}",
+                   schema, advice)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(apply(row_change("insert", {}, c.values, c.table)), Result<Json>(fail(c.text)));
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM measurement"), "0");
+  // Without the trigger the row goes in.
+  run(fmt::format("DROP TRIGGER drop_it ON {}.skipped", schema));
+  EXPECT_EQ(apply(row_change("insert", {}, {{"v", 2}}, "skipped")), Result<Json>());
+  EXPECT_EQ(scalar("SELECT count(*) FROM skipped"), "1");
 }
 
 // A row located by position is changed only while it holds the values the user saw: once it

@@ -15,17 +15,9 @@ namespace marovent::test_support {
 inline ChildOutput psql_client(const std::vector<std::string>& options,
                                const std::string& database = "") {
   testing_env::PgServer pg;
-  std::vector<std::string> argv{"psql",
-                                "-X",
-                                "-q",
-                                "-h",
-                                pg.host,
-                                "-p",
-                                std::to_string(pg.port),
-                                "-U",
-                                pg.user,
-                                "-d",
-                                database.empty() ? pg.database : database};
+  const std::string port = std::to_string(pg.port);
+  const std::string& name = database.empty() ? pg.database : database;
+  std::vector<std::string> argv{"psql", "-X", "-h", pg.host, "-p", port, "-U", pg.user, "-d", name};
   argv.insert(argv.end(), options.begin(), options.end());
   auto run = run_child({argv, {{"PGPASSWORD", pg.password}}});
   if (!run) throw std::runtime_error("psql failed to start: " + run.error());

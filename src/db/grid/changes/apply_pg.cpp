@@ -4,6 +4,7 @@
 #include "db/grid/changes/change_checks.hpp"
 #include "db/grid/changes/json_pairs.hpp"
 #include "db/grid/changes/pg_bulk_insert.hpp"
+#include "db/grid/changes/pg_insert_elsewhere.hpp"
 #include "db/grid/changes/statements.hpp"
 #include "db/grid/changes/values.hpp"
 #include "db/grid/pages/page_columns.hpp"
@@ -32,10 +33,13 @@ bool row_security_applies(PGconn* conn, const std::string& schema, const std::st
   return flag && flag->value_or(false);
 }
 
+enum class RowStatement { Insert, UpdateOrDelete };
+
 // The statement and its count check share one transaction scope, so a count other than one
 // leaves the table as it was.
 Result<void> run_pg_row_statement(PGconn* conn, const StatementWithValues& statement,
-                                  const std::string& schema, const std::string& table) {
+                                  const std::string& schema, const std::string& table,
+                                  RowStatement kind = RowStatement::UpdateOrDelete) {
   auto params = boxed(statement.values);
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
@@ -44,6 +48,9 @@ Result<void> run_pg_row_statement(PGconn* conn, const StatementWithValues& state
   if (auto wrong = affected_count_error(result->affected())) {
     if (result->affected() == 0 && row_security_applies(conn, schema, table))
       return fail(kNoVisibleRow);
+    // No other session takes away a row that an insert has yet to make.
+    if (result->affected() == 0 && kind == RowStatement::Insert)
+      return fail(pg_no_row_inserted(conn, schema, table));
     return fail(std::move(*wrong));
   }
   return scope->commit();
@@ -105,7 +112,7 @@ struct PgApply {
     auto values = parse_json_pairs(c.data);
     if (!values) return fail(std::move(values.error()));
     return run_pg_row_statement(conn, build_pg_insert_sql(c.schema, c.table, *values), c.schema,
-                                c.table);
+                                c.table, RowStatement::Insert);
   }
   Result<void> operator()(const DeleteChange& c) const {
     auto key = parse_json_pairs(c.primary_key);
