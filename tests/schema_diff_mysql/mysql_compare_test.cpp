@@ -183,20 +183,25 @@ TEST_F(MySqlCompare, CaptureSeparatesViewsKeysAndIndexes) {
   std::sort(views.begin(), views.end());
   EXPECT_EQ(views, (Strings{"counted", "user_emails"}));
   const auto& orders = s->tables[0];
-  ASSERT_EQ(orders.unique_constraints.size(), 1u);
-  EXPECT_EQ(orders.unique_constraints[0].definition, "b, a");
+  // A unique constraint is its index, with all the index says.
+  EXPECT_TRUE(orders.unique_constraints.empty());
+  ASSERT_EQ(orders.indexes.size(), 1u);
+  EXPECT_TRUE(orders.indexes[0].unique);
+  EXPECT_EQ(orders.indexes[0].columns, (Strings{"b", "a"}));
+  EXPECT_EQ(
+      orders.indexes[0].definition,
+      fmt::format("CREATE UNIQUE INDEX `orders_ba_uq` ON `{}`.`orders` (`b`, `a`)", database("a")));
   ASSERT_EQ(orders.check_constraints.size(), 1u);
   EXPECT_EQ(orders.check_constraints[0].definition, "`a` > 0");
   ASSERT_EQ(orders.foreign_keys.size(), 1u);
   EXPECT_EQ(orders.foreign_keys[0].on_delete, "CASCADE");
   EXPECT_EQ(orders.foreign_keys[0].ref_schema, "");
-  EXPECT_TRUE(orders.indexes.empty());  // the unique and foreign keys' own indexes
   const auto& users = s->tables[1];
   EXPECT_EQ(users.primary_key, (Strings{"id"}));
-  ASSERT_EQ(users.indexes.size(), 1u);
-  EXPECT_EQ(users.indexes[0].columns, (Strings{"nick", "id"}));
+  ASSERT_EQ(users.indexes.size(), 2u);  // users_email_uq, users_nick_ix; no foreign key's own
+  EXPECT_EQ(users.indexes[1].columns, (Strings{"nick", "id"}));
   EXPECT_EQ(
-      users.indexes[0].definition,
+      users.indexes[1].definition,
       fmt::format("CREATE INDEX `users_nick_ix` ON `{}`.`users` (`nick`, `id`)", database("a")));
   EXPECT_EQ(users.columns[2].default_value, "''");
   EXPECT_EQ(users.columns[2].comment, "it's a nick");
@@ -349,6 +354,8 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
        "(a VARCHAR(5)) DEFAULT CHARSET=utf8mb4"},
       {"p_ignored_index", "(a INT, KEY p_ia (a) IGNORED)", "(a INT, KEY p_ia (a))"},
       {"p_used_index", "(a INT, KEY p_ua (a))", "(a INT, KEY p_ua (a) IGNORED)"},
+      {"p_unique_prefix", "(e VARCHAR(20), UNIQUE KEY p_ue (e(10)) COMMENT 'c')",
+       "(e VARCHAR(20), UNIQUE KEY p_ue (e))"},
       {"p_versioned", "(id INT PRIMARY KEY, a INT) WITH SYSTEM VERSIONING",
        "(id INT PRIMARY KEY, a INT)"},
       {"p_unversioned", "(id INT PRIMARY KEY, a INT)",

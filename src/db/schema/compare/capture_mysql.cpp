@@ -222,14 +222,6 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
       if (std::find(table.primary_key.begin(), table.primary_key.end(), column) ==
           table.primary_key.end())
         table.primary_key.push_back(std::move(column));
-    } else if (kind->second == "UNIQUE") {
-      auto& list = table.unique_constraints;
-      auto c =
-          std::find_if(list.begin(), list.end(), [&](auto& u) { return u.name == key.second; });
-      if (c == list.end())
-        list.push_back({key.second, "unique", std::move(column)});
-      else
-        c->definition += (c->definition.empty() ? "" : ", ") + column;
     } else if (kind->second == "FOREIGN KEY") {
       auto& list = table.foreign_keys;
       auto fk =
@@ -285,10 +277,9 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
     TableAndName key{mysql_row_string(row, 0), mysql_row_string(row, 1)};
     auto found = tables.find(key.first);
     if (found == tables.end()) return;
-    // The index behind a unique constraint or a foreign key comes and goes with it.
-    if (auto kind = kinds.find(key);
-        kind != kinds.end() && (kind->second == "UNIQUE" || kind->second == "FOREIGN KEY"))
-      return;
+    // The index behind a foreign key comes and goes with it. A unique constraint is its index,
+    // which alone holds its prefixes, order, comment and IGNORED.
+    if (auto kind = kinds.find(key); kind != kinds.end() && kind->second == "FOREIGN KEY") return;
     auto column = mysql_row_optional_string(row, 3);
     auto& list = found->second.indexes;
     auto index =
