@@ -137,6 +137,7 @@ class MySqlCompare : public SchemaDiffAppTest {
       );
       CREATE VIEW user_emails AS SELECT email FROM users;
       CREATE VIEW counted AS SELECT COUNT(*) AS n FROM orders;
+      CREATE SEQUENCE ticket_seq;
 
       DROP DATABASE IF EXISTS {1}; CREATE DATABASE {1}; USE {1};
       CREATE TABLE users (

@@ -147,11 +147,13 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   snapshot.schema = schema;
   snapshot.qualifier = quote_backtick(schema);
 
-  std::set<std::string> views;
+  // Views and MariaDB's sequences have columns too; neither is a table.
+  std::set<std::string> not_tables;
   std::map<std::string, std::vector<TableOption>> options;
   auto done = each(session, kTables, schema, "columns", [&](const MySqlStatement& row) {
-    if (mysql_row_string(row, 1) == "VIEW")
-      views.insert(mysql_row_string(row, 0));
+    const auto type = mysql_row_string(row, 1);
+    if (type == "VIEW" || type == "SEQUENCE")
+      not_tables.insert(mysql_row_string(row, 0));
     else
       options[mysql_row_string(row, 0)] = table_options(row);
   });
@@ -160,7 +162,7 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   std::map<std::string, SnapshotTable> tables;
   done = each(session, kMySqlColumns, schema, "columns", [&](const MySqlStatement& row) {
     auto name = mysql_row_string(row, 0);
-    if (views.contains(name)) return;
+    if (not_tables.contains(name)) return;
     auto& table = tables[name];
     if (table.name.empty()) {
       table.schema = schema;
