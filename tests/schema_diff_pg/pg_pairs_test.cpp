@@ -58,6 +58,10 @@ std::vector<Pair> pairs() {
        "CREATE TABLE payments_2024 (id int NOT NULL, paid_at date NOT NULL, amount "
        "numeric(8,2));",
        {"table payments changed", "table payments_2024 changed"}},
+      {"a partition of a table the target keeps plain",
+       payments,
+       "CREATE TABLE payments (id int NOT NULL, paid_at date NOT NULL, amount numeric(8,2));",
+       {"table payments changed", "table payments_2024 added"}},
       {"the partition key",
        "CREATE TABLE payments (id int NOT NULL, paid_at date) PARTITION BY RANGE (paid_at);",
        "CREATE TABLE payments (id int NOT NULL, paid_at date) PARTITION BY RANGE (id);",

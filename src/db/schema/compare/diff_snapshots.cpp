@@ -27,7 +27,7 @@ constexpr std::string_view kEnumLabelsNote =
     "labels, move the columns to it (changing the values the target's labels left out), and "
     "drop this one";
 
-bool contains(const std::vector<std::string>& list, const std::string& value) {
+bool has_label(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -93,11 +93,11 @@ void diff_enums(DiffItems& out, Dialect dialect, std::string_view schema,
       std::vector<std::string> statements;
       for (std::size_t i = 0; i < s->labels.size(); ++i) {
         const auto& l = s->labels[i];
-        if (contains(t->labels, l)) continue;
+        if (has_label(t->labels, l)) continue;
         added.push_back(l);
         auto next =
             std::find_if(s->labels.begin() + static_cast<std::ptrdiff_t>(i) + 1, s->labels.end(),
-                         [&](const std::string& k) { return contains(t->labels, k); });
+                         [&](const std::string& k) { return has_label(t->labels, k); });
         statements.push_back(next == s->labels.end()
                                  ? sql(Sql::enum_label_added, qs, type, doubled_quotes(l))
                                  : sql(Sql::enum_label_inserted, qs, type, doubled_quotes(l),
@@ -349,6 +349,14 @@ void removed_tables(DiffItems& out, Dialect dialect, const SchemaSnapshot& targe
   }
 }
 
+// Whether the target has the table `name` and it is not partitioned.
+template <class Merged>
+bool kept_plain(const Merged& merged, std::string_view name) {
+  const auto found = merged.find(name);
+  return found != merged.end() && found->second.second &&
+         found->second.second->partition_key.empty();
+}
+
 void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
                  const SchemaSnapshot& source, const SchemaSnapshot& target) {
   std::vector<const SnapshotTable*> removed;
@@ -366,6 +374,15 @@ void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
       diff_table(out, dialect, target, own->first, own->second);
     else if (s && t)
       diff_table(out, dialect, target, *s, *t);
+    else if (s && dialect == Dialect::Postgres && !s->partition_of.empty() &&
+             kept_plain(merged, s->partition_of))
+      out.items.push_back(
+          item("table", s->name, "added",
+               {detail_line("partition of", "", s->partition_of + " " + s->partition_bound),
+                detail_line("note", "",
+                            "The target's " + s->partition_of +
+                                " is not partitioned: partition it first, then compare again")},
+               {}, true));
     else if (s && dialect == Dialect::Postgres && !s->partition_of.empty())
       partitions.push_back(s);
     else if (s)
