@@ -112,6 +112,12 @@ test("a materialized view is listed and opens read-only; a partitioned table is 
     ["m_2020", "Partition", true],
     ["totals", "Mat. View", false],
   ]);
+  await driver().findElement(By.css('.viewer-row[data-table="totals"] button[aria-label="Expand"]')).click();
+  await waitFor(
+    async () =>
+      (await driver().executeScript(`return [...document.querySelectorAll('.viewer-row[data-table="totals"] .viewer-column__name')].map((e) => e.textContent);`)).join() === "n",
+    "the view's column",
+  );
   await driver().findElement(By.css('.viewer-row[data-table="totals"] .viewer-tables__item')).click();
   const expected = psql(shop, "SELECT n FROM kinds.totals").trim();
   const firstCell = () =>

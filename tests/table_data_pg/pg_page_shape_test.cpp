@@ -85,8 +85,9 @@ TEST_F(PgPageShapeTest, ColumnsAreTheInformationSchemasForEveryKindOfRelationAnd
   for (const char* table : {"target", "wide", "wide_view", "parted", "parted_1"})
     expect_as_information_schema(table);
   // The information schema leaves materialized views out; the page reads one as a view, every
-  // column read-only and no row locator.
-  EXPECT_EQ(reference_columns("mv"), Json::array());
+  // column read-only and no row locator, and the explorer's column list as the page does.
+  EXPECT_EQ(reference_columns("mv"), page_columns("mv"));
+  EXPECT_EQ(reference_columns("mv").at(0)["data_type"], "integer");
   Json mv = page_of("mv");
   ASSERT_EQ(mv["columns"].size(), 1u);
   EXPECT_EQ(mv["columns"][0]["name"], "one");

@@ -32,7 +32,16 @@ Result<Json> pg_columns(db::PgLive::Session& session, const std::string& schema,
   if (!result) return fail(db::sanitize_error(result.error()));
   auto columns = db::pg_map_rows(*result, pg_column);
   if (!columns) return fail(columns.error());
-  return to_json_array(*columns);
+  if (!columns->empty()) return to_json_array(*columns);
+  // The information schema has no materialized views: their columns as the grid reads them,
+  // with the fields this list fills as it fills them for every relation.
+  auto shape = db::pg_page_shape(session, schema, table);
+  if (!shape) return fail(db::sanitize_error(shape.error()));
+  for (auto& column : shape->columns) {
+    column.editable = true;
+    column.is_generated = false;
+  }
+  return to_json_array(shape->columns);
 }
 
 }  // namespace
