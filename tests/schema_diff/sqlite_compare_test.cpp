@@ -402,9 +402,12 @@ TEST_F(SqliteCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
        "(a) VALUES (1)",
        "INSERT INTO p_added_column VALUES (2, ''); SELECT * FROM p_added_column;"},
   };
+  // A virtual table only the source has: its content tables come with it.
   std::string source_script =
+      "CREATE TABLE p_parent (id INTEGER PRIMARY KEY); INSERT INTO p_parent VALUES (1); CREATE "
+      "VIRTUAL TABLE p_docs USING fts5(title, body);";
+  std::string target_script =
       "CREATE TABLE p_parent (id INTEGER PRIMARY KEY); INSERT INTO p_parent VALUES (1);";
-  std::string target_script = source_script;
   for (const auto& p : pairs) {
     source_script +=
         "CREATE TABLE " + p.table + " " + p.source + ";INSERT INTO " + p.table + " " + p.rows + ";";

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <set>
 
 #include "db/dialect/sqlite_names.hpp"
 #include "db/schema/compare/capture.hpp"
@@ -101,6 +102,15 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
   });
   if (!done) return fail(std::move(done.error()));
 
+  // The tables a virtual table keeps its content in come and go with it. SQLite before 3.37
+  // has no table_list and tells none apart.
+  std::set<std::string> shadow_tables;
+  if (auto shadows = connection.prepare(
+          "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'shadow'")) {
+    done = Rows(*shadows).each([&](const SqliteStatement& s) { shadow_tables.insert(text(s, 0)); });
+    if (!done) return fail(std::move(done.error()));
+  }
+
   // Each index's CREATE INDEX statement as SQLite stored it (NULL for its own indexes).
   auto stored_indexes = connection.prepare(fmt::format(
       "SELECT name, sql FROM sqlite_master WHERE {} AND type = 'index' AND sql IS NOT NULL",
@@ -137,6 +147,7 @@ Result<SchemaSnapshot> capture_sqlite(SqliteConnection& connection) {
       snapshot.views.push_back({"main", std::move(entry.name), std::move(entry.sql), false});
       continue;
     }
+    if (shadow_tables.contains(entry.name)) continue;
     SnapshotTable table;
     table.schema = "main";
     table.name = std::move(entry.name);
