@@ -132,6 +132,11 @@ std::vector<Pair> pairs() {
       {"a view's column type",
        "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a::bigint AS a FROM t;",
        "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a FROM t;"},
+      {"a view's column type under another view",
+       "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a::bigint AS a FROM t; CREATE VIEW w AS "
+       "SELECT a FROM v;",
+       "CREATE TABLE t (a int); CREATE VIEW v AS SELECT a FROM t; CREATE VIEW w AS SELECT a FROM "
+       "v;"},
       {"a default", "CREATE TABLE t (a int DEFAULT 1);", "CREATE TABLE t (a int DEFAULT 2);"},
       // Rules are not compared: one in the way of a change leaves the item without statement.
       {"a column's type under a rule",

@@ -8,6 +8,7 @@
 #include "db/schema/compare/diff.hpp"
 #include "db/schema/compare/mysql_table_diff.hpp"
 #include "db/schema/compare/report_scope.hpp"
+#include "db/schema/compare/view_dependents.hpp"
 #include "util/sql/split.hpp"
 
 namespace marovent::db::schema_diff {
@@ -485,10 +486,17 @@ void diff_views(DiffItems& out, Dialect dialect, std::string_view schema,
                            std::move(statements), true));
     } else if (dialect == Dialect::Postgres && !replaceable(*s, *t)) {
       // The server refuses to replace a view whose columns change other than by new ones at
-      // the end.
+      // the end: it is dropped and made again, with the target's views that read it.
       detail.push_back(detail_line("columns", view_columns(*t), view_columns(*s)));
+      const auto readers = dependent_views(target, name, std::nullopt);
+      std::vector<std::string> statements;
+      if (readers.blocker.empty())
+        statements =
+            with_views_made_again(dialect, target, readers, {sql(Sql::view_rebuilt, qv, body)});
+      else
+        detail.push_back(detail_line("note", "", readers.blocker + " — drop it before the view"));
       items.push_back(item("view", std::string(name), "changed", std::move(detail),
-                           {sql(Sql::view_rebuilt, qv, body)}, true));
+                           std::move(statements), true));
     } else {
       items.push_back(item("view", std::string(name), "changed", std::move(detail),
                            {sql(Sql::view_replaced, qv, body)}, false));

@@ -70,17 +70,7 @@ DiffItem type_change(Dialect dialect, const SchemaSnapshot& target_snapshot, std
         detail_line("note", "", views.blocker + " — drop it before changing the type"));
     return item("column", std::move(item_name), "changed", std::move(detail), {}, true);
   }
-  std::vector<std::string> around;
-  auto kind = [](const SnapshotView* v) { return v->materialized ? "MATERIALIZED " : ""; };
-  for (auto v = views.in_creation_order.rbegin(); v != views.in_creation_order.rend(); ++v)
-    around.push_back(
-        sql(Sql::view_removed, kind(*v), qualified(dialect, target_snapshot.schema, (*v)->name)));
-  around.insert(around.end(), statements.begin(), statements.end());
-  for (const auto* v : views.in_creation_order) {
-    const std::string qv = qualified(dialect, target_snapshot.schema, v->name);
-    around.push_back(sql(Sql::view_added, kind(v), qv, without_trailing_semicolons(v->definition)));
-    for (const auto& index : v->indexes) around.push_back(index_added_sql(dialect, qv, index));
-  }
+  auto around = with_views_made_again(dialect, target_snapshot, views, std::move(statements));
   return item("column", std::move(item_name), "changed", std::move(detail), std::move(around),
               true);
 }

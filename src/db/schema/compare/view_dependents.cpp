@@ -1,5 +1,7 @@
 #include "db/schema/compare/view_dependents.hpp"
 
+#include "db/schema/compare/diff.hpp"
+
 #include <fmt/format.h>
 
 #include <map>
@@ -23,7 +25,7 @@ void place(const ViewKey& view, const std::map<ViewKey, std::set<ViewKey>>& read
 }  // namespace
 
 DependentViews dependent_views(const SchemaSnapshot& target, std::string_view table,
-                               std::string_view column) {
+                               std::optional<std::string_view> column) {
   std::set<ViewKey> found;
   std::map<ViewKey, std::set<ViewKey>> reads;  // a view of the set: the views of the set it reads
   std::vector<ViewKey> pending;
@@ -37,7 +39,7 @@ DependentViews dependent_views(const SchemaSnapshot& target, std::string_view ta
     if (found.insert(key).second) pending.push_back(key);
   };
   for (const auto& use : target.view_uses)
-    if (use.relation == table && use.column == column) reach(use);
+    if (use.relation == table && (!column || use.column == *column)) reach(use);
   // Views read one another only within the captured schema as far as the snapshot knows.
   while (!pending.empty()) {
     const ViewKey view = pending.back();
@@ -67,6 +69,23 @@ DependentViews dependent_views(const SchemaSnapshot& target, std::string_view ta
     out.in_creation_order.push_back(snapshot_view->second);
   }
   return out;
+}
+
+std::vector<std::string> with_views_made_again(Dialect dialect, const SchemaSnapshot& target,
+                                               const DependentViews& views,
+                                               std::vector<std::string> change) {
+  std::vector<std::string> around;
+  auto kind = [](const SnapshotView* v) { return v->materialized ? "MATERIALIZED " : ""; };
+  for (auto v = views.in_creation_order.rbegin(); v != views.in_creation_order.rend(); ++v)
+    around.push_back(
+        sql(Sql::view_removed, kind(*v), qualified(dialect, target.schema, (*v)->name)));
+  around.insert(around.end(), change.begin(), change.end());
+  for (const auto* v : views.in_creation_order) {
+    const std::string qv = qualified(dialect, target.schema, v->name);
+    around.push_back(sql(Sql::view_added, kind(v), qv, without_trailing_semicolons(v->definition)));
+    for (const auto& index : v->indexes) around.push_back(index_added_sql(dialect, qv, index));
+  }
+  return around;
 }
 
 }  // namespace marovent::db::schema_diff

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/schema/compare/snapshot.hpp"
+#include "db/schema/compare/sync_sql.hpp"
 
 namespace marovent::db::schema_diff {
 
@@ -18,7 +20,14 @@ struct DependentViews {
   std::string blocker;
 };
 
+// `column` of `table`, or (nullopt) any of its columns: a view made again.
 DependentViews dependent_views(const SchemaSnapshot& target, std::string_view table,
-                               std::string_view column);
+                               std::optional<std::string_view> column);
+
+// The statements of a change with the views in its way dropped before it and made again after
+// it (a materialized view with its indexes).
+std::vector<std::string> with_views_made_again(Dialect dialect, const SchemaSnapshot& target,
+                                               const DependentViews& views,
+                                               std::vector<std::string> change);
 
 }  // namespace marovent::db::schema_diff
