@@ -210,7 +210,9 @@ TEST_F(MySqlCompare, CaptureSeparatesViewsKeysAndIndexes) {
   EXPECT_EQ(users.columns[0].extra, "auto_increment");
   EXPECT_EQ(users.columns[1].collation, "utf8mb4_bin");
   EXPECT_FALSE(users.columns[5].default_value == std::nullopt);
-  EXPECT_EQ(users.check_constraints.size(), 1u);
+  // A CHECK written with its column is the column's, as MODIFY COLUMN must restate it.
+  EXPECT_TRUE(users.check_constraints.empty());
+  EXPECT_EQ(users.columns[5].check, "`score` >= 0");
 }
 
 TEST_F(MySqlCompare, MariaDbAgainstMySqlAndRoundTrip) {
@@ -349,6 +351,8 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
       {"p_generated_kind", "(a INT, g INT AS (a + 1) STORED)", "(a INT, g INT AS (a + 1) VIRTUAL)"},
       {"p_generated_plain", "(a INT, g INT AS (a * 2) VIRTUAL, z INT)", "(a INT, g INT, z INT)"},
       {"p_column_comment", "(a INT COMMENT 'it''s a')", "(a INT)"},
+      {"p_column_check", "(a INT CHECK (a > 1))", "(a INT CHECK (a > 0))"},
+      {"p_check_kept", "(a BIGINT CHECK (a > 0))", "(a INT CHECK (a > 0))"},
       {"p_table_comment", "(a INT) COMMENT='the table'", "(a INT)"},
       {"p_engine", "(a INT) ENGINE=Aria", "(a INT) ENGINE=InnoDB"},
       {"p_table_charset", "(a VARCHAR(5) CHARACTER SET utf8mb4) DEFAULT CHARSET=latin1",
@@ -407,8 +411,9 @@ TEST_F(MySqlCompare, EachPropertyIsComparedAndItsStatementsMakeTheSource) {
   run(fmt::format("DROP DATABASE IF EXISTS {}; DROP DATABASE IF EXISTS {}", source, target));
 }
 
-// A default changed next to ON UPDATE, alone and with the type: the items that are not
-// destructive, run alone, keep ON UPDATE.
+// A default changed next to ON UPDATE, alone and with the type, and the nullability of a
+// column with its own CHECK: the items that are not destructive, run alone, keep ON UPDATE and
+// the CHECK.
 TEST_F(MySqlCompare, NoSafeItemTakesOnUpdateAway) {
   const auto source = database("ou_a");
   const auto target = database("ou_b");
@@ -416,11 +421,13 @@ TEST_F(MySqlCompare, NoSafeItemTakesOnUpdateAway) {
     DROP DATABASE IF EXISTS {0}; CREATE DATABASE {0};
     CREATE TABLE {0}.t (id INT PRIMARY KEY,
       a TIMESTAMP NOT NULL DEFAULT '2001-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP,
-      b DATETIME(2) NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP(2));
+      b DATETIME(2) NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP(2),
+      c INT NOT NULL CHECK (c > 0));
     DROP DATABASE IF EXISTS {1}; CREATE DATABASE {1};
     CREATE TABLE {1}.t (id INT PRIMARY KEY,
       a TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
-      b DATETIME NULL DEFAULT '2001-01-01' ON UPDATE CURRENT_TIMESTAMP);
+      b DATETIME NULL DEFAULT '2001-01-01' ON UPDATE CURRENT_TIMESTAMP,
+      c INT NULL CHECK (c > 0));
   )",
                   source, target));
   if (HasFatalFailure()) return;
@@ -441,8 +448,8 @@ TEST_F(MySqlCompare, NoSafeItemTakesOnUpdateAway) {
     }
   }
   EXPECT_EQ(rows(fmt::format("SELECT column_name, extra FROM information_schema.columns WHERE "
-                             "table_schema = '{}' AND table_name = 't' AND column_name <> 'id' "
-                             "ORDER BY column_name",
+                             "table_schema = '{}' AND table_name = 't' AND column_name IN "
+                             "('a', 'b') ORDER BY column_name",
                              target)),
             (Strings{"a|on update current_timestamp()", "b|on update current_timestamp(2)"}));
   EXPECT_EQ(server_picture(target, "t"), server_picture(source, "t"));

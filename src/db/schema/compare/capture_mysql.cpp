@@ -37,11 +37,14 @@ constexpr const char* kReferential =
     "SELECT table_name, constraint_name, delete_rule, update_rule FROM "
     "information_schema.referential_constraints WHERE constraint_schema = ?";
 // MariaDB names each check's table; MySQL's check names are unique in their schema.
+// A MariaDB check's level says whether it was written with a column (named after it) or with
+// the table.
 constexpr const char* kChecksMariaDb =
-    "SELECT table_name, constraint_name, check_clause FROM information_schema.check_constraints "
-    "WHERE constraint_schema = ?";
+    "SELECT table_name, constraint_name, check_clause, level FROM "
+    "information_schema.check_constraints WHERE constraint_schema = ?";
 constexpr const char* kChecksMySql =
-    "SELECT '', constraint_name, check_clause FROM information_schema.check_constraints WHERE "
+    "SELECT '', constraint_name, check_clause, 'Table' FROM information_schema.check_constraints "
+    "WHERE "
     "constraint_schema = ?";
 // Each key part with its order (A, D or NULL), prefix length and, on MySQL from 8.0.13, the
 // expression of a functional part; the method, comment and whether the optimizer may use it
@@ -245,19 +248,29 @@ Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
   });
   if (!done) return fail(std::move(done.error()));
 
-  std::map<TableAndName, std::string> clauses;
-  done = each(
-      session, mariadb ? kChecksMariaDb : kChecksMySql, schema, "constraints",
-      [&](const MySqlStatement& row) {
-        clauses[{mysql_row_string(row, 0), mysql_row_string(row, 1)}] = mysql_row_string(row, 2);
-      });
+  struct CheckClause {
+    std::string clause;
+    bool with_column = false;
+  };
+  std::map<TableAndName, CheckClause> clauses;
+  done = each(session, mariadb ? kChecksMariaDb : kChecksMySql, schema, "constraints",
+              [&](const MySqlStatement& row) {
+                clauses[{mysql_row_string(row, 0), mysql_row_string(row, 1)}] = {
+                    mysql_row_string(row, 2), mysql_row_string(row, 3) == "Column"};
+              });
   if (!done) return fail(std::move(done.error()));
   for (const auto& [table_name, name] : checks) {
     auto found = tables.find(table_name);
     if (found == tables.end()) continue;
     auto clause = clauses.find({mariadb ? table_name : std::string(), name});
     if (clause == clauses.end()) continue;
-    found->second.check_constraints.push_back({name, "check", clause->second});
+    auto& columns = found->second.columns;
+    auto column = std::find_if(columns.begin(), columns.end(),
+                               [&](const SnapshotColumn& c) { return c.name == name; });
+    if (clause->second.with_column && column != columns.end())
+      column->check = clause->second.clause;
+    else
+      found->second.check_constraints.push_back({name, "check", clause->second.clause});
   }
 
   struct IndexParts {

@@ -37,6 +37,7 @@ constexpr ColumnProperty kColumnProperties[] = {
      false},
     {"generated", generated_text, false},
     {"comment", [](const SnapshotColumn& c) { return c.comment; }, false},
+    {"check", [](const SnapshotColumn& c) { return c.check; }, false},
 };
 
 std::string position_clause(std::string_view predecessor) {

@@ -25,6 +25,9 @@ struct SnapshotColumn {
   // it as COLLATE takes it (pg_catalog."C").
   std::string collation;
   std::string character_set = {};  // MySQL/MariaDB: the column's character set ("" when none)
+  // MariaDB: the CHECK written with the column, which a statement that restates the column must
+  // restate too ("" when none).
+  std::string check = {};
   // A column the engine computes: its expression as the engine prints it, and "VIRTUAL" or
   // "STORED"; both empty for a column that holds what is written to it.
   std::string generated_expression = {};
