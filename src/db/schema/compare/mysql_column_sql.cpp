@@ -102,6 +102,7 @@ std::string mysql_column_sql(const SnapshotColumn& c) {
   if (has_word(c.extra, "auto_increment")) out += " AUTO_INCREMENT";
   if (auto on_update = word_after(c.extra, "on update ")) out += " ON UPDATE " + *on_update;
   if (has_word(c.extra, "invisible")) out += " INVISIBLE";
+  if (has_word(c.extra, "without system versioning")) out += " WITHOUT SYSTEM VERSIONING";
   if (!c.comment.empty()) out += " COMMENT " + mysql_string_literal(c.comment);
   if (!c.check.empty()) out += " CHECK (" + c.check + ")";
   return out;

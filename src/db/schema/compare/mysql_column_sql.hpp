@@ -31,7 +31,8 @@ std::string mysql_on_update(std::string_view extra);
 std::string mysql_generated_kind(std::string_view extra);
 
 // Everything after the name in a column definition: type, CHARACTER SET, COLLATE, NULL or NOT
-// NULL, DEFAULT, AUTO_INCREMENT, ON UPDATE, INVISIBLE, COMMENT and the column's own CHECK, or
+// NULL, DEFAULT, AUTO_INCREMENT, ON UPDATE, INVISIBLE, WITHOUT SYSTEM VERSIONING, COMMENT and
+// the column's own CHECK, or
 // for a computed column its GENERATED ALWAYS AS clause, so that MODIFY COLUMN keeps them all
 // (MariaDB drops a column's CHECK that MODIFY COLUMN does not restate).
 std::string mysql_column_sql(const SnapshotColumn& column);

@@ -36,6 +36,11 @@ constexpr ColumnProperty kColumnProperties[] = {
      [](const SnapshotColumn& c) { return flag_text(mysql_extra_has(c.extra, "invisible")); },
      false},
     {"generated", generated_text, false},
+    {"without system versioning",
+     [](const SnapshotColumn& c) {
+       return flag_text(mysql_extra_has(c.extra, "without system versioning"));
+     },
+     false},
     {"comment", [](const SnapshotColumn& c) { return c.comment; }, false},
     {"check", [](const SnapshotColumn& c) { return c.check; }, false},
 };
