@@ -1,12 +1,10 @@
 #include "ssh/ssh_login.hpp"
 
-#include <cerrno>
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "ssh/host_key_check.hpp"
 #include "util/net.hpp"
+#include "util/regular_file.hpp"
 
 namespace marovent::ssh {
 
@@ -47,28 +45,26 @@ Result<bool> auth_outcome(ssh_session s, int rc, const char* step) {
   }
 }
 
+// The private key, read once from a regular file (a pipe or a device in its place is refused at
+// once, before any connection is made) and imported from that text.
 Result<KeyPtr> load_private_key(const std::string& path,
                                 const std::optional<std::string>& passphrase) {
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    return fail(fmt::format("ssh key auth: cannot read {}: {}", path, net::os_error_text(errno)));
-  }
+  auto text = read_regular_file(path);
+  if (!text && text.error().code == 0) return fail(wrong_kind_text(path));
+  if (!text)
+    return fail(fmt::format("ssh key auth: cannot read {}: {}", path,
+                            net::os_error_text(text.error().code)));
   ssh_key raw = nullptr;
   const char* secret = passphrase ? passphrase->c_str() : nullptr;
-  if (ssh_pki_import_privkey_file(path.c_str(), secret, nullptr, nullptr, &raw) != SSH_OK)
+  if (ssh_pki_import_privkey_base64(text->c_str(), secret, nullptr, nullptr, &raw) != SSH_OK)
     return fail(fmt::format(
         "ssh key auth: cannot load the private key {} (wrong passphrase or not a key file)", path));
   return KeyPtr(raw);
 }
 
-Result<bool> authenticate(ssh_session s, const LoginRequest& r) {
-  if (r.auth_method == "key") {
-    if (!r.private_key_path) return fail("private_key_path required for key auth");
-    auto key = load_private_key(*r.private_key_path, r.passphrase);
-    if (!key) return fail(key.error());
-    return auth_outcome(s, ssh_userauth_publickey(s, nullptr, key->get()), "ssh key auth");
-  }
+Result<bool> authenticate(ssh_session s, const LoginRequest& r, const KeyPtr& key) {
+  if (r.auth_method == "key")
+    return auth_outcome(s, ssh_userauth_publickey(s, nullptr, key.get()), "ssh key auth");
   std::string password = r.password.value_or("");
   return auth_outcome(s, ssh_userauth_password(s, nullptr, password.c_str()), "ssh password auth");
 }
@@ -77,6 +73,13 @@ Result<bool> authenticate(ssh_session s, const LoginRequest& r) {
 
 Result<SessionWithSocket> log_in(const LoginRequest& r) {
   ensure_libssh_ready();
+  KeyPtr key;
+  if (r.auth_method == "key") {
+    if (!r.private_key_path) return fail("private_key_path required for key auth");
+    auto loaded = load_private_key(*r.private_key_path, r.passphrase);
+    if (!loaded) return fail(loaded.error());
+    key = std::move(*loaded);
+  }
   auto stream = net::connect_tcp(r.host, r.port, kLoginStepLimit);
   if (!stream) return fail(fmt::format("connect ssh host: {}", stream.error()));
 
@@ -89,7 +92,7 @@ Result<SessionWithSocket> log_in(const LoginRequest& r) {
     return fail(fmt::format("ssh handshake: {}", session_error(session)));
   if (auto known = check_host_key(session, r.host, r.port); !known) return fail(known.error());
 
-  auto authenticated = authenticate(session, r);
+  auto authenticated = authenticate(session, r, key);
   if (!authenticated) return fail(authenticated.error());
   if (!*authenticated) return fail("SSH authentication failed");
   return out;

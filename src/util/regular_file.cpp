@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fmt/format.h>
 
@@ -34,18 +33,27 @@ std::string wrong_kind_text(const std::string& path, ReadShape shape) {
                      shape == ReadShape::Folder ? "not a directory" : "not a regular file");
 }
 
-std::expected<std::string, std::string> read_regular_file(const std::string& path) {
+std::expected<HeldFile, ReadOpenError> HeldFile::open(const std::string& path) {
   auto fd = open_for_reading(path);
-  if (!fd) {
-    if (fd.error().code == 0) return std::unexpected(wrong_kind_text(path));
-    return std::unexpected(std::string(std::strerror(fd.error().code)));
-  }
+  if (!fd) return std::unexpected(fd.error());
+  if (fd->get() <= STDERR_FILENO) fd->reset(::fcntl(fd->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!*fd) return std::unexpected(ReadOpenError{errno});
+  return HeldFile(std::move(*fd));
+}
+
+std::string HeldFile::path() const {
+  return fmt::format("/dev/fd/{}", fd());
+}
+
+std::expected<std::string, ReadOpenError> read_regular_file(const std::string& path) {
+  auto fd = open_for_reading(path);
+  if (!fd) return std::unexpected(fd.error());
   std::string out;
   char buffer[8192];
   for (;;) {
     ssize_t got = ::read(fd->get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (got < 0) return std::unexpected(ReadOpenError{errno});
     if (got == 0) return out;
     out.append(buffer, static_cast<std::size_t>(got));
   }

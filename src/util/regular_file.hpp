@@ -23,11 +23,25 @@ enum class ReadShape { File, Folder };
 std::expected<net::UniqueFd, ReadOpenError> open_for_reading(const std::string& path,
                                                              ReadShape shape = ReadShape::File);
 
+// A regular file handed by name to a library or a tool that opens it itself: opened and checked
+// here, then named /dev/fd/{n}, which opens this very file, whatever has taken the path's place
+// since. The descriptor is above the standard streams, so that a tool keeps it at its number
+// (ChildCommand::kept_fds).
+class HeldFile {
+ public:
+  static std::expected<HeldFile, ReadOpenError> open(const std::string& path);
+  int fd() const { return fd_.get(); }
+  std::string path() const;
+
+ private:
+  explicit HeldFile(net::UniqueFd fd) : fd_(std::move(fd)) {}
+  net::UniqueFd fd_;
+};
+
 // `cannot read "{path}": not a regular file` (for a folder: `not a directory`).
 std::string wrong_kind_text(const std::string& path, ReadShape shape = ReadShape::File);
 
-// The whole of the regular file at `path`. Fails with wrong_kind_text, or with the system's
-// description of the error ("No such file or directory").
-std::expected<std::string, std::string> read_regular_file(const std::string& path);
+// The whole of the regular file at `path`.
+std::expected<std::string, ReadOpenError> read_regular_file(const std::string& path);
 
 }  // namespace marovent

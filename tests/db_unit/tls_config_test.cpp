@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/lonely_fifo.hpp"
 #include "../support/scratch_dir.hpp"
+#include "drivers/mysql/conn.hpp"
 #include "drivers/tls/pem.hpp"
 #include "drivers/tls/tls.hpp"
 
@@ -38,7 +40,9 @@ class TlsFiles : public testing::Test {
     std::ofstream(path(name)) << text;
     return path(name);
   }
-  static std::string text_of(const std::string& name) { return *tls::read_file(path(name)); }
+  static std::string text_of(const std::string& name) {
+    return *tls::read_file(path(name), "read");
+  }
 
   static ScratchDir* dir_;
 };
@@ -119,6 +123,52 @@ TEST_F(TlsFiles, RefusalsInTheirOrder) {
   }
 }
 
+// A CA, certificate or key path that names no regular file is refused at once, checked on the
+// open descriptor: a pipe nobody writes to held the connection's set-up for ever.
+TEST_F(TlsFiles, OnlyRegularFilesAreRead) {
+  test_support::LonelyFifo fifo(path("pipe"));
+  const std::string folder = dir_->path().string();
+  auto refused = [](const std::string& p) {
+    return "cannot read \"" + p + "\": not a regular file";
+  };
+  struct Case {
+    const char* name;
+    TlsDecision decision;
+    Opt ca, cert, key;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a pipe as the CA", TlsDecision::Verify, Opt(fifo.path()), Opt(), Opt(),
+       refused(fifo.path())},
+      {"a pipe as the key", TlsDecision::Require, Opt(), Opt(path("sec1.crt")), Opt(fifo.path()),
+       refused(fifo.path())},
+      {"a pipe as the certificate", TlsDecision::Require, Opt(), Opt(fifo.path()),
+       Opt(path("sec1.key")), refused(fifo.path())},
+      {"a folder as the CA", TlsDecision::Verify, Opt(folder), Opt(), Opt(), refused(folder)},
+      {"a device as the key", TlsDecision::Require, Opt(), Opt(path("sec1.crt")), Opt("/dev/null"),
+       refused("/dev/null")},
+  };
+  for (const auto& c : cases) {
+    auto answer = fifo.answer_of([&] {
+      auto r = build_tls_config(c.decision, c.ca, c.cert, c.key);
+      return r ? std::string("built") : r.error();
+    });
+    ASSERT_TRUE(answer) << c.name << ": still waiting";
+    EXPECT_EQ(*answer, c.error) << c.name;
+  }
+  // The MariaDB library reads its CA by name: it is refused before anything is dialled.
+  auto answer = fifo.answer_of([&] {
+    MySqlConnectOptions options;
+    options.host = "127.0.0.1";
+    options.port = 1;
+    options.tls = mysql_tls("verify-ca", fifo.path());
+    auto session = open_mysql_session(options, std::chrono::seconds(5));
+    return session ? std::string("connected") : session.error();
+  });
+  ASSERT_TRUE(answer) << "MariaDB: still waiting";
+  EXPECT_EQ(*answer, refused(fifo.path()));
+}
+
 TEST_F(TlsFiles, RecognisesThreeKeyFormats) {
   for (auto [cert, key] : {std::pair{"sec1.crt", "sec1.key"}, std::pair{"rsa1.crt", "rsa1.key"},
                            std::pair{"rsa1.crt", "pkcs8.key"}}) {
@@ -136,7 +186,7 @@ TEST_F(TlsFiles, VerifyBundlesTheCaFirstThenTheSystemRootsInAPrivateFile) {
     ASSERT_TRUE(r) << r.error();
     ASSERT_TRUE((*r)->root_bundle());
     bundle = *(*r)->root_bundle();
-    auto certs = tls::parse_certificates(*tls::read_file(bundle));
+    auto certs = tls::parse_certificates(*tls::read_file(bundle, "read"));
     ASSERT_TRUE(certs);
     auto ca = tls::parse_certificates(text_of("ca.crt"));
     ASSERT_GT(certs->size(), 1u);

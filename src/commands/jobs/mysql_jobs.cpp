@@ -76,6 +76,21 @@ Result<void> check_endpoint(const db::MySqlConnParams& side) {
   return {};
 }
 
+// A side whose CA file the tools and the endpoint's check read as the file checked here: a pipe
+// or a device in its place is refused at once instead of holding the job.
+struct HeldSide {
+  db::MySqlConnParams side;
+  std::optional<HeldFile> ca;
+};
+Result<HeldSide> hold_side(const db::MySqlConnParams& side) {
+  HeldSide held{side, std::nullopt};
+  auto ca = db::hold_ca_file(held.side.tls);
+  if (!ca) return fail(std::move(ca.error()));
+  held.ca = std::move(*ca);
+  if (held.ca) held.side.held_ca_fd = held.ca->fd();
+  return held;
+}
+
 std::vector<std::string> dump_flags(const MySqlBackupOptions& options) {
   std::vector<std::string> flags;
   if (options.single_transaction) flags.emplace_back("--single-transaction");
@@ -95,8 +110,11 @@ void add_history(std::vector<std::string>& flags, const std::string& dump_tool, 
     note = kHistoryLeftOut;
 }
 
-JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOptions& options,
+JobOutcome run_mysql_dump(const db::MySqlConnParams& saved_side, const MySqlBackupOptions& options,
                           const db::MySqlToolPaths& tools, JobNote& note) {
+  auto held = hold_side(saved_side);
+  if (!held) return fail(std::move(held.error()));
+  const db::MySqlConnParams& side = held->side;
   if (auto checked = check_endpoint(side); !checked) return checked;
   auto defaults = db::MySqlOptionFile::create(side.password);
   if (!defaults) return fail(std::move(defaults.error()));
@@ -107,9 +125,12 @@ JobOutcome run_mysql_dump(const db::MySqlConnParams& side, const MySqlBackupOpti
   });
 }
 
-JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestoreOptions& options,
-                             const db::MySqlToolPaths& tools) {
+JobOutcome run_mysql_restore(const db::MySqlConnParams& saved_side,
+                             const MySqlRestoreOptions& options, const db::MySqlToolPaths& tools) {
   if (path_holds_nul(options.file_path)) return fail(kDumpPathHoldsNul);
+  auto held = hold_side(saved_side);
+  if (!held) return fail(std::move(held.error()));
+  const db::MySqlConnParams& side = held->side;
   auto input = open_dump_input(options.file_path, DumpInputShape::File);
   if (!input) return fail(dump_input_error_text(input.error(), "open dump: "));
   // The client reads the descriptor that was checked, from its start.
@@ -124,8 +145,15 @@ JobOutcome run_mysql_restore(const db::MySqlConnParams& side, const MySqlRestore
                                     db::job_streams(input->get())));
 }
 
-JobOutcome run_mysql_sync(const db::MySqlConnParams& source, const db::MySqlConnParams& target,
-                          const db::MySqlToolPaths& tools, JobNote& note) {
+JobOutcome run_mysql_sync(const db::MySqlConnParams& saved_source,
+                          const db::MySqlConnParams& saved_target, const db::MySqlToolPaths& tools,
+                          JobNote& note) {
+  auto held_source = hold_side(saved_source);
+  if (!held_source) return fail(fmt::format("dump: {}", held_source.error()));
+  auto held_target = hold_side(saved_target);
+  if (!held_target) return fail(fmt::format("restore: {}", held_target.error()));
+  const db::MySqlConnParams& source = held_source->side;
+  const db::MySqlConnParams& target = held_target->side;
   if (auto checked = check_endpoint(source); !checked)
     return fail(fmt::format("dump: {}", checked.error()));
   if (auto checked = check_endpoint(target); !checked)

@@ -57,14 +57,18 @@ Result<MySqlPtr> open_mysql_session(const MySqlConnectOptions& o,
   // A server must not be able to ask for files of this machine.
   mysql_optionsv(m.get(), MYSQL_OPT_LOCAL_INFILE, &no_local_files);
   mysql_optionsv(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  // The library reads the CA file by name, during the connect: it gets the one checked here.
+  MySqlTls tls = o.tls;
+  auto held_ca = hold_ca_file(tls);
+  if (!held_ca) return fail(std::move(held_ca.error()));
   std::string pinned;
   if (checks_name_elsewhere(o)) {
-    std::string ca = o.tls.ca_file.value_or(mysql_system_roots_file());
-    auto fp = probe_mysql_certificate(o.host, o.port, o.tls.server_name, ca, timeout);
+    std::string ca = tls.ca_file.value_or(mysql_system_roots_file());
+    auto fp = probe_mysql_certificate(o.host, o.port, tls.server_name, ca, timeout);
     if (!fp) return fail(fp.error());
     pinned = std::move(*fp);
   }
-  set_tls(m.get(), o.tls, pinned);
+  set_tls(m.get(), tls, pinned);
   // Found rows: an UPDATE counts the rows it matched, also those already holding the new
   // values, so a change that sets a cell to its own value still finds its row.
   if (!mysql_real_connect(m.get(), o.host.c_str(), o.user.c_str(), o.password.c_str(),

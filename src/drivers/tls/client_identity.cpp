@@ -7,13 +7,13 @@ namespace marovent::db {
 
 Result<ClientIdentity> load_client_identity(const std::string& cert_path,
                                             const std::string& key_path) {
-  auto key_file = tls::read_file(key_path);
-  if (!key_file) return fail(fmt::format("read key: {}", key_file.error()));
+  auto key_file = tls::read_file(key_path, "read key");
+  if (!key_file) return fail(std::move(key_file.error()));
   if (valid_utf8(*key_file).find("ENCRYPTED PRIVATE KEY") != std::string::npos)
     return fail("encrypted client keys are not supported in v1; use an unencrypted PEM key");
 
-  auto cert_file = tls::read_file(cert_path);
-  if (!cert_file) return fail(fmt::format("read cert: {}", cert_file.error()));
+  auto cert_file = tls::read_file(cert_path, "read cert");
+  if (!cert_file) return fail(std::move(cert_file.error()));
   auto chain = tls::parse_certificates(*cert_file);
   if (!chain) return fail(fmt::format("parse cert: {}", chain.error()));
   if (chain->empty()) return fail("no client certificates parsed");

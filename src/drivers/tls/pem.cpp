@@ -4,11 +4,12 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include <fmt/format.h>
+
+#include "util/regular_file.hpp"
 
 namespace marovent::db::tls {
 namespace {
@@ -110,24 +111,11 @@ std::string to_pem(const std::vector<X509*>& certs) {
   return std::string(data, static_cast<std::size_t>(len));
 }
 
-Result<std::string> read_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return fail(std::strerror(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
+Result<std::string> read_file(const std::string& path, std::string_view what) {
+  auto text = read_regular_file(path);
+  if (text) return std::move(*text);
+  if (text.error().code == 0) return fail(wrong_kind_text(path));
+  return fail(fmt::format("{}: {}", what, std::strerror(text.error().code)));
 }
 
 }  // namespace marovent::db::tls

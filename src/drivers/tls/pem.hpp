@@ -35,7 +35,9 @@ Result<PkeyPtr> parse_first_private_key(std::string_view pem);
 // The certificates as PEM text, in order.
 std::string to_pem(const std::vector<X509*>& certs);
 
-// The whole file, or the operating system's error text.
-Result<std::string> read_file(const std::string& path);
+// The whole file. A path that names no regular file (a pipe, a device, a folder) fails at once
+// with `cannot read "{path}": not a regular file`, checked on the open descriptor; any other
+// failure with `{what}: ` and the operating system's error text.
+Result<std::string> read_file(const std::string& path, std::string_view what);
 
 }  // namespace marovent::db::tls

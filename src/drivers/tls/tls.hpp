@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/tls/pem.hpp"
+#include "util/regular_file.hpp"
 #include "util/result.hpp"
 
 namespace marovent::db {
@@ -74,5 +75,12 @@ struct MySqlTls {
 
 MySqlTls mysql_tls(const std::optional<std::string>& ssl_mode,
                    const std::optional<std::string>& ca_path);
+
+// The CA file, opened and checked, for a library or a tool that opens it by name: `tls.ca_file`
+// then names the held file (/dev/fd/{n}) for as long as it is kept. A path that names no regular
+// file fails at once with `cannot read "{path}": not a regular file` (a pipe would otherwise
+// hold the connect for ever); one that cannot be opened is left as it is, for the library or the
+// tool to say why.
+Result<std::optional<HeldFile>> hold_ca_file(MySqlTls& tls);
 
 }  // namespace marovent::db

@@ -52,9 +52,8 @@ Result<std::pair<std::filesystem::path, std::filesystem::path>> write_private(
 // Step 3 of the checks: the CA file's certificates, then the system's, as one PEM bundle.
 Result<std::string> verify_roots(const std::optional<std::string>& ca_path) {
   if (!ca_path) return fail("ssl_ca_path is required for verify-ca / verify-full");
-  auto ca_file = tls::read_file(*ca_path);
-  if (!ca_file)
-    return fail(fmt::format("failed to read CA file {}: {}", *ca_path, ca_file.error()));
+  auto ca_file = tls::read_file(*ca_path, fmt::format("failed to read CA file {}", *ca_path));
+  if (!ca_file) return fail(std::move(ca_file.error()));
   auto ca_certs = tls::parse_certificates(*ca_file);
   if (!ca_certs) return fail(fmt::format("parse CA: {}", ca_certs.error()));
   std::vector<X509*> roots;
@@ -128,6 +127,15 @@ MySqlTls mysql_tls(const std::optional<std::string>& ssl_mode,
   if (ssl_mode == "verify-full") return {MySqlTlsMode::VerifyFull, ca_path, {}};
   if (ssl_mode == "require") return {MySqlTlsMode::Required, std::nullopt, {}};
   return {};
+}
+
+Result<std::optional<HeldFile>> hold_ca_file(MySqlTls& tls) {
+  if (!tls.ca_file) return std::optional<HeldFile>();
+  auto held = HeldFile::open(*tls.ca_file);
+  if (!held && held.error().code == 0) return fail(wrong_kind_text(*tls.ca_file));
+  if (!held) return std::optional<HeldFile>();
+  tls.ca_file = held->path();
+  return std::optional<HeldFile>(std::move(*held));
 }
 
 }  // namespace marovent::db

@@ -25,7 +25,9 @@ ChildCommand finish(std::vector<std::string> args, const MySqlOptionFile& defaul
   args.emplace_back("--");
   args.push_back(side.database);
   // The password travels in the option file only.
-  return {std::move(args), {}, {"MYSQL_PWD"}, {defaults.fd()}};
+  std::vector<int> kept = {defaults.fd()};
+  if (side.held_ca_fd >= 0) kept.push_back(side.held_ca_fd);
+  return {std::move(args), {}, {"MYSQL_PWD"}, std::move(kept)};
 }
 
 }  // namespace

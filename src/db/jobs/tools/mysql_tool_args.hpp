@@ -19,7 +19,8 @@ struct MySqlConnParams {
   std::string user;
   std::string database;
   std::string password;
-  MySqlTls tls;  // from the saved settings; server_name is the saved host
+  MySqlTls tls;         // from the saved settings; server_name is the saved host
+  int held_ca_fd = -1;  // what tls.ca_file names when it is a held file: the tools keep it
 };
 
 // "--host=", "--port=", "--user=".
