@@ -26,6 +26,9 @@ std::string refusal_text(const std::string& path, const ReplaceError& refusal) {
       return std::string(kPathHoldsNul);
     case ReplaceError::Kind::NotRegular:
       return std::string(kNotRegular) + path;
+    case ReplaceError::Kind::SystemPlace:
+    case ReplaceError::Kind::HeldOpen:
+      return "cannot create \"" + path + "\": " + replace_error_reason(refusal);
     case ReplaceError::Kind::System:
       break;
   }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "util/held_files.hpp"
 #include "util/uuid.hpp"
 
 namespace marovent {
@@ -30,21 +31,41 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether the folder of `path`, its links resolved, is in /proc or /dev: what is there is the
+// system's (devices, this process's own descriptors), never a file of the user's.
+bool in_system_place(const std::string& path) {
+  std::string folder = folder_of(path);
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.empty() ? "." : folder.c_str(), resolved)) return false;
+  std::string_view place(resolved);
+  for (std::string_view root : {"/proc", "/dev"})
+    if (place == root || (place.starts_with(root) && place[root.size()] == '/')) return true;
+  return false;
+}
+
 // The path that a chain of symbolic links at `path` ends in, whether or not a file is there: the
 // new file replaces the one the link names, and the link itself stays. Fails with the system's
-// error number (ELOOP for a chain that does not end).
-std::expected<std::string, int> follow_links(std::string path) {
+// error number (ELOOP for a chain that does not end). `system_place` tells whether the chain
+// passed through /proc or /dev.
+std::expected<std::string, ReplaceError> follow_links(std::string path, bool& system_place) {
   for (int hops = 0; hops < 40; ++hops) {
+    system_place = system_place || in_system_place(path);
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
     char target[PATH_MAX];
     ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    if (length < 0) return std::unexpected(errno);
-    if (static_cast<std::size_t>(length) == sizeof target) return std::unexpected(ENAMETOOLONG);
+    if (length < 0) return system_refusal(errno);
+    if (static_cast<std::size_t>(length) == sizeof target) return system_refusal(ENAMETOOLONG);
     std::string next(target, static_cast<std::size_t>(length));
     path = next.starts_with('/') ? next : folder_of(path) + next;
   }
-  return std::unexpected(ELOOP);
+  return system_refusal(ELOOP);
+}
+
+// Whether `name` is longer than the file system of `folder` allows a name to be.
+bool name_too_long(const std::string& folder, const std::string& name) {
+  long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 && name.size() > static_cast<std::size_t>(longest);
 }
 
 // A folder's place is named without its trailing slashes, so that the new folder gets a name
@@ -127,6 +148,8 @@ bool path_holds_nul(std::string_view path) {
 
 std::string replace_error_reason(const ReplaceError& error) {
   if (error.kind == ReplaceError::Kind::HoldsNul) return "the path holds a NUL character";
+  if (error.kind == ReplaceError::Kind::SystemPlace) return "a place of the system (/proc, /dev)";
+  if (error.kind == ReplaceError::Kind::HeldOpen) return "the file of an open database";
   if (error.code != 0) return std::strerror(error.code);
   return "not a regular file";
 }
@@ -135,17 +158,24 @@ std::expected<ReplacedFile, ReplaceError> ReplacedFile::create(const std::string
                                                                Shape shape) {
   if (path.empty()) return system_refusal(ENOENT);
   if (path_holds_nul(path)) return refuse(ReplaceError::Kind::HoldsNul, 0);
-  auto target = follow_links(shape == Shape::Folder ? without_trailing_slashes(path) : path);
-  if (!target) return system_refusal(target.error());
+  bool system_place = false;
+  auto target =
+      follow_links(shape == Shape::Folder ? without_trailing_slashes(path) : path, system_place);
+  if (!target) return std::unexpected(target.error());
   struct stat existing {};
   bool replaces = ::stat(target->c_str(), &existing) == 0;
   if (replaces) {
     if (auto refusal = in_the_way(existing, *target, shape)) return std::unexpected(*refusal);
+    if (file_is_held(existing)) return refuse(ReplaceError::Kind::HeldOpen, 0);
   } else if (target->back() == '/') {
     return system_refusal(EISDIR);
   }
+  // A device there is "not a regular file" above; what else /proc or /dev lead to (the file
+  // behind a descriptor of this process, a file made in /dev) is the system's, not the user's.
+  if (system_place) return refuse(ReplaceError::Kind::SystemPlace, 0);
   std::string folder = folder_of(*target);
   std::string name = target->substr(folder.size());
+  if (name_too_long(folder, name)) return system_refusal(ENAMETOOLONG);
   // Never readable by more than the one it replaces while it is being written.
   mode_t mode = replaces ? (existing.st_mode & 0777) : (shape == Shape::File ? 0666 : 0777);
   for (int attempt = 0;; ++attempt) {

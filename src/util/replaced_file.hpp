@@ -12,10 +12,12 @@ bool path_holds_nul(std::string_view path);
 // What keeps a file (or folder) from being put at a path.
 struct ReplaceError {
   enum class Kind {
-    HoldsNul,    // the system would stop reading the path at the NUL and write another name
-    NotRegular,  // something of another kind is there: a device, a pipe, a socket, a folder
-                 // (for a folder's place: anything but an empty folder; `code` says what)
-    System,      // the system refused: `code` is its error number
+    HoldsNul,     // the system would stop reading the path at the NUL and write another name
+    NotRegular,   // something of another kind is there: a device, a pipe, a socket, a folder
+                  // (for a folder's place: anything but an empty folder; `code` says what)
+    System,       // the system refused: `code` is its error number
+    SystemPlace,  // the path leads into /proc or /dev, which hold no files of the user's
+    HeldOpen,     // the file of a database the program has open
   };
   Kind kind;
   int code = 0;
@@ -30,6 +32,12 @@ std::string replace_error_reason(const ReplaceError& error);
 // content goes to a hidden file (or folder) of a fresh name beside the target; only `commit`
 // puts it at the path, once it is on disk. Until then, and after any failure, whatever was at
 // the path is left as it was, and what is dropped without a commit is removed.
+//
+// Refused before anything is made, besides what is not a regular file (a device such as
+// /dev/null): a path that leads into /proc or /dev (itself, a folder on the way, or a link it
+// passes: /dev/stdout, when the program's output is its log file, would write into that log), a
+// file the program holds open (held_files.hpp), and a name longer than the target's file
+// system allows, which would fail only at the commit.
 //
 // A symbolic link at the path is followed: the file it names is replaced and the link stays.
 // The new file takes the replaced one's mode (and, as root, its owner); a new one is 0666

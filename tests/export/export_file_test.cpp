@@ -1,5 +1,8 @@
 #include "export/export_file.hpp"
 
+#include "drivers/sqlite/connection.hpp"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -119,6 +122,52 @@ TEST(ExportFile, CreationFailuresNameTheSystemsReason) {
   EXPECT_EQ(names_in(dir.path() / "locked"), std::set<std::string>{"old.csv"});
   EXPECT_TRUE(names_in(dir.path() / "folder").empty());
   fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+}
+
+// What leads into /proc or /dev (this process's own output among them), the file of an open
+// database and a name the file system cannot hold are refused before anything is made.
+TEST(ExportFile, RefusesSystemPlacesOpenDatabasesAndNamesTooLong) {
+  ScratchDir dir;
+  // A descriptor of this process on a regular file, as its output is when it goes to a log.
+  auto log = dir.path() / "log";
+  write_file(log, "log");
+  int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string descriptor = std::to_string(fd);
+  fs::create_directory_symlink("/proc/self", dir.path() / "self");
+  fs::create_symlink("/dev/fd/" + descriptor, dir.path() / "out.csv");
+  auto database = (dir.path() / "open.db").string();
+  auto open = db::SqliteConnection::open(database, db::sqlite_read_write_create_flags());
+  ASSERT_TRUE(open) << open.error();
+  ASSERT_TRUE(open->execute("CREATE TABLE kept (x); INSERT INTO kept VALUES (1)"));
+  const std::string before = read_file(database);
+  struct Case {
+    std::string path, reason;
+  };
+  const std::string system = "a place of the system (/proc, /dev)";
+  const Case cases[] = {
+      {"/dev/fd/" + descriptor, system},
+      {"/proc/self/fd/" + descriptor, system},
+      {(dir.path() / "out.csv").string(), system},
+      {(dir.path() / "self" / "fd" / descriptor).string(), system},
+      {"/dev/marovent-new-file", system},
+      {database, "the file of an open database"},
+  };
+  for (const auto& c : cases) {
+    auto file = ExportFile::create(c.path);
+    EXPECT_EQ(file ? std::string("created") : file.error(),
+              "cannot create \"" + c.path + "\": " + c.reason);
+  }
+  auto too_long = ExportFile::create((dir.path() / std::string(256, 'n')).string());
+  EXPECT_EQ(too_long ? std::string("created") : too_long.error(),
+            "cannot create file: File name too long");
+  ::close(fd);
+  EXPECT_EQ(read_file(database), before);
+  EXPECT_EQ(read_file(log), "log");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"log", "open.db", "out.csv", "self"}));
+  // Closed, the database is a file like any other.
+  *open = db::SqliteConnection::open(":memory:", db::sqlite_read_write_create_flags()).value();
+  EXPECT_TRUE(ExportFile::create(database));
 }
 
 TEST(ExportFile, TheLongestNameAFolderTakesIsWritten) {

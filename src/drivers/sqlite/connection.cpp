@@ -68,17 +68,22 @@ Result<SqliteConnection> SqliteConnection::open(const std::string& path, int fla
   }
   auto interrupt = std::make_shared<SqliteInterrupt::State>();
   interrupt->db = db;
-  return SqliteConnection(db, std::move(interrupt));
+  SqliteConnection connection(db, std::move(interrupt));
+  connection.file_ = FileHold::of(sqlite3_db_filename(db, "main"));
+  return connection;
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), interrupt_(std::move(other.interrupt_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      interrupt_(std::move(other.interrupt_)),
+      file_(std::move(other.file_)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     interrupt_ = std::move(other.interrupt_);
+    file_ = std::move(other.file_);
   }
   return *this;
 }
@@ -96,6 +101,7 @@ void SqliteConnection::close() {
   }
   sqlite3_close_v2(db_);
   db_ = nullptr;
+  file_ = FileHold();
 }
 
 Result<void> SqliteConnection::execute(std::string_view sql) {

@@ -7,6 +7,7 @@
 
 #include "drivers/sqlite/interrupt.hpp"
 #include "drivers/sqlite/statement.hpp"
+#include "util/held_files.hpp"
 #include "util/result.hpp"
 
 struct sqlite3;
@@ -60,6 +61,7 @@ class SqliteConnection {
 
   sqlite3* db_;
   std::shared_ptr<SqliteInterrupt::State> interrupt_;
+  FileHold file_;  // its database file, which nothing the program writes may replace
 };
 
 }  // namespace marovent::db

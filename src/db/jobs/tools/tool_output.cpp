@@ -12,8 +12,7 @@ namespace marovent::db {
 
 std::string output_refusal_text(const std::string& target, const ReplaceError& refusal) {
   if (refusal.kind == ReplaceError::Kind::HoldsNul) return std::string(exports::kPathHoldsNul);
-  const char* reason = refusal.code != 0 ? std::strerror(refusal.code) : "not a regular file";
-  return fmt::format("cannot create \"{}\": {}", target, reason);
+  return fmt::format("cannot create \"{}\": {}", target, replace_error_reason(refusal));
 }
 
 std::string output_write_failure_text(const std::string& target, std::string_view reason) {
