@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "../support/app_fixture.hpp"
@@ -48,7 +49,7 @@ TEST_F(ImportExportTest, ReportListsEverySkippedIndexWithItsReason) {
   auto before = catalog().scalar("SELECT COUNT(*) FROM connections");
   Json result = import(R"([
     {"name": "ok", "db_type": "postgresql", "host": "h", "port": 5432, "username": "u",
-     "database": "dropped", "environment": "production", "ssh_host": "dropped",
+     "database": "orders", "environment": "production", "ssh_host": "bastion",
      "folder_id": "0b6f2a1e-4c1d-4a7e-9b3f-2d5e8c7a1f00",
      "tag_ids": ["7c9e6679-7425-40de-944b-e07fc1f90ae7"]},
     {"db_type": "mysql", "host": "h"},
@@ -76,12 +77,12 @@ TEST_F(ImportExportTest, ReportListsEverySkippedIndexWithItsReason) {
   // A refused record leaves nothing of itself, not even its first tag link.
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM connections WHERE name IN ('half', 'a')"), "0");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM connection_tags"), "4");
-  // Only the seven keys are taken; the rest of an imported connection is left empty.
+  // The fields beyond the seven are taken as an export holds them.
   EXPECT_EQ(
       db.rows("SELECT port, username, folder_id, database, environment, ssh_host, "
               "use_keychain, favorite FROM connections WHERE name = 'ok'"),
       (std::vector<std::vector<std::string>>{{"5432", "u", "0b6f2a1e-4c1d-4a7e-9b3f-2d5e8c7a1f00",
-                                              "NULL", "NULL", "NULL", "1", "0"}}));
+                                              "orders", "production", "bastion", "1", "0"}}));
 }
 
 // create_connection takes a SQLite connection with any port, so the import takes it back too.
@@ -104,13 +105,36 @@ TEST_F(ImportExportTest, ImportingTwiceCreatesEveryConnectionTwice) {
   EXPECT_EQ(import("[]"), Json::parse(R"({"imported":0,"skipped":0,"skippedRecords":[]})"));
 }
 
-TEST_F(ImportExportTest, AnExportDocumentIsNotAnImportDocument) {
+// The export imports: each connection comes back once more with every field the export holds
+// (all but its identifier and times, which are the new connection's own), no secret among them.
+TEST_F(ImportExportTest, AnExportImportsWithEveryField) {
   catalog().exec(read_fixture("catalog.sql"));
   auto exported = call("export_connections");
-  auto r = call("import_connections", {{"json", exported->get<std::string>()}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "invalid JSON: invalid type: map, expected a sequence at line 1 column 1");
-  EXPECT_EQ(catalog().scalar("SELECT COUNT(*) FROM connections"), "4");
+  ASSERT_TRUE(exported) << exported.error();
+  auto r = import(exported->get<std::string>());
+  EXPECT_EQ(r, Json::parse(R"({"imported":3,"skipped":0,"skippedRecords":[]})"));
+  auto again = call("export_connections");
+  ASSERT_TRUE(again);
+  std::map<std::string, std::vector<Json>> by_name;
+  Json document = Json::parse(again->get<std::string>());
+  for (auto connection : document["connections"]) {
+    EXPECT_EQ(connection.size(), 24u);
+    for (const char* own : {"id", "created_at", "updated_at"}) connection.erase(own);
+    by_name[connection["name"]].push_back(connection);
+  }
+  ASSERT_EQ(by_name.size(), 3u);
+  for (const auto& [name, pair] : by_name) {
+    ASSERT_EQ(pair.size(), 2u) << name;
+    EXPECT_EQ(pair[0].dump(), pair[1].dump()) << name;
+  }
+  // The one with every field set keeps them, SSH, TLS and its flags included.
+  const Json& full = by_name["Orders (prod)"][1];
+  EXPECT_EQ(full["ssh_private_key_path"], "/home/me/.ssh/id_ed25519");
+  EXPECT_EQ(full["ssl_key_path"], "/etc/ssl/client.key");
+  EXPECT_EQ(full["database"], "orders");
+  EXPECT_EQ(full["favorite"], true);
+  EXPECT_EQ(full["use_keychain"], false);
+  EXPECT_EQ(full["tag_ids"].size(), 2u);
 }
 
 TEST_F(ImportExportTest, PoisonedStoreIsReported) {

@@ -14,16 +14,43 @@ TEST(ImportDocument, ReadsObjectAndArrayElementsIgnoringOtherKeys) {
       R"({"db_type":"redis","host":"r","name":null,"tag_ids":null}])");
   ASSERT_TRUE(records) << records.error();
   ASSERT_EQ(records->size(), 3u);
-  EXPECT_EQ((*records)[0].port, 3306);
-  EXPECT_EQ((*records)[1].tag_ids, (std::vector<std::string>{"t1"}));
-  EXPECT_EQ((*records)[2].name, std::nullopt);
+  EXPECT_EQ((*records)[0].record.port, 3306);
+  EXPECT_EQ((*records)[0].details.database, "ignored");
+  EXPECT_EQ((*records)[1].record.tag_ids, (std::vector<std::string>{"t1"}));
+  EXPECT_EQ((*records)[1].details.database, std::nullopt);
+  EXPECT_EQ((*records)[2].record.name, std::nullopt);
   EXPECT_EQ(read_import_document("[]")->size(), 0u);
+}
+
+// What export_connections writes reads as its list of connections, every non-secret field
+// with it.
+TEST(ImportDocument, ReadsTheExportDocument) {
+  auto records = read_import_document(
+      R"( {"connections":[{"name":"a","db_type":"postgresql","host":"h","database":"d",)"
+      R"("ssh_host":"b","ssh_port":2222,"ssl_mode":"verify-full","favorite":true,)"
+      R"("use_keychain":false,"id":"x","created_at":"t"}],"version":1})");
+  ASSERT_TRUE(records) << records.error();
+  ASSERT_EQ(records->size(), 1u);
+  const auto& d = (*records)[0].details;
+  EXPECT_EQ(d.database, "d");
+  EXPECT_EQ(d.ssh_host, "b");
+  EXPECT_EQ(d.ssh_port, 2222);
+  EXPECT_EQ(d.ssl_mode, "verify-full");
+  EXPECT_EQ(d.favorite, true);
+  EXPECT_EQ(d.use_keychain, false);
+  EXPECT_EQ(read_import_document(R"({"connections":[],"version":1})")->size(), 0u);
 }
 
 TEST(ImportDocument, RefusesWholeDocumentsWithThePositionedReason) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"connections":[],"version":1})",
-       "invalid JSON: invalid type: map, expected a sequence at line 1 column 1"},
+      {R"({"version":1})", "invalid JSON: missing field `connections` at line 1 column 13"},
+      {R"({"connections":{}})",
+       "invalid JSON: invalid type: map, expected a sequence at line 1 column 16"},
+      {R"({"connections":[{"db_type":"mysql","host":"h","ssh_port":"22"}]})",
+       "invalid JSON: invalid type: string \"22\", expected i64 at line 1 column 62"},
+      {R"("text")",
+       "invalid JSON: invalid type: string \"text\", expected a sequence at line 1 "
+       "column 6"},
       {R"([{"name":"a","host":"h"}])", "invalid JSON: missing field `db_type` at line 1 column 24"},
       {R"([{"name":"a","db_type":"mysql"}])",
        "invalid JSON: missing field `host` at line 1 column 31"},
