@@ -7,6 +7,7 @@
 #include "../jobs/fake_tools.hpp"
 #include "../jobs/unreadable_inputs.hpp"
 #include "../pg/fixture_db.hpp"
+#include "../support/lonely_fifo.hpp"
 #include "db/dialect/sql_quote.hpp"
 #include "util/child_process.hpp"
 
@@ -997,6 +998,14 @@ TEST_F(PgJobs, ARestoreReadsOnlyARegularFile) {
           << format << ": " << input.what;
     }
   }
+  // A directory archive whose table of contents is a pipe nobody writes to.
+  std::filesystem::path archive = dir.path() / "archive";
+  std::filesystem::create_directory(archive);
+  marovent::test_support::LonelyFifo toc((archive / "toc.dat").string());
+  auto answer =
+      toc.answer_of([&] { return error_of(restore(target, "directory", archive.string())); });
+  ASSERT_TRUE(answer) << "still waiting";
+  EXPECT_EQ(*answer, "cannot read \"" + toc.path() + "\": not a regular file");
   EXPECT_FALSE(ran("psql"));
   EXPECT_FALSE(ran("pg_restore"));
   EXPECT_EQ(tables_of(target_db), "");

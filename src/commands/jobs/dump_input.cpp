@@ -1,10 +1,13 @@
 #include "commands/jobs/dump_input.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -42,6 +45,24 @@ bool leads_into_proc(fs::path path) {
   return false;
 }
 
+// The first entry of a directory archive that is no regular file, as "{folder}/{entry}": the tool
+// opens each by name inside the folder, and a pipe among them would hold it for ever.
+std::optional<std::string> irregular_entry(int folder, const std::string& path) {
+  DIR* entries = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!entries) return std::nullopt;  // the tool says what is wrong with the folder
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) continue;
+    found = (fs::path(path) / name).string();
+    break;
+  }
+  ::closedir(entries);
+  return found;
+}
+
 }  // namespace
 
 std::expected<net::UniqueFd, DumpInputError> open_dump_input(const std::string& path,
@@ -55,6 +76,10 @@ std::expected<net::UniqueFd, DumpInputError> open_dump_input(const std::string& 
   if (input && input->get() <= STDERR_FILENO)
     input->reset(::fcntl(input->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   if (input && !*input) return std::unexpected(DumpInputError{"", errno});
+  if (input && shape == DumpInputShape::Folder) {
+    if (auto entry = irregular_entry(input->get(), path))
+      return std::unexpected(DumpInputError{wrong_kind_text(*entry)});
+  }
   if (input) return std::move(*input);
   if (input.error().code == 0)
     return std::unexpected(DumpInputError{wrong_kind_text(path, read_shape)});

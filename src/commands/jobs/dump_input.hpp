@@ -15,7 +15,9 @@ enum class DumpInputShape { File, Folder };
 // a folder). Refused with `cannot read "{path}": not a regular file` (`not a directory`): a
 // device such as /dev/null, a pipe (opened without waiting for a writer), and any path that
 // leads into /proc, such as /dev/stdin or /dev/fd/0, which names one of the program's own
-// descriptors rather than a file the user chose.
+// descriptors rather than a file the user chose. A directory archive's own files, which the tool
+// opens by name inside it, must be regular files too: `cannot read "{folder}/{entry}": not a
+// regular file`.
 struct DumpInputError {
   std::string refusal;  // empty: the system could not open it, for the reason in `code`
   int code = 0;
