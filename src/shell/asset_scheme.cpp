@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/content_security_policy.hpp"
 #include "shell/startup_trace.hpp"
 
 namespace marovent::shell {
@@ -35,6 +36,9 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, content_type_header(asset).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -11,7 +11,8 @@ inline constexpr const char* kAssetScheme = "marovent";
 inline constexpr const char* kAppUrl = "marovent://app/";
 
 // Serves `assets` on the context under our scheme, registered as secure and CORS-enabled so
-// that module scripts load. `assets` must outlive the context.
+// that module scripts load, each response with kContentSecurityPolicy. `assets` must outlive
+// the context.
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets);
 
 }  // namespace marovent::shell

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "../support/scratch_dir.hpp"
+#include "shell/asset_table.hpp"
 #include "shell/close_guard.hpp"
+#include "shell/content_security_policy.hpp"
 #include "shell/ipc_message.hpp"
 #include "shell/ipc_reply.hpp"
 #include "shell/plugins/base64.hpp"
@@ -210,6 +212,17 @@ TEST(Assets, EveryPathNotInTheTableIsTheIndexPage) {
   for (auto [request, served] : cases) EXPECT_EQ(table.resolve(request).path, served) << request;
   EXPECT_EQ(table.resolve("/assets/page.js").content_type, "text/javascript");
   EXPECT_EQ(table.resolve("/").content_type, "text/html");
+}
+
+TEST(Assets, TheInterfacesPageCarriesTheSchemesPolicyInItsOwnMeta) {
+  auto page = decompress(ui_assets().resolve("/index.html"));
+  ASSERT_TRUE(page) << page.error();
+  const std::string opening = R"(<meta http-equiv="Content-Security-Policy" content=")";
+  auto at = page->find(opening);
+  ASSERT_NE(at, std::string::npos) << "no policy in the page";
+  auto start = at + opening.size();
+  EXPECT_EQ(page->substr(start, page->find('"', start) - start), kContentSecurityPolicy);
+  EXPECT_EQ(page->find(opening, start), std::string::npos) << "a second policy";
 }
 
 TEST(Assets, EachFileDecompressesToItsBuildOutput) {

@@ -7,6 +7,7 @@
 
 #include "../support/eventually.hpp"
 #include "lib/command_builder.hpp"
+#include "shell/content_security_policy.hpp"
 #include "shell_fixture.hpp"
 
 namespace marovent::shell {
@@ -220,6 +221,33 @@ TEST_F(ShellWindow, NavigationAwayFromOurSchemeIsRefused) {
   run_until([&] { return page_call(view(), "return window.fixtureLoaded === true;") == true; },
             "the page again");
   EXPECT_EQ(page_call(view(), "return location.href;"), "marovent://app/elsewhere");
+}
+
+TEST_F(ShellWindow, OurSchemeServesThePageWithAPolicyThatLetsItLoadFromOurSchemeOnly) {
+  // The test page has no policy of its own: what holds here comes with the scheme's responses.
+  page_call(view(), R"JS(
+    window.violations = [];
+    document.addEventListener("securitypolicyviolation", (e) => window.violations.push(
+        { directive: e.effectiveDirective, blocked: e.blockedURI, policy: e.originalPolicy }));
+    window.fetched = {};
+    fetch("/index.html").then((r) => r.text()).then((text) => { window.fetched.own = text.length > 0; });
+    fetch("http://127.0.0.1:9/").then(() => { window.fetched.other = "answered"; },
+                                      () => { window.fetched.other = "failed"; });
+    return null;
+  )JS");
+  run_until(
+      [&] {
+        return page_call(view(),
+                         "return window.violations.length > 0 && window.fetched.own && "
+                         "window.fetched.other !== undefined;") == true;
+      },
+      "the page's two fetches");
+  EXPECT_EQ(page_call(view(), "return window.violations;"),
+            Json::array({{{"directive", "connect-src"},
+                          {"blocked", "http://127.0.0.1:9/"},
+                          {"policy", kContentSecurityPolicy}}}));
+  EXPECT_EQ(page_call(view(), "return [window.fetched.own, window.fetched.other];"),
+            Json::array({true, "failed"}));
 }
 
 TEST_F(ShellWindow, OnlyLinkClicksMeantForABrowserGoToTheOpener) {
