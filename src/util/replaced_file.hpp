@@ -28,10 +28,10 @@ struct ReplaceError {
 std::string replace_error_reason(const ReplaceError& error);
 
 // The one way the program replaces a file that a user named (exports, backups, dumps, the
-// window's saves). The new
-// content goes to a hidden file (or folder) of a fresh name beside the target; only `commit`
-// puts it at the path, once it is on disk. Until then, and after any failure, whatever was at
-// the path is left as it was, and what is dropped without a commit is removed.
+// window's saves). The new content goes to a hidden file (or folder) of a fresh name beside the
+// target; only `commit` puts it at the path, once it is on disk. Until then, and after any
+// failure, whatever was at the path is left as it was, and what is dropped without a commit is
+// removed.
 //
 // Refused before anything is made, besides what is not a regular file (a device such as
 // /dev/null): a path that leads into /proc or /dev (itself, a folder on the way, or a link it
