@@ -5,7 +5,10 @@
 // - the first page of a 10,000,000-row table through get_table_data beside psql's count and page
 //   statements, and the growth of the process's peak resident memory while it ran;
 // - a page turn of that table (page 2, no count, as the grid turns pages) beside psql running
-//   the page statement alone N times.
+//   the page statement alone N times;
+// - twenty 1,000-row page turns of a 40,000-row table of six columns (no count, as the grid turns
+//   pages) beside psql running the same twenty SELECTs in one session, in the key's order as the
+//   grid pages a keyed table.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -30,6 +33,8 @@ using namespace marovent::bench;
 
 constexpr const char* kPageTable = "marovent_bench_page";
 constexpr const char* kBigTable = "marovent_bench_big";
+constexpr const char* kTurnsTable = "marovent_bench_turns";
+constexpr int kTurns = 20;
 constexpr int kPageRows = 1000;
 constexpr int kPsqlRepeats = 100;  // statements per psql session, so its start-up is shared
 
@@ -47,6 +52,7 @@ struct World {
   std::string page_file = (app.scratch() / "page.sql").string();
   std::string big_file = (app.scratch() / "big.sql").string();
   std::string turn_file = (app.scratch() / "turn.sql").string();
+  std::string turns_file = (app.scratch() / "turns.sql").string();
 
   World() {
     conn = PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
@@ -56,6 +62,7 @@ struct World {
     // Both tables come from one text, run as one transaction: the second one's presence says
     // both are loaded, by an earlier run on the same servers.
     if (!exists(kBigTable)) load();
+    if (!exists(kTurnsTable)) load_turns();
     app.call("db_connect", R"({"connectionId":"pg","config":)" + pg.config_json() + "}");
 
     // The page statement as the command builds it, from the column types it reports.
@@ -83,6 +90,24 @@ struct World {
         db::build_pg_select_from_items("public", kBigTable, items, db::PgRowLocator::Position) +
             db::page_tail("", "", 50, 50) + ";\n",
         kPsqlRepeats);
+    std::string turns;
+    for (int page = 0; page < kTurns; ++page)
+      turns += fmt::format(
+          "SELECT id, name, qty, price, at, active FROM public.{} ORDER BY id LIMIT {} OFFSET "
+          "{};\n",
+          kTurnsTable, kPageRows, page * kPageRows);
+    std::ofstream(turns_file) << turns;
+  }
+
+  void load_turns() {
+    run(fmt::format(
+        "DROP TABLE IF EXISTS {0}; CREATE TABLE {0} (id int4 PRIMARY KEY, name text, qty int4, "
+        "price numeric(10,2), at timestamptz, active bool);"
+        "INSERT INTO {0} SELECT i, 'item ' || i || ' of Zürich', i % 1000, i / 100.0,"
+        " timestamptz '2024-01-01 00:00:00+00' + i * interval '1 minute', i % 2 = 0"
+        " FROM generate_series(1, {1}) i",
+        kTurnsTable, kTurns * 2 * kPageRows));
+    run(fmt::format("VACUUM ANALYZE {}", kTurnsTable));
   }
 
   void load() {
@@ -198,6 +223,29 @@ void PageCommand(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
 }
 
+// Twenty page turns in a row, as a user paging through the table.
+void TwentyPageTurnsCommand(benchmark::State& state) {
+  auto& w = world();
+  std::vector<std::string> turns;
+  for (int page = 1; page <= kTurns; ++page)
+    turns.push_back(Json{
+        {"connectionId", "pg"},
+        {"schema", "public"},
+        {"table", kTurnsTable},
+        {"page", page},
+        {"pageSize", kPageRows},
+        {"countRows",
+         false}}.dump());
+  for (auto _ : state)
+    for (const auto& args : turns) benchmark::DoNotOptimize(w.app.call("get_table_data", args));
+}
+
+void TwentyPagesPsql(benchmark::State& state) {
+  auto& w = world();
+  const std::string command = w.pg.psql("-At -o /dev/null -f " + shell_quoted(w.turns_file));
+  for (auto _ : state) shell(command);
+}
+
 BENCHMARK(BigFirstPageCommand)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigPsqlCountAndPage)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigPageTurnCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -205,6 +253,8 @@ BENCHMARK(BigPsqlPageStatement)->UseManualTime()->Iterations(5)->Unit(benchmark:
 BENCHMARK(PagePsqlSameSelect)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageStatement)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwentyPagesPsql)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwentyPageTurnsCommand)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -213,5 +263,6 @@ int main(int argc, char** argv) {
                                           {{"BigFirstPageCommand", "BigPsqlCountAndPage", 1.2},
                                            {"BigPageTurnCommand", "BigPsqlPageStatement", 1.5},
                                            {"PageStatement", "PagePsqlSameSelect", 1.2},
-                                           {"PageCommand", "PagePsqlSameSelect", 0}});
+                                           {"PageCommand", "PagePsqlSameSelect", 0},
+                                           {"TwentyPageTurnsCommand", "TwentyPagesPsql", 1.5}});
 }

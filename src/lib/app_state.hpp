@@ -7,6 +7,7 @@
 #include "db/live/pool.hpp"
 #include "runtime/fair_mutex.hpp"
 #include "ssh/tunnel.hpp"
+#include "store/history_writer.hpp"
 #include "store/store.hpp"
 #include "util/poisonable.hpp"
 
@@ -23,6 +24,8 @@ class AppState {
       : store(std::move(store)), pools(kMaxLiveConnections), ssh(std::move(tunnel_backend)) {}
 
   Poisonable<Store> store;
+  // The query runs' history entries, written after their replies (it takes `store`'s lock).
+  HistoryWriter history{store};
   // Held only to find, register, replace or evict a live connection; each connection has its
   // own lock for its statements.
   runtime::FairGuarded<db::ConnectionPoolManager> pools;

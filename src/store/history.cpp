@@ -1,11 +1,13 @@
 #include "store/history.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include <sqlite3.h>
 
 #include <fmt/format.h>
 
+#include "drivers/sqlite/transaction.hpp"
 #include "store/history_params.hpp"
 #include "store/rows.hpp"
 #include "util/rfc3339.hpp"
@@ -151,16 +153,35 @@ Result<void> prune_query_history(db::SqliteConnection& db, const std::string& co
 }
 
 Result<void> insert_query_history(Store& store, const HistoryRecord& record) {
+  return insert_query_history(store, std::span<const HistoryRecord>(&record, 1));
+}
+
+Result<void> insert_query_history(Store& store, std::span<const HistoryRecord> records) {
   return store.with_connection([&](db::SqliteConnection& db) -> Result<void> {
-    const std::string now = now_rfc3339();
-    auto newest = newest_entry(db, record.connection_id);
-    if (!newest) return fail(newest.error());
-    // Byte-for-byte equal to the newest text: the same run again, folded into that entry.
-    Result<void> written = *newest && (*newest)->query_text == record.query_text
-                               ? refresh_entry(db, (*newest)->id, record, now)
-                               : insert_entry(db, record, now);
-    if (!written) return written;
-    return prune_query_history(db, record.connection_id);
+    // One commit for all of them: each commit of the catalog waits for the disk.
+    auto transaction = db::SqliteTransaction::begin(db, db::SqliteTransaction::Kind::Immediate);
+    if (!transaction) return fail(std::move(transaction.error()));
+    Result<void> first;
+    std::vector<std::string> written_for;
+    for (const auto& record : records) {
+      const std::string now = record.executed_at.empty() ? now_rfc3339() : record.executed_at;
+      auto newest = newest_entry(db, record.connection_id);
+      if (!newest) return fail(newest.error());
+      // Byte-for-byte equal to the newest text: the same run again, folded into that entry.
+      Result<void> written = *newest && (*newest)->query_text == record.query_text
+                                 ? refresh_entry(db, (*newest)->id, record, now)
+                                 : insert_entry(db, record, now);
+      if (!written) {
+        if (first) first = std::move(written);
+        continue;
+      }
+      if (std::ranges::find(written_for, record.connection_id) == written_for.end())
+        written_for.push_back(record.connection_id);
+    }
+    for (const auto& connection_id : written_for)
+      if (auto pruned = prune_query_history(db, connection_id); !pruned) return pruned;
+    if (auto committed = transaction->commit(); !committed) return committed;
+    return first;
   });
 }
 

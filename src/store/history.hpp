@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct HistoryRecord {
   std::optional<std::int64_t> row_count;
   std::string status;
   std::optional<std::string> error_message;
+  // When the run was recorded (RFC 3339); empty: when it is written.
+  std::string executed_at;
 };
 
 // Each connection keeps at most this many entries, favourites included.
@@ -45,6 +48,9 @@ namespace catalog {
 // Records a run. Running the connection's newest text again refreshes that entry in place
 // (its id and favourite mark stay); afterwards the connection is cut to its newest entries.
 Result<void> insert_query_history(Store& store, const HistoryRecord& record);
+// The same for each record in turn, in one transaction; a record that cannot be written (its
+// connection was deleted meanwhile) is left out, and the first such failure is the result.
+Result<void> insert_query_history(Store& store, std::span<const HistoryRecord> records);
 
 // Newest first; a negative limit means no limit. Without a connection, across all of them.
 Result<std::vector<QueryHistoryEntry>> get_query_history(

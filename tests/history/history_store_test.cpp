@@ -4,6 +4,8 @@
 
 #include "../support/catalog_fixture.hpp"
 #include "store/history.hpp"
+#include "store/history_writer.hpp"
+#include "util/poisonable.hpp"
 
 namespace {
 
@@ -21,7 +23,7 @@ class HistoryTest : public CatalogTest {
            std::optional<std::string> error = std::nullopt, std::optional<std::int64_t> ms = 5,
            std::optional<std::int64_t> rows = 1) {
     auto r = insert_query_history(store, {fmt::format("id-{}", ++next_id_), connection, text, ms,
-                                          rows, std::move(status), std::move(error)});
+                                          rows, std::move(status), std::move(error), ""});
     ASSERT_TRUE(r) << r.error();
   }
 
@@ -133,10 +135,11 @@ TEST_F(HistoryTest, ClearingOneConnectionKeepsTheOthersAndClearingAllEmptiesTheT
 }
 
 TEST_F(HistoryTest, CatalogRefusalsPassThrough) {
-  auto unknown = insert_query_history(store, {"x", "nobody", "SELECT 1", {}, {}, "success", {}});
+  auto unknown =
+      insert_query_history(store, {"x", "nobody", "SELECT 1", {}, {}, "success", {}, ""});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "FOREIGN KEY constraint failed");
-  auto bad_status = insert_query_history(store, {"y", "c1", "SELECT 1", {}, {}, "ok", {}});
+  auto bad_status = insert_query_history(store, {"y", "c1", "SELECT 1", {}, {}, "ok", {}, ""});
   ASSERT_FALSE(bad_status);
   EXPECT_EQ(bad_status.error(), "CHECK constraint failed: status IN ('success', 'error')");
 }
@@ -167,6 +170,47 @@ TEST_F(HistoryTest, PoisonedLockIsReported) {
   auto r = get_query_history(store, std::nullopt, 10, 0);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "poisoned lock: another task failed inside");
+}
+
+}  // namespace
+
+namespace {
+
+// The writer records every run handed to it, in the order handed in, also what still waits when
+// it stops; a flush returns once every run handed in before it is listed. A run that cannot be
+// written (its connection is not saved) is dropped alone.
+TEST_F(HistoryTest, TheWriterRecordsEveryRunInOrderAndWhatWaitsWhenItStops) {
+  Poisonable<Store> guarded(std::move(store));
+  auto texts = [&](const std::string& connection) {
+    auto s = guarded.lock();
+    EXPECT_TRUE(s);
+    std::vector<std::string> out;
+    for (const auto& e : get_query_history(**s, connection, -1, 0).value())
+      out.push_back(e.query_text);
+    return out;
+  };
+  auto run = [](int i) {
+    return HistoryRecord{fmt::format("w-{}", i),
+                         i % 3 ? "c1" : "nobody",
+                         fmt::format("SELECT {}", i),
+                         1,
+                         1,
+                         "success",
+                         std::nullopt,
+                         ""};
+  };
+  {
+    HistoryWriter writer(guarded);
+    for (int i = 0; i < 1200; ++i) writer.record(run(i));
+    writer.flush();
+    auto listed = texts("c1");
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kHistoryPerConnection));
+    EXPECT_EQ(listed.front(), "SELECT 1199");
+    EXPECT_EQ(listed.back(), "SELECT 451");  // the 500 newest of c1's, newest first
+    for (int i = 1200; i < 1210; ++i) writer.record(run(i));
+  }
+  EXPECT_EQ(texts("c1").front(), "SELECT 1208");
+  EXPECT_TRUE(texts("nobody").empty());
 }
 
 }  // namespace

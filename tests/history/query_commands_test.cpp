@@ -29,7 +29,7 @@ class QueryCommands : public CatalogTest {
     ASSERT_TRUE(store);
     auto id = fmt::format("{}-{:03}", connection, i);
     ASSERT_TRUE(catalog::insert_query_history(
-        **store, {id, connection, fmt::format("SELECT {}", i), 5, 1, "success", std::nullopt}));
+        **store, {id, connection, fmt::format("SELECT {}", i), 5, 1, "success", std::nullopt, ""}));
     (*store)->with_connection([&](db::SqliteConnection& db) {
       return db.execute(
           fmt::format("UPDATE query_history SET executed_at = strftime('%Y-%m-%dT%H:%M:%S+00:00', "

@@ -21,18 +21,21 @@ SavedQueryCommand to_command(SavedQueryRow row) {
 Result<Json> get_query_history(AppState& state, const OptionalId& connection_id,
                                const std::optional<std::int64_t>& limit,
                                const std::optional<std::int64_t>& offset) {
+  state.history.flush();  // every run that has replied is listed
   return reply(with_store(state, [&](Store& s) {
     return catalog::get_query_history(s, connection_id, limit.value_or(50), offset.value_or(0));
   }));
 }
 
 Result<Json> clear_query_history(AppState& state, const OptionalId& connection_id) {
+  state.history.flush();  // nothing recorded before the clear comes back after it
   return reply(
       with_store(state, [&](Store& s) { return catalog::clear_query_history(s, connection_id); }));
 }
 
 Result<Json> set_history_favorite(AppState& state, const std::string& id,
                                   const std::string& connection_id) {
+  state.history.flush();
   return reply(with_store(
       state, [&](Store& s) { return catalog::set_history_favorite(s, id, connection_id); }));
 }

@@ -18,6 +18,7 @@
 #include "models/multi_query_result.hpp"
 #include "store/history.hpp"
 #include "util/elapsed.hpp"
+#include "util/rfc3339.hpp"
 #include "util/sql/lexer.hpp"
 #include "util/sql/split.hpp"
 #include "util/utf8.hpp"
@@ -53,17 +54,18 @@ sql::Dialect live_dialect(AppState& state, const std::string& connection_id) {
   return sql::Dialect::Postgres;
 }
 
-// A history entry that cannot be written is dropped: the run itself went through.
+// Written after the reply, in the order of the runs; one that cannot be written is dropped:
+// the run itself went through.
 void record(AppState& state, HistoryRecord entry) {
-  [[maybe_unused]] auto written =
-      with_store(state, [&](Store& store) { return catalog::insert_query_history(store, entry); });
+  state.history.record(std::move(entry));
 }
 
 HistoryRecord history_entry(const std::string& connection_id, const std::string& query,
                             std::int64_t ms, std::optional<std::int64_t> rows,
                             std::optional<std::string> error) {
-  return HistoryRecord{new_uuid_v4(),   connection_id, query, ms, rows, error ? "error" : "success",
-                       std::move(error)};
+  return HistoryRecord{
+      new_uuid_v4(),    connection_id, query, ms, rows, error ? "error" : "success",
+      std::move(error), now_rfc3339()};
 }
 
 Result<db::PageWindow> window_of(std::optional<std::int64_t> page,
