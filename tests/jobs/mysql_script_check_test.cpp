@@ -53,6 +53,12 @@ TEST(MySqlScriptCheck, FindsTheClientsCommandsAsTheClientReadsThem) {
       {"a command word in another case", "SELECT 1;\nSOURCE /tmp/x;\n", command(2, "source")},
       {"a command as a statement after another", "SELECT 1; quit;\n", command(1, "quit")},
       {"a line inside a statement is no command", "SELECT\nconnect\n;\n", "ok"},
+      // The line holds the delimiter (in a string), so the client reads it on as a statement,
+      // whose string goes on to the next line.
+      {"a command word before a string that goes on", "use 'x;\n\\r shop 127.0.0.3\n';\n",
+       "line 1 of the dump switches to another database (use 'x;)" + not_allowed},
+      {"a quoted delimiter keeps a line in its statement", "help 'a;\nb';\nSELECT 1;\n",
+       command(1, "help")},
       {"a command under another delimiter", "DELIMITER //\nSELECT 1//\n\nsystem ls //\n",
        command(4, "system")},
       {"a backslash command in a statement", "SELECT 1\n, 2 \\r shop 127.0.0.3\n;\n",

@@ -221,6 +221,7 @@ class Splitter {
       set_delimiter(text_.substr(token.end, *line_end - token.end));
       reset();  // a comment before the command goes with it
       restart(*line_end);
+      done_ = *line_end;
       return true;
     }
     if (delimiter_ == ";") return false;
@@ -273,19 +274,19 @@ class Splitter {
     report({ClientScriptPiece::Kind::Statement, line, token.begin});
     reset();
     restart(*line_end);
+    done_ = *line_end;
     return true;
   }
 
-  // Where the line that `at` is in ends (a command line is done there); none when a window
-  // ends inside it, which then stops here, to be read again with more of the script.
+  // Where the line that `at` is in ends; none when a window ends inside it, which then stops
+  // here, to be read again with more of the script.
   std::optional<std::size_t> whole_line_end(std::size_t at) {
     std::size_t line_end = text_.find('\n', at);
     if (line_end == std::string_view::npos && !at_end_) {
       stopped_ = true;
       return std::nullopt;
     }
-    done_ = std::min(line_end, text_.size());
-    return done_;
+    return std::min(line_end, text_.size());
   }
 
   void report(const ClientScriptPiece& piece) {
