@@ -31,8 +31,12 @@ const EXPLORER_TABLES = 10_000;
 const WIDE_COLUMNS = 1000;
 const BIG_CELL_BYTES = 20 * 1024 * 1024;
 const TAB_ROUNDS = 30;
+// Grid pages through the bridge: twenty 1,000-row page turns of a six-column table.
+const TURNS = { pages: 20, size: 1000 };
+const TURNS_RATIO = 1.5;
 
 let app;
+let connectionId;
 const driver = () => app.driver;
 const fail = (message) => {
   throw new Error(`scale bench: ${message}`);
@@ -79,6 +83,13 @@ function cellsTable(name, bytes) {
             (SELECT jsonb_object_agg('key' || g, repeat('v', 200)) FROM generate_series(1, ${keys}) g));`;
 }
 
+function turnsTable(name) {
+  return `CREATE TABLE ${name} (id int4 PRIMARY KEY, name text, qty int4, price numeric(10,2), at timestamptz, active bool);
+          INSERT INTO ${name} SELECT i, 'item ' || i || ' of Zürich', i % 1000, i / 100.0,
+            timestamptz '2024-01-01 00:00:00+00' + i * interval '1 minute', i % 2 = 0
+          FROM generate_series(1, ${2 * TURNS.pages * TURNS.size}) i;`;
+}
+
 function makeFixtures() {
   psql("postgres", `DROP DATABASE IF EXISTS ${DATABASE}; CREATE DATABASE ${DATABASE};`);
   const steps = [
@@ -90,13 +101,14 @@ function makeFixtures() {
     wideTable("public.narrow", 10),
     cellsTable("public.big_cells", BIG_CELL_BYTES),
     cellsTable("public.small_cells", 1000),
+    turnsTable("public.turns"),
   ];
   for (const sql of steps) psql(DATABASE, `BEGIN;\n${sql}\nCOMMIT;`);
 }
 
 /** psql's own time for a statement on the fixture, its output written and dropped, in ms (the median of three). */
-function psqlMs(sql) {
-  const args = ["-X", "-q", "-o", "/dev/null", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", DATABASE, "-c", sql];
+function psqlMs(sql, input = ["-c", sql]) {
+  const args = ["-X", "-q", "-o", "/dev/null", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", DATABASE, ...input];
   const env = { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" };
   const samples = [];
   for (let i = 0; i < 3; i++) {
@@ -253,6 +265,32 @@ async function gridCases() {
   report("then open its cell editor, holding the whole text", bigOpen.editor, smallOpen.editor, "", false);
 }
 
+/** psql's own time for a file of statements in one session, its output dropped, in ms (the median of three). */
+function psqlFileMs(sql) {
+  const file = `/tmp/bench-scale-${process.pid}.sql`;
+  fs.writeFileSync(file, sql);
+  try {
+    return psqlMs(null, ["-f", file]);
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
+async function pagesCase() {
+  const got = await driver().executeAsyncScript(probe.pageTurns, { connectionId, table: "turns", ...TURNS, rounds: ROUNDS });
+  if (got.failed) fail(`page turns: ${got.failed}`);
+  const ours = median(got.times);
+  let sql = "";
+  for (let page = 0; page < TURNS.pages; page++)
+    sql += `SELECT id, name, qty, price, at, active FROM public.turns ORDER BY id LIMIT ${TURNS.size} OFFSET ${page * TURNS.size};\n`;
+  const reference = psqlFileMs(sql);
+  const ratio = ours / reference;
+  lines.push(
+    `  ${TURNS.pages} page turns of ${TURNS.size.toLocaleString("en-US")} rows through the bridge (no count): ${shown(ours)} beside psql's ` +
+      `same SELECTs in one session ${shown(reference)}, ratio ${ratio.toFixed(2)} (target <= ${TURNS_RATIO}: ${ratio <= TURNS_RATIO ? "met" : "MISSED"})`,
+  );
+}
+
 async function diagramCases() {
   await railTo("Schema Visualizer");
   const draw = async (schema, tables) => {
@@ -316,14 +354,16 @@ async function main() {
       input: { name: "Bench scale", db_type: "postgresql", host: pg.host, port: pg.port, username: pg.user, database: DATABASE, tag_ids: [] },
     });
     if (!("ok" in created)) fail(`create_connection: ${created.err}`);
+    connectionId = created.ok.id;
     const saved = await invoke(driver(), "save_connection_password", { connectionId: created.ok.id, password: pg.password });
     if (!("ok" in saved)) fail(`save_connection_password: ${saved.err}`);
     await openWorkspace(driver(), "Bench scale");
     await driver().executeScript(probe.installFrameClock);
 
-    const only = (process.env.BENCH_SCALE_ONLY ?? "explorer,grid,diagram,tabs").split(",");
+    const only = (process.env.BENCH_SCALE_ONLY ?? "explorer,grid,pages,diagram,tabs").split(",");
     if (only.includes("explorer")) await explorerCases();
     if (only.includes("grid")) await gridCases();
+    if (only.includes("pages")) await pagesCase();
     if (only.includes("tabs")) await tabsCase();
     if (only.includes("diagram")) await diagramCases();
   } finally {

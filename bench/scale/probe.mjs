@@ -227,3 +227,27 @@ export function takeContinued() {
   window.__continued = undefined;
   return at ?? null;
 }
+
+/**
+ * Asks for `pages` pages of `size` rows of a table through the bridge, one after another as the
+ * grid turns pages (no count), each reply parsed as the page parses it; answers the
+ * milliseconds of each of `rounds` rounds.
+ */
+export function pageTurns({ connectionId, table, pages, size, rounds }) {
+  const done = arguments[arguments.length - 1];
+  const ipc = window.webkit.messageHandlers.ipc;
+  (async () => {
+    const times = [];
+    for (let round = 0; round < rounds; round++) {
+      const start = performance.now();
+      for (let page = 1; page <= pages; page++) {
+        const args = { connectionId, schema: "public", table, page, pageSize: size, countRows: false };
+        const reply = await ipc.postMessage({ cmd: "get_table_data", args });
+        if (typeof reply !== "string") return done({ failed: JSON.stringify(reply).slice(0, 300) });
+        JSON.parse(reply);
+      }
+      times.push(performance.now() - start);
+    }
+    done({ times });
+  })();
+}
