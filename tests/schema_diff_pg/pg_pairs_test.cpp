@@ -47,6 +47,16 @@ std::vector<Pair> pairs() {
       "price_positive CHECK (VALUE >= 0);";
   return {
       {"a missing partition", both_years + amount_ix, payments + amount_ix},
+      {"a missing default partition",
+       both_years + "CREATE TABLE payments_other PARTITION OF payments DEFAULT;", both_years},
+      {"a missing partition of a list and hash partitioned table",
+       "CREATE TABLE stock (store int, item int) PARTITION BY LIST (store); CREATE TABLE "
+       "stock_1 PARTITION OF stock FOR VALUES IN (1, 2) PARTITION BY HASH (item); CREATE TABLE "
+       "stock_1_a PARTITION OF stock_1 FOR VALUES WITH (MODULUS 2, REMAINDER 0); CREATE TABLE "
+       "stock_1_b PARTITION OF stock_1 FOR VALUES WITH (MODULUS 2, REMAINDER 1); CREATE INDEX "
+       "stock_item ON stock (item);",
+       "CREATE TABLE stock (store int, item int) PARTITION BY LIST (store); CREATE INDEX "
+       "stock_item ON stock (item);"},
       {"a detached partition", both_years,
        both_years + "ALTER TABLE payments DETACH PARTITION payments_2025;"},
       {"a partition's bound", both_years,
