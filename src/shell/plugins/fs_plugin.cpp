@@ -1,14 +1,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "shell/main_thread.hpp"
 #include "shell/plugins/base64.hpp"
 #include "shell/plugins/plugin_host.hpp"
+#include "util/regular_file.hpp"
 #include "util/replaced_file.hpp"
 
 namespace marovent::shell {
@@ -61,13 +60,15 @@ Result<Json> read_dir(const fs::path& target, const std::string& path, const Jso
   return entries;
 }
 
+// Only a regular file is read, checked on the descriptor opened without waiting: a named pipe
+// picked in a dialog would otherwise hold the main thread until something wrote to it.
 Result<Json> read_text_file(const fs::path& target, const std::string& path, const Json&) {
-  std::ifstream in(target, std::ios::binary);
-  if (!in) return fail(fmt::format("failed to open file {}: {}", path, std::strerror(errno)));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return fail(fmt::format("failed to read file {}", path));
-  return Json(text.str());
+  auto text = read_regular_file(target.string());
+  if (!text)
+    return fail(
+        fmt::format("failed to open file {}: {}", path,
+                    text.error().code ? std::strerror(text.error().code) : "not a regular file"));
+  return Json(std::move(*text));
 }
 
 // The new content goes to a file beside the target, which takes the target's place only once

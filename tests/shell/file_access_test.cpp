@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -70,28 +72,38 @@ class SmallFileSystem {
   bool mounted_ = false;
 };
 
-// Should a save wait for a reader of the pipe at `path` (and, on the main thread, hold the
-// whole window), this opens one after a while, so that the test fails rather than hangs.
-class LateReader {
+// Should an operation wait for the other end of the pipe at `path` (and, on the main thread,
+// hold the whole window), this opens that end after a while and closes it again, so that the
+// operation ends and the test fails rather than hangs. A writer then meets a closed pipe: the
+// test process ignores SIGPIPE.
+class LatePeer {
  public:
-  explicit LateReader(fs::path path)
-      : thread_([path = std::move(path)](std::stop_token finished) {
-          auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-          while (!finished.stop_requested() && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-          if (finished.stop_requested()) return;
-          int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-          while (!finished.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-          if (reader >= 0) ::close(reader);
-        }) {}
+  explicit LatePeer(fs::path path)
+      : thread_([this, path = std::move(path)](std::stop_token finished) {
+          while (!finished.stop_requested()) {
+            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!finished.stop_requested() && std::chrono::steady_clock::now() < give_up)
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (finished.stop_requested()) return;
+            // Both ends at once: on Linux this never waits, and it lets either side go on.
+            int peer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+            if (peer >= 0) ::close(peer);
+            ++stepped_in_;
+          }
+        }) {
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+
+  // How often an operation had to be let go on.
+  int stepped_in() const { return stepped_in_; }
 
  private:
-  std::jthread thread_;
+  std::atomic<int> stepped_in_ = 0;
+  std::jthread thread_;  // last: it uses the count
 };
 
 // The window on a test page whose application folders are in a scratch folder.
-class Saves : public ::testing::Test {
+class FileAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto [variable, folder] :
@@ -117,7 +129,7 @@ class Saves : public ::testing::Test {
   std::unique_ptr<Shell> shell_;
 };
 
-TEST_F(Saves, ASaveOnAFullDiskLeavesTheOldFileByteForByteAndSaysWhy) {
+TEST_F(FileAccess, ASaveOnAFullDiskLeavesTheOldFileByteForByteAndSaysWhy) {
   ASSERT_EQ(kPrivateMounts, 0) << std::strerror(kPrivateMounts) << " (the test needs root)";
   fs::path folder = data_dir_ / "full";
   SmallFileSystem disk(folder, "192k");
@@ -148,34 +160,36 @@ TEST_F(Saves, ASaveOnAFullDiskLeavesTheOldFileByteForByteAndSaysWhy) {
   EXPECT_EQ(file_bytes(target), "a,b\n");
 }
 
-TEST_F(Saves, ASaveOntoANamedPipeIsRefusedWhileNothingReadsItAndTheWindowGoesOnPainting) {
+TEST_F(FileAccess, ANamedPipeIsRefusedAtOnceByEachFileOperationAndTheWindowGoesOnPainting) {
   fs::path pipe = data_dir_ / "export.csv";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
-  LateReader reader(pipe);
+  LatePeer peer(pipe);
 
-  for (const char* operation : {"plugin:fs|write_text_file", "plugin:fs|write_file"}) {
-    // While the save is out, the page paints two frames and the bridge answers another call.
+  for (const char* operation :
+       {"plugin:fs|write_text_file", "plugin:fs|write_file", "plugin:fs|read_text_file"}) {
+    // While the operation is out, the page paints two frames and the bridge answers another call.
     EXPECT_EQ(page_call(shell_->web_view(), std::string(R"JS(
-      window.saved = undefined;
+      window.answered = undefined;
       ipc(')JS") + operation + "', {path: " + Json(pipe.string()).dump() +
                                                 R"JS(, contents: 'QUJD'})
-        .then((reply) => { window.saved = reply; });
+        .then((reply) => { window.answered = reply; });
       await new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)));
       return await ipc('plugin:app|version', {});
     )JS"),
               Json({{"ok", "0.8.0"}}))
         << operation;
-    Json saved;
+    Json answered;
     run_until(
         [&] {
-          saved = page_call(shell_->web_view(), "return window.saved ?? null;");
-          return !saved.is_null();
+          answered = page_call(shell_->web_view(), "return window.answered ?? null;");
+          return !answered.is_null();
         },
-        "the save's reply");
-    EXPECT_EQ(saved,
+        "the operation's reply");
+    EXPECT_EQ(answered,
               Json({{"err", "failed to open file " + pipe.string() + ": not a regular file"}}))
         << operation;
   }
+  EXPECT_EQ(peer.stepped_in(), 0) << "an operation waited for the pipe's other end";
   struct stat after {};
   ASSERT_EQ(::lstat(pipe.c_str(), &after), 0);
   EXPECT_TRUE(S_ISFIFO(after.st_mode));
