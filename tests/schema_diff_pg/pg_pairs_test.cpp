@@ -47,6 +47,15 @@ std::vector<Pair> pairs() {
       "price_positive CHECK (VALUE >= 0);";
   return {
       {"a missing partition", both_years + amount_ix, payments + amount_ix},
+      {"a missing partition whose index has a name of its own",
+       both_years +
+           "CREATE INDEX payments_amount ON ONLY payments (amount); CREATE INDEX p24_amount ON "
+           "payments_2024 (amount); ALTER INDEX payments_amount ATTACH PARTITION p24_amount; "
+           "CREATE INDEX p25_amount ON payments_2025 (amount); ALTER INDEX payments_amount "
+           "ATTACH PARTITION p25_amount;",
+       payments +
+           "CREATE INDEX payments_amount ON ONLY payments (amount); CREATE INDEX p24_amount ON "
+           "payments_2024 (amount); ALTER INDEX payments_amount ATTACH PARTITION p24_amount;"},
       {"a missing default partition",
        both_years + "CREATE TABLE payments_other PARTITION OF payments DEFAULT;", both_years},
       {"a missing partition of a list and hash partitioned table",

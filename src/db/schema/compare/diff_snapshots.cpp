@@ -223,6 +223,16 @@ void diff_sequences(DiffItems& out, Dialect dialect, std::string_view schema,
   }
 }
 
+// The name the server gives the index it makes on a new partition for its parent's index where
+// nothing else has the name: the table's, the columns' and "idx", joined with "_". An index with
+// expressions, or a name too long, gets no guess.
+std::string server_chosen_name(std::string_view table, const SnapshotIndex& index) {
+  std::string name(table);
+  for (const auto& c : index.columns) name += "_" + c;
+  name += "_idx";
+  return name.size() < 64 && index.definition.find("((") == std::string::npos ? name : "";
+}
+
 // An added table with everything declared on it. SQLite writes its stored statement, which
 // keeps the keys, UNIQUE and CHECK clauses that SQLite cannot add afterwards. A PostgreSQL
 // partition is made of its parent, which gives it the parent's columns and whatever the parent
@@ -277,6 +287,14 @@ void added_table(DiffItems& out, std::vector<DiffItem>& into, Dialect dialect,
     if (partition.empty() || index.parent_index.empty())
       into.push_back(item("index", member(index.name), "added", {},
                           {index_added_sql(dialect, qt, index)}, false));
+    else if (index.name != server_chosen_name(t.name, index))
+      // The server names the index it makes for the partition as it chooses: it is renamed to
+      // the source's name, found as the one attached to the parent's index.
+      into.push_back(item("index", member(index.name), "added", {},
+                          {sql(Sql::partition_index_named, string_literal(qt),
+                               string_literal(qualified(dialect, schema, index.parent_index)),
+                               string_literal(index.name))},
+                          false));
 }
 
 // The partitions the report adds, each after the partition it belongs to where that is added

@@ -77,6 +77,12 @@ constexpr std::array kTemplates{
     Row{Sql::partition_detached, "ALTER TABLE {0} DETACH PARTITION {1};"},
     Row{Sql::index_attached, "ALTER INDEX {0} ATTACH PARTITION {1};"},
     Row{Sql::index_removed_if_exists, "DROP INDEX IF EXISTS {0};"},
+    Row{Sql::partition_index_named,
+        "DO $named$ DECLARE made regclass; BEGIN SELECT x.indexrelid::regclass INTO made FROM "
+        "pg_catalog.pg_index x JOIN pg_catalog.pg_inherits i ON i.inhrelid = x.indexrelid WHERE "
+        "x.indrelid = {0}::regclass AND i.inhparent = {1}::regclass; IF (SELECT relname FROM "
+        "pg_catalog.pg_class WHERE oid = made) <> {2} THEN EXECUTE format('ALTER INDEX %s RENAME "
+        "TO %I', made, {2}); END IF; END $named$;"},
     Row{Sql::column_type_collate_pg,
         "ALTER TABLE {0} ALTER COLUMN {1} TYPE {2} COLLATE {3} USING {1}::{2};"},
     Row{Sql::column_expression_dropped, "ALTER TABLE {0} ALTER COLUMN {1} DROP EXPRESSION;"},

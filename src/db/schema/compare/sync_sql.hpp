@@ -90,6 +90,7 @@ enum class Sql {
   partition_detached,         // the parent as {qt}, {qt}
   index_attached,             // the parent's index and the partition's, each qualified
   index_removed_if_exists,    // index name qualified with the target schema
+  partition_index_named,      // {qt} and the parent's index as literals, the wanted name as one
   column_type_collate_pg,     // {qt}, quoted column, source type, collation
   column_expression_dropped,  // {qt}, quoted column
   column_identity_added,      // {qt}, quoted column, ALWAYS | BY DEFAULT
