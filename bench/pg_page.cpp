@@ -8,7 +8,9 @@
 //   the page statement alone N times;
 // - twenty 1,000-row page turns of a 40,000-row table of six columns (no count, as the grid turns
 //   pages) beside psql running the same twenty SELECTs in one session, in the key's order as the
-//   grid pages a keyed table.
+//   grid pages a keyed table;
+// - a page of the 10,000,000-row table sorted by a column no index serves, cancelled once it
+//   runs: the time from the cancel to the page's refusal, beside psql's time for that page.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -16,7 +18,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_app.hpp"
@@ -246,6 +250,55 @@ void TwentyPagesPsql(benchmark::State& state) {
   for (auto _ : state) shell(command);
 }
 
+// The sort the page asks for: by the label, which no index serves.
+Json sorted_big_page(const std::string& run_id) {
+  return Json{
+      {"connectionId", "pg"}, {"schema", "public"},
+      {"table", kBigTable},   {"pageSize", 50},
+      {"countRows", false},   {"sorts", {{{"id", "s"}, {"column", "label"}, {"order", "desc"}}}},
+      {"runId", run_id}};
+}
+
+void CancelledSortedPage(benchmark::State& state) {
+  auto& w = world();
+  const std::string args = sorted_big_page("bench-page").dump();
+  const std::string cancel = Json{{"connectionId", "pg"}, {"runId", "bench-page"}}.dump();
+  for (auto _ : state) {
+    auto page = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        w.app.call("get_table_data", args);
+        return "the page arrived";
+      } catch (const std::exception& e) {
+        return e.what();
+      }
+    });
+    // Sent again until it reaches the page, which then runs its sort.
+    for (;;) {
+      try {
+        w.app.call("cancel_query", cancel);
+        break;
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    double seconds = seconds_of([&] { page.wait(); });
+    std::string outcome = page.get();
+    if (outcome != "get_table_data: Query cancelled")
+      throw std::runtime_error("the cancelled page: " + outcome);
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BigPsqlSortedPage(benchmark::State& state) {
+  auto& w = world();
+  const std::string command = w.pg.psql(
+      "-At -o /dev/null -c " +
+      shell_quoted(fmt::format("SELECT id, label, n, ctid::text FROM public.{} ORDER BY label DESC "
+                               "LIMIT 50 OFFSET 0",
+                               kBigTable)));
+  for (auto _ : state) shell(command);
+}
+
 BENCHMARK(BigFirstPageCommand)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigPsqlCountAndPage)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BigPageTurnCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -255,6 +308,8 @@ BENCHMARK(PageStatement)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCommand)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwentyPagesPsql)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwentyPageTurnsCommand)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BigPsqlSortedPage)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CancelledSortedPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -264,5 +319,6 @@ int main(int argc, char** argv) {
                                            {"BigPageTurnCommand", "BigPsqlPageStatement", 1.5},
                                            {"PageStatement", "PagePsqlSameSelect", 1.2},
                                            {"PageCommand", "PagePsqlSameSelect", 0},
-                                           {"TwentyPageTurnsCommand", "TwentyPagesPsql", 1.5}});
+                                           {"TwentyPageTurnsCommand", "TwentyPagesPsql", 1.5},
+                                           {"CancelledSortedPage", "BigPsqlSortedPage", 0.1}});
 }

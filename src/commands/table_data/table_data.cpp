@@ -26,6 +26,9 @@ Result<JsonText> get_table_data(
   if (!offset) return fail(std::move(offset.error()));
   static const std::vector<FilterRule> kNoFilters;
   static const std::vector<SortRule> kNoSorts;
+  // A cancel of the connection, or of this page by its run identifier, reaches the statements
+  // while they run; a page it reached is not shown, whether or not its rows were read by then.
+  RunningQuery in_flight(state.cancel, connection_id, run_id);
   db::PageRequest req{schema,
                       table,
                       p,
@@ -34,10 +37,8 @@ Result<JsonText> get_table_data(
                       filters ? *filters : kNoFilters,
                       sorts ? *sorts : kNoSorts,
                       count_rows.value_or(true),
-                      sort_hints.value_or(false)};
-  // A cancel of the connection, or of this page by its run identifier, reaches the statements
-  // while they run; a page it reached is not shown, whether or not its rows were read by then.
-  RunningQuery in_flight(state.cancel, connection_id, run_id);
+                      sort_hints.value_or(false),
+                      [&] { return in_flight.cancelled(); }};
   auto text = with_live(
       state, connection_id, LiveUse::Read,
       [&](db::SqliteConnection& connection) {

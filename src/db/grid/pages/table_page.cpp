@@ -35,6 +35,14 @@ std::vector<std::string> column_names(const std::vector<ColumnInfo>& columns) {
   return names;
 }
 
+// The failure of a page stopped before a statement (the caller words it).
+constexpr const char* kStoppedBeforeStatement = "the page was cancelled before its statement";
+
+Result<void> unless_stopped(const PageRequest& req) {
+  if (req.stopped && req.stopped()) return fail(kStoppedBeforeStatement);
+  return {};
+}
+
 // What `count()` gives when the request asks for the count; otherwise null, and nothing runs.
 template <class Count>
 Result<std::optional<std::int64_t>> total_if_asked(const PageRequest& req, Count&& count) {
@@ -230,6 +238,7 @@ Result<std::string> pg_table_page(PgLive::Session& session, const PageRequest& r
     std::vector<std::string> texts;
     if (req.count_rows) texts.push_back(count_sql);
     texts.push_back(std::move(plan.sql));
+    if (auto go = unless_stopped(req); !go) return fail(std::move(go.error()));
     return texts;
   };
   auto ran = pg_run_shaped(session, req.schema, req.table, params, statements_for);
@@ -264,6 +273,7 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
 
   // The count, the columns and the page read the same table, "schema"."table".
   auto total = total_if_asked(req, [&]() -> Result<std::int64_t> {
+    if (auto go = unless_stopped(req); !go) return fail(std::move(go.error()));
     auto count = sqlite_prepare_bound(
         connection, build_sqlite_count(req.schema, req.table, filter->text), filter->values);
     if (!count) return fail(std::move(count.error()));
@@ -277,6 +287,7 @@ Result<std::string> sqlite_table_page(SqliteConnection& connection, const PageRe
   if (!columns) return fail(std::move(columns.error()));
   auto names = column_names(*columns);
   bool with_locator = !*is_view && !has_primary_key(*columns);
+  if (auto go = unless_stopped(req); !go) return fail(std::move(go.error()));
   auto page =
       sqlite_prepare_bound(connection,
                            build_sqlite_data_select(req.schema, req.table, names, with_locator) +
@@ -299,13 +310,15 @@ Result<std::string> mysql_table_page(MySqlLive& live, const MySqlLive::Lease& le
   auto filter = build_mysql_filter_clause(req.filters);
   if (!filter) return fail(std::move(filter.error()));
   std::vector<MySqlParam> params(filter->values.begin(), filter->values.end());
-  auto total = total_if_asked(req, [&] {
+  auto total = total_if_asked(req, [&]() -> Result<std::int64_t> {
+    if (auto go = unless_stopped(req); !go) return fail(std::move(go.error()));
     return mysql_count(lease.get(), mysql_count_query(req.schema, req.table, *filter), params);
   });
   if (!total) return fail(sanitize_error(total.error()));
 
   params.emplace_back(req.page_size);
   params.emplace_back(req.offset);
+  if (auto go = unless_stopped(req); !go) return fail(std::move(go.error()));
   auto page = mysql_run(lease.get(),
                         mysql_select_data_query(req.schema, req.table, column_names(columns),
                                                 *filter, req.sorts, default_order_column(columns)),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct PageRequest {
   bool count_rows;
   // The reply carries sort_hints: what an unasked sort of the table would cost.
   bool sort_hints = false;
+  // Asked just before each statement is sent: true stops the page there. A cancel that reaches
+  // a session before its statement has started stops nothing on the server, so the page itself
+  // must not start one once it has been cancelled.
+  std::function<bool()> stopped;
 };
 
 // The rows matching the filters in the sorts' order, with the count of all matching rows (when
