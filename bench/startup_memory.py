@@ -11,6 +11,8 @@ on all of them alike), each in a home directory of its own:
              20 saved connections. The headline.
   first      the program on an empty data directory: catalog created, demo seeded.
   no bus     the usual start without a session bus.
+  empty      the program on the data directory of an earlier run with no saved connection
+             added, and the same with 2,000 saved connections: the catalog's two ends.
   reference  Debian's sqlitebrowser opening an empty database (its window mapped).
   bounds     the floor's window showing, instead of its line, the home view as the program
              drew it but without any script, and React drawing one line (startup_pages.py):
@@ -47,6 +49,7 @@ SETTLE_SECONDS = 3.0
 GIVE_UP_SECONDS = 60.0
 APP_ID = "dev.marovent.app"
 SAVED_CONNECTIONS = 20
+MANY_CONNECTIONS = 2000
 PAINT = "content-painted"
 # Waited for besides the paint, so that the timeline is complete before memory is read.
 SETTLED = [PAINT, "fonts-painted"]
@@ -54,6 +57,9 @@ SETTLED = [PAINT, "fonts-painted"]
 BUDGET_PAINT = 1.05
 BUDGET_PSS = 1.10
 BUDGET_FIRST = 1.30
+# The catalog's two ends, as ratios of the same run's floor.
+BUDGET_EMPTY = 1.30
+BUDGET_MANY = 1.40
 # Each web setting of the shell, left out one at a time to show what it saves.
 TUNINGS = [
     ("software-compositing-off", "hardware acceleration policy NEVER under a software renderer"),
@@ -328,18 +334,25 @@ def start_session_bus():
     return daemon, address
 
 
-def prepare_usual_data(first_map, program, bus_address, trace):
-    """A data directory as an earlier run leaves it, with saved connections added."""
+def prepare_seeded_data(first_map, program, bus_address, trace):
+    """A data directory as an earlier run leaves it, no saved connection added."""
     saved = tempfile.mkdtemp(prefix="marovent-bench-data-")
     seed = Config("seed", [program], trace, SETTLED)
     with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
         env = fresh_env({**os.environ, **trace, "DBUS_SESSION_BUS_ADDRESS": bus_address}, home)
         Run(first_map, seed.argv, env, seed.milestones).measure()
         shutil.copytree(env["XDG_DATA_HOME"], saved, dirs_exist_ok=True)
+    return saved
+
+
+def with_connections(seeded, count):
+    """A copy of a seeded data directory with `count` saved connections added."""
+    saved = tempfile.mkdtemp(prefix="marovent-bench-data-")
+    shutil.copytree(seeded, saved, dirs_exist_ok=True)
     catalog = sqlite3.connect(os.path.join(saved, APP_ID, "marovent.db"))
     stamp = "2026-01-05T09:30:00+00:00"
     engines = [("postgres", 5432), ("mysql", 3306), ("mariadb", 3306), ("sqlite", None)]
-    for i in range(SAVED_CONNECTIONS):
+    for i in range(count):
         engine, port = engines[i % len(engines)]
         host = f"/srv/data/app{i}.db" if engine == "sqlite" else f"db{i}.internal.example"
         catalog.execute(
@@ -418,6 +431,22 @@ class Bounds:
         react_page = startup_pages.react_line_page(os.path.join(folder, "react"))
         self.home = Config("static home", floor_argv + [home_page], trace, [PAINT])
         self.react = Config("react line", floor_argv + [react_page], trace, [PAINT])
+
+
+def print_catalog_ends(floor, empty, many):
+    """Start-up to the painted home view at the catalog's two ends, beside the same run's floor."""
+    f_paint = floor.median(PAINT)
+    print()
+    print("Start-up to the painted home view at the catalog's ends (same-run ratios):")
+    for label, config, budget in (
+            ("no saved connection", empty, BUDGET_EMPTY),
+            (f"{MANY_CONNECTIONS:,} saved connections", many, BUDGET_MANY)):
+        paint = config.median(PAINT)
+        value = ratio(paint, f_paint)
+        verdict = "within" if value <= budget else "OVER"
+        print(f"  {label:28}{paint:>6.0f} ms beside the floor's {f_paint:.0f} ms: {value:.2f}×  "
+              f"budget {budget:.2f}×  {verdict}; get_connections answered at "
+              f"{config.median('get-connections-answered'):.0f} ms")
 
 
 def print_bounds(floor, usual, bounds):
@@ -543,22 +572,28 @@ def main():
     trace = {"MAROVENT_STARTUP_TRACE": "1"}
 
     bus, bus_address = start_session_bus()
-    data = None
+    data = seeded = many_data = None
     pages = tempfile.mkdtemp(prefix="marovent-bench-pages-")
     try:
-        data = prepare_usual_data(first_map, program, bus_address, trace)
+        seeded = prepare_seeded_data(first_map, program, bus_address, trace)
+        data = with_connections(seeded, SAVED_CONNECTIONS)
+        many_data = with_connections(seeded, MANY_CONNECTIONS)
         bounds = Bounds(floor_argv, pages, program, data, bus_address, trace)
         floor = Config("floor", floor_argv, trace, SETTLED)
         usual = Config("usual", [program], trace, SETTLED, data)
         first = Config("first", [program], trace, SETTLED)
         no_bus = Config("no bus", [program], trace, SETTLED, data, bus=False)
         reference = Config("reference", ["sqlitebrowser", "{db}"])
+        empty = Config("empty", [program], trace, SETTLED, seeded)
+        many = Config("many", [program], trace, SETTLED, many_data)
         print(f"Start-up and memory, median of {runs} runs, configurations taken in turn")
         print()
         for _ in range(runs):
-            for config in (floor, usual, first, no_bus, reference, bounds.home, bounds.react):
+            for config in (floor, usual, first, no_bus, reference, bounds.home, bounds.react, empty,
+                           many):
                 config.run_once(first_map, bus_address)
         print_summary(floor, usual, first, no_bus, reference, bounds)
+        print_catalog_ends(floor, empty, many)
         print_bounds(floor, usual, bounds)
         print_timeline(floor, usual, first)
         print_memory(floor, usual)
@@ -570,8 +605,9 @@ def main():
         bus.terminate()
         bus.wait()
         shutil.rmtree(pages, ignore_errors=True)
-        if data:
-            shutil.rmtree(data, ignore_errors=True)
+        for folder in (data, seeded, many_data):
+            if folder:
+                shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -58,15 +58,12 @@ std::string path_text(const std::filesystem::path& path) {
   return out;
 }
 
-// The identifier of the first saved connection with the demo name, if any.
+// The identifier of a saved connection with the demo name, if any: asked of the catalog by
+// name, since reading every connection at each start grew with the catalog.
 Result<std::optional<std::string>> find_demo_connection(Poisonable<Store>& store) {
   auto guard = store.lock();
   if (!guard) return fail(guard.error());
-  auto connections = catalog::get_connections(**guard);
-  if (!connections) return fail(connections.error());
-  for (const auto& c : *connections)
-    if (c.name == kDemoConnectionName) return std::optional<std::string>(c.id);
-  return std::optional<std::string>();
+  return catalog::first_connection_named(**guard, std::string(kDemoConnectionName));
 }
 
 ConnectionInput demo_connection_input(const std::filesystem::path& path) {

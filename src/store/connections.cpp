@@ -1,10 +1,13 @@
 #include "store/connections.hpp"
 
+#include <unordered_map>
+
 #include "drivers/sqlite/transaction.hpp"
 #include "store/row_values.hpp"
 #include "store/rows.hpp"
 #include "store/statements.hpp"
 #include "store/tag_links.hpp"
+#include "store/text_list.hpp"
 #include "util/rfc3339.hpp"
 #include "util/uuid.hpp"
 
@@ -19,6 +22,9 @@ constexpr const char* kSelectConnections =
     "use_keychain FROM connections";
 constexpr const char* kSelectConnectionTags =
     "SELECT tag_id FROM connection_tags WHERE connection_id = ?1";
+// Every connection's tag ids at once, each connection's in the order of the one-connection read.
+constexpr const char* kSelectAllConnectionTags =
+    "SELECT connection_id, tag_id FROM connection_tags ORDER BY connection_id, tag_id";
 constexpr const char* kInsertConnectionTag =
     "INSERT OR IGNORE INTO connection_tags (connection_id, tag_id) VALUES (?1, ?2)";
 
@@ -66,6 +72,30 @@ Result<std::vector<Connection>> read_connections(db::SqliteConnection& db,
   return list;
 }
 
+// Every connection, each with its tag ids from one read of all the links: a read per connection
+// cost a statement each, tens of milliseconds on a catalog of thousands.
+Result<std::vector<Connection>> read_all_connections(db::SqliteConnection& db) {
+  auto statement = db.prepare(std::string(kSelectConnections) + " ORDER BY name");
+  if (!statement) return fail(std::move(statement.error()));
+  auto list = read_rows(*statement, [&] { return connection_from_row(*statement); });
+  if (!list) return fail(std::move(list.error()));
+  std::unordered_map<std::string, Connection*> by_id;
+  by_id.reserve(list->size());
+  for (auto& c : *list) by_id.emplace(c.id, &c);
+  auto links = db.prepare(kSelectAllConnectionTags);
+  if (!links) return fail(std::move(links.error()));
+  // A link that cannot be read is left out, as the one-connection read leaves it.
+  auto walked = for_each_row(*links, [&] {
+    auto owner = links->column_text(0);
+    auto tag = links->column_text(1);
+    if (!owner || !tag) return;
+    if (auto found = by_id.find(*owner); found != by_id.end())
+      found->second->tag_ids.push_back(std::move(*tag));
+  });
+  if (!walked) return fail(std::move(walked.error()));
+  return list;
+}
+
 Result<Connection> read_connection(db::SqliteConnection& db, const std::string& id) {
   auto statement = prepare_bound(db, std::string(kSelectConnections) + " WHERE id = ?1", id);
   if (!statement) return fail(std::move(statement.error()));
@@ -78,10 +108,18 @@ Result<Connection> read_connection(db::SqliteConnection& db, const std::string& 
 }  // namespace
 
 Result<std::vector<Connection>> get_connections(Store& store) {
-  return store.with_connection([](db::SqliteConnection& db) -> Result<std::vector<Connection>> {
-    auto statement = db.prepare(std::string(kSelectConnections) + " ORDER BY name");
+  return store.with_connection(read_all_connections);
+}
+
+Result<std::optional<std::string>> first_connection_named(Store& store, const std::string& name) {
+  return store.with_connection([&](db::SqliteConnection& db) -> Result<std::optional<std::string>> {
+    auto statement = prepare_bound(
+        db, "SELECT id FROM connections WHERE name = ?1 ORDER BY rowid LIMIT 1", name);
     if (!statement) return fail(std::move(statement.error()));
-    return read_connections(db, *statement);
+    auto ids = read_text_list(*statement);
+    if (!ids) return fail(std::move(ids.error()));
+    if (ids->empty()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(ids->front()));
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace marovent::catalog {
 // Every saved connection with its tag ids, ordered by name (byte order); unreadable rows are
 // left out.
 Result<std::vector<Connection>> get_connections(Store& store);
+// The identifier of the earliest saved connection of that name, if there is one.
+Result<std::optional<std::string>> first_connection_named(Store& store, const std::string& name);
 // The row and its tag links are written together or not at all.
 Result<Connection> create_connection(Store& store, const ConnectionInput& input);
 // Rewrites the editable columns and the tag links together, and replies the stored record.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support/catalog_app.hpp"
 
 namespace marovent {
@@ -67,6 +69,25 @@ TEST_F(ConnectionCommands, RepeatedTagIsLinkedOnceButEchoed) {
   auto c = create(input("x", {t["id"], t["id"]}));
   EXPECT_EQ(c["tag_ids"], Json::array({t["id"], t["id"]}));
   EXPECT_EQ(listed(c["id"])["tag_ids"], Json::array({t["id"]}));
+}
+
+// The list reads every connection's links at once: each gets its own tags, in the order of the
+// links' ids, and a connection without tags none of another's.
+TEST_F(ConnectionCommands, ListedConnectionsEachHoldTheirOwnTags) {
+  auto a = tag("a");
+  auto b = tag("b");
+  auto c = tag("c");
+  std::vector<std::string> ordered = {a["id"], b["id"], c["id"]};
+  std::sort(ordered.begin(), ordered.end());
+  auto both = create(input("both", {ordered[2], ordered[0]}));
+  auto none = create(input("none"));
+  auto one = create(input("one", {ordered[1]}));
+  EXPECT_EQ(listed(both["id"])["tag_ids"], Json::array({ordered[0], ordered[2]}));
+  EXPECT_EQ(listed(none["id"])["tag_ids"], Json::array());
+  EXPECT_EQ(listed(one["id"])["tag_ids"], Json::array({ordered[1]}));
+  // Deleting a tag takes its links with it.
+  ASSERT_TRUE(run("delete_tag", {{"id", ordered[0]}}));
+  EXPECT_EQ(listed(both["id"])["tag_ids"], Json::array({ordered[2]}));
 }
 
 // Written whole or not at all: a failing tag link leaves no connection behind.
