@@ -1,6 +1,7 @@
 #include "lib/dispatch.hpp"
 
 #include <exception>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -33,9 +34,15 @@ bool dispatch_command(const Registry& registry, const CommandContext& ctx, Invoc
     reply(run_command(*command, ctx, invocation.args));
     return true;
   }
-  executor.spawn([command, ctx, args = std::move(invocation.args), reply = std::move(reply)] {
-    reply(run_command(*command, ctx, args));
-  });
+  // Shared with the task, so that a command whose thread cannot start is still answered.
+  auto answer = std::make_shared<ReplyFn>(std::move(reply));
+  try {
+    executor.spawn([command, ctx, args = std::move(invocation.args), answer] {
+      (*answer)(run_command(*command, ctx, args));
+    });
+  } catch (const std::exception& e) {
+    (*answer)(fail(fmt::format("internal error in {}: {}", command->name, e.what())));
+  }
   return true;
 }
 

@@ -44,10 +44,17 @@ void Executor::spawn(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
     if (queue_.size() > idle_) {
-      ++threads_;
       // The worker takes the lock first thing, so it finds its own handle in place.
       Worker self = workers_.emplace(workers_.end());
-      *self = std::thread([this, self] { work(self); });
+      try {
+        *self = std::thread([this, self] { work(self); });
+      } catch (...) {
+        // No thread: nothing will run the task, so it is not kept, and the count stays true.
+        workers_.erase(self);
+        queue_.pop_back();
+        throw;
+      }
+      ++threads_;
     } else {
       wake_.notify_one();
     }

@@ -31,6 +31,9 @@ class Executor {
   // ended within `limit`; true when none is left. Tasks submitted later start workers again.
   bool stop(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
+  // When the system refuses a new thread, the task is dropped unrun and std::system_error is
+  // thrown, so that the caller answers for it (a queued task would wait behind busy workers, as
+  // a cancel behind the query it is to stop).
   void spawn(std::function<void()> task);
   // Blocking work (SSH set-up, dumps, SQLite jobs) shares the same elastic threads.
   void spawn_blocking(std::function<void()> task) { spawn(std::move(task)); }

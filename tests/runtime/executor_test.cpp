@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "../support/eventually.hpp"
+#include "../support/in_child.hpp"
+#include "../support/no_new_threads.hpp"
 #include "runtime/executor.hpp"
 
 namespace marovent::runtime {
@@ -64,4 +66,33 @@ TEST(Executor, AStopThatRunsOutOfTimeSaysSoAndTheExecutorGoesOn) {
 }
 
 }  // namespace
+// A thread the system refuses leaves no worker counted that does not exist (a stop would wait
+// for it for ever) and no task queued that nothing runs: spawn throws, and the executor goes on
+// once threads can start again.
+TEST(Executor, AThreadThatCannotStartIsNotCounted) {
+  std::string outcome = test_support::in_child([] {
+    test_support::NoNewThreads limit;
+    if (!limit.ok()) return std::string("no limit");
+    // Left to the child's end: the destructor of one that counts a worker that does not exist
+    // would wait for it for ever.
+    Executor& executor = *new Executor;
+    bool refused = false;
+    bool ran = false;
+    try {
+      executor.spawn([&] { ran = true; });
+    } catch (const std::system_error&) {
+      refused = true;
+    }
+    std::size_t counted = executor.thread_count();
+    limit.allow();
+    std::atomic<bool> later{false};
+    executor.spawn([&] { later = true; });
+    bool stopped = executor.stop(10s);
+    return std::string(refused ? "refused" : "started") + " " + std::to_string(counted) + " " +
+           (ran ? "ran" : "dropped") + " " + (stopped ? "stopped" : "stuck") + " " +
+           (later ? "later ran" : "later lost");
+  });
+  EXPECT_EQ(outcome, "refused 0 dropped stopped later ran");
+}
+
 }  // namespace marovent::runtime

@@ -4,6 +4,8 @@
 
 #include "../support/catalog_app.hpp"
 #include "../support/eventually.hpp"
+#include "../support/in_child.hpp"
+#include "../support/no_new_threads.hpp"
 #include "app/command_table.hpp"
 #include "lib/command_builder.hpp"
 #include "lib/dispatch.hpp"
@@ -136,6 +138,26 @@ TEST(Registry, AsyncCommandRepliesFromTheExecutorWithTheSameErrors) {
   EXPECT_EQ(test_support::reply_within(done.get_future(), "the async reply"),
             fail("invalid args `connectionId` for command `get_schemas`: command get_schemas "
                  "missing required key connectionId"));
+}
+
+// An asynchronous command whose thread the system refuses is answered at once with the
+// reason, never left without a reply.
+TEST(Registry, ACommandWhoseThreadCannotStartIsAnswered) {
+  Registry r;
+  r.add(make_command<Inject::None>("later", Mode::Async, []() -> Result<Json> { return 1; }));
+  std::string outcome = test_support::in_child([&] {
+    test_support::NoNewThreads limit;
+    if (!limit.ok()) return std::string("no limit");
+    // Left to the child's end, as a stop would wait for every worker it counts.
+    auto& executor = *new runtime::Executor;
+    std::optional<Result<std::string>> answered;
+    bool handled = dispatch_command(
+        r, {}, {"later", Json::object()}, [&](Result<std::string> v) { answered = std::move(v); },
+        executor);
+    if (!handled || !answered) return std::string("no reply");
+    return answered->has_value() ? **answered : "error: " + answered->error();
+  });
+  EXPECT_TRUE(outcome.starts_with("error: internal error in later: ")) << outcome;
 }
 
 TEST(Registry, EscapedExceptionBecomesAnErrorReply) {
