@@ -30,7 +30,7 @@ const DIAGRAM = { tables: 1000, keys: 8, columns: 10 };
 const EXPLORER_TABLES = 10_000;
 const WIDE_COLUMNS = 1000;
 const BIG_CELL_BYTES = 20 * 1024 * 1024;
-const TAB_ROUNDS = 30;
+const TAB_ROUNDS = 100;
 // Grid pages through the bridge: twenty 1,000-row page turns of a six-column table.
 const TURNS = { pages: 20, size: 1000 };
 const TURNS_RATIO = 1.5;

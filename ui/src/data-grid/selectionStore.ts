@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { tabStore } from "../stores/tabStore";
 import { keepSelection } from "./model/selection";
 
 export interface SelectionState {
@@ -32,3 +33,9 @@ export const selectionStore = create<SelectionState>()((set, get) => ({
 /** The keys selected in a tab (none when the selection belongs to another). */
 export const selectedIn = (state: SelectionState, tabId: string) => (state.tabId === tabId ? state.keys : EMPTY);
 const EMPTY: ReadonlySet<string> = new Set();
+
+// The selection of a tab that closed goes with it.
+tabStore.subscribe((state) => {
+  const { tabId } = selectionStore.getState();
+  if (tabId !== null && !state.tabs.some((tab) => tab.id === tabId)) selectionStore.getState().clear();
+});

@@ -14,7 +14,7 @@ import { connection } from "../test/records";
 import { resetStores } from "../test/resetStores";
 import { loadSqlEditor } from "../sql-editor/SqlEditor";
 import { QueryWorkspace } from "./QueryWorkspace";
-import { queryConfirmStore, setQueryText } from "./queryTabs";
+import { queryConfirmStore, remembersTab, rerun, setQueryText } from "./queryTabs";
 
 // These draw whole views in jsdom; on a busy machine that takes a while, which is no failure.
 vi.setConfig({ testTimeout: 30_000 });
@@ -61,6 +61,23 @@ async function openTab(handlers: Record<string, FakeHandler> = {}) {
 }
 
 describe("QueryWorkspace", () => {
+  it.each([
+    ["while the view is drawn", false],
+    ["after the view has gone", true],
+  ])("a closed tab leaves nothing behind %s: its editor, its run's text, its selection", async (_case, viewGone) => {
+    const { id } = await openTab({ execute_query_multi: () => oneSet });
+    setQueryText(id, "SELECT a FROM t");
+    await act(async () => rerun(id));
+    await waitFor(() => expect(tabStore.getState().tabs[0]).toMatchObject({ multi: oneSet, runId: null }));
+    act(() => selectionStore.getState().setAll(id, ["1"]));
+    expect(remembersTab(id)).toBe(true);
+    if (viewGone) cleanup();
+    act(() => tabStore.getState().closeTab(id));
+    expect(tabStore.getState().tabs).toEqual([]);
+    expect(remembersTab(id)).toBe(false);
+    expect(selectionStore.getState()).toMatchObject({ tabId: null, keys: new Set() });
+  });
+
   it("lists every result set and notice of a script", async () => {
     const { id } = await openTab({ execute_query_multi: () => threeStatements });
     setQueryText(id, "SELECT 1 AS a; INSERT INTO t VALUES (1); SELECT * FROM t");

@@ -7,7 +7,7 @@ import { tabIsOn, tabStore } from "../stores/tabStore";
 import { CodeIcon } from "../widgets/icons";
 import { DestructiveQueryDialog, UnsavedQueryDialog } from "./QueryDialogs";
 import { QueryTab } from "./QueryTab";
-import { forgetClosedTabs, keepTabOpen, openQueryTab, requestCloseTab, startQueryTabWatcher } from "./queryTabs";
+import { keepTabOpen, openQueryTab, requestCloseTab, startQueryTabWatcher } from "./queryTabs";
 import "./queryEditor.css";
 import { workspaceStore } from "../stores/workspaceStore";
 
@@ -35,7 +35,6 @@ export function QueryWorkspace({ tabBarEnd, exports, emptyText }: QueryWorkspace
   const active = tabStore((state) => state.tabs.find((tab) => tab.id === state.activeTabId));
   const anyTab = tabStore((state) => state.tabs.some((tab) => tabIsOn(tab, target)));
   useEffect(() => startQueryTabWatcher(), []);
-  useEffect(() => tabStore.subscribe(forgetClosedTabs), []);
   // A question left open goes with the workspace; the tab stays.
   useEffect(() => keepTabOpen, []);
   const query = active?.tabType === "query" && target && tabIsOn(active, target) ? active : null;

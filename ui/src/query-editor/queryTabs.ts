@@ -227,8 +227,17 @@ export function startQueryTabWatcher(): () => void {
   return tabStore.subscribe(check);
 }
 
-/** Forgets the runs of closed tabs. */
+/** Forgets the runs and editors of closed tabs. */
 export function forgetClosedTabs(): void {
   const open = new Set(tabStore.getState().tabs.map((tab) => tab.id));
   for (const id of lastTexts.keys()) if (!open.has(id)) lastTexts.delete(id);
+  for (const id of editors.keys()) if (!open.has(id)) editors.delete(id);
 }
+
+/** Whether anything of the tab is kept here: its editor or its last run's text. */
+export const remembersTab = (tabId: string) => editors.has(tabId) || lastTexts.has(tabId);
+
+// A tab closed while its view is not drawn (the workspace left) is forgotten all the same.
+tabStore.subscribe((state, previous) => {
+  if (state.tabs !== previous.tabs) forgetClosedTabs();
+});
