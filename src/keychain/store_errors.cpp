@@ -22,9 +22,15 @@ bool reads_as_locked(std::string_view message) {
 }
 }  // namespace
 
+constexpr std::string_view kInitFailurePrefix =
+    "plugin initialization failed: dbus secret service init failed: ";
+
 std::string init_failure_text(std::string_view service_message) {
-  return fmt::format("plugin initialization failed: dbus secret service init failed: {}",
-                     service_message);
+  return fmt::format("{}{}", kInitFailurePrefix, service_message);
+}
+
+bool is_init_failure_text(std::string_view text) {
+  return text.starts_with(kInitFailurePrefix);
 }
 
 std::string operation_failure_text(std::string_view service_message, bool service_says_locked) {

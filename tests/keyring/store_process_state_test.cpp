@@ -188,5 +188,39 @@ TEST(PasswordStoreProcess, ALockedStoreIsReportedNotReadAsEmpty) {
   EXPECT_EXIT(exit_reporting(locked_store_problems()), ::testing::ExitedWithCode(0), "");
 }
 
+// Runs in the child: a connection whose secrets a locked store will not remove is kept, and
+// the reply says why.
+std::string locked_delete_problems() {
+  std::string problems;
+  PrivateKeyring keyring;
+  if (keyring.address().empty()) return "private keyring did not start\n";
+  setenv("DBUS_SESSION_BUS_ADDRESS", keyring.address().c_str(), 1);
+  test_support::CatalogApp catalog;
+  auto created = catalog.run(
+      "create_connection",
+      {{"input",
+        {{"name", "kept"}, {"db_type", "sqlite"}, {"host", "h"}, {"tag_ids", Json::array()}}}});
+  if (!created) return "create_connection: " + created.error() + "\n";
+  const Json id = (*created)["id"];
+  if (catalog.run("save_connection_password", {{"connectionId", id}, {"password", "pw"}}) != Json())
+    problems += "save failed\n";
+  if (!keyring.lock_login_collection()) problems += "could not lock the collection\n";
+  auto deleted = catalog.run("delete_connection", {{"id", id}});
+  const std::string expected =
+      fmt::format("The connection is kept: the password store did not remove its secrets ({})",
+                  keychain::kLockedText);
+  if (deleted != Result<Json>(fail(expected)))
+    problems += "delete: " + (deleted ? deleted->dump() : deleted.error()) + "\n";
+  auto listed = catalog.run("get_connections");
+  if (!listed || listed->size() != 1) problems += "the connection was not kept\n";
+  return problems;
+}
+
+TEST(PasswordStoreProcess, ADeleteThatALockedStoreRefusesSaysSoAndKeepsTheConnection) {
+  test_support::require_session_bus();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_reporting(locked_delete_problems()), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace marovent

@@ -1,7 +1,10 @@
 #include "commands/catalog/connections.hpp"
 
+#include <fmt/format.h>
+
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/catalog/keychain.hpp"
+#include "keychain/store_errors.hpp"
 #include "lib/live_registration.hpp"
 #include "store/connections.hpp"
 #include "store/recent_connections.hpp"
@@ -24,12 +27,30 @@ Result<Json> update_connection(AppState& state, const std::string& id,
       with_store(state, [&](Store& s) { return catalog::update_connection(s, id, input); }));
 }
 
+namespace {
+
+// The connection's three secrets removed; a store that refuses (locked, or failing) says why.
+// Where there is no store at all there is nothing to remove.
+Result<void> remove_secrets(AppHandle& app, const std::string& id) {
+  for (auto remove : {delete_connection_password_internal, delete_connection_ssh_password_internal,
+                      delete_connection_ssh_passphrase_internal}) {
+    auto removed = remove(app, id);
+    if (!removed && !keychain::is_init_failure_text(removed.error())) return removed;
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<Json> delete_connection(AppState& state, AppHandle& app, const std::string& id) {
+  // The secrets go first: a connection deleted with its secrets left behind would keep them in
+  // the store with nothing left that names them.
+  if (auto removed = remove_secrets(app, id); !removed)
+    return fail(
+        fmt::format("The connection is kept: the password store did not remove its secrets ({})",
+                    removed.error()));
   auto deleted = with_store(state, [&](Store& s) { return catalog::delete_connection(s, id); });
   if (!deleted) return fail(std::move(deleted.error()));
-  (void)delete_connection_password_internal(app, id);
-  (void)delete_connection_ssh_password_internal(app, id);
-  (void)delete_connection_ssh_passphrase_internal(app, id);
   // A deleted connection leaves no live session, cancel handle or tunnel behind.
   forget_live(state, id);
   return Json();

@@ -1,5 +1,7 @@
 import type { Connection, Folder } from "../api/types";
+import { errorText } from "../shell/errorText";
 import { catalogStore } from "../stores/catalogStore";
+import { toastStore } from "../stores/toastStore";
 import { viewStore } from "../stores/viewStore";
 
 export type PendingDelete =
@@ -32,9 +34,11 @@ export async function performDelete(pending: PendingDelete): Promise<void> {
   const catalog = catalogStore.getState();
   switch (pending.kind) {
     case "connection":
+      // A refusal says why the connection stays (the password store would not let go of its
+      // secrets, say), where the user sees it.
       await catalog
         .deleteConnection(pending.connection.id)
-        .catch((error) => console.error("Failed to delete connection:", error));
+        .catch((error) => toastStore.getState().notify(`Failed to delete connection: ${errorText(error)}`, "error"));
       return;
     case "folder":
       try {
