@@ -74,11 +74,13 @@ constexpr const char* kPgConstraints =
 
 // The key's columns as attribute numbers (0 for an expression), named from the columns read.
 // An index stands in its table's schema; a partition's index may be attached to its parent
-// table's index. Materialized views' indexes come too.
+// table's index (looked up only for an index that is attached). Materialized views' indexes
+// come too.
 constexpr const char* kPgIndexes =
     "SELECT ix.indrelid, i.relname, ix.indisunique, ix.indkey::text, pg_get_indexdef(i.oid), "
-    "(SELECT pi.relname FROM pg_inherits inh JOIN pg_class pi ON pi.oid = inh.inhparent WHERE "
-    "inh.inhrelid = i.oid) FROM pg_index ix JOIN pg_class i ON i.oid = ix.indexrelid JOIN "
+    "CASE WHEN i.relispartition THEN (SELECT pi.relname FROM pg_inherits inh JOIN pg_class pi ON "
+    "pi.oid = inh.inhparent WHERE inh.inhrelid = i.oid) END FROM pg_index ix JOIN pg_class i ON "
+    "i.oid = ix.indexrelid JOIN "
     "pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
     "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
     "('p', 'u', 'x'))";
