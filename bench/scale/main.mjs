@@ -131,7 +131,9 @@ async function measure(action, done, arg = null) {
   const start = Date.now();
   let result;
   try {
-    result = await driver().executeAsyncScript(probe.timeAction, action.toString(), done.toString(), arg, GIVE_UP_MS);
+    // The functions go in the script's own text: the page's policy refuses to make code from a string.
+    const script = `(${probe.timeAction})(${action}, ${done}, arguments[0], arguments[1], arguments[arguments.length - 1]);`;
+    result = await driver().executeAsyncScript(script, arg, GIVE_UP_MS);
   } catch (error) {
     result = { failed: sampler.gaveUp ? `stopped at ${gib(sampler.peak)} of PSS` : String(error.message ?? error).split("\n")[0] };
   } finally {

@@ -35,10 +35,7 @@ export function installFrameClock() {
  * text); answers the time from the action to the frame painted once the condition held, and
  * the longest gap between frames meanwhile.
  */
-export function timeAction(actionSource, doneSource, arg, giveUpMs) {
-  const finish = arguments[arguments.length - 1];
-  const action = new Function(`return (${actionSource});`)();
-  const done = new Function(`return (${doneSource});`)();
+export function timeAction(action, done, arg, giveUpMs, finish) {
   const clock = window.__frameClock;
   const start = performance.now();
   const check = () => {
