@@ -84,6 +84,10 @@ void PsqlSmallStatement(benchmark::State& state) {
 
 void SmallRunCommand(benchmark::State& state) {
   auto& w = world();
+  // Checked once, so the figure is of a run that gave its row.
+  Json reply = Json::parse(w.app.call("execute_query_multi", w.run_args("SELECT 41 + 1")));
+  if (reply["result_sets"].size() != 1 || reply["result_sets"][0]["rows"] != Json::parse("[[42]]"))
+    throw std::runtime_error("unexpected reply " + reply.dump().substr(0, 300));
   for (auto _ : state) w.small_run();
 }
 

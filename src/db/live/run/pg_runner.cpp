@@ -97,14 +97,16 @@ std::string with_text_columns(std::string_view statement, const PgCellDecoders& 
 class CursorRead {
  public:
   CursorRead(PgLive::Session& session, std::string_view statement, const PageWindow& window,
-             const std::function<bool()>& cancel_asked)
+             const std::function<bool()>& cancel_asked, bool close_at_end)
       : session_(session),
         conn_(session.conn()),
         statement_(statement),
         window_(window),
-        cancel_asked_(cancel_asked) {}
+        cancel_asked_(cancel_asked),
+        close_at_end_(close_at_end) {}
 
-  // The page, counted to its end; the cursor is closed. A failure leaves the transaction failed.
+  // The page, counted to its end; the cursor is closed when `close_at_end`, else left to the
+  // transaction's end. A failure leaves the transaction failed.
   std::variant<QueryResult, StatementFailure> run() {
     QueryResult page = window_.empty_page();
     if (auto refused = describe(page)) return std::move(*refused);
@@ -139,8 +141,11 @@ class CursorRead {
       if (!ok(rest)) return pg_failure(rest.get());
       position += tag_count(rest.get());
     }
-    auto closed = exec(conn_, fmt::format("CLOSE {}", kCursor));
-    if (!ok(closed)) return pg_failure(closed.get());
+    // Outside the user's block the COMMIT that follows closes the cursor, a round trip less.
+    if (close_at_end_) {
+      auto closed = exec(conn_, fmt::format("CLOSE {}", kCursor));
+      if (!ok(closed)) return pg_failure(closed.get());
+    }
     page.total_rows = position;
     return page;
   }
@@ -186,6 +191,7 @@ class CursorRead {
   std::string_view statement_;
   const PageWindow& window_;
   const std::function<bool()>& cancel_asked_;
+  const bool close_at_end_;
   PgCellDecoders decoders_;
 };
 
@@ -217,7 +223,7 @@ std::optional<StatementOutcome> run_through_cursor(PgLive::Session& session,
   // From here the statement belongs to the user's transaction, as it would unwrapped.
   if (in_block) exec(conn, fmt::format("RELEASE SAVEPOINT {}", kSavepoint));
 
-  auto read = CursorRead(session, statement, window, cancel_asked).run();
+  auto read = CursorRead(session, statement, window, cancel_asked, in_block).run();
   if (auto* failed = std::get_if<StatementFailure>(&read)) {
     if (!in_block) exec(conn, "ROLLBACK");
     return std::move(*failed);
