@@ -75,6 +75,24 @@ TEST_F(StartedApp, EvictionClosesTheTunnelBeforeTheConnectionAndForgetsTheCancel
   }
 }
 
+// A command that still runs on an evicted connection keeps its tunnel: the tunnel stops only
+// once the last copy of the connection's handle goes, and still before the connection closes.
+TEST_F(StartedApp, AnEvictedConnectionInUseKeepsItsTunnelUntilItIsLetGo) {
+  open_connection("A");
+  auto running = state_->pools.lock()->get("A");  // what a command holds while it runs
+  ASSERT_TRUE(running);
+  for (auto id : {"B", "C", "D", "E", "F"}) open_connection(id);  // the sixth evicts A
+  EXPECT_FALSE(state_->pools.lock()->contains("A"));
+  EXPECT_FALSE(state_->cancel.get("A"));
+  EXPECT_EQ((*state_->ssh.lock())->get_local_port("A"), std::nullopt);
+  EXPECT_TRUE(stopped_.empty()) << "the tunnel stopped under a running statement";
+  EXPECT_FALSE(connections_["A"].expired());
+  running.reset();
+  EXPECT_EQ(stopped_, std::vector<std::string>{"A"});
+  EXPECT_EQ(open_at_stop_, std::vector<bool>{true});
+  EXPECT_TRUE(connections_["A"].expired());
+}
+
 // Stopping a tunnel and closing a connection talk to the peer: never while `pools` is held, so
 // that a slow peer stops no other command. Each tunnel records whether the lock was free.
 TEST_F(StartedApp, ConnectionsAndTunnelsCloseAfterThePoolLockIsReleased) {

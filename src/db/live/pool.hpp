@@ -13,30 +13,34 @@
 
 namespace marovent::db {
 
-struct DbPoolEntry {
-  DbHandle handle;
+// A pooled connection and what must live as long as any copy of its handle does: once the pool
+// has let the connection go, what the eviction hook gave back for it (its tunnel), so that a
+// statement still running on it keeps its way to the server. Every handle the pool gives out
+// shares this object; when the last copy goes, the companion goes first, then the connection.
+struct PooledConnection {
+  DbHandle connection;
+  std::shared_ptr<void> companion;
 };
 
-// What the pool let go of: replaced or evicted connections, and what the eviction hook handed
-// back for them (an evicted connection's tunnel). Closing them talks to servers and peers, so
-// callers drop this after releasing the `pools` lock. The hook's share closes first.
+struct DbPoolEntry {
+  std::shared_ptr<PooledConnection> pooled;
+};
+
+// What the pool let go of: replaced or evicted connections (an evicted one with what the
+// eviction hook handed back for it, its tunnel). Closing them talks to servers and peers, so
+// callers drop this after releasing the `pools` lock.
 class ToClose {
  public:
   ToClose() = default;
   ToClose(ToClose&&) = default;
   ToClose& operator=(ToClose&&) = default;
-  ~ToClose() { owned_.clear(); }
 
   void add(DbHandle handle) { connections_.push_back(std::move(handle)); }
-  void add_owned(std::shared_ptr<void> owned) {
-    if (owned) owned_.push_back(std::move(owned));
-  }
   void merge(ToClose other);
   std::size_t connection_count() const { return connections_.size(); }
 
  private:
   std::vector<DbHandle> connections_;
-  std::vector<std::shared_ptr<void>> owned_;
 };
 
 // The live connections by connection identifier, least recently used first. It has no lock of
