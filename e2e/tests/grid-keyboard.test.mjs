@@ -118,7 +118,7 @@ test("the text editor is drawn over the rows below it, which do not show through
 test("Tab reaches the grid with an active cell; F2, Tab, Shift+Tab and Escape edit from the keyboard", async () => {
   await openAccounts();
   // From the toolbar's last control, Tab goes to the grid, whose first cell becomes active.
-  await driver().executeScript(`document.querySelector('button[aria-label="Next page"]').focus();`);
+  await driver().executeScript(`document.querySelector('input[aria-label="Go to page"]').focus();`);
   await keys(Key.TAB);
   await waitFor(async () => {
     const state = await focusState();
