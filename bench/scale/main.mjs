@@ -27,6 +27,14 @@ const GIVE_UP_MS = 120_000;
 const GIVE_UP_PSS = 4 * 1024 ** 3;
 const ROUNDS = 3;
 const DIAGRAM = { tables: 1000, keys: 8, columns: 10 };
+// The schema of tens of thousands of tables: drawn only where the view is.
+const HUGE_DIAGRAM = { tables: 50_000, keys: 2, columns: 10 };
+const HUGE_WATCH_MS = 10_000;
+const HUGE_FIRST_FRAME_MS = 15_000;
+// The memory left after leaving the diagram, beside what the program held before it.
+const LEFT_PSS_RATIO = 1.2;
+// Tables made a transaction: each takes locks until its transaction ends.
+const FIXTURE_BATCH = 1000;
 const EXPLORER_TABLES = 10_000;
 const WIDE_COLUMNS = 1000;
 const BIG_CELL_BYTES = 20 * 1024 * 1024;
@@ -49,16 +57,18 @@ function seeded() {
   return () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
 }
 
-function diagramSchema(schema, tables, keys) {
+/** The statements of a schema of `tables` tables, each with `keys` foreign keys to earlier ones, in batches. */
+function diagramSchemaBatches(schema, tables, keys) {
   const next = seeded();
-  const lines = [`CREATE SCHEMA ${schema};`];
+  const batches = [[`CREATE SCHEMA ${schema};`]];
   for (let i = 0; i < tables; i++) {
     const refs = [];
     for (let k = 0; k < Math.min(i, keys); k++) refs.push(`, ref_${k} integer REFERENCES ${schema}.t${Math.floor(next() * i)}(id)`);
     const plain = Array.from({ length: DIAGRAM.columns - 2 }, (_, c) => `, c${c} text`).join("");
-    lines.push(`CREATE TABLE ${schema}.t${i} (id integer PRIMARY KEY, name text${plain}${refs.join("")});`);
+    if (batches.at(-1).length >= FIXTURE_BATCH) batches.push([]);
+    batches.at(-1).push(`CREATE TABLE ${schema}.t${i} (id integer PRIMARY KEY, name text${plain}${refs.join("")});`);
   }
-  return lines.join("\n");
+  return batches.map((lines) => lines.join("\n"));
 }
 
 function manyTables(schema, count) {
@@ -90,11 +100,12 @@ function turnsTable(name) {
           FROM generate_series(1, ${2 * TURNS.pages * TURNS.size}) i;`;
 }
 
-function makeFixtures() {
+function makeFixtures(only) {
   psql("postgres", `DROP DATABASE IF EXISTS ${DATABASE}; CREATE DATABASE ${DATABASE};`);
   const steps = [
-    diagramSchema("diagram_big", DIAGRAM.tables, DIAGRAM.keys),
-    diagramSchema("diagram_small", 10, 2),
+    ...diagramSchemaBatches("diagram_big", DIAGRAM.tables, DIAGRAM.keys),
+    ...diagramSchemaBatches("diagram_small", 10, 2),
+    ...(only.includes("huge") ? diagramSchemaBatches("diagram_huge", HUGE_DIAGRAM.tables, HUGE_DIAGRAM.keys) : []),
     manyTables("many", EXPLORER_TABLES),
     manyTables("few", 10),
     wideTable("public.wide", WIDE_COLUMNS),
@@ -313,6 +324,35 @@ async function diagramCases() {
   );
 }
 
+async function hugeDiagramCase() {
+  await railTo("Explorer");
+  await chooseSchema("few", firstOf("few"));
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 5000));
+  await settle();
+  const before = programPss.total(app);
+  await railTo("Schema Visualizer");
+  await pickerReady(".diagram", "diagram_huge");
+  const { tables } = HUGE_DIAGRAM;
+  const first = await measure(probe.chooseSchemaInDiagramAction, probe.diagramDrawnDone, { schema: "diagram_huge", tables, confirm: true, inView: true });
+  const continued = await driver().executeScript(probe.takeContinued);
+  // Then the drawing as it goes on, its frames watched for a while.
+  const watched = first.failed ? first : await measure(probe.noAction, probe.timePassedDone, { ms: HUGE_WATCH_MS });
+  const peak = Math.max(first.peak ?? 0, watched.peak ?? 0);
+  await railTo("Explorer");
+  await settle();
+  const after = programPss.total(app);
+  const firstMs = first.failed ? undefined : first.end - continued;
+  const gap = first.failed || watched.failed ? undefined : Math.max(first.gap, watched.gap);
+  const verdict = (ok) => (ok ? "met" : "MISSED");
+  const parts = [
+    first.failed ? `first frame ${first.failed}` : `first frame with boxes in view ${shown(firstMs)} after "Continue" (target <= ${HUGE_FIRST_FRAME_MS / 1000} s: ${verdict(firstMs <= HUGE_FIRST_FRAME_MS)})`,
+    gap === undefined ? "" : `longest frame gap over ${HUGE_WATCH_MS / 1000} s more ${shown(gap)} (target <= ${TARGET_GAP_MS} ms: ${verdict(gap <= TARGET_GAP_MS)})`,
+    `peak PSS ${mib(peak)} (target <= ${gib(DIAGRAM_PSS)}: ${verdict(peak <= DIAGRAM_PSS)})`,
+    `PSS before ${mib(before)}, after leaving ${mib(after)}, ratio ${(after / before).toFixed(2)} (target <= ${LEFT_PSS_RATIO}: ${verdict(after / before <= LEFT_PSS_RATIO)})`,
+  ];
+  lines.push(`  schema diagram, ${tables.toLocaleString("en-US")} tables with ${HUGE_DIAGRAM.keys} foreign keys each: ${parts.filter(Boolean).join("; ")}`);
+}
+
 async function tabsCase() {
   await railTo("Explorer");
   await chooseSchema("public", "big_cells");
@@ -348,7 +388,8 @@ async function tabsCase() {
 async function main() {
   if (!process.env.DISPLAY) fail("needs a display (scripts/run-bench starts one)");
   if (!pg.host || !pg.port || !pg.password) fail("PG_* must come from scripts/test-services");
-  makeFixtures();
+  const only = (process.env.BENCH_SCALE_ONLY ?? "explorer,grid,pages,diagram,tabs,huge").split(",");
+  makeFixtures(only);
   app = await startApp();
   try {
     await driver().manage().setTimeouts({ script: GIVE_UP_MS + 30_000 });
@@ -362,12 +403,12 @@ async function main() {
     await openWorkspace(driver(), "Bench scale");
     await driver().executeScript(probe.installFrameClock);
 
-    const only = (process.env.BENCH_SCALE_ONLY ?? "explorer,grid,pages,diagram,tabs").split(",");
     if (only.includes("explorer")) await explorerCases();
     if (only.includes("grid")) await gridCases();
     if (only.includes("pages")) await pagesCase();
     if (only.includes("tabs")) await tabsCase();
     if (only.includes("diagram")) await diagramCases();
+    if (only.includes("huge")) await hugeDiagramCase();
   } finally {
     const load = fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
     console.log([`scale, real window, PostgreSQL; medians of ${ROUNDS} unless said, load ${load}:`, ...lines].join("\n"));

@@ -198,7 +198,7 @@ export function editorHoldsDone({ length }) {
   return field !== null && field.value.length === length;
 }
 
-export function diagramDrawnDone({ tables, confirm }) {
+export function diagramDrawnDone({ tables, confirm, inView = false }) {
   if (confirm && !window.__continued) {
     const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Continue");
     if (button) {
@@ -209,8 +209,25 @@ export function diagramDrawnDone({ tables, confirm }) {
   }
   const counted = document.querySelector(".diagram")?.textContent.includes(`${tables} tables`);
   const loading = [...document.querySelectorAll(".diagram [role='status']")].some((e) => e.textContent.includes("Loading schema"));
-  // Boxes drawn near, or the far drawing of a whole large schema.
-  return Boolean(counted) && !loading && document.querySelector(".diagram-node, .diagram-far__box") !== null;
+  if (!counted || loading) return false;
+  // Boxes drawn near, or the far drawing of a whole large schema; with `inView`, one inside the pane.
+  const boxes = [...document.querySelectorAll(".diagram-node, .diagram-far__box")];
+  if (!inView) return boxes.length > 0;
+  const pane = document.querySelector(".diagram-canvas")?.getBoundingClientRect();
+  return Boolean(pane) && boxes.some((box) => {
+    const r = box.getBoundingClientRect();
+    return r.right > pane.left && r.left < pane.right && r.bottom > pane.top && r.top < pane.bottom;
+  });
+}
+
+export function noAction() {}
+
+/** Holds once `ms` have passed since the first check. */
+export function timePassedDone({ ms }) {
+  window.__watchFrom ??= performance.now();
+  if (performance.now() - window.__watchFrom < ms) return false;
+  window.__watchFrom = undefined;
+  return true;
 }
 
 export function queryResultDone() {

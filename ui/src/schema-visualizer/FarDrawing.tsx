@@ -4,7 +4,19 @@ import { EDGE_COLOR, SELECTED_COLOR } from "./cardinality";
 import { FAR_ZOOM, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
 import { afterNextPaint } from "./frames";
-import { boxesInView, farLineSlices, FAR_TITLE_ZOOM, nextShown, paneCanvasPlacement, viewOf } from "./farView";
+import {
+  boxesInView,
+  farLineSlices,
+  FAR_LINES_A_SLICE,
+  FAR_TITLE_ZOOM,
+  fileLines,
+  meets,
+  nextShown,
+  paneCanvasPlacement,
+  viewOf,
+  type LineCell,
+  type Rect,
+} from "./farView";
 
 /**
  * Far out, where no row, mark or label could be read and a whole large schema may be in view,
@@ -21,7 +33,10 @@ export function useFarDrawing(): boolean {
  * start and end as four numbers, x and y of the one then of the other.
  */
 export function farLineSegments(nodes: readonly DiagramNode[], edges: readonly DiagramEdge[]): number[] {
-  const byId = new Map(nodes.map((node) => [node.id, node]));
+  return segmentsOf(new Map(nodes.map((node) => [node.id, node])), edges);
+}
+
+function segmentsOf(byId: ReadonlyMap<string, DiagramNode>, edges: readonly DiagramEdge[]): number[] {
   const segments: number[] = [];
   for (const edge of edges) {
     const from = byId.get(edge.source);
@@ -52,22 +67,42 @@ function pathOf(segments: readonly number[]): Path2D {
 
 const drawable = typeof Path2D !== "undefined";
 
+/** The lines that start in one square of the diagram, as one path, and where they lie. */
+interface LinePaths {
+  bounds: Rect;
+  path: Path2D;
+}
+
 /**
  * The lines, made a slice a frame once the boxes are first drawn: made and drawn on the frame
- * that first showed a large schema, they held it for a hundred milliseconds. Boxes that merely
- * move keep their lines until the new ones are made; a new diagram has none until then.
+ * that first showed a large schema, they held it for a hundred milliseconds. They are kept by
+ * the square of the diagram they start in, so that a frame strokes only those reaching into
+ * the view. Boxes that merely move keep their lines until the new ones are made; a new diagram
+ * has none until then.
  */
-function useLaterLines(nodes: DiagramNode[], edges: DiagramEdge[]): Path2D[] | null {
-  const [lines, setLines] = useState<{ edges: DiagramEdge[]; paths: Path2D[] } | null>(null);
+function useLaterLines(nodes: DiagramNode[], edges: DiagramEdge[]): LinePaths[] | null {
+  const [lines, setLines] = useState<{ edges: DiagramEdge[]; paths: LinePaths[] } | null>(null);
   useEffect(() => {
     if (!drawable) return;
     let wanted = true;
     void (async () => {
-      const paths: Path2D[] = [];
+      const byId = new Map(nodes.map((node) => [node.id, node]));
+      const cells = new Map<string, LineCell>();
       for (const [start, end] of farLineSlices(edges.length)) {
         await afterNextPaint();
         if (!wanted) return;
-        paths.push(pathOf(farLineSegments(nodes, edges.slice(start, end))));
+        fileLines(cells, segmentsOf(byId, edges.slice(start, end)));
+      }
+      const paths: LinePaths[] = [];
+      let made = 0;
+      for (const { bounds, segments } of cells.values()) {
+        if (made >= FAR_LINES_A_SLICE * 4) {
+          await afterNextPaint();
+          if (!wanted) return;
+          made = 0;
+        }
+        paths.push({ bounds, path: pathOf(segments) });
+        made += segments.length;
       }
       setLines({ edges, paths });
     })();
@@ -82,25 +117,35 @@ function useLaterLines(nodes: DiagramNode[], edges: DiagramEdge[]): Path2D[] | n
 const TITLE_X = 10;
 const TITLE_Y = 20;
 
+/** The part of the diagram the pane shows now. */
+function useView(): Rect {
+  const transform = useStore((state) => state.transform);
+  const width = useStore((state) => state.width);
+  const height = useStore((state) => state.height);
+  return useMemo(() => viewOf(transform, width, height), [transform, width, height]);
+}
+
 /**
- * The boxes, drawn a few at a time over the first frames of a new diagram: a thousand drawn
- * at once held the window for hundreds of milliseconds.
+ * How many of the boxes in view are drawn, a few more each of the first frames of a new
+ * diagram: a thousand drawn at once held the window for hundreds of milliseconds.
  */
-function useShownBoxes(nodes: DiagramNode[], edges: DiagramEdge[]): number {
+function useShownBoxes(inView: number, edges: DiagramEdge[]): number {
   // Only a new diagram has new edges; one whose boxes merely move keeps what it has drawn.
-  const [shown, setShown] = useState({ edges, count: nextShown(0, nodes.length) });
-  const count = shown.edges === edges ? Math.min(shown.count, nodes.length) : nextShown(0, nodes.length);
+  const [shown, setShown] = useState({ edges, count: nextShown(0, inView) });
+  const count = shown.edges === edges ? shown.count : nextShown(0, inView);
   useEffect(() => {
-    if (count >= nodes.length) return;
-    const frame = requestAnimationFrame(() => setShown({ edges, count: nextShown(count, nodes.length) }));
+    if (count >= inView) return;
+    const frame = requestAnimationFrame(() => setShown({ edges, count: nextShown(count, inView) }));
     return () => cancelAnimationFrame(frame);
-  }, [count, nodes.length, edges]);
+  }, [count, inView, edges]);
   return count;
 }
 
-const FarBoxes = memo(function FarBoxes({ nodes, edges }: { nodes: DiagramNode[]; edges: DiagramEdge[] }) {
-  const shown = useShownBoxes(nodes, edges);
-  return nodes.slice(0, shown).map((node) => (
+// Only the boxes in view are made: a schema of tens of thousands drawn whole took the window
+// for seconds, and far more memory than the view needs.
+function FarBoxes({ inView, edges }: { inView: DiagramNode[]; edges: DiagramEdge[] }) {
+  const shown = useShownBoxes(inView.length, edges);
+  return inView.slice(0, shown).map((node) => (
     <g
       key={node.id}
       className={node.selected ? "diagram-far__box diagram-far__box--selected" : "diagram-far__box"}
@@ -110,29 +155,27 @@ const FarBoxes = memo(function FarBoxes({ nodes, edges }: { nodes: DiagramNode[]
       <rect width={node.initialWidth} height={node.initialHeight} rx={6} />
     </g>
   ));
-});
+}
 
 // Laying out a title is the dearest part of the drawing: only those of boxes in view, and only
 // where they can be read.
-const FarTitles = memo(function FarTitles({ nodes }: { nodes: DiagramNode[] }) {
-  const transform = useStore((state) => state.transform);
-  const width = useStore((state) => state.width);
-  const height = useStore((state) => state.height);
-  if (transform[2] < FAR_TITLE_ZOOM) return null;
+function FarTitles({ inView }: { inView: DiagramNode[] }) {
+  const zoom = useStore((state) => state.transform[2]);
+  if (zoom < FAR_TITLE_ZOOM) return null;
   return (
     <g className="diagram-far__titles">
-      {boxesInView(nodes, viewOf(transform, width, height)).map((node) => (
+      {inView.map((node) => (
         <text key={node.id} x={node.position.x + TITLE_X} y={node.position.y + TITLE_Y}>
           {`${node.data.table.schema}.${node.data.table.name}`}
         </text>
       ))}
     </g>
   );
-});
+}
 
 // One canvas as large as the pane, drawn again as the view moves: thousands of lines as one
 // vector path cost a long paint on every frame that touched the drawing.
-function FarLines({ lines, chosen }: { lines: Path2D[] | null; chosen: Path2D | null }) {
+function FarLines({ lines, chosen, view }: { lines: LinePaths[] | null; chosen: Path2D | null; view: Rect }) {
   const canvas = useRef<HTMLCanvasElement>(null);
   // The canvas's drawing is first made with its lines: making it took tens of milliseconds.
   const drawn = useRef(false);
@@ -152,7 +195,7 @@ function FarLines({ lines, chosen }: { lines: Path2D[] | null; chosen: Path2D | 
     context.globalAlpha = chosen ? 0.15 : 1;
     context.strokeStyle = EDGE_COLOR;
     context.lineWidth = placement.lineWidth;
-    for (const path of lines) context.stroke(path);
+    for (const { bounds, path } of lines) if (meets(bounds, view)) context.stroke(path);
     if (chosen) {
       context.globalAlpha = 1;
       context.strokeStyle = SELECTED_COLOR;
@@ -181,6 +224,8 @@ export interface FarDrawingProps {
 /** The boxes over the lines; a selected line stands out and the others fade. */
 export const FarDrawing = memo(function FarDrawing({ nodes, edges, selectedEdgeId }: FarDrawingProps) {
   const lines = useLaterLines(nodes, edges);
+  const view = useView();
+  const inView = useMemo(() => boxesInView(nodes, view), [nodes, view]);
   const chosen = useMemo(
     () =>
       drawable && selectedEdgeId !== null
@@ -190,10 +235,10 @@ export const FarDrawing = memo(function FarDrawing({ nodes, edges, selectedEdgeI
   );
   return (
     <ViewportPortal>
-      <FarLines lines={lines} chosen={chosen} />
+      <FarLines lines={lines} chosen={chosen} view={view} />
       <svg className="diagram-far" width={1} height={1} aria-hidden="true">
-        <FarBoxes nodes={nodes} edges={edges} />
-        <FarTitles nodes={nodes} />
+        <FarBoxes inView={inView} edges={edges} />
+        <FarTitles inView={inView} />
       </svg>
     </ViewportPortal>
   );

@@ -6,16 +6,20 @@ import { tabStore } from "../stores/tabStore";
 import { installFakeBridge } from "../test/fakeBridge";
 import { diagramStore } from "./diagramStore";
 import { layOut } from "./elkLayout";
-import { setLayoutRunner, setLayoutWorkerFactory } from "./layoutRunner";
+import { setLayoutRunner, setLayoutWorkerFactory, type LayoutRunner } from "./layoutRunner";
+import { shapeForWindow } from "./rowWrap";
 import SchemaVisualizer from "./SchemaVisualizer";
 import { fk, generatedSchema, graphOf, pk, tableNode } from "../test/schemaGraphs";
 import { workspaceStore } from "../stores/workspaceStore";
 
 // jsdom has neither workers nor layout: the same engine runs in the page, and the canvas
 // measures nothing.
+const inPage =
+  (elk: InstanceType<typeof ELK>): LayoutRunner =>
+  (input, _abandoned, aspect) =>
+    layOut(input, async () => elk).then((positions) => shapeForWindow(input, positions, aspect));
 beforeAll(() => {
-  const elk = new ELK();
-  setLayoutRunner((input) => layOut(input, async () => elk));
+  setLayoutRunner(inPage(new ELK()));
   globalThis.ResizeObserver ??= class {
     observe() {}
     unobserve() {}
@@ -204,17 +208,22 @@ describe("the layout's worker", () => {
     setLayoutWorkerFactory(() => new StandInWorker() as unknown as Worker);
   });
   afterAll(() => setLayoutWorkerFactory(null));
-  afterAll(() => setLayoutRunner((input) => layOut(input, async () => new ELK())));
+  afterAll(() => setLayoutRunner(inPage(new ELK())));
 
-  it("is ended once it has answered", async () => {
+  it("is asked for the window's shape and ended once it has answered; its places are drawn as they come", async () => {
     installFakeBridge({ get_schema_graph: () => shop });
     show();
     await waitFor(() => expect(StandInWorker.made).toHaveLength(1));
     const [worker] = StandInWorker.made;
-    expect(worker!.posted).toHaveLength(1);
+    expect(worker!.posted).toEqual([expect.objectContaining({ aspect: window.innerWidth / window.innerHeight })]);
     act(() => worker!.answer({ orders: { x: 40, y: 40 }, users: { x: 40, y: 300 } }));
     await drawn("2 tables");
     expect(worker!.terminated).toBe(true);
+    // The worker shapes the layout for the window: the page moves no box again.
+    expect(Object.fromEntries(diagramStore.getState().nodes.map((node) => [node.id, node.position]))).toEqual({
+      orders: { x: 40, y: 40 },
+      users: { x: 40, y: 300 },
+    });
   });
 
   it("is ended when its layout is abandoned: another schema chosen, or the view left", async () => {

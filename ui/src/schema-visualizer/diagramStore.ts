@@ -7,7 +7,7 @@ import { withoutPicked } from "./flowHandover";
 import { afterNextPaint } from "./frames";
 import { runLayout } from "./layoutRunner";
 import { NewestReply } from "../stores/workspaceStore";
-import { FALLBACK_ASPECT, foldTallLayout, wrapWideRows } from "./rowWrap";
+import { FALLBACK_ASPECT } from "./rowWrap";
 
 /** Above this many tables the user is asked before the diagram is replaced. */
 export const LARGE_SCHEMA_TABLES = 200;
@@ -108,8 +108,7 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     layoutUnderWay = layout;
     try {
       const aspect = window.innerHeight > 0 ? window.innerWidth / window.innerHeight : FALLBACK_ASPECT;
-      const laid = wrapWideRows(diagram.layout, await runLayout(diagram.layout, layout.signal), aspect);
-      positions = foldTallLayout(diagram.layout, laid, aspect);
+      positions = await runLayout(diagram.layout, layout.signal, aspect);
     } catch (reason) {
       if (current() && !layout.signal.aborted) set({ loading: false, loadError: errorText(reason) });
       return;

@@ -1,5 +1,16 @@
 import { describe, expect, it } from "vitest";
-import { boxesInView, FAR_BOXES_A_FRAME, FAR_LINES_A_SLICE, farLineSlices, nextShown, paneCanvasPlacement, viewOf } from "./farView";
+import {
+  boxesInView,
+  FAR_BOXES_A_FRAME,
+  FAR_LINES_A_SLICE,
+  farLineSlices,
+  fileLines,
+  meets,
+  nextShown,
+  paneCanvasPlacement,
+  viewOf,
+  type LineCell,
+} from "./farView";
 
 const box = (id: string, x: number, y: number) => ({ id, position: { x, y }, initialWidth: 240, initialHeight: 100 });
 
@@ -57,5 +68,29 @@ describe("the far drawing's lines canvas", () => {
 
   it("keeps a bitmap of at least one pixel for a pane not yet measured", () => {
     expect(paneCanvasPlacement([0, 0, 1], 0, 0, 1).bitmap).toEqual({ width: 1, height: 1 });
+  });
+});
+
+describe("the far drawing's lines by square", () => {
+  it("files each line under the square its start lies in, each square bounding all its lines", () => {
+    const cells = new Map<string, LineCell>();
+    // Two slices: the second adds to a square the first began.
+    fileLines(cells, [10, 20, 30, 5, 150, 150, -40, 300], 100);
+    fileLines(cells, [90, 90, 95, 95, -1, 0, -2, -3], 100);
+    expect(Object.fromEntries(cells)).toEqual({
+      "0,0": { bounds: { x: 10, y: 5, width: 85, height: 90 }, segments: [10, 20, 30, 5, 90, 90, 95, 95] },
+      "1,1": { bounds: { x: -40, y: 150, width: 190, height: 150 }, segments: [150, 150, -40, 300] },
+      "-1,0": { bounds: { x: -2, y: -3, width: 1, height: 3 }, segments: [-1, 0, -2, -3] },
+    });
+  });
+
+  it.each([
+    ["inside", { x: 10, y: 10, width: 5, height: 5 }, true],
+    ["touching its right edge", { x: 100, y: 10, width: 5, height: 5 }, true],
+    ["beyond its right edge", { x: 101, y: 10, width: 5, height: 5 }, false],
+    ["above it", { x: 10, y: -20, width: 5, height: 19 }, false],
+    ["around it", { x: -10, y: -10, width: 200, height: 200 }, true],
+  ])("a square %s meets the view or not", (_case, bounds, met) => {
+    expect(meets(bounds, { x: 0, y: 0, width: 100, height: 100 })).toBe(met);
   });
 });

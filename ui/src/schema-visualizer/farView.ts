@@ -62,3 +62,40 @@ export function paneCanvasPlacement([x, y, zoom]: Transform, width: number, heig
     lineWidth: 1 / zoom,
   };
 }
+
+/** The side of a square of the diagram whose lines are made and drawn together. */
+export const FAR_LINE_CELL = 4000;
+
+/** Lines that start in one square of the diagram, and the rectangle they all lie in. */
+export interface LineCell {
+  bounds: Rect;
+  /** Each line's start and end as four numbers, as the far drawing's segments are. */
+  segments: number[];
+}
+
+/**
+ * Files each line under the square of the diagram its start lies in, so that only the squares
+ * whose lines reach into the view are drawn. `cells` is filled in place, slice after slice.
+ */
+export function fileLines(cells: Map<string, LineCell>, segments: readonly number[], side = FAR_LINE_CELL): void {
+  for (let i = 0; i + 3 < segments.length; i += 4) {
+    const [x1, y1, x2, y2] = [segments[i]!, segments[i + 1]!, segments[i + 2]!, segments[i + 3]!];
+    const key = `${Math.floor(x1 / side)},${Math.floor(y1 / side)}`;
+    let cell = cells.get(key);
+    if (!cell) {
+      cell = { bounds: { x: x1, y: y1, width: 0, height: 0 }, segments: [] };
+      cells.set(key, cell);
+    }
+    cell.segments.push(x1, y1, x2, y2);
+    const { bounds } = cell;
+    const left = Math.min(bounds.x, x1, x2);
+    const top = Math.min(bounds.y, y1, y2);
+    const right = Math.max(bounds.x + bounds.width, x1, x2);
+    const bottom = Math.max(bounds.y + bounds.height, y1, y2);
+    cell.bounds = { x: left, y: top, width: right - left, height: bottom - top };
+  }
+}
+
+/** Whether two rectangles meet, edges included. */
+export const meets = (a: Rect, b: Rect) =>
+  a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;

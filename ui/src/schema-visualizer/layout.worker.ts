@@ -3,6 +3,7 @@
 // or when its layout is no longer wanted.
 import { layOut } from "./elkLayout";
 import { unpackLayout } from "./layoutMessage";
+import { shapeForWindow } from "./rowWrap";
 import type { LayoutReply, LayoutRequest } from "./layoutRunner";
 
 // The refined engine, for the graphs it lays out, runs here on the worker's thread.
@@ -11,7 +12,10 @@ const loadElk = async () => new (await import("elkjs/lib/elk.bundled.js")).defau
 self.onmessage = async (event: MessageEvent<LayoutRequest>) => {
   let reply: LayoutReply;
   try {
-    reply = { positions: await layOut(unpackLayout(event.data.input), loadElk) };
+    // Shaped here too: for a schema of tens of thousands of tables, wrapping and folding its
+    // rows held the page for hundreds of milliseconds.
+    const input = unpackLayout(event.data.input);
+    reply = { positions: shapeForWindow(input, await layOut(input, loadElk), event.data.aspect) };
   } catch (reason) {
     reply = { error: reason instanceof Error ? reason.message : String(reason) };
   }

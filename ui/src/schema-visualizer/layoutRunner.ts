@@ -1,12 +1,16 @@
 import type { LayoutInput, Positions } from "./diagramModel";
 import { packedBuffers, packLayout, type PackedLayout } from "./layoutMessage";
 
-/** Lays a diagram out; `abandoned` ends the work under way when the diagram is no longer wanted. */
-export type LayoutRunner = (input: LayoutInput, abandoned: AbortSignal) => Promise<Positions>;
+/**
+ * Lays a diagram out and shapes it for a window of `aspect`; `abandoned` ends the work under
+ * way when the diagram is no longer wanted.
+ */
+export type LayoutRunner = (input: LayoutInput, abandoned: AbortSignal, aspect: number) => Promise<Positions>;
 
 /** What the page sends the layout worker, and what it answers. */
 export interface LayoutRequest {
   input: PackedLayout;
+  aspect: number;
 }
 export type LayoutReply = { positions: Positions } | { error: string };
 
@@ -19,7 +23,7 @@ let workerFactory: () => WorkerLike = newLayoutWorker;
 
 // A worker of its own for each layout, ended as soon as it answers or the layout is abandoned:
 // nothing of a layout outlives it.
-const inWorker: LayoutRunner = (input, abandoned) =>
+const inWorker: LayoutRunner = (input, abandoned, aspect) =>
   new Promise<Positions>((resolve, reject) => {
     if (abandoned.aborted) return reject(new DOMException(ABANDONED, "AbortError"));
     const worker = workerFactory();
@@ -42,12 +46,12 @@ const inWorker: LayoutRunner = (input, abandoned) =>
       reject(new Error(event.message || "the layout failed"));
     };
     const packed = packLayout(input);
-    worker.postMessage({ input: packed } satisfies LayoutRequest, packedBuffers(packed));
+    worker.postMessage({ input: packed, aspect } satisfies LayoutRequest, packedBuffers(packed));
   });
 
 let runner: LayoutRunner = inWorker;
 
-export const runLayout: LayoutRunner = (input, abandoned) => runner(input, abandoned);
+export const runLayout: LayoutRunner = (input, abandoned, aspect) => runner(input, abandoned, aspect);
 
 /** For a page without workers (the test environment): lay out some other way. */
 export function setLayoutRunner(replacement: LayoutRunner | null): void {

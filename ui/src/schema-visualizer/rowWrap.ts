@@ -109,6 +109,10 @@ export function wrapWideRows(input: LayoutInput, positions: Positions, aspect = 
  * given aspect ratio: the rows are kept in order, top to bottom and then column after column,
  * each row as it was drawn.
  */
+/** The layered layout shaped for a window of that aspect: wide rows wrapped, then a tall result folded. */
+export const shapeForWindow = (input: LayoutInput, positions: Positions, aspect = FALLBACK_ASPECT): Positions =>
+  foldTallLayout(input, wrapWideRows(input, positions, aspect), aspect);
+
 export function foldTallLayout(input: LayoutInput, positions: Positions, aspect = FALLBACK_ASPECT): Positions {
   const shape = aspect > 0 ? aspect : FALLBACK_ASPECT;
   const boxes: Box[] = input.nodes
