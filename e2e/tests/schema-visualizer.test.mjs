@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { By, until } from "selenium-webdriver";
+import { By, Origin, until } from "selenium-webdriver";
 import { startApp, waitFor } from "../harness.mjs";
 import {
   WAIT_MS,
@@ -45,6 +45,10 @@ before(async () => {
                              PRIMARY KEY (post_id, tag_id));
      CREATE SCHEMA wide;
      ${wide}
+     CREATE SCHEMA routes;
+     CREATE TABLE routes.people (id integer PRIMARY KEY, full_name_of_the_person text, home_address character varying(255));
+     CREATE TABLE routes.visits (id integer PRIMARY KEY, person_id integer REFERENCES routes.people(id), note text);
+     CREATE TABLE routes.rooms (id integer PRIMARY KEY);
      CREATE SCHEMA hub;
      CREATE TABLE hub.tenants (id integer PRIMARY KEY, name text);
      ${hub}`,
@@ -147,6 +151,90 @@ test("an Entire Schema PNG is 3200 by 2000, and the SVG file begins with <svg", 
   const svg = path.join(app.home, "diagram.svg");
   await exportAs("SVG", svg);
   assert.ok(fs.readFileSync(svg, "utf8").startsWith("<svg"), "an SVG document");
+});
+
+test("a key's line goes round a table put in its way; names are whole before their types; no credit label", async () => {
+  await openDiagram("Diagram PG");
+  await choose(driver(), "Select schema", "routes");
+  await waitFor(async () => JSON.stringify(await boxes()) === JSON.stringify(["people", "rooms", "visits"]), "the routes tables");
+  assert.equal((await driver().findElements(By.css(".react-flow__attribution"))).length, 0, "no credit label");
+  const cut = await driver().executeScript(
+    `const row = document.querySelector('.diagram-node[data-table="people"] [data-column="full_name_of_the_person"]');
+     const name = row.querySelector(".diagram-node__name"), type = row.querySelector(".diagram-node__type");
+     return { name: name.scrollWidth > name.clientWidth, before: name.getBoundingClientRect().right <= type.getBoundingClientRect().left };`,
+  );
+  assert.deepEqual(cut, { name: false, before: true }, "the long name whole, before its type");
+
+  const line = 'g.diagram-edge[data-edge="visits.person_id->people.id"] path.react-flow__edge-path';
+  // Points along the line and the boxes, on the canvas (its own units, whatever the zoom).
+  const samples = () =>
+    driver().executeScript(
+      `const path = document.querySelector(arguments[0]);
+       const length = path.getTotalLength(), points = [];
+       for (let i = 0; i <= 200; i++) {
+         const p = path.getPointAtLength((length * i) / 200);
+         points.push({ x: p.x, y: p.y });
+       }
+       return points;`,
+      line,
+    );
+  const boxOf = (table) =>
+    driver().executeScript(
+      `const node = document.querySelector('.react-flow__node[data-id="' + arguments[0] + '"]');
+       const at = new DOMMatrix(getComputedStyle(node).transform);
+       return { x: at.e, y: at.f, width: node.offsetWidth, height: node.offsetHeight };`,
+      table,
+    );
+  const zoom = () =>
+    driver().executeScript(`return new DOMMatrix(getComputedStyle(document.querySelector(".react-flow__viewport")).transform).a;`);
+  // Drags a box by its title, by a distance on the canvas.
+  async function dragBy(table, dx, dy) {
+    const title = await driver().findElement(By.css(`.diagram-node[data-table="${table}"] .diagram-node__title`));
+    const z = await zoom();
+    const [sx, sy] = [Math.round(dx * z), Math.round(dy * z)];
+    // In steps, each given a frame: the canvas follows the pointer frame by frame, and a release
+    // before it caught up would drop the box short.
+    let drag = driver().actions().move({ origin: title }).press();
+    const steps = 5;
+    for (let i = 1; i <= steps; i++) {
+      const part = (d) => Math.round((d * i) / steps) - Math.round((d * (i - 1)) / steps);
+      drag = drag.move({ origin: Origin.POINTER, x: part(sx), y: part(sy) }).pause(50);
+    }
+    await drag.release().perform();
+  }
+  // Drags a box until its top-left corner is at (x, y) on the canvas: a drag's last steps can
+  // be taken after its release, and the box then stops short; the rest is dragged again.
+  async function dragTo(table, x, y) {
+    for (let tries = 0; tries < 5; tries++) {
+      const at = await boxOf(table);
+      if (Math.abs(at.x - x) < 4 && Math.abs(at.y - y) < 4) return;
+      await dragBy(table, x - at.x, y - at.y);
+    }
+  }
+  await waitFor(async () => (await driver().findElements(By.css(line))).length === 1, "the line");
+  // Zoomed out far enough for the boxes to move apart in the window.
+  for (let i = 0; i < 10 && (await zoom()) > 0.8; i++) {
+    await driver().findElement(By.css(".react-flow__controls-zoomout")).click();
+  }
+  // The referenced table below and right of the other, so that the line runs a long way.
+  const people = await boxOf("people");
+  await dragTo("people", people.x + 250, people.y + 260);
+  const before = await samples();
+  const middle = before[100];
+  const room = await boxOf("rooms");
+  await dragTo("rooms", middle.x - room.width / 2, middle.y - room.height / 2);
+  const inside = (points, box) =>
+    points.filter((p) => p.x > box.x + 2 && p.x < box.x + box.width - 2 && p.y > box.y + 2 && p.y < box.y + box.height - 2);
+  let moved;
+  await waitFor(async () => {
+    moved = await boxOf("rooms");
+    return inside(before, moved).length > 0;
+  }, "the rooms box to stand where the line ran");
+  await waitFor(async () => inside(await samples(), moved).length === 0, "the line to go round the box");
+  for (const table of ["visits", "people"]) {
+    const own = await boxOf(table);
+    assert.deepEqual(inside(await samples(), own), [], `the line stays out of ${table}`);
+  }
 });
 
 test("a schema of 201 tables asks before drawing; declining keeps the diagram", async () => {

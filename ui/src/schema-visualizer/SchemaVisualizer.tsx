@@ -46,6 +46,8 @@ const nextFrames = (count: number) =>
     step(count);
   });
 const EDGE_TYPES: EdgeTypes = { relation: RelationEdge };
+// The canvas library's credit is in the about text of its licence, not over the diagram.
+const PRO_OPTIONS = { hideAttribution: true };
 
 export interface SchemaVisualizerProps {
   connectionId: string;
@@ -158,7 +160,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
             fitView
             fitViewOptions={FIT_ALL}
             colorMode={colorScheme}
-            attributionPosition="top-left"
+            proOptions={PRO_OPTIONS}
           >
             {fitted && far && <FarDrawing nodes={nodes} edges={edges} selectedEdgeId={selectedEdgeId} />}
             <Background variant={BackgroundVariant.Dots} gap={20} />

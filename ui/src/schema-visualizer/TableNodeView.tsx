@@ -40,8 +40,12 @@ export const TableNodeView = memo(function TableNodeView({ id, data, selected }:
               <LinkIcon size="0.75rem" className="diagram-node__fk" label="Foreign key" />
             ) : null}
           </span>
-          <span className="diagram-node__name">{column.name}</span>
-          <span className="diagram-node__type">{typeLabel(column.data_type)}</span>
+          <span className="diagram-node__name" title={column.name}>
+            {column.name}
+          </span>
+          <span className="diagram-node__type" title={column.data_type}>
+            {typeLabel(column.data_type)}
+          </span>
           {column.is_fk && (
             <Handle type="source" position={Position.Right} id={sourceHandleId(column.name)} isConnectable={false} />
           )}
