@@ -346,7 +346,10 @@ async function hugeDiagramCase() {
   const verdict = (ok) => (ok ? "met" : "MISSED");
   const parts = [
     first.failed ? `first frame ${first.failed}` : `first frame with boxes in view ${shown(firstMs)} after "Continue" (target <= ${HUGE_FIRST_FRAME_MS / 1000} s: ${verdict(firstMs <= HUGE_FIRST_FRAME_MS)})`,
-    gap === undefined ? "" : `longest frame gap over ${HUGE_WATCH_MS / 1000} s more ${shown(gap)} (target <= ${TARGET_GAP_MS} ms: ${verdict(gap <= TARGET_GAP_MS)})`,
+    gap === undefined
+      ? ""
+      : `longest frame gap ${shown(gap)} (target <= ${TARGET_GAP_MS} ms: ${verdict(gap <= TARGET_GAP_MS)}; until the first frame ${shown(first.gap)}, ` +
+        `then over ${HUGE_WATCH_MS / 1000} s ${shown(watched.gap)})`,
     `peak PSS ${mib(peak)} (target <= ${gib(DIAGRAM_PSS)}: ${verdict(peak <= DIAGRAM_PSS)})`,
     `PSS before ${mib(before)}, after leaving ${mib(after)}, ratio ${(after / before).toFixed(2)} (target <= ${LEFT_PSS_RATIO}: ${verdict(after / before <= LEFT_PSS_RATIO)})`,
   ];
