@@ -151,11 +151,15 @@ cat > "$FAKE_LOG/psql/stdin")");
       {{"connectionId", id},
        {"options", {{"format", "custom"}, {"filePath", file}, {"clean", true}, {"schema", "s"}}}});
   EXPECT_EQ(archive["status"], "completed") << archive.dump();
-  // pg_restore reads the archive the program opened, by its descriptor.
+  // pg_restore reads the archive the program opened, by its descriptor, in the order of the
+  // table of contents the program rearranged from its listing, which it inherits too.
   auto archive_args = argv("pg_restore");
-  ASSERT_EQ(archive_args.size(), 12u);
-  EXPECT_TRUE(std::regex_match(archive_args[11], std::regex("/dev/fd/[0-9]+"))) << archive_args[11];
+  ASSERT_EQ(archive_args.size(), 13u);
+  EXPECT_TRUE(std::regex_match(archive_args[12], std::regex("/dev/fd/[0-9]+"))) << archive_args[12];
+  EXPECT_TRUE(std::regex_match(archive_args[10], std::regex("--use-list=/dev/fd/[0-9]+")))
+      << archive_args[10];
   archive_args.pop_back();
+  archive_args.erase(archive_args.begin() + 10);
   EXPECT_EQ(archive_args, (Args{"--no-password", "--host=db1", "--port=5432", "--username=postgres",
                                 "--dbname=dbname='postgres'", "--format=c", "--clean",
                                 "--if-exists", "--single-transaction", "--schema=s", "--"}));

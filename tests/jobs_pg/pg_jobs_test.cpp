@@ -9,6 +9,7 @@
 #include "../pg/fixture_db.hpp"
 #include "../support/lonely_fifo.hpp"
 #include "db/dialect/sql_quote.hpp"
+#include "db/jobs/tools/pg_partitions.hpp"
 #include "util/child_process.hpp"
 
 namespace {
@@ -274,6 +275,69 @@ TEST_F(PgJobs, APartitionedDatabaseCopiesAgainAndAgain) {
     return scalar(db, "SELECT count(*) || '/' || max(n) FROM events.log");
   };
   EXPECT_EQ(events(target_db), events(source_db));
+}
+
+// A clean restore over what an earlier restore left drops a parent's keys and indexes before
+// its partitions': restored again and again, in each archive format and of one schema, the
+// target equals the source in definitions and rows.
+TEST_F(PgJobs, APartitionedDatabaseRestoresCleanAgainAndAgain) {
+  partitioned_source();
+  for (const char* format : {"custom", "tar", "directory"}) {
+    SCOPED_TRACE(format);
+    std::string file = (dir.path() / (std::string("whole.") + format)).string();
+    ASSERT_EQ(dump(source, format, file)["status"], "completed");
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      auto restored = restore(target, format, file);
+      ASSERT_EQ(restored["status"], "completed") << restored.dump();
+      EXPECT_EQ(definitions(target_db), definitions(source_db));
+      EXPECT_EQ(partitioned_rows(target_db), partitioned_rows(source_db));
+    }
+  }
+  std::string file = (dir.path() / "events.dump").string();
+  ASSERT_EQ(dump(source, "custom", file)["status"], "completed");
+  for (int round = 1; round <= 2; ++round) {
+    auto restored =
+        job("pg_restore",
+            {{"connectionId", target},
+             {"options",
+              {{"format", "custom"}, {"filePath", file}, {"clean", true}, {"schema", "events"}}}});
+    ASSERT_EQ(restored["status"], "completed") << restored.dump();
+  }
+  EXPECT_EQ(definitions(target_db), definitions(source_db));
+  EXPECT_EQ(partitioned_rows(target_db), partitioned_rows(source_db));
+}
+
+// The table of contents of a clean restore: attached keys and indexes, found by the names
+// INDEX ATTACH entries give (names may hold spaces), go ahead of the first key or index; the
+// rest keeps its order.
+TEST(PgRestoreList, AttachedKeysAndIndexesGoFirst) {
+  const std::string list =
+      ";\n; Archive created at 2026-01-01\n;\n"
+      "215; 1259 16435 TABLE public m owner\n"
+      "3397; 0 16445 TABLE DATA public m1 owner\n"
+      "3223; 2606 16439 CONSTRAINT public m m_pkey owner\n"
+      "3228; 2606 16444 CONSTRAINT public m one m one_pkey owner\n"
+      "3221; 1259 16460 INDEX public m_k owner\n"
+      "3226; 1259 16461 INDEX public m1 k idx owner\n"
+      "3227; 1259 16462 INDEX public lone owner\n"
+      "3241; 0 0 INDEX ATTACH public m1 k idx owner\n"
+      "3243; 0 0 INDEX ATTACH public m one_pkey owner\n"
+      "3253; 2606 16473 FK CONSTRAINT public r r_fkey owner\n";
+  EXPECT_EQ(marovent::db::pg_clean_restore_list(list),
+            ";\n; Archive created at 2026-01-01\n;\n"
+            "215; 1259 16435 TABLE public m owner\n"
+            "3397; 0 16445 TABLE DATA public m1 owner\n"
+            "3228; 2606 16444 CONSTRAINT public m one m one_pkey owner\n"
+            "3226; 1259 16461 INDEX public m1 k idx owner\n"
+            "3223; 2606 16439 CONSTRAINT public m m_pkey owner\n"
+            "3221; 1259 16460 INDEX public m_k owner\n"
+            "3227; 1259 16462 INDEX public lone owner\n"
+            "3241; 0 0 INDEX ATTACH public m1 k idx owner\n"
+            "3243; 0 0 INDEX ATTACH public m one_pkey owner\n"
+            "3253; 2606 16473 FK CONSTRAINT public r r_fkey owner\n");
+  EXPECT_EQ(marovent::db::pg_clean_restore_list("1; 0 0 TABLE public t owner\n"),
+            "1; 0 0 TABLE public t owner\n");
 }
 
 // A partitioned table chosen by name brings its partitions, all levels of them, and the

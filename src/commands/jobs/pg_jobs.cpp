@@ -151,6 +151,20 @@ JobOutcome run_pg_restore(const PgSide& side, const RestoreOptions& options,
   } else {
     request.kept_fds.push_back(input->get());
   }
+  std::optional<db::InheritedText> clean_list;
+  if (!plain && options.clean) {
+    auto streams = db::job_streams();
+    streams.out_cap = kKeepAll;
+    auto listed = run_child(
+        db::pg_restore_list_command(tools.pg_restore, request.input, env->env, request.kept_fds),
+        streams);
+    if (auto outcome = db::tool_outcome(listed); !outcome) return outcome;
+    auto list = db::InheritedText::create(db::pg_clean_restore_list(listed->out));
+    if (!list) return fail(std::move(list.error()));
+    clean_list = std::move(*list);
+    request.use_list = clean_list->path();
+    request.kept_fds.push_back(clean_list->fd());
+  }
   return db::tool_outcome(run_child(
       db::pg_restore_command(tools.psql, tools.pg_restore, side.params, request, env->env),
       db::job_streams(plain ? input->get() : -1)));

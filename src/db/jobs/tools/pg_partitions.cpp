@@ -1,5 +1,7 @@
 #include "db/jobs/tools/pg_partitions.hpp"
 
+#include <set>
+
 #include "db/dialect/sql_quote.hpp"
 #include "db/jobs/tools/pg_tool_args.hpp"
 #include "drivers/pg/query.hpp"
@@ -56,6 +58,40 @@ Result<std::string> text_at(const PgResult& rows, int row, int col) {
   return value->value_or("");
 }
 
+// An entry line of a table of contents: "{id}; {table oid} {oid} {kind} {schema} {tag} {owner}",
+// where the kind may be two words. Returns what follows the two oids, or nothing for a comment
+// or a blank line.
+std::optional<std::string_view> entry_body(std::string_view line) {
+  if (line.empty() || line.front() == ';') return std::nullopt;
+  auto at = line.find("; ");
+  for (int field = 0; field < 2 && at != std::string_view::npos; ++field)
+    at = line.find(' ', at + 2 - field);
+  if (at == std::string_view::npos) return std::nullopt;
+  return line.substr(at + 1);
+}
+
+// "{schema} {tag}" of an entry of `kind`, its owner left off; nothing for another kind.
+std::optional<std::string_view> named(std::string_view body, std::string_view kind) {
+  if (!body.starts_with(kind) || body.size() <= kind.size() || body[kind.size()] != ' ')
+    return std::nullopt;
+  auto rest = body.substr(kind.size() + 1);
+  auto owner = rest.rfind(' ');
+  if (owner == std::string_view::npos) return std::nullopt;
+  return rest.substr(0, owner);
+}
+
+// A key's entry is named "{schema} {table} {key}"; an attached index "{schema} {index}". Names
+// may hold spaces, so every way of leaving a table name out is tried.
+bool key_is_attached(std::string_view name, const std::set<std::string, std::less<>>& attached) {
+  for (auto first = name.find(' '); first != std::string_view::npos;
+       first = name.find(' ', first + 1))
+    for (auto second = name.find(' ', first + 1); second != std::string_view::npos;
+         second = name.find(' ', second + 1))
+      if (attached.contains(std::string(name.substr(0, first)) + std::string(name.substr(second))))
+        return true;
+  return false;
+}
+
 }  // namespace
 
 Result<PgTableCompanions> pg_table_companions(PGconn* conn,
@@ -94,6 +130,42 @@ Result<std::string> pg_partition_key_drops(
              " DROP CONSTRAINT IF EXISTS " + quote_ident(*conname) + ";\n";
   }
   return drops;
+}
+
+std::string pg_clean_restore_list(std::string_view list) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < list.size();) {
+    auto end = list.find('\n', start);
+    if (end == std::string_view::npos) end = list.size();
+    lines.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  std::set<std::string, std::less<>> attached;
+  for (auto line : lines)
+    if (auto body = entry_body(line))
+      if (auto name = named(*body, "INDEX ATTACH")) attached.emplace(*name);
+  std::vector<std::string_view> kept, moved;
+  std::optional<std::size_t> first_key;
+  for (auto line : lines) {
+    auto body = entry_body(line);
+    if (body && !body->starts_with("INDEX ATTACH ")) {
+      auto index = named(*body, "INDEX");
+      auto key = named(*body, "CONSTRAINT");
+      if ((index || key) && !first_key) first_key = kept.size();
+      if ((index && attached.contains(*index)) || (key && key_is_attached(*key, attached))) {
+        moved.push_back(line);
+        continue;
+      }
+    }
+    kept.push_back(line);
+  }
+  if (first_key) kept.insert(kept.begin() + *first_key, moved.begin(), moved.end());
+  std::string out;
+  for (auto line : kept) {
+    out += line;
+    out += '\n';
+  }
+  return out;
 }
 
 }  // namespace marovent::db

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/result.hpp"
@@ -31,5 +32,13 @@ Result<PgTableCompanions> pg_table_companions(PGconn* conn,
 Result<std::string> pg_partition_key_drops(
     PGconn* conn, const std::optional<std::string>& schema,
     const std::optional<std::vector<std::string>>& relations);
+
+// An archive's table of contents (pg_restore --list) rearranged for a clean restore: the keys
+// and indexes of partitions that hang on a parent's (those an INDEX ATTACH entry names) move
+// ahead of every other key and index. pg_restore drops in the reverse of that order, so each
+// parent's key or index goes first, taking its partitions' along, and the partitions' own drops
+// (IF EXISTS) find nothing; created in this order, a partition's index is there before its
+// parent's, which the INDEX ATTACH entries, still later, join. Every other line stays in place.
+std::string pg_clean_restore_list(std::string_view list);
 
 }  // namespace marovent::db

@@ -128,9 +128,15 @@ ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_r
   args.emplace_back("--single-transaction");
   // pg_restore matches --schema by exact name, not as a pattern.
   if (request.schema) args.push_back("--schema=" + *request.schema);
+  if (request.use_list) args.push_back("--use-list=" + *request.use_list);
   args.emplace_back("--");
   args.push_back(request.input);
   return tool_command(pg_restore, std::move(args), env, request.kept_fds);
+}
+
+ChildCommand pg_restore_list_command(const std::string& pg_restore, const std::string& input,
+                                     const ToolEnvironment& env, std::vector<int> kept_fds) {
+  return tool_command(pg_restore, {"--list", "--", input}, env, std::move(kept_fds));
 }
 
 ChildCommand pg_sync_dump_command(const std::string& program, const PgConnParams& source,

@@ -77,6 +77,8 @@ struct PgRestoreRequest {
   // "plain": a file psql runs before the script, holding the "\restrict {key}" of the program's
   // own (PsqlGuard::Added), so that the key is in no argument list.
   std::optional<std::string> restrict_file = std::nullopt;
+  // An archive: the table of contents to restore by (--use-list), in its order.
+  std::optional<std::string> use_list = std::nullopt;
   std::vector<int> kept_fds = {};  // the descriptors those names stand for
 };
 // "plain": psql stopping at the first error inside one transaction, reading no ~/.psqlrc, in
@@ -85,6 +87,9 @@ struct PgRestoreRequest {
 ChildCommand pg_restore_command(const std::string& psql, const std::string& pg_restore,
                                 const PgConnParams& side, const PgRestoreRequest& request,
                                 const ToolEnvironment& env);
+// An archive's table of contents on standard output; it connects to no server.
+ChildCommand pg_restore_list_command(const std::string& pg_restore, const std::string& input,
+                                     const ToolEnvironment& env, std::vector<int> kept_fds);
 
 // Every tool is started with --no-password: a side without a stored password fails at once
 // with the tool's reason rather than asking a terminal for one.
