@@ -71,6 +71,15 @@ describe("new-connection view", () => {
     expect(screen.getByRole("button", { name: "Save Connection" })).toBeInTheDocument();
   });
 
+  it("hints at the user and database without naming ones that could be real", () => {
+    renderForm();
+    fireEvent.change(screen.getByLabelText("Connection URI", { selector: "#cf-uri" }), {
+      target: { value: "postgresql://localhost" },
+    });
+    expect(screen.getByLabelText("User")).toHaveAttribute("placeholder", "User name");
+    expect(screen.getByLabelText("Database (optional)")).toHaveAttribute("placeholder", "The server's default when empty");
+  });
+
   it("stays in the entry stage for text that is not a database URL", () => {
     renderForm();
     fireEvent.change(screen.getByLabelText("Connection URI"), { target: { value: "https://example.com" } });

@@ -71,7 +71,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <input
               id="cf-user"
               className="field field--input"
-              placeholder="postgres"
+              placeholder="User name"
               spellCheck={false}
               value={state.username ?? ""}
               onChange={(event) => patch({ username: textOrNull(event.target.value) })}
@@ -92,7 +92,7 @@ export function GeneralTab({ state, patch, onConnectionString, urlNote }: Genera
             <input
               id="cf-database"
               className="field field--input"
-              placeholder="database"
+              placeholder="The server's default when empty"
               spellCheck={false}
               value={state.database ?? ""}
               onChange={(event) => patch({ database: textOrNull(event.target.value) })}

@@ -190,6 +190,15 @@ describe("explorer list", () => {
     expect(document.querySelector(".viewer-pickers") !== null).toBe(database !== null || schema !== null);
   });
 
+  it("puts the database and schema pickers side by side, nothing drawn between them", () => {
+    server();
+    act(() => workspaceStore.getState().populate(["shop", "archive"], ["public", "sales"], []));
+    show();
+    const pickers = screen.getByLabelText("Select schema").closest(".viewer-pickers")!;
+    expect(pickers.textContent).not.toContain("|");
+    expect(pickers.querySelectorAll("select")).toHaveLength(2);
+  });
+
   it("while loading shows a disabled schema picker with Loading…, and Loading… for the list", () => {
     server();
     act(() => {

@@ -33,11 +33,6 @@ function PickerRow({ connectionId }: { connectionId: string }) {
   return (
     <div className="viewer-pickers">
       {showDatabases && <DatabasePicker />}
-      {showDatabases && showSchemas && (
-        <span className="viewer-pickers__separator" aria-hidden="true">
-          |
-        </span>
-      )}
       {showSchemas && <SchemaPicker connectionId={connectionId} />}
       <SchemaMenu connectionId={connectionId} />
     </div>

@@ -55,11 +55,6 @@ function Pickers({ connectionId }: { connectionId: string }) {
   return (
     <div className="viewer-pickers">
       {databases > 1 && <DatabasePicker />}
-      {databases > 1 && schemas > 1 && (
-        <span className="viewer-pickers__separator" aria-hidden="true">
-          |
-        </span>
-      )}
       {schemas > 1 && <SchemaPicker connectionId={connectionId} />}
     </div>
   );

@@ -17,11 +17,6 @@ export function VisualizerToolbar({ connectionId, exportError, exporting, onExpo
   return (
     <div className="diagram-toolbar" role="toolbar" aria-label="Diagram">
       {showDatabases && <DatabasePicker />}
-      {showDatabases && showSchemas && (
-        <span className="viewer-pickers__separator" aria-hidden="true">
-          |
-        </span>
-      )}
       {showSchemas && <SchemaPicker connectionId={connectionId} />}
       <div className="diagram-toolbar__spacer" />
       <span className="diagram-toolbar__count">{`${tableCount} ${tableCount === 1 ? "table" : "tables"}`}</span>
