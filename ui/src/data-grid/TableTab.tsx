@@ -72,20 +72,19 @@ export function TableTab({ tab, dbType, readOnly, refreshInterval, onRefreshInte
     });
     tabStore.getState().setActiveTab(tab.id);
   };
+  // One action, however many rows: the queue shows and reverts it as one.
   const deleteRows = (positions: readonly number[]) => {
-    const queueStore = changesStore.getState();
-    for (const i of positions) {
-      // The row as seen: one located by its position is deleted only while it still holds it.
-      const oldData = seenRow(columns, rows[i]!, i, cuts);
-      queueStore.addChange({
+    changesStore.getState().addChanges(
+      positions.map((i) => ({
         type: "delete",
         schema: tab.schema,
         table: tab.table,
         primaryKey: locators[i]!,
-        oldData,
+        // The row as seen: one located by its position is deleted only while it still holds it.
+        oldData: seenRow(columns, rows[i]!, i, cuts),
         description: `Delete row from ${tab.table}`,
-      });
-    }
+      })),
+    );
     selectionStore.getState().clear();
   };
   const deleteSelected = () => deleteRows(selectedPositions);

@@ -584,9 +584,9 @@ describe("editing", () => {
     fireEvent.click(rowBoxes()[4]!);
     act(() => grid.focus());
     fireEvent.keyDown(grid, { key: "Delete" });
-    expect(changesStore.getState().changesQueue.slice(2).map((c) => [c.type, c.primaryKey])).toEqual([
-      ["delete", { code: "c004" }],
-      ["delete", { code: "c005" }],
+    expect(changesStore.getState().changesQueue.slice(2).map((c) => [c.type, c.primaryKey, c.batch])).toEqual([
+      ["delete", { code: "c004" }, "ch-3"],
+      ["delete", { code: "c005" }, "ch-3"],
     ]);
   });
 

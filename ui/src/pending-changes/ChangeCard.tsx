@@ -1,20 +1,33 @@
+import type { ReactNode } from "react";
 import { changesStore, sameTarget, type ChangeTarget, type PendingChange } from "../stores/changesStore";
 import { CheckIcon, RefreshIcon, XIcon } from "../widgets/icons";
 import { targetEngine, targetLabel } from "./commit";
 import { changeTitle } from "../stores/changeTitle";
-import { changeBadge, changeSubtitle, editLine } from "./labels";
+import { batchSubtitle, changeBadge, changeSubtitle, editLine } from "./labels";
 import { sqlPreview } from "./preview";
 
 export interface ChangeCardProps {
   change: PendingChange;
+  /** The entries one action staged, shown and reverted as one card; the change alone otherwise. */
+  members?: readonly PendingChange[];
   open: ChangeTarget | null;
-  /** Sends a refused entry again, with what waits after it. */
-  onRetry: (id: string) => void;
+  /** Sends refused entries again, with what waits after them. */
+  onRetry: (ids: readonly string[]) => void;
 }
 
-export function ChangeCard({ change, open, onRetry }: ChangeCardProps) {
+/** One of a card's icon buttons, named by its label. */
+function CardAction({ label, icon, disabled, onClick }: { label: string; icon: ReactNode; disabled?: boolean; onClick: () => void }) {
+  return (
+    <button type="button" className="icon-button" aria-label={label} title={label} disabled={disabled} onClick={onClick}>
+      {icon}
+    </button>
+  );
+}
+
+export function ChangeCard({ change, members = [change], open, onRetry }: ChangeCardProps) {
   const edit = editLine(change);
-  const subtitle = changeSubtitle(change);
+  const remove = () => members.forEach((member) => changesStore.getState().removeChange(member.id));
+  const subtitle = members.length > 1 ? batchSubtitle(members) : changeSubtitle(change);
   const waits = change.status === "pending" && !sameTarget(change, open);
   const badgeClass = change.type === "rebuild_table" ? "change-card__badge change-card__badge--amber" : "change-card__badge";
   return (
@@ -35,17 +48,7 @@ export function ChangeCard({ change, open, onRetry }: ChangeCardProps) {
         {change.status === "failed" && change.error && <div className="change-card__error">{change.error}</div>}
       </div>
       <div className="change-card__state">
-        {change.status === "pending" && (
-          <button
-            type="button"
-            className="icon-button"
-            aria-label="Revert change"
-            title="Revert change"
-            onClick={() => changesStore.getState().removeChange(change.id)}
-          >
-            <XIcon size="0.9rem" />
-          </button>
-        )}
+        {change.status === "pending" && <CardAction label="Revert change" icon={<XIcon size="0.9rem" />} onClick={remove} />}
         {change.status === "committed" && (
           <span className="change-card__mark change-card__mark--committed" title="Committed" aria-label="Committed">
             <CheckIcon size="0.9rem" />
@@ -56,25 +59,13 @@ export function ChangeCard({ change, open, onRetry }: ChangeCardProps) {
             <span className="change-card__mark change-card__mark--failed" title="Failed" aria-label="Failed">
               !
             </span>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label="Retry change"
-              title="Retry change"
+            <CardAction
+              label="Retry change"
+              icon={<RefreshIcon size="0.9rem" />}
               disabled={!sameTarget(change, open)}
-              onClick={() => onRetry(change.id)}
-            >
-              <RefreshIcon size="0.9rem" />
-            </button>
-            <button
-              type="button"
-              className="icon-button"
-              aria-label="Discard change"
-              title="Discard change"
-              onClick={() => changesStore.getState().removeChange(change.id)}
-            >
-              <XIcon size="0.9rem" />
-            </button>
+              onClick={() => onRetry(members.map((member) => member.id))}
+            />
+            <CardAction label="Discard change" icon={<XIcon size="0.9rem" />} onClick={remove} />
           </>
         )}
       </div>

@@ -51,6 +51,22 @@ describe("PendingChangesButton", () => {
     expect(screen.getByLabelText("1 refused")).toBeInTheDocument();
   });
 
+  it("shows the deletes of one action as one card, which reverts them together", () => {
+    store().addChange({ type: "ddl", sql: "CREATE TABLE a ()" });
+    const rows = [1, 2, 3].map((id) => ({ type: "delete" as const, schema: "public", table: "users", primaryKey: { id } }));
+    store().addChanges(rows);
+    store().addChanges(rows.slice(0, 1));
+    render(<PendingChangesButton effects={effects} />);
+    const cards = () => [...popover()!.querySelectorAll(".change-card")];
+    expect(cards().map((card) => card.querySelector(".change-card__subtitle")?.textContent)).toEqual([
+      "DDL",
+      "3 rows",
+      "Row id = 1",
+    ]);
+    fireEvent.click(within(cards()[1] as HTMLElement).getByRole("button", { name: "Revert change" }));
+    expect(store().changesQueue.map((c) => c.id)).toEqual(["ch-1", "ch-5"]);
+  });
+
   it("a refused entry is sent again by Retry, with what waits after it, or discarded", async () => {
     const sent = installFakeBridge({ execute_change: () => null });
     const refused = store().addChange({ type: "ddl", sql: "CREATE TABLE a ()" });

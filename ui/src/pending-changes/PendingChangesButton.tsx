@@ -7,6 +7,7 @@ import { keepClearRects, onKeepClearMoved } from "../widgets/keepClear";
 import { avoidingOffset, type Offset } from "./avoidCells";
 import { ChangeCard } from "./ChangeCard";
 import { commitAll, targetEngine, type CommitEffects } from "./commit";
+import { queueItems } from "./labels";
 import { sqlPreview } from "./preview";
 import { workspaceEffects } from "./workspaceEffects";
 import "./pendingChanges.css";
@@ -72,8 +73,8 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
   useEscapeKey(shown, escape);
   const commit = useCallback(() => void commitAll(effects), [effects]);
   const retry = useCallback(
-    (id: string) => {
-      changesStore.getState().requeueChange(id);
+    (ids: readonly string[]) => {
+      for (const id of ids) changesStore.getState().requeueChange(id);
       commit();
     },
     [commit],
@@ -148,7 +149,9 @@ export function PendingChangesButton({ effects = workspaceEffects }: { effects?:
           </header>
           <ul className="changes-popover__list">
             {mode === "visual"
-              ? queue.map((change) => <ChangeCard key={change.id} change={change} open={open} onRetry={retry} />)
+              ? queueItems(queue).map(({ change, members }) => (
+                  <ChangeCard key={change.id} change={change} members={members} open={open} onRetry={retry} />
+                ))
               : // The statements still to run, the refused ones with why; what was committed shows in the visual view.
                 queue.filter(isUncommitted).map((change) => (
                   <li key={change.id} className={`change-sql change-card--${change.status}`} data-change-id={change.id}>

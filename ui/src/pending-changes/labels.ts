@@ -49,6 +49,11 @@ export function changeSubtitle(change: PendingChange): string | null {
   }
 }
 
+/** The line under the title of a card that stands for several entries of one action. */
+export function batchSubtitle(members: readonly PendingChange[]): string {
+  return members.every((member) => member.type === "delete") ? rowCount(members.length) : `${members.length} changes`;
+}
+
 export function editValueText(value: CellValue | undefined): string {
   if (value === null || value === undefined) return "NULL";
   if (typeof value === "object") return JSON.stringify(value);
@@ -71,4 +76,27 @@ export function editLine(change: PendingChange): EditLine | null {
     oldValue: editValueText(change.oldData?.[column]),
     newValue: editValueText(change.newData[column]),
   };
+}
+
+/** A card of the queue: one entry, or the entries one action staged that stand together. */
+export interface QueueItem {
+  change: PendingChange;
+  members: PendingChange[];
+}
+
+/**
+ * The queue's cards: entries staged by one action (a shared batch) that stand next to each
+ * other with the same status make one card; every other entry its own.
+ */
+export function queueItems(queue: readonly PendingChange[]): QueueItem[] {
+  const items: QueueItem[] = [];
+  for (const change of queue) {
+    const last = items.at(-1);
+    if (last && change.batch !== undefined && last.change.batch === change.batch && last.change.status === change.status) {
+      last.members.push(change);
+    } else {
+      items.push({ change, members: [change] });
+    }
+  }
+  return items;
 }

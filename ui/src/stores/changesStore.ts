@@ -39,6 +39,8 @@ export interface PendingChange extends ChangeTarget {
   error?: string;
   description: string | null;
   createdAt: number;
+  /** Entries staged by one action share it (the first one's id): the queue shows and reverts them as one. */
+  batch?: string;
 }
 
 export interface NewChange {
@@ -67,6 +69,8 @@ export interface ChangesState {
   committing: boolean;
 
   addChange: (change: NewChange) => string;
+  /** Stages several changes as one action: one entry of the queue to see and to revert. */
+  addChanges: (changes: readonly NewChange[]) => string[];
   stageCellEdit: (
     schema: string,
     table: string,
@@ -136,6 +140,16 @@ export const changesStore = create<ChangesState>()((set, get) => ({
     if (change.rows !== undefined) entry.rows = change.rows;
     set((state) => ({ changesQueue: [...state.changesQueue, entry] }));
     return id;
+  },
+
+  addChanges: (changes) => {
+    const ids = changes.map((change) => get().addChange(change));
+    if (ids.length > 1) {
+      const batch = ids[0]!;
+      const members = new Set(ids);
+      set((state) => ({ changesQueue: state.changesQueue.map((c) => (members.has(c.id) ? { ...c, batch } : c)) }));
+    }
+    return ids;
   },
 
   stageCellEdit: (schema, table, primaryKey, oldData, newData, description) => {
