@@ -338,9 +338,11 @@ async function hugeDiagramCase() {
   // Then the drawing as it goes on, its frames watched for a while.
   const watched = first.failed ? first : await measure(probe.noAction, probe.timePassedDone, { ms: HUGE_WATCH_MS });
   const peak = Math.max(first.peak ?? 0, watched.peak ?? 0);
+  if (process.env.BENCH_SCALE_TRACE) console.log("drawn:", JSON.stringify(programPss.byProcess(app)));
   await railTo("Explorer");
   await settle();
   const after = programPss.total(app);
+  if (process.env.BENCH_SCALE_TRACE) console.log("left:", JSON.stringify(programPss.byProcess(app)));
   const firstMs = first.failed ? undefined : first.end - continued;
   const gap = first.failed || watched.failed ? undefined : Math.max(first.gap, watched.gap);
   const verdict = (ok) => (ok ? "met" : "MISSED");

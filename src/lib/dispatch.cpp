@@ -5,14 +5,17 @@
 
 #include <fmt/format.h>
 
+#include "util/heap_release.hpp"
+
 namespace marovent {
 
 std::string command_not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
 
-Result<std::string> run_command(const Command& command, const CommandContext& ctx,
-                                const Json& args) {
+namespace {
+
+Result<std::string> reply_of(const Command& command, const CommandContext& ctx, const Json& args) {
   try {
     auto value = command.body(ctx, args);
     if (!value) return fail(std::move(value.error()));
@@ -24,6 +27,16 @@ Result<std::string> run_command(const Command& command, const CommandContext& ct
   } catch (...) {
     return fail(fmt::format("internal error in {}", command.name));
   }
+}
+
+}  // namespace
+
+Result<std::string> run_command(const Command& command, const CommandContext& ctx,
+                                const Json& args) {
+  auto reply = reply_of(command, ctx, args);
+  // The values the reply was made from are gone by now; what they took goes back.
+  if (reply && reply->size() >= kLargeReplyBytes) return_freed_heap();
+  return reply;
 }
 
 bool dispatch_command(const Registry& registry, const CommandContext& ctx, Invocation invocation,
