@@ -869,6 +869,23 @@ describe("foreign keys and JSON", () => {
     expect(changesStore.getState().changesQueue[0]!.newData).toEqual({ customer_id: "8" });
   });
 
+  it("says why a typed key matching no option cannot be taken, and stages nothing", async () => {
+    serveOrders();
+    render(<TableWorkspace />);
+    open("orders");
+    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("7"));
+    await waitFor(() => expect(sent.some((c) => c.cmd === "get_table_data" && c.args.table === "customers")).toBe(true));
+    await act(async () => {});
+    fireEvent.doubleClick(cell(0, 1));
+    const search = screen.getByRole("textbox", { name: "Search foreign key options" });
+    fireEvent.change(search, { target: { value: "zzz" } });
+    fireEvent.keyDown(search, { key: "Enter" });
+    expect(screen.getByRole("listbox", { name: "Options for customer_id" })).toContainElement(screen.getByRole("alert"));
+    expect(screen.getByRole("alert").textContent).not.toBe("");
+    expect(search).toHaveAttribute("aria-invalid", "true");
+    expect(changesStore.getState().changesQueue).toEqual([]);
+  });
+
   it("reads the options from the referenced table's own schema, not from a same-named table of the tab's", async () => {
     serveOrders({
       get_schema_graph: () => ordersGraph(["crm", "customers", "id"]),

@@ -118,6 +118,7 @@ export function CellEditor({ column, value, dbType, enumLabels, fkChoices, typed
         typed={seeded}
         onCommit={(entered, move) => commitText(entered, move)}
         onCancel={cancel}
+        error={error}
       />
     );
   } else if (kind === "boolean") {

@@ -14,6 +14,8 @@ export interface FkOptionListProps {
   /** Gets the chosen key's text; an empty text for NULL. */
   onCommit: (text: string, move: EditorMove) => void;
   onCancel: (move: EditorMove) => void;
+  /** Why the text last entered could not be taken, shown at the head of the list. */
+  error?: string | null;
 }
 
 const LIST_WIDTH = 360;
@@ -26,7 +28,7 @@ const listMaxHeight = () => LIST_MAX_REM * (parseFloat(getComputedStyle(document
  * does the same once something was typed, and otherwise only moves on: a key passed over must
  * not become the first option that happens to contain it.
  */
-export function FkOptionList({ column, choices, initial, typed = false, onCommit, onCancel }: FkOptionListProps) {
+export function FkOptionList({ column, choices, initial, typed = false, onCommit, onCancel, error = null }: FkOptionListProps) {
   const [query, setQuery] = useState(initial);
   const field = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
@@ -58,7 +60,7 @@ export function FkOptionList({ column, choices, initial, typed = false, onCommit
       window.removeEventListener("resize", reposition);
       window.removeEventListener("scroll", reposition, true);
     };
-  }, [shown.length]);
+  }, [shown.length, error]);
 
   return (
     <div className="grid-editor">
@@ -66,6 +68,7 @@ export function FkOptionList({ column, choices, initial, typed = false, onCommit
         ref={field}
         className="grid-editor__field"
         aria-label="Search foreign key options"
+        aria-invalid={error ? true : undefined}
         placeholder={choices.placeholder || "Search…"}
         value={query}
         onChange={(e) => setQuery(e.target.value)}
@@ -94,6 +97,11 @@ export function FkOptionList({ column, choices, initial, typed = false, onCommit
         data-keep-clear=""
         style={place ?? { visibility: "hidden" }}
       >
+        {error && (
+          <li className="fk-options__error" role="alert">
+            {error}
+          </li>
+        )}
         {column.is_nullable && (
           <li role="option" aria-selected={false} className="fk-options__item" onMouseDown={() => onCommit("", null)}>
             <em>NULL</em>
