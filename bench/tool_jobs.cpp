@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench_app.hpp"
+#include "db/jobs/tools/resolve_tool.hpp"
 #include "db/jobs/tools/tool_outcome.hpp"
 #include "process_measure.hpp"
 
@@ -224,10 +225,12 @@ void mysql_sync(BenchApp& bench, HeadlessApp& app, long rounds) {
   target["name"] = "target", target["database"] = kTarget;
   std::string from = saved(bench, source, password), into = saved(bench, target, password);
   Json args = {{"options", {{"sourceConnectionId", from}, {"targetConnectionId", into}}}};
+  std::string history =
+      db::tool_offers_option("mariadb-dump", "--dump-history") ? " --dump-history" : "";
   std::string pipeline = fmt::format(
-      "mariadb-dump {0} --single-transaction --add-drop-table --routines --triggers --events -- "
-      "{1} | mariadb {0} -- {2}",
-      conn, kSource, kTarget);
+      "mariadb-dump {0} --single-transaction --add-drop-table --routines --triggers --events{3} "
+      "-- {1} | mariadb {0} -- {2}",
+      conn, kSource, kTarget, history);
   auto [ours, theirs] = best_of(
       rounds,
       [&] { admin(fmt::format("DROP DATABASE IF EXISTS {0}; CREATE DATABASE {0}", kTarget)); },
@@ -394,9 +397,12 @@ void mysql_small_backup(BenchApp& bench, HeadlessApp& app, long rounds) {
                  {"routines", true},
                  {"triggers", true},
                  {"events", false}}}};
+  // The job's own options, the rows over time of versioned tables too where the tool keeps them.
+  std::string history =
+      db::tool_offers_option("mariadb-dump", "--dump-history") ? " --dump-history" : "";
   std::string by_hand = fmt::format(
-      "mariadb-dump {} --single-transaction --routines --triggers --result-file={} -- {}", conn,
-      shell_quoted((bench.scratch() / "theirs.sql").string()), kSample);
+      "mariadb-dump {} --single-transaction --routines --triggers{} --result-file={} -- {}", conn,
+      history, shell_quoted((bench.scratch() / "theirs.sql").string()), kSample);
   small_backup_line(bench, app, rounds, "mariadb-dump", size_mb, "mysql_dump", args, by_hand,
                     ours_file);
   admin(fmt::format("DROP DATABASE IF EXISTS {}", kSample));
@@ -433,16 +439,26 @@ void noisy_sync(BenchApp& bench, HeadlessApp& app, long rounds) {
   };
   script("pg_dump", fmt::format("{}\nhead -c 10485760 /dev/zero", noise));
   script("pg_restore", fmt::format("{}\ncat >/dev/null", noise));
+  script("psql", fmt::format("{}\ncat >/dev/null", noise));
   std::string path = std::getenv("PATH");
   setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-  std::string from =
-      saved(bench, {{"db_type", "postgresql"}, {"host", "noisy-a"}, {"port", 1}}, "");
-  std::string into =
-      saved(bench, {{"db_type", "postgresql"}, {"host", "noisy-b"}, {"port", 1}}, "");
+  // The copy reads the source's catalog before its tools start: both sides are the real server,
+  // which the stand-in tools never reach.
+  PgAddress pg;
+  Json side = {{"db_type", "postgresql"},
+               {"host", pg.host},
+               {"port", std::stoi(pg.port)},
+               {"username", pg.user},
+               {"database", pg.database}};
+  side["name"] = "noisy-a";
+  std::string from = saved(bench, side, pg.password);
+  side["name"] = "noisy-b";
+  side["database"] = "template1";  // only named: its stand-in tool writes nothing
+  std::string into = saved(bench, side, pg.password);
   Json args = {{"options", {{"sourceConnectionId", from}, {"targetConnectionId", into}}}};
   auto [ours, theirs] = best_of(
       rounds, [] {}, [&] { return run_job(bench, app, "db_sync", args); },
-      [&] { shell("pg_dump 2>/dev/null | pg_restore 2>/dev/null"); });
+      [&] { shell("pg_dump 2>/dev/null | psql 2>/dev/null"); });
   setenv("PATH", path.c_str(), 1);
   long bound_kb = static_cast<long>(2 * db::kToolErrorCap / 1024) + kGrowthTargetKb;
   fmt::print(
