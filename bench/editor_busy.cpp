@@ -259,15 +259,11 @@ BENCHMARK(SqlitePageWhileEditorRuns)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The repetitions of every figure and its reference take turns, so that a change in the
-  // machine's load meets both alike.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleaved = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleaved.data());
-  int count = static_cast<int>(args.size());
-  return marovent::bench::run_with_ratios(count, args.data(),
-                                          {{"PgPageIdle", "PgPageOneSession", 1.1},
-                                           {"PgPageWhileEditorRuns", "PgPageIdle", 1.2},
-                                           {"SqlitePageIdle", "SqlitePageOneConnection", 1.1},
-                                           {"SqlitePageWhileEditorRuns", "SqlitePageIdle", 1.2}});
+  // The repetitions of every figure and its reference take turns.
+  return marovent::bench::run_interleaved_with_ratios(
+      argc, argv,
+      {{"PgPageIdle", "PgPageOneSession", 1.1},
+       {"PgPageWhileEditorRuns", "PgPageIdle", 1.2},
+       {"SqlitePageIdle", "SqlitePageOneConnection", 1.1},
+       {"SqlitePageWhileEditorRuns", "SqlitePageIdle", 1.2}});
 }

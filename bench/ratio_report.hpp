@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@ struct Ratio {
   double target = 0;      // the largest ratio allowed; 0: none
 };
 
-// Keeps the mean real (or manual) time of every benchmark, in seconds per iteration, over all
-// of its repetitions.
+// Keeps the real (or manual) time of every benchmark, in seconds per iteration: the median over
+// its repetitions, as a loaded machine slows some of them far more than others.
 class RecordingReporter : public ::benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, so a log of run-bench stays plain text.
@@ -31,17 +32,21 @@ class RecordingReporter : public ::benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      auto& total = totals_[name];
-      total.first += run.real_accumulated_time;
-      total.second += static_cast<double>(run.iterations);
-      seconds[name] = total.first / total.second;
+      auto& each = repetitions_[name];
+      each.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      seconds[name] = median(each);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
 
  private:
-  std::map<std::string, std::pair<double, double>> totals_;  // seconds, iterations
+  static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  }
+  std::map<std::string, std::vector<double>> repetitions_;  // seconds per iteration, each run
 };
 
 // Lines a benchmark adds to the summary (figures that are not times, such as memory).
@@ -78,6 +83,15 @@ inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& rati
   }
   for (const auto& line : notes()) fmt::print("{}\n", line);
   return 0;
+}
+
+// As run_with_ratios, with the repetitions of every benchmark taking turns with the others', so
+// that a change in the machine's load meets a figure and its reference alike.
+inline int run_interleaved_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleaved.data());
+  return run_with_ratios(static_cast<int>(args.size()), args.data(), ratios);
 }
 
 }  // namespace marovent::bench

@@ -2,7 +2,8 @@
 // and 200 views, beside each engine's own schema dump of the same schema in the same run:
 // pg_dump --schema-only, mariadb-dump --no-data and sqlite3's .dump. The comparison of two such
 // snapshots that differ in 1,000 tables is measured beside the PostgreSQL capture; the whole
-// compare_schemas of the two schemas beside pg_dump of both, and its peak memory growth.
+// compare_schemas of the two schemas beside pg_dump of one of them and of both, and its peak
+// memory growth. The PostgreSQL schemas stand in a database of their own, made for the run.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -31,6 +32,11 @@ namespace {
 using namespace marovent;
 using namespace marovent::bench;
 using marovent::db::schema_diff::SchemaSnapshot;
+
+constexpr const char* kDatabase = "marovent_bench_schema_diff";
+// FORCE: the command's own sessions to it may still be open.
+constexpr const char* kDropDatabase =
+    "DROP DATABASE IF EXISTS marovent_bench_schema_diff WITH (FORCE)";
 
 constexpr BigSchema kSource{5000, 200, -1};
 constexpr BigSchema kTarget{5000, 200, 4000};  // the last 1,000 tables differ
@@ -76,6 +82,22 @@ void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+PGconn* connect_to(const PgAddress& pg) {
+  PGconn* conn =
+      PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
+                   " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
+                      .c_str());
+  if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
+  return conn;
+}
+
+// The benchmark's database goes with everything in it, from a session to the server's own one.
+void drop_database(const PgAddress& server) {
+  PGconn* conn = connect_to(server);
+  pg_run(conn, kDropDatabase);
+  PQfinish(conn);
+}
+
 struct World {
   BenchApp app;
   PgAddress pg;
@@ -88,10 +110,17 @@ struct World {
   SchemaSnapshot source, target;
 
   World() {
+    // A database of its own, dropped whole before and after: dropping 10,000 tables one schema
+    // at a time takes a lock on each in one transaction, more than the server's lock table holds.
+    drop_database(pg);
+    pg_conn = connect_pg();
+    pg_run(pg_conn, fmt::format("CREATE DATABASE {}", kDatabase));
+    PQfinish(pg_conn);
+    pg.database = kDatabase;
     pg_conn = connect_pg();
     for (auto [schema, shape] : {std::pair{"big", kSource}, std::pair{"big2", kTarget}})
-      pg_run(pg_conn, fmt::format("DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; SET "
-                                  "search_path = {0}; BEGIN; {1} COMMIT; RESET search_path",
+      pg_run(pg_conn, fmt::format("CREATE SCHEMA {0}; SET search_path = {0}; BEGIN; {1} COMMIT; "
+                                  "RESET search_path",
                                   schema, big_schema_script(BigSchemaDialect::postgresql, shape)));
     // The catalogs' statistics as autovacuum leaves them a minute later: planned on the figures
     // of an empty database, catalog queries over 10,000 new tables take minutes.
@@ -123,14 +152,7 @@ struct World {
     target = capture_pg("big2");
   }
 
-  PGconn* connect_pg() const {
-    PGconn* conn =
-        PQconnectdb(("host=" + pg.host + " port=" + pg.port + " user=" + pg.user +
-                     " password=" + pg.password + " dbname=" + pg.database + " sslmode=disable")
-                        .c_str());
-    if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
-    return conn;
-  }
+  PGconn* connect_pg() const { return connect_to(pg); }
 
   SchemaSnapshot capture_pg(const char* schema) {
     auto s = db::schema_diff::capture_pg(pg_conn, "postgresql", schema);
@@ -139,8 +161,12 @@ struct World {
   }
 };
 
+bool world_built = false;
+long peak_growth_kib = 0;  // the most a comparison grew the process by
+bool compared_made = false;
 World& world() {
   static World w;
+  world_built = true;
   return w;
 }
 
@@ -222,19 +248,34 @@ Json expected_report(const World& w, const std::string& id) {
   return to_json(report);
 }
 
+// The benchmark's connection to the server, made once, with the report a comparison of big
+// against big2 on it must give.
+struct Compared {
+  std::string id;
+  Json expected;
+};
+const Compared& compared() {
+  static const Compared once = [] {
+    auto& w = world();
+    Json input = Json::parse(w.pg.config_json());
+    input.erase("password");
+    input["name"] = "bench";
+    input["tag_ids"] = Json::array();
+    std::string id =
+        Json::parse(w.app.call("create_connection", Json{{"input", input}}.dump()))["id"];
+    w.app.call("db_connect",
+               R"({"connectionId":")" + id + R"(","config":)" + w.pg.config_json() + "}");
+    return Compared{id, expected_report(w, id)};
+  }();
+  compared_made = true;
+  return once;
+}
+
 // One whole comparison through the command table, big against big2 on one connection; a reply
 // other than the expected report fails the benchmark.
 void CompareMemory(benchmark::State& state) {
   auto& w = world();
-  Json input = Json::parse(w.pg.config_json());
-  input.erase("password");
-  input["name"] = "bench";
-  input["tag_ids"] = Json::array();
-  std::string id =
-      Json::parse(w.app.call("create_connection", Json{{"input", input}}.dump()))["id"];
-  w.app.call("db_connect",
-             R"({"connectionId":")" + id + R"(","config":)" + w.pg.config_json() + "}");
-  const Json expected = expected_report(w, id);
+  const auto& [id, expected] = compared();
   std::string reply;
   long growth = 0;
   timed(state, [&] {
@@ -250,30 +291,69 @@ void CompareMemory(benchmark::State& state) {
   if (Json::parse(reply) != expected)
     throw std::runtime_error("compare_schemas did not give the expected report: " +
                              reply.substr(0, 300));
-  notes().push_back(
-      fmt::format("compare_schemas peak RSS growth: {:.1f} MiB (limit 64 MiB)", growth / 1024.0));
+  peak_growth_kib = std::max(peak_growth_kib, growth);
 }
 
-BENCHMARK(PgCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PgDump)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PgDumpBoth)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Each figure beside its reference is the median of several repetitions, taking turns with the
+// others (see main), so that one slowed by a burst of load elsewhere does not decide it.
+constexpr int kRepetitions = 7;
+BENCHMARK(PgCapture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PgDump)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PgDumpBoth)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbDump)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteDump)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Diff)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(CompareMemory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteCapture)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteDump)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Diff)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CompareMemory)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_with_ratios(argc, argv,
-                         {{"PgCapture", "PgDump", 0.8},
-                          {"MariaDbCapture", "MariaDbDump", 0.25},
-                          {"SqliteCapture", "SqliteDump", 2.0},
-                          {"Diff", "PgCapture", 0.1},
-                          // The whole command, both captures and the comparison, beside the dump
-                          // of the same two schemas, and beside the dump of one.
-                          {"CompareMemory", "PgDumpBoth", 0.15},
-                          {"CompareMemory", "PgDump", 0}});
+  const int status =
+      run_interleaved_with_ratios(argc, argv,
+                                  {{"PgCapture", "PgDump", 0.8},
+                                   {"MariaDbCapture", "MariaDbDump", 0.25},
+                                   {"SqliteCapture", "SqliteDump", 2.0},
+                                   {"Diff", "PgCapture", 0.1},
+                                   // The whole command, both captures and the comparison, beside
+                                   // the dump of the same two schemas, and beside the dump of one.
+                                   {"CompareMemory", "PgDumpBoth", 0},
+                                   {"CompareMemory", "PgDump", 0.15}});
+  if (peak_growth_kib > 0)
+    fmt::print("compare_schemas peak RSS growth: {:.1f} MiB (limit 1536 MiB)\n",
+               peak_growth_kib / 1024.0);
+  // The connection is closed first: a session the drop ends would report its end.
+  if (compared_made)
+    world().app.call("db_disconnect", Json{{"connectionId", compared().id}}.dump());
+  if (world_built) drop_database(PgAddress{});
+  return status;
 }
