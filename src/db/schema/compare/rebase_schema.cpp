@@ -50,6 +50,13 @@ std::string rebase_names(Dialect dialect, std::string_view text, std::string_vie
   return out;
 }
 
+// Most texts (a type, a default) name no schema: where neither the qualifier nor a name literal
+// stands, there is nothing to rewrite and the text need not be read token by token.
+bool may_name(std::string_view text, std::string_view from) {
+  return from.find('\'') != std::string_view::npos || text.find(from) != std::string_view::npos ||
+         text.find("::reg") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string rebase_schema(Dialect dialect, std::string_view text, std::string_view from,
@@ -57,6 +64,7 @@ std::string rebase_schema(Dialect dialect, std::string_view text, std::string_vi
   if (from.empty() || from == to) return std::string(text);
   // SQLite has one schema per file: its texts never name it.
   if (dialect == Dialect::Sqlite) return std::string(text);
+  if (!may_name(text, from)) return std::string(text);
   return rebase_names(dialect, text, from, to);
 }
 
@@ -64,7 +72,8 @@ void rebase_snapshot(SchemaSnapshot& source, const SchemaSnapshot& target) {
   if (source.schema == target.schema) return;
   const Dialect dialect = dialect_of(source.db_type);
   auto rebase = [&](std::string& text) {
-    text = rebase_schema(dialect, text, source.qualifier, target.qualifier);
+    if (may_name(text, source.qualifier))
+      text = rebase_schema(dialect, text, source.qualifier, target.qualifier);
   };
   auto rebase_column = [&](SnapshotColumn& c) {
     rebase(c.data_type);
