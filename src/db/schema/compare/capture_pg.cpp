@@ -25,15 +25,16 @@ namespace {
 // A default is printed without its table (no column can stand in one), which spares opening
 // each table; a generated column's expression names columns and is printed with its table.
 // Views' and materialized views' columns come too (their types decide how a view is changed).
-// A collation is named only where it is not the type's own, as COLLATE takes it (the type is
-// looked up only for a column with a collation: a join costs every column).
+// A collation is named only where it is not the type's own, as COLLATE takes it (only a
+// column with a collation is looked up, in every type's own collation read once into a hash:
+// a join costs every column, and a lookup each column with one costs more).
 constexpr const char* kPgColumns =
     "SELECT c.oid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, "
     "a.atttypmod), NOT a.attnotnull, CASE WHEN a.attgenerated = '' THEN "
     "pg_catalog.pg_get_expr(d.adbin, 0) END, CASE WHEN a.attgenerated <> '' THEN "
     "pg_catalog.pg_get_expr(d.adbin, d.adrelid) END, a.attidentity::text, CASE WHEN "
-    "a.attcollation <> 0 AND a.attcollation <> (SELECT ty.typcollation FROM pg_catalog.pg_type ty "
-    "WHERE ty.oid = a.atttypid) THEN (SELECT "
+    "a.attcollation <> 0 AND (a.atttypid, a.attcollation) NOT IN (SELECT ty.oid, ty.typcollation "
+    "FROM pg_catalog.pg_type ty) THEN (SELECT "
     "pg_catalog.quote_ident(cn.nspname) || '.' || pg_catalog.quote_ident(co.collname) FROM "
     "pg_catalog.pg_collation co JOIN pg_catalog.pg_namespace cn ON cn.oid = co.collnamespace "
     "WHERE co.oid = a.attcollation) END, c.relkind IN ('v', 'm') FROM pg_catalog.pg_class c JOIN "
