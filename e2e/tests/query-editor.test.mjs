@@ -356,6 +356,7 @@ test("a query tab exports JSON Lines through the native save dialog", async (t) 
   await twoDialog.findElement(byTextWithin("button", "Export")).click();
   await twoAnswered;
   await driver().wait(until.elementLocated(byText("p", "Export accepts a single query")), WAIT_MS);
+  await closeDialog(twoDialog);
 });
 
 test("a select list completes the columns of the table its FROM names, written after it", async () => {
