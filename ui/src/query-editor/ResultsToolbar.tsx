@@ -1,10 +1,10 @@
 import type { CellValue, ColumnInfo } from "../api/types";
 import type { GridExports, WholeRows } from "../data-grid/model/gridExports";
 import { PageControls } from "../data-grid/toolbar/PageControls";
-import { ColumnsMenu, ExportEntries, SelectionCopies } from "../data-grid/toolbar/ToolbarMenus";
+import { ColumnsMenu, ExportMenu, SelectionCopies } from "../data-grid/toolbar/ToolbarMenus";
 import type { Tab } from "../stores/tabStore";
-import { Menu, MenuItem, MenuSeparator } from "../widgets/Menu";
-import { DownloadIcon, RefreshIcon, SpinnerIcon } from "../widgets/icons";
+import { Menu } from "../widgets/Menu";
+import { RefreshIcon, SpinnerIcon } from "../widgets/icons";
 import { cancelledWithoutRows, formatExecutionTime } from "./resultText";
 
 export interface ResultsToolbarProps {
@@ -32,23 +32,7 @@ export function ResultsToolbar(props: ResultsToolbarProps) {
 
   return (
     <div className={`grid-toolbar${tab.loading ? " grid-toolbar--loading" : ""}`} role="toolbar" aria-label="Results">
-      <Menu
-        label={
-          <>
-            <DownloadIcon size="0.9rem" />
-            Export
-          </>
-        }
-        triggerClassName="btn btn--ghost btn--small"
-      >
-        {(close) => (
-          <>
-            {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={rows} whole={props.wholeRows} close={close} />}
-            {exports && <MenuSeparator />}
-            <MenuItem onSelect={() => (close(), props.onExportToFile())}>Export all rows to file…</MenuItem>
-          </>
-        )}
-      </Menu>
+      <ExportMenu exports={exports} onExportToFile={props.onExportToFile} tab={tab} columns={columns} rows={rows} whole={props.wholeRows} />
       <button
         type="button"
         className="btn btn--ghost btn--small"

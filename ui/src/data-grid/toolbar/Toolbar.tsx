@@ -1,13 +1,13 @@
 import type { CellValue, ColumnInfo } from "../../api/types";
 import { tabStore, type Tab } from "../../stores/tabStore";
 import { Menu, MenuItem, MenuSeparator } from "../../widgets/Menu";
-import { CheckIcon, ClockIcon, DownloadIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../../widgets/icons";
+import { CheckIcon, ClockIcon, PlusIcon, RefreshIcon, SpinnerIcon } from "../../widgets/icons";
 import { REFRESH_CHOICES, refreshLabel } from "../autoRefresh";
 import { cancelPage } from "../pageLoader";
 import { FilterPopover } from "./FilterPopover";
 import type { GridExports, WholeRows } from "../model/gridExports";
 import { PageControls } from "./PageControls";
-import { ColumnsMenu, ExportEntries, SelectionCopies } from "./ToolbarMenus";
+import { ColumnsMenu, ExportMenu, SelectionCopies } from "./ToolbarMenus";
 import { SortPopover } from "./SortPopover";
 
 export interface ToolbarProps {
@@ -86,27 +86,7 @@ export function Toolbar(props: ToolbarProps) {
       <span className="grid-toolbar__divider" aria-hidden />
       <FilterPopover columns={columns} rules={tab.filterRules} onChange={(rules) => store.setFilterRules(tab.id, rules)} />
       <SortPopover columns={columns} rules={tab.sortRules} onChange={(rules) => store.setSortRules(tab.id, rules)} />
-      {(exports || props.onExportToFile) && (
-        <Menu
-          label={
-            <>
-              <DownloadIcon size="0.9rem" />
-              Export
-            </>
-          }
-          triggerClassName="btn btn--ghost btn--small"
-        >
-          {(close) => (
-            <>
-              {exports && <ExportEntries exports={exports} tab={tab} columns={columns} rows={props.rows} whole={props.wholeRows} close={close} />}
-              {exports && props.onExportToFile && <MenuSeparator />}
-              {props.onExportToFile && (
-                <MenuItem onSelect={() => (close(), props.onExportToFile!())}>Export all rows to file…</MenuItem>
-              )}
-            </>
-          )}
-        </Menu>
-      )}
+      <ExportMenu exports={exports} onExportToFile={props.onExportToFile} tab={tab} columns={columns} rows={props.rows} whole={props.wholeRows} />
       {/* The right-hand group: it wraps below the left one when the window is narrow, and the
           page buttons inside it stay together and in view. */}
       <div className="grid-toolbar__end">

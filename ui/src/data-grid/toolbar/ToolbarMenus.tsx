@@ -2,8 +2,8 @@ import type { CellValue, ColumnInfo } from "../../api/types";
 import { errorText } from "../../shell/errorText";
 import { tabStore, type Tab } from "../../stores/tabStore";
 import { toastStore } from "../../stores/toastStore";
-import { Menu, MenuItem } from "../../widgets/Menu";
-import { CheckIcon, EyeIcon } from "../../widgets/icons";
+import { Menu, MenuItem, MenuSeparator } from "../../widgets/Menu";
+import { CheckIcon, DownloadIcon, EyeIcon } from "../../widgets/icons";
 import { EXPORT_ENTRIES, exportedText, type GridExports, type WholeRows } from "../model/gridExports";
 
 // The menus that the table toolbar and the query results toolbar share.
@@ -18,6 +18,35 @@ interface RowsProps {
   /** The rows with their cut cells read whole; the rows as they are when none arrived cut. */
   whole?: WholeRows;
   close: () => void;
+}
+
+/**
+ * The toolbar's Export menu: the loaded rows in each format, and every row of the query or table
+ * through the export dialog where the toolbar offers it. Nothing is drawn when neither is.
+ */
+type ExportMenuProps = Omit<RowsProps, "close" | "exports"> & { exports?: GridExports; onExportToFile?: () => void };
+
+export function ExportMenu({ exports, onExportToFile, ...rows }: ExportMenuProps) {
+  if (!exports && !onExportToFile) return null;
+  return (
+    <Menu
+      label={
+        <>
+          <DownloadIcon size="0.9rem" />
+          Export
+        </>
+      }
+      triggerClassName="btn btn--ghost btn--small"
+    >
+      {(close) => (
+        <>
+          {exports && <ExportEntries exports={exports} {...rows} close={close} />}
+          {exports && onExportToFile && <MenuSeparator />}
+          {onExportToFile && <MenuItem onSelect={() => (close(), onExportToFile())}>Export all rows to file…</MenuItem>}
+        </>
+      )}
+    </Menu>
+  );
 }
 
 /** One entry per file format for the loaded rows; a cancelled save dialog reports nothing. */
