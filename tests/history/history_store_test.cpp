@@ -185,8 +185,9 @@ TEST_F(HistoryTest, TheWriterRecordsEveryRunInOrderAndWhatWaitsWhenItStops) {
     auto s = guarded.lock();
     EXPECT_TRUE(s);
     std::vector<std::string> out;
-    for (const auto& e : get_query_history(**s, connection, -1, 0).value())
-      out.push_back(e.query_text);
+    // Held here: a range over value() of the temporary would outlive the entries it reads.
+    auto entries = get_query_history(**s, connection, -1, 0);
+    for (const auto& e : entries.value()) out.push_back(e.query_text);
     return out;
   };
   auto run = [](int i) {
