@@ -344,7 +344,8 @@ test("a schema of 201 tables drawn far out shows its real boxes when zoomed in, 
   assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-far__box").length;`), 0);
 
   const zoomOut = await driver().findElement(By.css(".react-flow__controls-zoomout"));
-  await waitFor(async () => (await zoom()) < 0.4 || (await zoomOut.click(), false), "the view zoomed out");
+  // Far out only the boxes in view are made: back at the fitted scale, that is all of them.
+  await waitFor(async () => (await zoom()) <= fitted || (await zoomOut.click(), false), "the view zoomed out");
   await waitFor(async () => (await boxes()).length === 201, "the far drawing's boxes again");
   assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-node").length;`), 0);
 });
