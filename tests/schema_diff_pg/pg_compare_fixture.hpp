@@ -24,6 +24,16 @@ inline void pg_admin(const std::string& sql) {
   ASSERT_EQ(pg_run_script(conn.get(), sql), "") << sql;
 }
 
+// A suite's database made anew, whatever a run that was killed left of it.
+inline void make_fresh_database(const std::string& db) {
+  pg_admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", db));
+  pg_admin(fmt::format("CREATE DATABASE {}", db));
+}
+
+inline void drop_database(const std::string& db) {
+  pg_admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", db));
+}
+
 inline void pg_load(const std::string& db, const std::string& sql) {
   PgServer pg;
   auto conn = pg_open(pg, db);

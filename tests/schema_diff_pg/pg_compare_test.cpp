@@ -22,17 +22,11 @@ std::string database(const std::string& suffix) {
 class PgCompare : public PgCompareApp {
  protected:
   static void SetUpTestSuite() {
-    for (auto suffix : {"main", "a", "b"}) {
-      testing_env::pg_admin(
-          fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
-      testing_env::pg_admin(fmt::format("CREATE DATABASE {}", database(suffix)));
-    }
+    for (auto suffix : {"main", "a", "b"}) testing_env::make_fresh_database(database(suffix));
     testing_env::pg_load(database("main"), testing_env::read_fixture("pg/schema_diff.sql"));
   }
   static void TearDownTestSuite() {
-    for (auto suffix : {"main", "a", "b"})
-      testing_env::pg_admin(
-          fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", database(suffix)));
+    for (auto suffix : {"main", "a", "b"}) testing_env::drop_database(database(suffix));
   }
   void load(const std::string& db, const std::string& sql) { testing_env::pg_load(db, sql); }
 

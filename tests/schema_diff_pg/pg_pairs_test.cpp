@@ -266,13 +266,8 @@ std::string without_schema(std::string text, const std::string& schema) {
 class PgPairs : public PgCompareApp {
  protected:
   static std::string db() { return testing_env::compare_database("pairs"); }
-  static void SetUpTestSuite() {
-    testing_env::pg_admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", db()));
-    testing_env::pg_admin(fmt::format("CREATE DATABASE {}", db()));
-  }
-  static void TearDownTestSuite() {
-    testing_env::pg_admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", db()));
-  }
+  static void SetUpTestSuite() { testing_env::make_fresh_database(db()); }
+  static void TearDownTestSuite() { testing_env::drop_database(db()); }
 
   void make(const std::string& schema, const std::string& script) {
     testing_env::pg_load(db(), fmt::format("DROP SCHEMA IF EXISTS {0} CASCADE; CREATE SCHEMA {0}; "

@@ -106,13 +106,8 @@ std::string dumped(const std::string& db, const std::string& schema) {
 class PgRentalShop : public PgCompareApp {
  protected:
   static std::string db() { return testing_env::compare_database("rental"); }
-  static void SetUpTestSuite() {
-    testing_env::pg_admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", db()));
-    testing_env::pg_admin(fmt::format("CREATE DATABASE {}", db()));
-  }
-  static void TearDownTestSuite() {
-    testing_env::pg_admin(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", db()));
-  }
+  static void SetUpTestSuite() { testing_env::make_fresh_database(db()); }
+  static void TearDownTestSuite() { testing_env::drop_database(db()); }
   void make(const std::string& schema, const std::string& script) {
     testing_env::pg_load(db(), fmt::format("CREATE SCHEMA {0}; SET search_path = {0}; {1} RESET "
                                            "search_path;",
