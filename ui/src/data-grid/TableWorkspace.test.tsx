@@ -853,7 +853,8 @@ describe("foreign keys and JSON", () => {
     expect((tabStore.getState().tabs[1] as TableTab).columnFilter).toBeUndefined();
   });
 
-  it("lists the referenced rows as options; Enter takes the first match", async () => {
+  // The orders grid with its customers read as options, the first key's editor open on them.
+  async function openCustomerSearch() {
     serveOrders();
     render(<TableWorkspace />);
     open("orders");
@@ -862,6 +863,11 @@ describe("foreign keys and JSON", () => {
     await act(async () => {});
     fireEvent.doubleClick(cell(0, 1));
     const search = screen.getByRole("textbox", { name: "Search foreign key options" });
+    return search;
+  }
+
+  it("lists the referenced rows as options; Enter takes the first match", async () => {
+    const search = await openCustomerSearch();
     expect(search).toHaveAttribute("placeholder", "Search customers…");
     fireEvent.change(search, { target: { value: "bob" } });
     expect(optionTexts()).toEqual(["NULL", "8bob@y.org"]);
@@ -870,14 +876,7 @@ describe("foreign keys and JSON", () => {
   });
 
   it("says why a typed key matching no option cannot be taken, and stages nothing", async () => {
-    serveOrders();
-    render(<TableWorkspace />);
-    open("orders");
-    await waitFor(() => expect(cell(0, 1)).toHaveTextContent("7"));
-    await waitFor(() => expect(sent.some((c) => c.cmd === "get_table_data" && c.args.table === "customers")).toBe(true));
-    await act(async () => {});
-    fireEvent.doubleClick(cell(0, 1));
-    const search = screen.getByRole("textbox", { name: "Search foreign key options" });
+    const search = await openCustomerSearch();
     fireEvent.change(search, { target: { value: "zzz" } });
     fireEvent.keyDown(search, { key: "Enter" });
     expect(screen.getByRole("listbox", { name: "Options for customer_id" })).toContainElement(screen.getByRole("alert"));
