@@ -116,8 +116,10 @@ TEST_F(PgObjectLists, SchemaDefaultsToPublicAndIsData) {
     EXPECT_EQ(list(command, "no_such_schema"), Json::array()) << command;
     EXPECT_EQ(list(command, "objects' OR ''='"), Json::array()) << command;
   }
-  // get_extensions takes no schema: one given is ignored.
-  EXPECT_EQ(list("get_extensions", "objects"), list("get_extensions", nullptr));
+  // get_extensions takes no schema: one given is ignored. The change tests beside this one add
+  // and drop extensions in their own schemas between the two calls, so those are left out.
+  EXPECT_EQ(fixture_records("get_extensions", list("get_extensions", "objects")),
+            fixture_records("get_extensions", list("get_extensions", nullptr)));
 }
 
 TEST_F(PgObjectLists, ANulInTheSchemaIsRefusedNotCut) {
