@@ -1,9 +1,11 @@
-// Schema captures of 5,000 generated tables (keys, unique, check, foreign key and an index each)
-// and 200 views, beside each engine's own schema dump of the same schema in the same run:
-// pg_dump --schema-only, mariadb-dump --no-data and sqlite3's .dump. The comparison of two such
-// snapshots that differ in 1,000 tables is measured beside the PostgreSQL capture; the whole
-// compare_schemas of the two schemas beside pg_dump of one of them and of both, and its peak
-// memory growth. The PostgreSQL schemas stand in a database of their own, made for the run.
+// Schema captures of generated tables (keys, unique, check, foreign key and an index each) and
+// 200 views, beside each engine's own schema dump of the same schema in the same run: pg_dump
+// --schema-only of 10,000 tables, mariadb-dump --no-data and sqlite3's .dump of 5,000. The
+// comparison of two PostgreSQL snapshots that differ in 1,000 tables is measured beside the
+// capture; the whole compare_schemas of the two schemas beside pg_dump of one of them and of
+// both, and its peak memory growth. Each PostgreSQL snapshot is cut to its first 5,000 tables
+// after all 10,000 are read, as every snapshot is. The PostgreSQL schemas stand in a database of
+// their own, made for the run.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libpq-fe.h>
@@ -38,8 +40,14 @@ constexpr const char* kDatabase = "marovent_bench_schema_diff";
 constexpr const char* kDropDatabase =
     "DROP DATABASE IF EXISTS marovent_bench_schema_diff WITH (FORCE)";
 
-constexpr BigSchema kSource{5000, 200, -1};
-constexpr BigSchema kTarget{5000, 200, 4000};  // the last 1,000 tables differ
+constexpr BigSchema kSource{5000, 200, -1};  // MariaDB and SQLite
+constexpr BigSchema kPgSource{10000, 200, -1};
+// t1000 to t1999 differ: a snapshot keeps the first 5,000 objects, tables first by name, and
+// these are among them.
+constexpr BigSchema kPgTarget{10000, 200, 1000, 2000};
+// Tables made in one PostgreSQL transaction: each holds some seven locks until it commits, and
+// the server's lock table holds about 50,000.
+constexpr int kTablesPerTransaction = 1000;
 
 void pg_run(PGconn* conn, const std::string& sql) {
   PGresult* r = PQexec(conn, sql.c_str());
@@ -55,6 +63,20 @@ void my_run(MYSQL* m, const std::string& sql) {
     if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
     if (mysql_errno(m) != 0) throw std::runtime_error(mysql_error(m));
   } while (mysql_next_result(m) == 0);
+}
+
+// A schema script (a statement a line, two lines a table) in transactions of
+// kTablesPerTransaction tables each.
+std::string in_transactions(const std::string& script) {
+  std::string out = "BEGIN;\n";
+  int lines = 0;
+  for (std::size_t at = 0; at < script.size();) {
+    const auto end = std::min(script.find('\n', at), script.size());
+    out.append(script, at, end - at).append("\n");
+    at = end + 1;
+    if (++lines % (2 * kTablesPerTransaction) == 0) out += "COMMIT;\nBEGIN;\n";
+  }
+  return out + "COMMIT;\n";
 }
 
 void must(const ChildCommand& command) {
@@ -110,7 +132,7 @@ struct World {
   SchemaSnapshot source, target;
 
   World() {
-    // A database of its own, dropped whole before and after: dropping 10,000 tables one schema
+    // A database of its own, dropped whole before and after: dropping 20,000 tables one schema
     // at a time takes a lock on each in one transaction, more than the server's lock table holds.
     drop_database(pg);
     pg_conn = connect_pg();
@@ -118,15 +140,15 @@ struct World {
     PQfinish(pg_conn);
     pg.database = kDatabase;
     pg_conn = connect_pg();
-    for (auto [schema, shape] : {std::pair{"big", kSource}, std::pair{"big2", kTarget}})
-      pg_run(pg_conn, fmt::format("CREATE SCHEMA {0}; SET search_path = {0}; BEGIN; {1} COMMIT; "
-                                  "RESET search_path",
-                                  schema, big_schema_script(BigSchemaDialect::postgresql, shape)));
+    for (auto [schema, shape] : {std::pair{"big", kPgSource}, std::pair{"big2", kPgTarget}})
+      pg_run(pg_conn,
+             fmt::format("CREATE SCHEMA {0}; SET search_path = {0}; {1} RESET search_path", schema,
+                         in_transactions(big_schema_script(BigSchemaDialect::postgresql, shape))));
     // The catalogs' statistics as autovacuum leaves them a minute later: planned on the figures
-    // of an empty database, catalog queries over 10,000 new tables take minutes.
+    // of an empty database, catalog queries over 20,000 new tables take minutes.
     pg_run(pg_conn, "ANALYZE");
     // Captured on a session of its own, as the program's live connection is: the session that
-    // created 10,000 tables holds their catalog entries and slows every catalog query after.
+    // created 20,000 tables holds their catalog entries and slows every catalog query after.
     PQfinish(pg_conn);
     pg_conn = connect_pg();
 
@@ -189,7 +211,7 @@ void PgDump(benchmark::State& state) {
           {{"PGPASSWORD", w.pg.password}}});
   });
 }
-// The dump of both schemas a comparison reads, 10,000 tables.
+// The dump of both schemas a comparison reads, 20,000 tables.
 void PgDumpBoth(benchmark::State& state) {
   auto& w = world();
   timed(state, [&] {
@@ -239,8 +261,8 @@ Json expected_report(const World& w, const std::string& id) {
   auto report = db::schema_diff::diff_snapshots(source, w.target);
   for (const auto& item : report.items)
     if (item.object_type != "view") changed.insert(item.name.substr(0, item.name.find('.')));
-  const auto differing = static_cast<std::size_t>(kTarget.tables - kTarget.changed_from);
-  if (changed.size() != differing || *changed.begin() != fmt::format("t{}", kTarget.changed_from))
+  const auto differing = static_cast<std::size_t>(kPgTarget.changed_to - kPgTarget.changed_from);
+  if (changed.size() != differing || *changed.begin() != fmt::format("t{}", kPgTarget.changed_from))
     throw std::runtime_error(
         fmt::format("the snapshots differ in {} tables, not {}", changed.size(), differing));
   report.source_label = fmt::format("{} · {}", report.source_label, id);

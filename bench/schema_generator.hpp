@@ -14,9 +14,11 @@ enum class BigSchemaDialect { postgresql, mariadb, sqlite };
 struct BigSchema {
   int tables = 5000;
   int views = 200;
-  // Tables from this number on get a changed shape (another type, an extra column, another
-  // index), so that two schemas made with different values differ in that many tables.
+  // Tables from this number on, up to changed_to (-1: the last), get a changed shape (another
+  // type, an extra column, another index), so that two schemas made with different values differ
+  // in that many tables.
   int changed_from = -1;
+  int changed_to = -1;
 };
 
 // The statements that make the schema in the current schema or database, without BEGIN/COMMIT.
@@ -24,7 +26,8 @@ inline std::string big_schema_script(BigSchemaDialect dialect, const BigSchema& 
   std::string out;
   const bool sqlite = dialect == BigSchemaDialect::sqlite;
   for (int i = 0; i < shape.tables; ++i) {
-    const bool changed = shape.changed_from >= 0 && i >= shape.changed_from;
+    const bool changed = shape.changed_from >= 0 && i >= shape.changed_from &&
+                         (shape.changed_to < 0 || i < shape.changed_to);
     const std::string parent =
         i == 0 ? ""
                : fmt::format(", CONSTRAINT t{0}_fk FOREIGN KEY (parent_id) REFERENCES t{1} (id)", i,
