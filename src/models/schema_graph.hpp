@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ struct Relationship {
 struct SchemaGraph {
   std::vector<TableNode> tables;
   std::vector<Relationship> relationships;
+};
+
+// Which of a schema's tables a graph holds, in the order the graph lists them (by name, byte
+// by byte): those after `after` (all when absent), at most `limit` of them (all when absent).
+// A large schema is taken a page at a time, so that no one reply holds the page for long.
+struct GraphPage {
+  std::optional<std::string> after;
+  std::optional<std::int64_t> limit;
 };
 
 Json to_json(const GraphColumn& column);

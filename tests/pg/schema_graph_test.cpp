@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../db_unit/started_app.hpp"
+#include "../support/graph_pages.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
 #include "drivers/pg/query.hpp"
 #include "fixture_db.hpp"
@@ -132,6 +133,26 @@ TEST_F(PgSchemaGraph, PublicByDefaultAndEmptySchemasAnswerEmpty) {
   EXPECT_EQ(node_names(graph(std::nullopt)), (std::vector<std::string>{"graph_default"}));
   for (const char* schema : {"graph_empty", "no such.schema", "\xC3\xA9t\xC3\xA9"})
     EXPECT_EQ(graph(schema).dump(), R"({"tables":[],"relationships":[]})") << schema;
+}
+
+TEST_F(PgSchemaGraph, PagesPutTogetherAreTheWholeGraph) {
+  const std::string whole = graph("graph").dump();
+  // One table a page, a few, a page boundary inside a run of keys, and more than the schema has.
+  for (std::int64_t limit : {1, 4, 7, 17, 18, 1000}) {
+    auto paged = test_support::graph_in_pages(app.state(), "g", "graph", limit);
+    ASSERT_TRUE(paged) << paged.error();
+    EXPECT_EQ(paged->dump(), whole) << limit;
+  }
+  auto first = get_schema_graph(app.state(), "g", "graph", std::nullopt, 3);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(node_names(*first), (std::vector<std::string>{"Zeta", "alpha", "avatars"}));
+  // "c" sorts before "c2" and after "avatars"; a name between two tables starts after it.
+  auto middle = get_schema_graph(app.state(), "g", "graph", std::string("b"), 2);
+  ASSERT_TRUE(middle) << middle.error();
+  EXPECT_EQ(node_names(*middle), (std::vector<std::string>{"c", "c2"}));
+  auto past = get_schema_graph(app.state(), "g", "graph", std::string("zzz"), 5);
+  ASSERT_TRUE(past) << past.error();
+  EXPECT_EQ(past->dump(), R"({"tables":[],"relationships":[]})");
 }
 
 TEST_F(PgSchemaGraph, RefusedNamesAndConnections) {

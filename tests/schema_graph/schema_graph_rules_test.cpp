@@ -123,6 +123,9 @@ TEST_F(SchemaGraphCommand, TheNameIsCheckedBeforeTheConnectionIsLookedUp) {
             "Schema name cannot be empty");
   EXPECT_EQ(call("get_schema_graph", {{"connectionId", "nowhere"}}).error(),
             "Connection not found");
+  for (int limit : {0, -5})
+    EXPECT_EQ(call("get_schema_graph", {{"connectionId", "nowhere"}, {"limit", limit}}).error(),
+              "Invalid limit: " + std::to_string(limit));
 }
 
 TEST_F(SchemaGraphCommand, ARefusedNameWaitsForNoLock) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../db_unit/started_app.hpp"
+#include "../support/graph_pages.hpp"
 #include "commands/schema_graph/schema_graph.hpp"
 #include "drivers/sqlite/connection.hpp"
 #include "drivers/sqlite/live.hpp"
@@ -177,6 +178,31 @@ TEST_F(SqliteSchemaGraph, ATemporaryTableDoesNotStandInForTheMainOne) {
     ASSERT_TRUE(live.connection.execute("CREATE TEMP TABLE parent (shadow TEXT)"));
   }
   EXPECT_EQ(graph()["tables"][0]["columns"][0]["name"], "id");
+}
+
+TEST_F(SqliteSchemaGraph, PagesPutTogetherAreTheWholeGraph) {
+  open(R"(
+    CREATE TABLE post (id INTEGER PRIMARY KEY);
+    CREATE TABLE Tag (id INTEGER PRIMARY KEY);
+    CREATE TABLE post_tags (post_id INTEGER REFERENCES post (id), tag_id INTEGER REFERENCES Tag (id),
+                            PRIMARY KEY (post_id, tag_id));
+    CREATE TABLE "post tags" (x REFERENCES post (id));
+    CREATE VIEW v AS SELECT id FROM post;
+  )");
+  const std::string whole = graph().dump();
+  for (std::int64_t limit : {1, 2, 5, 100}) {
+    auto paged = test_support::graph_in_pages(app.state(), "s", "main", limit);
+    ASSERT_TRUE(paged) << paged.error();
+    EXPECT_EQ(paged->dump(), whole) << limit;
+  }
+  // By bytes, as the whole graph orders them: "Tag" first, "post tags" before "post_tags".
+  auto page = get_schema_graph(app.state(), "s", "main", std::string("post"), 2);
+  ASSERT_TRUE(page) << page.error();
+  std::vector<std::string> names;
+  for (const auto& t : (*page)["tables"]) names.push_back(t["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"post tags", "post_tags"}));
+  EXPECT_EQ(get_schema_graph(app.state(), "s", "main", std::nullopt, 0).error(),
+            "Invalid limit: 0");
 }
 
 TEST_F(SqliteSchemaGraph, OnlyMainAndAnEmptyDatabaseGivesAnEmptyGraph) {

@@ -1,6 +1,7 @@
 #include "db/schema/graph/pg_graph.hpp"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,12 +13,23 @@
 namespace marovent::db {
 namespace {
 
-// One row per column of every table, view and partitioned table of the schema ($1), by table
-// name and column number.
+// One row per column of the tables, views and partitioned tables of the schema ($1), by table
+// name and column number: those named after $2 (all when NULL), at most $3 of them (all when
+// NULL). A name compares byte by byte, as the graph orders its tables.
 std::string_view pg_schema_graph_query() {
   // Each column of a foreign key is paired with the referenced column at its own position in
   // the key; of two foreign keys on one column, the one whose name sorts first is drawn.
-  return R"(SELECT
+  return R"(WITH page AS (
+    SELECT c.oid
+    FROM pg_catalog.pg_class c
+    JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid
+    WHERE n.nspname = $1
+        AND c.relkind IN ('r', 'v', 'p')
+        AND ($2::pg_catalog.name IS NULL OR c.relname > $2::pg_catalog.name)
+    ORDER BY c.relname
+    LIMIT $3::bigint
+)
+SELECT
     c.relname AS table_name,
     n.nspname AS table_schema,
     CASE WHEN c.relkind = 'v' THEN 'VIEW' ELSE 'BASE TABLE' END AS table_type,
@@ -31,7 +43,8 @@ std::string_view pg_schema_graph_query() {
     fk.foreign_table_name,
     fk.foreign_column_name,
     COALESCE(uq.is_unique, false) AS is_unique
-FROM pg_catalog.pg_class c
+FROM page
+JOIN pg_catalog.pg_class c ON c.oid = page.oid
 JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid
 JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid
 LEFT JOIN LATERAL (
@@ -62,9 +75,7 @@ LEFT JOIN LATERAL (
     WHERE uq2.conrelid = c.oid AND uq2.contype = 'u' AND a.attnum = ANY(uq2.conkey)
     LIMIT 1
 ) uq ON true
-WHERE n.nspname = $1
-    AND c.relkind IN ('r', 'v', 'p')
-    AND a.attnum > 0
+WHERE a.attnum > 0
     AND NOT a.attisdropped
 ORDER BY c.relname, a.attnum)";
 }
@@ -174,8 +185,12 @@ SchemaGraph parse_pg_schema_rows(const Json& rows) {
   return graph;
 }
 
-Result<SchemaGraph> build_pg_schema_graph(PgLive::Session& session, std::string_view schema) {
-  auto rows = pg_exec(session.conn(), pg_schema_graph_query(), {std::string(schema)});
+Result<SchemaGraph> build_pg_schema_graph(PgLive::Session& session, std::string_view schema,
+                                          const GraphPage& page) {
+  PgParam limit;
+  if (page.limit) limit = std::to_string(*page.limit);
+  auto rows =
+      pg_exec(session.conn(), pg_schema_graph_query(), {std::string(schema), page.after, limit});
   if (!rows) return fail(sanitize_error(rows.error()));
   auto decoders = pg_cell_decoders(session, rows->get());
   return parse_pg_schema_rows(pg_rows_to_values(rows->get(), decoders));

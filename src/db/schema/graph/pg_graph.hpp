@@ -13,8 +13,9 @@ namespace marovent::db {
 // kind than expected reads as the empty text or false.
 SchemaGraph parse_pg_schema_rows(const Json& rows);
 
-// The tables, views and partitioned tables of one PostgreSQL schema with their columns and the
-// foreign keys that start in them.
-Result<SchemaGraph> build_pg_schema_graph(PgLive::Session& session, std::string_view schema);
+// The tables, views and partitioned tables of one PostgreSQL schema (those of `page`) with
+// their columns and the foreign keys that start in them.
+Result<SchemaGraph> build_pg_schema_graph(PgLive::Session& session, std::string_view schema,
+                                          const GraphPage& page = {});
 
 }  // namespace marovent::db

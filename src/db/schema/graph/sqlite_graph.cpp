@@ -14,9 +14,12 @@
 namespace marovent::db {
 namespace {
 
+// The page's tables: named after ?1 (all when NULL), at most ?2 of them (all when negative).
+// The names compare byte by byte, as the graph orders its tables.
 std::string tables_query() {
   return fmt::format(
-      "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND {} ORDER BY name",
+      "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND {} "
+      "AND (?1 IS NULL OR name > ?1 COLLATE BINARY) ORDER BY name COLLATE BINARY LIMIT ?2",
       db::kSqliteUserObjects);
 }
 
@@ -84,7 +87,7 @@ ReferencesByColumn foreign_keys(db::SqliteConnection& connection, std::string_vi
 }  // namespace
 
 Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
-                                              std::string_view schema) {
+                                              std::string_view schema, const GraphPage& page) {
   if (schema != "main")
     return fail(fmt::format("SQLite only supports schema 'main', got: {}", schema));
 
@@ -92,6 +95,8 @@ Result<SchemaGraph> build_sqlite_schema_graph(db::SqliteConnection& connection,
   {
     auto stmt = connection.prepare(tables_query());
     if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, page.after); !bound) return fail(bound.error());
+    if (auto bound = stmt->bind(2, page.limit.value_or(-1)); !bound) return fail(bound.error());
     for (;;) {
       auto row = stmt->step();
       if (!row) return fail(row.error());

@@ -17,8 +17,8 @@ const char* infer_cardinality(bool is_pk, bool is_unique, bool is_nullable, bool
 // "N:M", also one from a column outside the primary key.
 bool is_junction(const TableNode& node);
 
-// The graph of an SQLite database, whose one schema is "main".
-Result<SchemaGraph> build_sqlite_schema_graph(SqliteConnection& connection,
-                                              std::string_view schema);
+// The graph of an SQLite database, whose one schema is "main": the tables of `page`.
+Result<SchemaGraph> build_sqlite_schema_graph(SqliteConnection& connection, std::string_view schema,
+                                              const GraphPage& page = {});
 
 }  // namespace marovent::db
