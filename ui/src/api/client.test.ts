@@ -71,6 +71,17 @@ describe("command client against the backend's command table", () => {
     [() => api.getConnections(), "get_connections", {}],
     [() => api.getQueryHistory(), "get_query_history", {}],
     [() => api.getTables("c1"), "get_tables", { connectionId: "c1" }],
+    [() => api.getSchemaGraph("c1", "s"), "get_schema_graph", { connectionId: "c1", schema: "s" }],
+    [
+      () => api.getSchemaGraph("c1", "s", { after: null, limit: 1000 }),
+      "get_schema_graph",
+      { connectionId: "c1", schema: "s", limit: 1000 },
+    ],
+    [
+      () => api.getSchemaGraph("c1", "s", { after: "t9", limit: 1000 }),
+      "get_schema_graph",
+      { connectionId: "c1", schema: "s", after: "t9", limit: 1000 },
+    ],
     [
       () => api.getTableData("c1", "public", "users", 2, 50, [], null),
       "get_table_data",

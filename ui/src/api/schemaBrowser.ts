@@ -52,5 +52,12 @@ export const getHypertables = (connectionId: string, schema?: string | null) =>
 export const getTableDdl = (connectionId: string, schema: string, table: string) =>
   invoke<string>("get_table_ddl", { connectionId, schema, table });
 
-export const getSchemaGraph = (connectionId: string, schema?: string | null) =>
-  invoke<SchemaGraph>("get_schema_graph", { connectionId, schema });
+/**
+ * The schema's graph; with `page`, only its tables named after `after` (from the first when
+ * null), at most `limit` of them, in the graph's own order.
+ */
+export const getSchemaGraph = (
+  connectionId: string,
+  schema?: string | null,
+  page?: { after: string | null; limit: number },
+) => invoke<SchemaGraph>("get_schema_graph", { connectionId, schema, after: page?.after ?? undefined, limit: page?.limit });

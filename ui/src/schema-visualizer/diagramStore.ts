@@ -5,6 +5,7 @@ import { errorText } from "../shell/errorText";
 import { boxShape, buildDiagramInSlices, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { withoutPicked } from "./flowHandover";
 import { afterNextPaint } from "./frames";
+import { graphInPages } from "./graphPages";
 import { runLayout } from "./layoutRunner";
 import { NewestReply } from "../stores/workspaceStore";
 import { FALLBACK_ASPECT } from "./rowWrap";
@@ -78,14 +79,15 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     get().largeSchema?.answer(false);
     set({ loading: true, loadError: null, largeSchema: null });
     if (key.schema === null) return;
+    const schema = key.schema;
     let graph;
     try {
-      graph = await api.getSchemaGraph(key.connectionId, key.schema);
+      graph = await graphInPages((after, limit) => api.getSchemaGraph(key.connectionId, schema, { after, limit }), current);
     } catch (reason) {
       if (current()) set({ loading: false, loadError: errorText(reason) });
       return;
     }
-    if (!current()) return;
+    if (!graph || !current()) return;
     if (graph.tables.length === 0) {
       set({ loading: false, nodes: [], edges: [], tableCount: 0, loadedSchema: key.schema, selectedEdgeId: null });
       return;
