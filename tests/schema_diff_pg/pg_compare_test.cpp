@@ -120,6 +120,62 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
       << failed.error();
 }
 
+// A capture reads only the tables the cap keeps: whatever the cap, it gives what the whole
+// capture cut to it gives, a key into a table left out naming its columns all the same.
+TEST_F(PgCompare, ACappedCaptureIsTheWholeOneCut) {
+  load(database("main"), R"(
+    DROP SCHEMA IF EXISTS p58cap CASCADE; CREATE SCHEMA p58cap;
+    CREATE TYPE p58cap.mood AS ENUM ('calm', 'loud');
+    CREATE DOMAIN p58cap.positive AS int CHECK (VALUE > 0);
+    CREATE SEQUENCE p58cap.loose_seq;
+    CREATE TABLE p58cap."Empty" ();
+    CREATE TABLE p58cap.account (id serial PRIMARY KEY, code text UNIQUE, gone int,
+                                 qty p58cap.positive, CHECK (id > 0));
+    ALTER TABLE p58cap.account DROP COLUMN gone;
+    CREATE TABLE p58cap.back_ref (id int PRIMARY KEY, account_id int REFERENCES p58cap.account,
+                                  parent int REFERENCES p58cap.back_ref);
+    CREATE TABLE p58cap."Zed" (id int PRIMARY KEY, m p58cap.mood,
+                               back_id int REFERENCES p58cap.back_ref ON DELETE CASCADE);
+    CREATE TABLE p58cap.entry (id int, account_id int REFERENCES p58cap.account,
+                               paid_at date NOT NULL) PARTITION BY RANGE (paid_at);
+    CREATE TABLE p58cap.entry_2024 PARTITION OF p58cap.entry
+      FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
+    CREATE INDEX entry_paid_ix ON p58cap.entry (paid_at);
+    CREATE VIEW p58cap.account_codes AS SELECT id, code FROM p58cap.account;
+    CREATE MATERIALIZED VIEW p58cap.totals AS
+      SELECT account_id, count(*) AS n FROM p58cap.entry GROUP BY 1;
+    CREATE INDEX totals_ix ON p58cap.totals (account_id);
+    DROP SCHEMA IF EXISTS p58bare CASCADE; CREATE SCHEMA p58bare;
+    CREATE TABLE p58bare.a (id int); CREATE TABLE p58bare.b (id int); CREATE TABLE p58bare.c ();
+  )");
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, database("main"));
+  auto each_cap_cuts = [&](const char* schema, std::size_t objects) {
+    SCOPED_TRACE(schema);
+    auto whole = db::schema_diff::capture_pg(conn.get(), "postgresql", schema, 1000);
+    ASSERT_TRUE(whole) << whole.error();
+    ASSERT_EQ(whole->object_count, objects);
+    for (std::size_t cap = 0; cap <= objects + 1; ++cap) {
+      auto capped = db::schema_diff::capture_pg(conn.get(), "postgresql", schema, cap);
+      ASSERT_TRUE(capped) << capped.error();
+      auto cut = *whole;
+      db::schema_diff::apply_snapshot_cap(cut, cap);
+      EXPECT_TRUE(*capped == cut) << "cap " << cap;
+      EXPECT_EQ(capped->truncated, cap < objects) << "cap " << cap;
+    }
+  };
+  // "Empty" has no column and is no table of a snapshot; the partition is one.
+  each_cap_cuts("p58cap", 11);
+  // Tables alone, fewer read than there are.
+  each_cap_cuts("p58bare", 2);
+  auto first = db::schema_diff::capture_pg(conn.get(), "postgresql", "p58cap", 1);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ(first->tables.size(), 1u);
+  EXPECT_EQ(first->tables[0].name, "Zed");
+  ASSERT_EQ(first->tables[0].foreign_keys.size(), 1u);
+  EXPECT_EQ(first->tables[0].foreign_keys[0].ref_columns, (Strings{"id"}));
+}
+
 // A partition's bound and a default of a time with zone print in the session's zone: each side
 // of a comparison is read in one zone, whatever its session's own.
 TEST_F(PgCompare, BoundsAndDefaultsReadAlikeInEverySessionsTimeZone) {

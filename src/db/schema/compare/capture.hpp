@@ -19,8 +19,10 @@ namespace marovent::db::schema_diff {
 
 // PostgreSQL, on a session the caller holds. The queries run with only pg_catalog on the
 // search path, inside a unit of work that is undone afterwards, so every object of another
-// schema is printed with its schema whatever the session's own path is.
-Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema);
+// schema is printed with its schema whatever the session's own path is. Only the tables `cap`
+// keeps are read (another cap than the snapshots' own is for tests).
+Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema,
+                                  std::size_t cap = kSnapshotObjectCap);
 // MySQL/MariaDB, every query on the one session given.
 Result<SchemaSnapshot> capture_mysql(MYSQL* session, std::string_view db_type,
                                      std::string_view schema);

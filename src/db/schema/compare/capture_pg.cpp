@@ -22,6 +22,24 @@ namespace {
 // attribute order and the objects on them in name order here, which spares the server sorts.
 // Tables, keys and indexes are matched by the oid of their table.
 
+// The relations whose columns, keys and indexes are read: the schema's tables that have a column
+// (only those come into a snapshot), at most $2 of them, the first by name as the cap keeps them,
+// and its views. Over a schema of more tables than the cap keeps, the definitions of the rest,
+// which the cap would throw away, are never printed.
+constexpr const char* kPgKept =
+    "WITH kept AS MATERIALIZED ((SELECT c.oid FROM pg_catalog.pg_class c JOIN "
+    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN "
+    "('r', 'p') AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND "
+    "a.attnum > 0 AND NOT a.attisdropped) ORDER BY c.relname COLLATE \"C\" LIMIT $2::bigint) "
+    "UNION ALL SELECT c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('v', 'm')) ";
+
+// How many tables with a column the schema has, kept or not.
+constexpr const char* kPgTableCount =
+    "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND EXISTS (SELECT 1 FROM "
+    "pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped)";
+
 // A default is printed without its table (no column can stand in one), which spares opening
 // each table; a generated column's expression names columns and is printed with its table.
 // Views' and materialized views' columns come too (their types decide how a view is changed).
@@ -41,7 +59,7 @@ constexpr const char* kPgColumns =
     "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
     "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_catalog.pg_attrdef d "
     "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
-    "'p', 'v', 'm')";
+    "'p', 'v', 'm') AND c.oid IN (SELECT oid FROM kept)";
 
 // How each partitioned table is partitioned, and which table each partition belongs to with
 // its bound; only such tables have a row.
@@ -56,20 +74,23 @@ constexpr const char* kPgPartitions =
 
 // Each kind's texts only where it is read: the printed definition for checks, the referenced
 // side for foreign keys. Key columns come as attribute numbers, named from the columns already
-// read; only a key into another schema's table has its referenced columns named here. A table's
-// constraints stand in its own schema. A key into a partitioned table is kept by the server as
-// one more key a partition, each made with the declared one: only that is read.
+// read; only a key into another schema's table, or into one the cap leaves out, has its
+// referenced columns named here. A table's constraints stand in its own schema. A key into a
+// partitioned table is kept by the server as one more key a partition, each made with the
+// declared one: only that is read.
 constexpr const char* kPgConstraints =
     "SELECT con.conrelid, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
     "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
     "con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) END, con.condeferrable, "
-    "con.condeferred, CASE WHEN con.contype = 'f' AND n2.nspname <> $1 THEN (SELECT "
+    "con.condeferred, CASE WHEN con.contype = 'f' AND (n2.nspname <> $1 OR con.confrelid NOT IN "
+    "(SELECT oid FROM kept)) THEN (SELECT "
     "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS "
     "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
     "END, con.confrelid, NOT con.conislocal FROM pg_constraint con JOIN pg_namespace n ON n.oid = "
     "con.connamespace "
     "LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN pg_namespace n2 ON n2.oid = "
-    "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid <> 0 AND con.contype IN ('p', 'u', "
+    "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid IN (SELECT oid FROM kept) AND "
+    "con.contype IN ('p', 'u', "
     "'c', 'f') AND NOT (con.contype = 'f' AND con.conparentid <> 0 AND EXISTS (SELECT 1 FROM "
     "pg_constraint pc WHERE pc.oid = con.conparentid AND pc.conrelid = con.conrelid))";
 
@@ -82,7 +103,8 @@ constexpr const char* kPgIndexes =
     "CASE WHEN i.relispartition THEN (SELECT pi.relname FROM pg_inherits inh JOIN pg_class pi ON "
     "pi.oid = inh.inhparent WHERE inh.inhrelid = i.oid) END FROM pg_index ix JOIN pg_class i ON "
     "i.oid = ix.indexrelid JOIN "
-    "pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 AND NOT ix.indisprimary AND "
+    "pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 AND ix.indrelid IN (SELECT oid "
+    "FROM kept) AND NOT ix.indisprimary AND "
     "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
     "('p', 'u', 'x'))";
 
@@ -247,7 +269,8 @@ void sort_by_name(std::vector<T>& list) {
 
 }  // namespace
 
-Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema) {
+Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema,
+                                  std::size_t cap) {
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
 
@@ -383,6 +406,8 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   };
   // How the server writes this schema in front of a name, to find it in another's texts.
   auto on_qualifier = [&](PgRowReader& r) { snapshot.qualifier = r.text(0); };
+  std::int64_t table_count = 0;
+  auto on_table_count = [&](PgRowReader& r) { table_count = r.integer(0); };
 
   // Every statement goes in one round trip, each result read while the server runs the next.
   // The queries run with only pg_catalog on the search path. The planner's costs for catalog
@@ -395,9 +420,14 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     std::string_view sql;
     std::string_view what;  // names the query in its error; empty: the error as it is
     std::function<void(PgRowReader&)> on_row;
+    bool of_kept = false;  // reads the kept relations only
   };
   const std::vector<PgParam> none;
   const std::vector<PgParam> named{std::string(schema)};
+  const std::vector<PgParam> named_kept{std::string(schema), std::to_string(cap)};
+  const std::string columns = std::string(kPgKept) + kPgColumns;
+  const std::string constraints = std::string(kPgKept) + kPgConstraints;
+  const std::string indexes = std::string(kPgKept) + kPgIndexes;
   const Step steps[] = {
       {"SET LOCAL search_path = pg_catalog", {}, {}},
       {"SET LOCAL jit = off", {}, {}},
@@ -405,10 +435,11 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL TimeZone = 'UTC'", {}, {}},
       {"SET LOCAL DateStyle = 'ISO, YMD'", {}, {}},
       {"SET LOCAL IntervalStyle = 'postgres'", {}, {}},
-      {kPgColumns, "columns", on_column},
+      {kPgTableCount, "columns", on_table_count},
+      {columns, "columns", on_column, true},
       {kPgPartitions, "partitions", on_partition},
-      {kPgConstraints, "constraints", on_constraint},
-      {kPgIndexes, "indexes", on_index},
+      {constraints, "constraints", on_constraint, true},
+      {indexes, "indexes", on_index, true},
       {kPgViews, "views", on_view},
       {kSequences, "sequences", on_sequence},
       {kViewUses, "views", on_view_use},
@@ -417,7 +448,8 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier},
   };
   std::vector<PgStatement> statements;
-  for (const auto& step : steps) statements.push_back({step.sql, step.on_row ? named : none});
+  for (const auto& step : steps)
+    statements.push_back({step.sql, step.of_kept ? named_kept : step.on_row ? named : none});
 
   std::optional<std::string> row_error;  // a cell that could not be read, with its query named
   auto ran = pg_exec_pipelined_each(
@@ -433,7 +465,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
           if (row_error) return fail(*row_error);
         }
         // The columns come before everything that names them by number.
-        if (step.sql == kPgColumns)
+        if (step.sql == columns)
           for (auto& [oid, captured] : tables.all()) captured.take_columns();
         return {};
       });
@@ -468,7 +500,10 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   }
   for (auto& [name, e] : enums) snapshot.enums.push_back(std::move(e));
   for (auto& [name, d] : domains) snapshot.domains.push_back(std::move(d));
-  apply_snapshot_cap(snapshot);
+  const auto tables_read = static_cast<std::int64_t>(snapshot.tables.size());
+  apply_snapshot_cap(
+      snapshot, cap,
+      static_cast<std::size_t>(std::max<std::int64_t>(table_count - tables_read, 0)));
   return snapshot;
 }
 

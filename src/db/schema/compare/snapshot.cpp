@@ -21,21 +21,21 @@ void cut_to_budget(std::vector<T>& list, std::size_t& budget) {
 
 }  // namespace
 
-void apply_snapshot_cap(SchemaSnapshot& s) {
-  const std::size_t total =
-      s.tables.size() + s.views.size() + s.sequences.size() + s.enums.size() + s.domains.size();
-  if (total <= kSnapshotObjectCap) {
+void apply_snapshot_cap(SchemaSnapshot& s, std::size_t cap, std::size_t tables_left_out) {
+  const std::size_t total = s.tables.size() + tables_left_out + s.views.size() +
+                            s.sequences.size() + s.enums.size() + s.domains.size();
+  if (total <= cap) {
     s.object_count = total;
     s.truncated = false;
     return;
   }
-  std::size_t budget = kSnapshotObjectCap;
+  std::size_t budget = cap;
   cut_to_budget(s.tables, budget);
   cut_to_budget(s.views, budget);
   cut_to_budget(s.sequences, budget);
   cut_to_budget(s.enums, budget);
   cut_to_budget(s.domains, budget);
-  s.object_count = kSnapshotObjectCap;
+  s.object_count = cap;
   s.truncated = true;
 }
 

@@ -38,6 +38,8 @@ struct SnapshotColumn {
   std::string definition = {};
   // PostgreSQL identity columns: "ALWAYS" or "BY DEFAULT" ("" for any other column).
   std::string identity = {};
+
+  friend bool operator==(const SnapshotColumn&, const SnapshotColumn&) = default;
 };
 
 struct SnapshotConstraint {
@@ -46,6 +48,8 @@ struct SnapshotConstraint {
   std::string definition;  // unique: the columns joined with ", "; check: the engine's text
   // PostgreSQL: the constraint came with the partition from its parent table, and goes with it.
   bool inherited = false;
+
+  friend bool operator==(const SnapshotConstraint&, const SnapshotConstraint&) = default;
 };
 
 struct SnapshotIndex {
@@ -59,6 +63,8 @@ struct SnapshotIndex {
   // PostgreSQL partitions: the index of the parent table this index is attached to, a partition
   // of it ("" when none).
   std::string parent_index = {};
+
+  friend bool operator==(const SnapshotIndex&, const SnapshotIndex&) = default;
 };
 
 struct SnapshotFk {
@@ -77,6 +83,8 @@ struct SnapshotFk {
   // Columns, referenced table and columns, both actions and when the key is checked; the schema
   // and name take no part.
   bool definition_differs(const SnapshotFk& other) const;
+
+  friend bool operator==(const SnapshotFk&, const SnapshotFk&) = default;
 };
 
 // One property of a table as a whole (MySQL/MariaDB: engine, default character set and
@@ -84,6 +92,8 @@ struct SnapshotFk {
 struct TableOption {
   std::string name;
   std::string value;
+
+  friend bool operator==(const TableOption&, const TableOption&) = default;
 };
 
 struct SnapshotTable {
@@ -107,6 +117,8 @@ struct SnapshotTable {
   std::string partition_key = {};
   std::string partition_of = {};
   std::string partition_bound = {};
+
+  friend bool operator==(const SnapshotTable&, const SnapshotTable&) = default;
 };
 
 struct SnapshotView {
@@ -117,6 +129,8 @@ struct SnapshotView {
   // PostgreSQL: the view's columns (name and type) in order, and a materialized view's indexes.
   std::vector<SnapshotColumn> columns = {};
   std::vector<SnapshotIndex> indexes = {};
+
+  friend bool operator==(const SnapshotView&, const SnapshotView&) = default;
 };
 
 struct SnapshotSequence {
@@ -132,12 +146,16 @@ struct SnapshotSequence {
   // both empty when none does.
   std::string owner_table = {};
   std::string owner_column = {};
+
+  friend bool operator==(const SnapshotSequence&, const SnapshotSequence&) = default;
 };
 
 struct SnapshotEnum {
   std::string schema;
   std::string name;
   std::vector<std::string> labels;
+
+  friend bool operator==(const SnapshotEnum&, const SnapshotEnum&) = default;
 };
 
 // A PostgreSQL domain: its base type as format_type prints it, its own collation ("" when the
@@ -150,6 +168,8 @@ struct SnapshotDomain {
   bool not_null = false;
   std::optional<std::string> default_value;
   std::vector<SnapshotConstraint> checks;
+
+  friend bool operator==(const SnapshotDomain&, const SnapshotDomain&) = default;
 };
 
 // One reading of a relation of the captured schema by a view, of any schema (PostgreSQL only):
@@ -162,6 +182,8 @@ struct ViewUse {
   std::string relation;   // a table or view of the captured schema
   std::string column;     // empty: the relation as a whole
   std::string rule = {};  // a rule on table view_name ("" for a view's own query)
+
+  friend bool operator==(const ViewUse&, const ViewUse&) = default;
 };
 
 struct SchemaSnapshot {
@@ -178,13 +200,18 @@ struct SchemaSnapshot {
   // SQLite), so that another schema's qualifier can be found in view bodies and defaults.
   std::string qualifier;
   std::vector<ViewUse> view_uses;
+
+  friend bool operator==(const SchemaSnapshot&, const SchemaSnapshot&) = default;
 };
 
 inline constexpr std::size_t kSnapshotObjectCap = 5000;
 
-// Keeps at most kSnapshotObjectCap top-level objects, filling the budget with tables, then
-// views, sequences, enums and domains, each list cut from its end; sets object_count and truncated.
-void apply_snapshot_cap(SchemaSnapshot& snapshot);
+// Keeps at most `cap` top-level objects, filling the budget with tables, then views, sequences,
+// enums and domains, each list cut from its end; sets object_count and truncated.
+// `tables_left_out` counts the tables after the last one that a capture did not read, knowing
+// the cap would cut them.
+void apply_snapshot_cap(SchemaSnapshot& snapshot, std::size_t cap = kSnapshotObjectCap,
+                        std::size_t tables_left_out = 0);
 
 // "a, b" → [a, b]: split at every ", ", pieces trimmed, empty pieces dropped.
 std::vector<std::string> csv_names(std::string_view text);
