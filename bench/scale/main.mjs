@@ -39,8 +39,9 @@ const EXPLORER_TABLES = 10_000;
 const WIDE_COLUMNS = 1000;
 const BIG_CELL_BYTES = 20 * 1024 * 1024;
 const TAB_ROUNDS = 100;
-// Grid pages through the bridge: twenty 1,000-row page turns of a six-column table.
-const TURNS = { pages: 20, size: 1000 };
+// Grid pages through the bridge: twenty 1,000-row page turns of a six-column table, in rounds
+// beside psql's.
+const TURNS = { pages: 20, size: 1000, rounds: 15 };
 const TURNS_RATIO = 1.5;
 
 let app;
@@ -117,17 +118,18 @@ function makeFixtures(only) {
   for (const sql of steps) psql(DATABASE, `BEGIN;\n${sql}\nCOMMIT;`);
 }
 
-/** psql's own time for a statement on the fixture, its output written and dropped, in ms (the median of three). */
-function psqlMs(sql, input = ["-c", sql]) {
+/** psql's own time for one run of `input` on the fixture, its output written and dropped, in ms. */
+function psqlOnceMs(input) {
   const args = ["-X", "-q", "-o", "/dev/null", "-h", pg.host, "-p", String(pg.port), "-U", pg.user, "-d", DATABASE, ...input];
   const env = { ...process.env, PGPASSWORD: pg.password, PGSSLMODE: "disable" };
-  const samples = [];
-  for (let i = 0; i < 3; i++) {
-    const start = performance.now();
-    execFileSync("psql", args, { env, stdio: "ignore" });
-    samples.push(performance.now() - start);
-  }
-  return median(samples);
+  const start = performance.now();
+  execFileSync("psql", args, { env, stdio: "ignore" });
+  return performance.now() - start;
+}
+
+/** psql's own time for a statement on the fixture, in ms (the median of three). */
+function psqlMs(sql, input = ["-c", sql]) {
+  return median([0, 1, 2].map(() => psqlOnceMs(input)));
 }
 
 // ---- Measuring ----------------------------------------------------------------------------
@@ -278,29 +280,58 @@ async function gridCases() {
   report("then open its cell editor, holding the whole text", bigOpen.editor, smallOpen.editor, "", false);
 }
 
-/** psql's own time for a file of statements in one session, its output dropped, in ms (the median of three). */
-function psqlFileMs(sql) {
-  const file = `/tmp/bench-scale-${process.pid}.sql`;
-  fs.writeFileSync(file, sql);
-  try {
-    return psqlMs(null, ["-f", file]);
-  } finally {
-    fs.rmSync(file, { force: true });
+/** The load averages of the last 1, 5 and 15 minutes, as /proc/loadavg gives them. */
+const loadNow = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+
+/** `items` in an order drawn from `random`. */
+function shuffled(items, random) {
+  const out = [...items];
+  for (let i = out.length - 1; i > 0; i--) {
+    const j = Math.floor(random() * (i + 1));
+    [out[i], out[j]] = [out[j], out[i]];
   }
+  return out;
 }
 
 async function pagesCase() {
-  const got = await driver().executeAsyncScript(probe.pageTurns, { connectionId, table: "turns", ...TURNS, rounds: ROUNDS });
-  if (got.failed) fail(`page turns: ${got.failed}`);
-  const ours = median(got.times);
+  // The explorer lists the schema once the workspace's connection is open.
+  await pickerReady(".viewer-explorer", "public");
   let sql = "";
   for (let page = 0; page < TURNS.pages; page++)
     sql += `SELECT id, name, qty, price, at, active FROM public.turns ORDER BY id LIMIT ${TURNS.size} OFFSET ${page * TURNS.size};\n`;
-  const reference = psqlFileMs(sql);
-  const ratio = ours / reference;
+  const file = `/tmp/bench-scale-${process.pid}.sql`;
+  fs.writeFileSync(file, sql);
+  // Each round runs ours and psql's once, in an order drawn anew, so that a busy spell of the
+  // shared machine falls on both alike; the first round of each only warms up.
+  const ours = [];
+  const reference = [];
+  const sides = {
+    ours: async () => {
+      const got = await driver().executeAsyncScript(probe.pageTurns, { connectionId, table: "turns", ...TURNS, rounds: 1 });
+      if (got.failed) fail(`page turns: ${got.failed}`);
+      return got.times[0];
+    },
+    psql: async () => psqlOnceMs(["-f", file]),
+  };
+  const random = seeded();
+  const loadBefore = loadNow();
+  try {
+    for (let round = 0; round <= TURNS.rounds; round++) {
+      for (const side of shuffled(Object.keys(sides), random)) {
+        const ms = await sides[side]();
+        if (round > 0) (side === "ours" ? ours : reference).push(ms);
+      }
+    }
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+  const ratio = median(ours) / median(reference);
+  const spread = (times) => `${shown(Math.min(...times))}–${shown(Math.max(...times))}`;
   lines.push(
-    `  ${TURNS.pages} page turns of ${TURNS.size.toLocaleString("en-US")} rows through the bridge (no count): ${shown(ours)} beside psql's ` +
-      `same SELECTs in one session ${shown(reference)}, ratio ${ratio.toFixed(2)} (target <= ${TURNS_RATIO}: ${ratio <= TURNS_RATIO ? "met" : "MISSED"})`,
+    `  ${TURNS.pages} page turns of ${TURNS.size.toLocaleString("en-US")} rows through the bridge (no count), medians of ${TURNS.rounds} ` +
+      `rounds each, ours and psql's in shuffled order: ${shown(median(ours))} (${spread(ours)}) beside psql's same SELECTs in one session ` +
+      `${shown(median(reference))} (${spread(reference)}), ratio ${ratio.toFixed(2)} (target <= ${TURNS_RATIO}: ${ratio <= TURNS_RATIO ? "met" : "MISSED"}); ` +
+      `load ${loadBefore} before, ${loadNow()} after`,
   );
 }
 
@@ -415,8 +446,7 @@ async function main() {
     if (only.includes("diagram")) await diagramCases();
     if (only.includes("huge")) await hugeDiagramCase();
   } finally {
-    const load = fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
-    console.log([`scale, real window, PostgreSQL; medians of ${ROUNDS} unless said, load ${load}:`, ...lines].join("\n"));
+    console.log([`scale, real window, PostgreSQL; medians of ${ROUNDS} unless said, load ${loadNow()}:`, ...lines].join("\n"));
     await app.stop().catch(() => programPss.kill(app));
     psql("postgres", `DROP DATABASE IF EXISTS ${DATABASE} WITH (FORCE);`);
   }

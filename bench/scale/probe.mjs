@@ -255,7 +255,8 @@ export function pageTurns({ connectionId, table, pages, size, rounds }) {
     for (let round = 0; round < rounds; round++) {
       const start = performance.now();
       for (let page = 1; page <= pages; page++) {
-        const args = { connectionId, schema: "public", table, page, pageSize: size, countRows: false };
+        // The arguments go as their JSON text, as the interface's transport sends them.
+        const args = JSON.stringify({ connectionId, schema: "public", table, page, pageSize: size, countRows: false });
         const reply = await ipc.postMessage({ cmd: "get_table_data", args });
         if (typeof reply !== "string") return done({ failed: JSON.stringify(reply).slice(0, 300) });
         JSON.parse(reply);
