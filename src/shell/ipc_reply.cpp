@@ -1,5 +1,6 @@
 #include "shell/ipc_reply.hpp"
 
+#include "shell/ascii_reply.hpp"
 #include "shell/main_thread.hpp"
 
 namespace marovent::shell {
@@ -44,13 +45,13 @@ JSCValue* reply_value(JSCContext* js, const Result<std::string>& outcome) {
 
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
                        std::weak_ptr<const void> shell_lifetime,
-                       std::shared_ptr<ReplyParts> long_replies) {
+                       std::shared_ptr<ReplyParts> long_replies, ReplyText text) {
   std::shared_ptr<PendingReply> pending(
       new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))},
       release);
-  return [pending, shell_lifetime, long_replies](Result<std::string> outcome) {
-    // Cut here, on the thread that answered, rather than on the main one.
-    if (outcome && outcome->size() > kReplyPartBytes) {
+  return [pending, shell_lifetime, long_replies, text](Result<std::string> outcome) {
+    // Cut and escaped here, on the thread that answered, rather than on the main one.
+    if (outcome && text == ReplyText::Json && outcome->size() > kReplyPartBytes) {
       std::string told = long_replies->hold(parted_reply(std::move(*outcome))).dump();
       run_on_main([pending, shell_lifetime, told = std::move(told)] {
         if (shell_lifetime.lock())
@@ -58,6 +59,7 @@ ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
       });
       return;
     }
+    if (outcome && text == ReplyText::Json) *outcome = ascii_json_text(std::move(*outcome));
     run_on_main([pending, shell_lifetime, outcome = std::move(outcome)] {
       if (shell_lifetime.lock()) send(*pending, reply_value(pending->js, outcome));
     });

@@ -224,18 +224,19 @@ void Shell::raise(RunEvent event) {
 }
 
 void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
-  ReplyFn reply =
-      make_ipc_reply(webkit_reply, jsc_value_get_context(message), lifetime_, long_replies_);
   char* text = jsc_value_to_json(message, 0);
   // The page sends the arguments as their JSON text: WebKit hands a string over in a moment,
   // while an object of some size takes it tens of milliseconds to walk, on the page's thread.
   auto read = read_ipc_message(text ? text : "");
   g_free(text);
+  const bool part = read && read->cmd == kReplyPartCommand;
+  ReplyFn reply = make_ipc_reply(webkit_reply, jsc_value_get_context(message), lifetime_,
+                                 long_replies_, part ? ReplyText::Part : ReplyText::Json);
   if (!read) return reply(fail(std::move(read.error())));
   std::string name = std::move(read->cmd);
   Json args = std::move(read->args);
 
-  if (name == kReplyPartCommand) return reply(long_replies_->take(args));
+  if (part) return reply(long_replies_->take(args));
   if (name.starts_with("plugin:")) {
     plugins_->invoke(kWindowLabel, name, args, [reply](Result<Json> outcome) {
       if (!outcome) return reply(fail(std::move(outcome.error())));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "../support/scratch_dir.hpp"
+#include "shell/ascii_reply.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/close_guard.hpp"
 #include "shell/content_security_policy.hpp"
@@ -61,6 +63,60 @@ TEST(IpcReply, ValuesAreTextAndErrorsAnObjectWithTheWholeText) {
   EXPECT_EQ(string_bytes(message), text);
   g_object_unref(message);
   g_object_unref(error);
+  g_object_unref(js);
+}
+
+// What JavaScriptCore's JSON.parse makes of `json_text`, written back as JSON (ASCII-only).
+std::string parsed_by_jsc(JSCContext* js, const std::string& json_text) {
+  GBytes* bytes = g_bytes_new(json_text.data(), json_text.size());
+  JSCValue* text = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  jsc_context_set_value(js, "replyText", text);
+  g_object_unref(text);
+  JSCValue* written =
+      jsc_context_evaluate(js,
+                           "JSON.stringify(JSON.parse(replyText)).replace(/[\\u0080-\\uffff]/g,"
+                           " (c) => '\\\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'))",
+                           -1);
+  EXPECT_EQ(jsc_context_get_exception(js), nullptr) << json_text;
+  jsc_context_clear_exception(js);
+  std::string out = string_bytes(written);
+  g_object_unref(written);
+  return out;
+}
+
+bool all_ascii(const std::string& text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+TEST(AsciiReply, MostlyAsciiTextIsEscapedToTheSameValueOtherTextStaysAsItIs) {
+  struct Case {
+    std::string json;
+    bool escaped;
+  };
+  const std::vector<Case> cases = {
+      {R"({"rows": [[1, "item 1 of Zürich"], [2, "item 2 of Zürich"]]})", true},
+      // Beyond the Basic Multilingual Plane: a surrogate pair.
+      {R"(["a smile 🙂 among enough plain letters", "\u00e9 written as an escape already"])",
+       true},
+      // An escaped backslash before a character that is then escaped.
+      {R"(["a backslash \\ then ü and more plain text here"])", true},
+      // Mostly another script: two bytes a character as it is, six escaped.
+      {R"(["漢字かな交じり文", "Ελληνικά"])", false},
+      {R"({"plain": "ASCII only"})", false},
+  };
+  JSCContext* js = jsc_context_new();
+  for (const auto& c : cases) {
+    std::string sent = ascii_json_text(c.json);
+    EXPECT_EQ(sent != c.json, c.escaped) << c.json;
+    if (c.escaped) {
+      EXPECT_TRUE(all_ascii(sent)) << sent;
+    }
+    EXPECT_EQ(parsed_by_jsc(js, sent), parsed_by_jsc(js, c.json)) << c.json;
+  }
+  // Not well-formed UTF-8: left for WebKit to read as it always has.
+  const std::string ill_formed = "[\"a long enough text with one bad byte \xFF in it\"]";
+  EXPECT_EQ(ascii_json_text(ill_formed), ill_formed);
   g_object_unref(js);
 }
 

@@ -110,6 +110,10 @@ TEST_F(ShellWindow, ArgumentsAndRepliesCrossTheBridge) {
       {"ipc('optional_name', {name: 'Ada'})", {{"ok", "Ada"}}},
       {"ipc('optional_name', {name: null})", {{"ok", "(not given)"}}},
       {"ipc('optional_name', {})", {{"ok", "(not given)"}}},
+      // Text beyond ASCII, whether it goes as escapes (mostly ASCII) or as it is.
+      {"ipc('optional_name', {name: 'plain letters then Zürich and a smile 🙂'})",
+       {{"ok", "plain letters then Zürich and a smile 🙂"}}},
+      {"ipc('optional_name', {name: '漢字かな'})", {{"ok", "漢字かな"}}},
       {"ipc('fails', {})", {{"err", "it went wrong"}}},
       {"ipc('take_Int', {n: 5})", {{"err", "Command take_Int not found"}}},
       // Error texts cross whole, past a U+0000.
