@@ -85,6 +85,48 @@ TEST(DiffSnapshots, IdenticalSnapshotsHaveNoItems) {
           std::string(report_scope(Dialect::Postgres)) + "\"}");
 }
 
+// Over the cap each side keeps the first tables by name, so one extra table shifts the target's
+// cut: its last table kept is one the source has too, and the source's last kept is past the
+// target's cut. Neither may be called added or removed (the first would CREATE a table the
+// target has, the second would offer to DROP one the source has); what both hold is compared.
+TEST(DiffSnapshots, PastEitherSidesCutNothingIsCalledAddedOrRemoved) {
+  auto source = snap("postgresql");
+  auto target = snap("postgresql");
+  for (const char* name : {"t1", "t2", "t3", "t4"}) {
+    source.tables.push_back(table(name, {col("a", "int")}));
+    target.tables.push_back(table(name, {col("a", name == std::string("t2") ? "bigint" : "int")}));
+  }
+  target.tables.insert(target.tables.begin(), table("a_extra"));
+  source.views.push_back({"s", "v", "SELECT 1", false});
+  target.views.push_back({"s", "w", "SELECT 1", false});
+  const std::string changed =
+      "column t2.a changed ! | ALTER TABLE \"s\".\"t2\" ALTER COLUMN \"a\" TYPE int USING "
+      "\"a\"::int;";
+  auto uncapped = summary(diff_snapshots(source, target));
+  EXPECT_EQ(uncapped.size(), 4u);  // a_extra, t2.a, v and w
+
+  apply_snapshot_cap(source, 3);
+  apply_snapshot_cap(target, 3);
+  ASSERT_EQ(source.tables.back().name, "t3");
+  ASSERT_EQ(target.tables.back().name, "t2");
+  const auto report = diff_snapshots(source, target);
+  EXPECT_TRUE(report.truncated);
+  EXPECT_EQ(summary(report), Strings{changed});
+
+  // A list the cap did not cut still tells what the other side lacks.
+  auto whole = snap("postgresql");
+  whole.tables = {table("t1", {col("a", "int")})};
+  auto cut = whole;
+  cut.tables.push_back(table("t2"));
+  cut.tables.push_back(table("t3"));
+  apply_snapshot_cap(cut, 2);
+  EXPECT_EQ(summary(diff_snapshots(cut, whole)),
+            Strings{"table t2 added | CREATE TABLE \"s\".\"t2\" ();"});
+  const auto removed = summary(diff_snapshots(whole, cut));
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_TRUE(removed[0].starts_with("table t2 removed !")) << removed[0];
+}
+
 // Each engine's report says what its snapshots leave out, so "identical" claims no more.
 TEST(DiffSnapshots, TheScopeLineNamesWhatIsNotCompared) {
   for (auto [engine, left_out] :

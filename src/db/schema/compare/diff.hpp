@@ -102,6 +102,12 @@ std::string index_added_sql(Dialect dialect, std::string_view qt, const Snapshot
 // side a later object of a name replaces an earlier one.
 template <class T>
 auto merge_by_name(const std::vector<T>& source, const std::vector<T>& target);
+// The same for a snapshot's top-level objects of one kind. Past the cap's cut of one side, an
+// object only the other side holds may well be there too: it is left out rather than reported
+// as added or removed (the report says it was truncated).
+template <class T>
+auto merge_kept_by_name(const std::vector<T>& source, const std::vector<T>& target, bool source_cut,
+                        bool target_cut);
 
 }  // namespace marovent::db::schema_diff
 
@@ -116,6 +122,17 @@ auto merge_by_name(const std::vector<T>& source, const std::vector<T>& target) {
   std::map<std::string_view, std::pair<const T*, const T*>> merged;
   for (const auto& s : source) merged[s.name].first = &s;
   for (const auto& t : target) merged[t.name].second = &t;
+  return merged;
+}
+
+template <class T>
+auto merge_kept_by_name(const std::vector<T>& source, const std::vector<T>& target, bool source_cut,
+                        bool target_cut) {
+  auto merged = merge_by_name(source, target);
+  std::erase_if(merged, [&](const auto& entry) {
+    const auto [s, t] = entry.second;
+    return (s && !t && target_cut) || (!s && t && source_cut);
+  });
   return merged;
 }
 

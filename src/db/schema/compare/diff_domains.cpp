@@ -62,7 +62,8 @@ void changed_domain(DiffItems& out, Dialect dialect, std::string_view qn, const 
 
 void diff_domains(DiffItems& out, Dialect dialect, std::string_view schema,
                   const SchemaSnapshot& source, const SchemaSnapshot& target) {
-  for (const auto& [name, pair] : merge_by_name(source.domains, target.domains)) {
+  for (const auto& [name, pair] :
+       merge_kept_by_name(source.domains, target.domains, source.cut.domains, target.cut.domains)) {
     const auto [s, t] = pair;
     const std::string qn = qualified(dialect, schema, name);
     if (s && t) {

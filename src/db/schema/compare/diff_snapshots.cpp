@@ -72,7 +72,8 @@ void diff_enums(DiffItems& out, Dialect dialect, std::string_view schema,
                 const SchemaSnapshot& source, const SchemaSnapshot& target) {
   auto& items = out.items;
   const std::string qs = quote(dialect, schema);
-  for (const auto& [name, pair] : merge_by_name(source.enums, target.enums)) {
+  for (const auto& [name, pair] :
+       merge_kept_by_name(source.enums, target.enums, source.cut.enums, target.cut.enums)) {
     const auto [s, t] = pair;
     const std::string type = quote(dialect, name);
     if (s && !t) {
@@ -151,7 +152,8 @@ void diff_sequences(DiffItems& out, Dialect dialect, std::string_view schema,
   auto& items = out.items;
   const TableIndex source_tables(source);
   const TableIndex target_tables(target);
-  for (const auto& [name, pair] : merge_by_name(source.sequences, target.sequences)) {
+  for (const auto& [name, pair] : merge_kept_by_name(source.sequences, target.sequences,
+                                                     source.cut.sequences, target.cut.sequences)) {
     const auto [s, t] = pair;
     const std::string qn = qualified(dialect, schema, name);
     // A column the target does not have yet takes its sequence once a table item made it.
@@ -380,7 +382,8 @@ void diff_tables(DiffItems& out, Dialect dialect, std::string_view schema,
                  const SchemaSnapshot& source, const SchemaSnapshot& target) {
   std::vector<const SnapshotTable*> removed;
   std::vector<const SnapshotTable*> partitions;
-  const auto merged = merge_by_name(source.tables, target.tables);
+  const auto merged =
+      merge_kept_by_name(source.tables, target.tables, source.cut.tables, target.cut.tables);
   for (const auto& [name, pair] : merged) {
     const auto [s, t] = pair;
     const auto parent = s && t && dialect == Dialect::Postgres && !s->partition_of.empty()
@@ -456,7 +459,8 @@ void diff_views(DiffItems& out, Dialect dialect, std::string_view schema,
                 const SchemaSnapshot& source, const SchemaSnapshot& target) {
   auto& items = out.views;
   std::vector<const SnapshotView*> removed;
-  for (const auto& [name, pair] : merge_by_name(source.views, target.views)) {
+  for (const auto& [name, pair] :
+       merge_kept_by_name(source.views, target.views, source.cut.views, target.cut.views)) {
     const auto [s, t] = pair;
     const std::string qv = qualified(dialect, schema, name);
     if (s && !t) {

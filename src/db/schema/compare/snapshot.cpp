@@ -13,10 +13,13 @@ bool SnapshotFk::definition_differs(const SnapshotFk& other) const {
 
 namespace {
 
+// Whether the list lost any of its objects.
 template <class T>
-void cut_to_budget(std::vector<T>& list, std::size_t& budget) {
-  if (list.size() > budget) list.resize(budget);
+bool cut_to_budget(std::vector<T>& list, std::size_t& budget) {
+  const bool cut = list.size() > budget;
+  if (cut) list.resize(budget);
   budget -= list.size();
+  return cut;
 }
 
 }  // namespace
@@ -30,11 +33,11 @@ void apply_snapshot_cap(SchemaSnapshot& s, std::size_t cap, std::size_t tables_l
     return;
   }
   std::size_t budget = cap;
-  cut_to_budget(s.tables, budget);
-  cut_to_budget(s.views, budget);
-  cut_to_budget(s.sequences, budget);
-  cut_to_budget(s.enums, budget);
-  cut_to_budget(s.domains, budget);
+  s.cut.tables = cut_to_budget(s.tables, budget) || tables_left_out > 0;
+  s.cut.views = cut_to_budget(s.views, budget);
+  s.cut.sequences = cut_to_budget(s.sequences, budget);
+  s.cut.enums = cut_to_budget(s.enums, budget);
+  s.cut.domains = cut_to_budget(s.domains, budget);
   s.object_count = cap;
   s.truncated = true;
 }

@@ -196,6 +196,12 @@ struct SchemaSnapshot {
   std::vector<SnapshotDomain> domains = {};  // PostgreSQL only
   std::uint64_t object_count = 0;
   bool truncated = false;
+  // Which of the lists above the cap shortened: past a list's cut, the comparison cannot tell
+  // whether the other side's objects of that kind are missing here.
+  struct CutLists {
+    bool tables = false, views = false, sequences = false, enums = false, domains = false;
+    friend bool operator==(const CutLists&, const CutLists&) = default;
+  } cut = {};
   // How the engine writes the schema in front of a name in the texts it prints ("" for
   // SQLite), so that another schema's qualifier can be found in view bodies and defaults.
   std::string qualifier;
@@ -207,7 +213,7 @@ struct SchemaSnapshot {
 inline constexpr std::size_t kSnapshotObjectCap = 5000;
 
 // Keeps at most `cap` top-level objects, filling the budget with tables, then views, sequences,
-// enums and domains, each list cut from its end; sets object_count and truncated.
+// enums and domains, each list cut from its end; sets object_count, truncated and cut.
 // `tables_left_out` counts the tables after the last one that a capture did not read, knowing
 // the cap would cut them.
 void apply_snapshot_cap(SchemaSnapshot& snapshot, std::size_t cap = kSnapshotObjectCap,

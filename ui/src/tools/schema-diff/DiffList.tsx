@@ -59,6 +59,8 @@ export function DiffVirtualList({ items, scroller }: { items: readonly DiffItem[
 }
 
 export const IDENTICAL_TEXT = "Schemas are identical — no differences found.";
+/** A capped report compared only what both snapshots kept: it cannot call the schemas identical. */
+export const NONE_IN_CAPPED_TEXT = "No differences among the objects compared.";
 
 /**
  * Groups up to the limit, the windowed list beyond, and under either what was compared (the
@@ -69,16 +71,18 @@ export const IDENTICAL_TEXT = "Schemas are identical — no differences found.";
 export function DiffBody({
   items,
   scope,
+  truncated,
   scroller,
 }: {
   items: readonly DiffItem[];
   scope: string;
+  truncated: boolean;
   scroller: HTMLElement | null;
 }) {
   return (
     <>
       {items.length === 0 ? (
-        <p className="diff-empty">{IDENTICAL_TEXT}</p>
+        <p className="diff-empty">{truncated ? NONE_IN_CAPPED_TEXT : IDENTICAL_TEXT}</p>
       ) : items.length > GROUPED_LIMIT ? (
         <DiffVirtualList items={items} scroller={scroller} />
       ) : (

@@ -279,6 +279,14 @@ describe("a run", () => {
     expect(screen.getByText(text)).toBeInTheDocument();
   });
 
+  // Past the cap nothing was compared, so an empty capped report says what it covered only.
+  it("an empty truncated report never calls the schemas identical", async () => {
+    await ran(diffReport([], true));
+    expect(screen.getByText(TRUNCATED_TEXT)).toBeInTheDocument();
+    expect(screen.getByText("No differences among the objects compared.")).toHaveClass("diff-empty");
+    expect(screen.queryByText(/Schemas are identical/)).toBeNull();
+  });
+
   // The snapshot leaves routines and triggers out: "identical" says so, and so does a report, in
   // the report's own words.
   it.each([

@@ -183,7 +183,14 @@ export function SchemaDiffTool({ connectionId }: { connectionId: string }) {
       </div>
       <div className="diff-tool__body" ref={setBody}>
         {compared && <h2 className="diff-tool__sides">{compared.heading}</h2>}
-        {compared && <DiffBody items={items} scope={compared.report.scope} scroller={body} />}
+        {compared && (
+          <DiffBody
+            items={items}
+            scope={compared.report.scope}
+            truncated={compared.report.truncated}
+            scroller={body}
+          />
+        )}
       </div>
       <SessionPasswordPrompt
         open={source.promptOpen}
