@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/catalog/connections.hpp"
 #include "commands/jobs/job_frame.hpp"
 #include "demo/demo_db.hpp"
 #include "drivers/pg/environment.hpp"
@@ -44,6 +45,16 @@ void set_up_demo_db(AppHandle& app, Poisonable<Store>& store) {
     std::fputs(fmt::format("Failed to set up demo DB: {}\n", done.error()).c_str(), stderr);
 }
 
+// The page's first request is for the saved connections, a few hundred milliseconds from now,
+// once its web process has started and its script has run: they are read meanwhile, off the main
+// thread. A thread refused only leaves the request to read them itself.
+void read_connections_while_the_page_loads(const std::shared_ptr<AppState>& state) {
+  try {
+    runtime::Executor::shared().spawn([state] { commands::read_connections_ahead(*state); });
+  } catch (const std::system_error&) {
+  }
+}
+
 }  // namespace
 
 void install_crypto_provider() {
@@ -71,6 +82,7 @@ Result<void> app_setup(AppHandle& app) {
   app.register_state(state);
 
   set_up_demo_db(app, state->store);
+  read_connections_while_the_page_loads(state);
 
   {
     auto pools = state->pools.lock();

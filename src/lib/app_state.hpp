@@ -5,6 +5,7 @@
 
 #include "cancel/cancel_registry.hpp"
 #include "db/live/pool.hpp"
+#include "lib/reply_ahead.hpp"
 #include "runtime/fair_mutex.hpp"
 #include "ssh/tunnel.hpp"
 #include "store/history_writer.hpp"
@@ -24,6 +25,9 @@ class AppState {
       : store(std::move(store)), pools(kMaxLiveConnections), ssh(std::move(tunnel_backend)) {}
 
   Poisonable<Store> store;
+  // The saved connections as get_connections answers them, read at start-up while the page
+  // loads (see commands::read_connections_ahead).
+  ReplyAhead connections_ahead;
   // The query runs' history entries, written after their replies (it takes `store`'s lock).
   HistoryWriter history{store};
   // Held only to find, register, replace or evict a live connection; each connection has its

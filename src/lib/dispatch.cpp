@@ -9,6 +9,10 @@
 
 namespace marovent {
 
+std::string reply_json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string command_not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);
 }
@@ -20,8 +24,7 @@ Result<std::string> reply_of(const Command& command, const CommandContext& ctx, 
     auto value = command.body(ctx, args);
     if (!value) return fail(std::move(value.error()));
     if (auto* text = std::get_if<JsonText>(&*value)) return std::move(text->text);
-    // Invalid UTF-8 from a driver must not abort the reply: replace it.
-    return std::get<Json>(*value).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return reply_json_text(std::get<Json>(*value));
   } catch (const std::exception& e) {
     return fail(fmt::format("internal error in {}: {}", command.name, e.what()));
   } catch (...) {

@@ -26,6 +26,10 @@ bool dispatch_command(const Registry& registry, const CommandContext& ctx, Invoc
 Result<std::string> run_command(const Command& command, const CommandContext& ctx,
                                 const Json& args);
 
+// A reply value as the page receives it. Invalid UTF-8 from a driver must not abort the reply:
+// it is replaced.
+std::string reply_json_text(const Json& value);
+
 std::string command_not_found_text(std::string_view name);
 
 }  // namespace marovent

@@ -5,14 +5,55 @@
 #include "commands/catalog/catalog_reply.hpp"
 #include "commands/catalog/keychain.hpp"
 #include "keychain/store_errors.hpp"
+#include "lib/dispatch.hpp"
 #include "lib/live_registration.hpp"
+#include "store/catalog_stamp.hpp"
 #include "store/connections.hpp"
 #include "store/recent_connections.hpp"
 
 namespace marovent::commands {
 
-Result<Json> get_connections(AppState& state) {
-  return reply(with_store(state, [](Store& s) { return catalog::get_connections(s); }));
+namespace {
+
+// The connections' reply with the stamp of the catalog it was read from, both under one hold of
+// the store's connection.
+struct StampedReply {
+  std::string text;
+  catalog::CatalogStamp read_at;
+};
+
+Result<std::string> connections_text(Store& store) {
+  auto list = reply(catalog::get_connections(store));
+  if (!list) return fail(std::move(list.error()));
+  return reply_json_text(*list);
+}
+
+Result<catalog::CatalogStamp> stamp_of(Store& store) {
+  return store.with_connection(catalog::catalog_stamp);
+}
+
+}  // namespace
+
+Result<JsonText> get_connections(AppState& state) {
+  return with_store(state, [&](Store& s) -> Result<JsonText> {
+    // Under the store lock nothing is written between the stamp and the read.
+    if (auto now = stamp_of(s))
+      if (auto held = state.connections_ahead.take(*now)) return JsonText{std::move(*held)};
+    auto text = connections_text(s);
+    if (!text) return fail(std::move(text.error()));
+    return JsonText{std::move(*text)};
+  });
+}
+
+void read_connections_ahead(AppState& state) {
+  auto read = with_store(state, [](Store& s) -> Result<StampedReply> {
+    auto stamp = stamp_of(s);
+    if (!stamp) return fail(std::move(stamp.error()));
+    auto text = connections_text(s);
+    if (!text) return fail(std::move(text.error()));
+    return StampedReply{std::move(*text), *stamp};
+  });
+  if (read) state.connections_ahead.hold(std::move(read->text), read->read_at);
 }
 
 Result<Json> create_connection(AppState& state, const ConnectionInput& input) {

@@ -6,13 +6,20 @@
 
 #include "lib/app_handle.hpp"
 #include "lib/app_state.hpp"
+#include "lib/registry.hpp"
 #include "models/connection.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace marovent::commands {
 
-Result<Json> get_connections(AppState& state);
+// The saved connections, by name. The first request takes the read made ahead at start-up when
+// the catalog has not changed since.
+Result<JsonText> get_connections(AppState& state);
+// Reads the saved connections as get_connections answers them and holds the reply for the
+// page's first request, which comes while the page loads. A failure holds nothing: the request
+// then reads and reports it itself.
+void read_connections_ahead(AppState& state);
 Result<Json> create_connection(AppState& state, const ConnectionInput& input);
 Result<Json> update_connection(AppState& state, const std::string& id,
                                const ConnectionInput& input);

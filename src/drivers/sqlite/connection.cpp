@@ -148,6 +148,10 @@ std::int64_t SqliteConnection::changes() const {
   return sqlite3_changes64(db_);
 }
 
+std::int64_t SqliteConnection::total_changes() const {
+  return sqlite3_total_changes64(db_);
+}
+
 bool SqliteConnection::last_failure_was_busy() const {
   return (sqlite3_errcode(db_) & 0xFF) == SQLITE_BUSY;
 }

@@ -47,6 +47,8 @@ class SqliteConnection {
   Result<SqliteStatement> prepare_first(const char* text, const char*& tail);
 
   std::int64_t changes() const;
+  // Rows changed through this connection since it opened, by every statement and trigger.
+  std::int64_t total_changes() const;
   // Whether the last failure was a lock held elsewhere that outlasted the busy time-out.
   bool last_failure_was_busy() const;
   std::int64_t last_insert_rowid() const;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "store/catalog_stamp.hpp"
+
+namespace marovent {
+
+// A command's reply made before the page asks for it, kept with the stamp of the catalog it
+// was read from: it answers the request only while the catalog still stands there. The first
+// request takes it or drops it, so that it holds no memory past that request; one made after
+// the request came is not kept.
+class ReplyAhead {
+ public:
+  void hold(std::string reply, catalog::CatalogStamp read_at);
+  // The reply held, when `now` is the stamp it was read at.
+  std::optional<std::string> take(const catalog::CatalogStamp& now);
+
+ private:
+  struct Held {
+    std::string reply;
+    catalog::CatalogStamp read_at;
+  };
+  std::mutex mutex_;
+  std::optional<Held> held_;
+  bool asked_ = false;
+};
+
+}  // namespace marovent
