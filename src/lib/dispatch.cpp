@@ -1,5 +1,7 @@
 #include "lib/dispatch.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <exception>
 #include <memory>
 
@@ -37,8 +39,13 @@ Result<std::string> reply_of(const Command& command, const CommandContext& ctx, 
 Result<std::string> run_command(const Command& command, const CommandContext& ctx,
                                 const Json& args) {
   auto reply = reply_of(command, ctx, args);
-  // The values the reply was made from are gone by now; what they took goes back.
-  if (reply && reply->size() >= kLargeReplyBytes) return_freed_heap();
+  // The values the replies were made from are gone by now; what they took goes back. Counted
+  // over replies: a large result taken a page at a time leaves as much behind as one reply.
+  static std::atomic<std::size_t> replied_since_release{0};
+  if (reply && replied_since_release.fetch_add(reply->size()) + reply->size() >= kLargeReplyBytes) {
+    replied_since_release = 0;
+    return_freed_heap();
+  }
   return reply;
 }
 
