@@ -100,14 +100,17 @@ describe("buildDiagramInSlices", () => {
     tableNode(`t${i}`, i === 0 ? [pk()] : [pk(), fk("up_id", "public", `t${i - 1}`), fk("first_id", "public", "t0")]),
   );
 
+  // A step: a table's entry in the lookup by name, a key's in the lookup of labels, a table's box.
+  const steps = 12 + 22 + 12;
+
   it.each([
     ["a clock that never moves: no pause", 0, 0],
-    ["each table taking half a slice: a pause every second table", SLICE_MS / 2, 6],
-    ["each table taking a whole slice: a pause after each", SLICE_MS, 12],
-  ])("builds what buildDiagram builds, with %s", async (_case, tableMs, pauses) => {
+    ["each step taking half a slice: a pause every second step", SLICE_MS / 2, steps / 2],
+    ["each step taking a whole slice: a pause after each", SLICE_MS, steps],
+  ])("builds what buildDiagram builds, with %s", async (_case, stepMs, pauses) => {
     let clock = 0;
     let paused = 0;
-    const now = () => (clock += tableMs);
+    const now = () => (clock += stepMs);
     const built = await buildDiagramInSlices(graphOf(chain), async () => void paused++, now);
     expect(built).toEqual(buildDiagram(graphOf(chain)));
     expect(paused).toBe(pauses);

@@ -117,6 +117,8 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     } finally {
       if (layoutUnderWay === layout) layoutUnderWay = null;
     }
+    // The layout's reply took its frame to be read; the boxes are placed and drawn in the next.
+    await afterNextPaint();
     if (!current()) return;
     set({
       loading: false,
