@@ -38,13 +38,26 @@ export function sqlLanguage(engine: SqlEngine): LanguageSupport {
 
 const createMinimap = () => ({ dom: document.createElement("div") });
 
+// Each theme adds its rules to the page's one style sheet for the page's life: editors with the
+// same font share one, so that opening and closing tabs does not grow the sheet.
+const fontThemes = new Map<string, Extension>();
+function fontTheme(fontSize: number, fontFamily: string): Extension {
+  const key = `${fontSize}px ${fontFamily}`;
+  let theme = fontThemes.get(key);
+  if (!theme) {
+    theme = EditorView.theme({
+      "&": { fontSize: `${fontSize}px` },
+      ".cm-content, .cm-gutters": { fontFamily: fontStack(fontFamily) },
+    });
+    fontThemes.set(key, theme);
+  }
+  return theme;
+}
+
 function settingsExtensions(settings: EditorSettings) {
   const unit = " ".repeat(settings.tabSize);
   return {
-    font: EditorView.theme({
-      "&": { fontSize: `${settings.fontSize}px` },
-      ".cm-content, .cm-gutters": { fontFamily: fontStack(settings.fontFamily) },
-    }),
+    font: fontTheme(settings.fontSize, settings.fontFamily),
     wrap: settings.wordWrap ? EditorView.lineWrapping : [],
     minimap: settings.minimap
       ? showMinimap.of({ create: createMinimap, displayText: "blocks", showOverlay: "always" })

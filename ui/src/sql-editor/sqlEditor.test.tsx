@@ -112,6 +112,18 @@ describe("mountSqlEditor", () => {
     controller.destroy();
   });
 
+  it("leaves the page's style rules as they were once an editor like it has been drawn", () => {
+    const styleText = () => [...document.querySelectorAll("style")].map((style) => style.textContent).join("").length;
+    mounted().controller.destroy();
+    const drawnOnce = styleText();
+    for (let i = 0; i < 3; i++) {
+      const { controller } = mounted();
+      controller.setSettings(DEFAULT_EDITOR_SETTINGS);
+      controller.destroy();
+    }
+    expect(styleText()).toBe(drawnOnce);
+  });
+
   it("reports changes with a reader of the text", () => {
     const onChange = vi.fn();
     const { controller } = mounted({ onChange });

@@ -19,6 +19,9 @@ export interface LongTextEditor {
   destroy: () => void;
 }
 
+// Made once: a theme's rules stay in the page's style sheet after its editor goes.
+const fillParent = EditorView.theme({ "&": { height: "100%" }, ".cm-scroller": { fontFamily: "inherit" } });
+
 export function mountLongTextEditor(
   parent: HTMLElement,
   text: string,
@@ -41,7 +44,7 @@ export function mountLongTextEditor(
         history(),
         keymap.of([...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({ "aria-label": label }),
-        EditorView.theme({ "&": { height: "100%" }, ".cm-scroller": { fontFamily: "inherit" } }),
+        fillParent,
       ],
     }),
   });
