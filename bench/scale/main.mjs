@@ -406,6 +406,7 @@ async function tabsCase() {
   await round(-2);
   await settle();
   const before = programPss.total(app);
+  const privateBefore = programPss.privateTotal(app);
   // BENCH_SCALE_TRACE=1 prints the PSS by process on the way.
   if (process.env.BENCH_SCALE_TRACE) console.log("before:", JSON.stringify(programPss.byProcess(app)));
   for (let i = 0; i < TAB_ROUNDS; i++) {
@@ -414,10 +415,12 @@ async function tabsCase() {
   }
   await settle();
   const after = programPss.total(app);
+  const privateAfter = programPss.privateTotal(app);
   const ratio = after / before;
   lines.push(
     `  ${TAB_ROUNDS} table tabs and ${TAB_ROUNDS} query tabs opened and closed in turn: PSS ${mib(before)} → ${mib(after)}, ` +
-      `ratio ${ratio.toFixed(2)} (target <= ${TABS_PSS_RATIO}: ${ratio <= TABS_PSS_RATIO ? "met" : "MISSED"})`,
+      `ratio ${ratio.toFixed(2)} (target <= ${TABS_PSS_RATIO}: ${ratio <= TABS_PSS_RATIO ? "met" : "MISSED"}); ` +
+      `unshared ${mib(privateBefore)} → ${mib(privateAfter)}, ratio ${(privateAfter / privateBefore).toFixed(2)}`,
   );
 }
 

@@ -52,6 +52,8 @@ export function timeAction(action, done, arg, giveUpMs, finish) {
         const channel = new MessageChannel();
         channel.port1.onmessage = () => {
           const end = performance.now();
+          // An entangled port with a listener lives on; the bench's own would count as the program's.
+          channel.port1.close();
           finish({ ms: end - start, gap: clock.longestGap(start, end), start, end });
         };
         channel.port2.postMessage(null);

@@ -25,19 +25,27 @@ function processes(app) {
   return found;
 }
 
-function pssOf(pid) {
+/** The sum of the named lines of a process's smaps_rollup, in bytes. */
+function rollupOf(pid, names) {
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-    return match ? Number(match[1]) * 1024 : 0;
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return names.reduce((sum, name) => sum + Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(rollup)?.[1] ?? 0) * 1024, 0);
   } catch {
     return 0;
   }
 }
 
+const pssOf = (pid) => rollupOf(pid, ["Pss"]);
 const total = (app) => processes(app).reduce((sum, pid) => sum + pssOf(pid), 0);
 
 export const programPss = {
   total,
+  /**
+   * The pages no other process shares. PSS gives each process a share of the library pages it
+   * maps with every other process on the machine, so it moves as other programs come and go;
+   * this does not.
+   */
+  privateTotal: (app) => processes(app).reduce((sum, pid) => sum + rollupOf(pid, ["Private_Clean", "Private_Dirty"]), 0),
   /** MB by process name, for tracing. */
   byProcess(app) {
     const out = {};
