@@ -84,6 +84,50 @@ TEST(PgLivePool, OtherCommandsShareAtMostThreeSessionsBesideTheEditors) {
   EXPECT_EQ(pool->open_others(), 3u);
 }
 
+// Sessions for a share of a command's work come only when free at once: never the editor's,
+// never a wait, none ahead of a waiting command, at most max_helpers of them out; while they are
+// out, commands still get their max_others sessions beside them.
+TEST(PgLivePool, HelperSessionsComeOnlyWhenFreeAndLeaveOthersTheirShare) {
+  auto pool = open_pool(PgServer().settings(), {.max_others = 2, .max_helpers = 3});
+  ASSERT_TRUE(pool);
+  std::set<std::string> pids{pid_of(pool->editor())};
+  auto first = pool->acquire();
+  pids.insert(pid_of(first));
+  std::vector<PgLivePool::Lease> helpers;
+  auto help = [&] {
+    auto helper = pool->try_acquire();
+    if (!helper) return false;
+    EXPECT_FALSE(helper->is_editor());
+    pids.insert(pid_of(*helper));
+    helpers.push_back(std::move(*helper));
+    return true;
+  };
+  ASSERT_TRUE(help());
+  ASSERT_TRUE(help());
+  auto second = pool->acquire();
+  EXPECT_FALSE(second.is_editor());
+  pids.insert(pid_of(second));
+  EXPECT_EQ(pids.size(), 5u);
+  EXPECT_EQ(pool->open_others(), 4u);
+
+  // Both commands' sessions are out: a third command waits, and no helper goes ahead of it.
+  std::string third_pid;
+  std::thread third([&] { third_pid = pid_of(pool->acquire()); });
+  ASSERT_TRUE(eventually([&] { return pool->waiting() == 1; }));
+  EXPECT_FALSE(pool->try_acquire());
+  const std::string freed = pid_of(helpers.back());
+  helpers.pop_back();
+  third.join();
+  EXPECT_EQ(third_pid, freed);
+
+  // Without a waiting command: the idle one, then a new one, then no more than max_helpers.
+  EXPECT_TRUE(help());
+  EXPECT_TRUE(help());
+  EXPECT_FALSE(help());
+  EXPECT_EQ(pids.size(), 6u);
+  EXPECT_EQ(pool->open_others(), 5u);
+}
+
 // The session handed back last is handed out next: its caches are the warm ones.
 TEST(PgLivePool, TheSessionHandedBackLastServesTheNextCommand) {
   auto pool = open_pool();

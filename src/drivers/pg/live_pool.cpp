@@ -16,7 +16,7 @@ PgLivePool::Lease::~Lease() {
   bool reusable = PQtransactionStatus(session_->conn()) == PQTRANS_IDLE;
   session_.reset();
   reusable = reusable && !live_->failed();
-  if (pool_) pool_->give_back(std::move(live_), reusable);
+  if (pool_) pool_->give_back(std::move(live_), reusable, helper_);
 }
 
 std::shared_ptr<PgLivePool> PgLivePool::start(std::shared_ptr<PgLive> editor, PgSettings settings,
@@ -54,37 +54,48 @@ std::shared_ptr<PgLive> PgLivePool::open_other() const {
   return std::move(*live);
 }
 
+std::shared_ptr<PgLive> PgLivePool::take_idle(std::vector<std::shared_ptr<PgLive>>& failed) {
+  auto dead = std::ranges::partition(idle_, [](const auto& live) { return !live->failed(); });
+  for (auto& live : dead) failed.push_back(std::move(live));
+  open_ -= dead.size();
+  idle_.erase(dead.begin(), dead.end());
+  if (idle_.empty()) return nullptr;
+  auto live = std::move(idle_.back());
+  idle_.pop_back();
+  return live;
+}
+
+std::shared_ptr<PgLive> PgLivePool::open_counted(std::unique_lock<std::mutex>& lock) {
+  ++open_;
+  lock.unlock();
+  if (auto live = open_other()) return live;
+  lock.lock();
+  --open_;
+  refused_until_ = Clock::now() + pool_settings_.refused_pause;
+  changed_.notify_all();
+  lock.unlock();
+  return nullptr;
+}
+
 PgLivePool::Lease PgLivePool::acquire() {
   std::vector<std::shared_ptr<PgLive>> failed;  // closed after the mutex is released
   std::unique_lock lock(mutex_);
   QueuePlace me(waiters_, next_ticket_++, changed_);
   for (;;) {
     if (me.first()) {
-      auto dead = std::ranges::partition(idle_, [](const auto& live) { return !live->failed(); });
-      for (auto& live : dead) failed.push_back(std::move(live));
-      open_ -= dead.size();
-      idle_.erase(dead.begin(), dead.end());
-      if (!idle_.empty()) {
-        auto live = std::move(idle_.back());
-        idle_.pop_back();
+      if (auto live = take_idle(failed)) {
         me.leave();
         lock.unlock();
         return Lease(shared_from_this(), std::move(live));
       }
-      if (open_ < pool_settings_.max_others && Clock::now() >= refused_until_) {
+      const bool below = open_ - helping_ < pool_settings_.max_others;
+      if (below && Clock::now() >= refused_until_) {
         me.leave();
-        ++open_;
-        lock.unlock();
-        if (auto live = open_other()) return Lease(shared_from_this(), std::move(live));
-        lock.lock();
-        --open_;
-        refused_until_ = Clock::now() + pool_settings_.refused_pause;
-        changed_.notify_all();
-        lock.unlock();
+        if (auto live = open_counted(lock)) return Lease(shared_from_this(), std::move(live));
         return editor();
       }
       // Refused a moment ago, or no other session to wait for.
-      if (open_ < pool_settings_.max_others || open_ == 0) {
+      if (below || open_ == 0) {
         me.leave();
         lock.unlock();
         return editor();
@@ -94,9 +105,32 @@ PgLivePool::Lease PgLivePool::acquire() {
   }
 }
 
-void PgLivePool::give_back(std::shared_ptr<PgLive> live, bool keep) {
+std::optional<PgLivePool::Lease> PgLivePool::try_acquire() {
+  std::vector<std::shared_ptr<PgLive>> failed;  // closed after the mutex is released
+  std::unique_lock lock(mutex_);
+  // Helpers only beside other sessions, and never ahead of a command waiting for one.
+  if (pool_settings_.max_others == 0 || helping_ >= pool_settings_.max_helpers || !waiters_.empty())
+    return std::nullopt;
+  auto live = take_idle(failed);
+  if (!live) {
+    if (open_ >= pool_settings_.max_others + pool_settings_.max_helpers ||
+        Clock::now() < refused_until_)
+      return std::nullopt;
+    live = open_counted(lock);
+    if (!live) return std::nullopt;
+    lock.lock();
+  }
+  ++helping_;
+  lock.unlock();
+  Lease lease(shared_from_this(), std::move(live));
+  lease.helper_ = true;
+  return lease;
+}
+
+void PgLivePool::give_back(std::shared_ptr<PgLive> live, bool keep, bool helper) {
   {
     std::lock_guard lock(mutex_);
+    if (helper) --helping_;
     if (keep) {
       idle_.push_back(std::move(live));
     } else {

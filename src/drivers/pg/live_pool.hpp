@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "drivers/pg/connect.hpp"
@@ -17,6 +18,9 @@ namespace marovent::db {
 struct PgPoolSettings {
   // With none, every command runs on the editor's session, as on a connection of one session.
   std::size_t max_others = 3;
+  // Sessions beyond those that work split over several sessions may open when they are free at
+  // once (try_acquire); idle afterwards like the others.
+  std::size_t max_helpers = 4;
   // After the server refused a further session, none is asked for during this time.
   std::chrono::milliseconds refused_pause{10'000};
 };
@@ -51,6 +55,7 @@ class PgLivePool : public std::enable_shared_from_this<PgLivePool> {
     // `pool` is null for the editor's session, which stays with the connection.
     Lease(std::shared_ptr<PgLivePool> pool, std::shared_ptr<PgLive> live);
     std::shared_ptr<PgLivePool> pool_;
+    bool helper_ = false;  // handed out by try_acquire
     std::shared_ptr<PgLive> live_;
     std::unique_ptr<PgLive::Session> session_;
   };
@@ -67,6 +72,10 @@ class PgLivePool : public std::enable_shared_from_this<PgLivePool> {
   Lease editor();
   // Another session, or the editor's when the server refuses one.
   Lease acquire();
+  // Another session only if one is idle, or may be opened now (up to max_others + max_helpers),
+  // while no command waits for one: never the editor's, never a wait. For work that can also
+  // run on the session it already holds; while it is out, acquire may open one more.
+  std::optional<Lease> try_acquire();
 
   // Whether the user holds a transaction open (or failed) on the editor's session, as its
   // last command left it.
@@ -92,7 +101,13 @@ class PgLivePool : public std::enable_shared_from_this<PgLivePool> {
              std::shared_ptr<const TlsConfig> tls, PgPoolSettings pool);
   // A new session, or nothing when the server refused it.
   std::shared_ptr<PgLive> open_other() const;
-  void give_back(std::shared_ptr<PgLive> live, bool keep);
+  // With the mutex held: the idle session handed back last, after dropping the failed ones into
+  // `failed`; null when none is idle.
+  std::shared_ptr<PgLive> take_idle(std::vector<std::shared_ptr<PgLive>>& failed);
+  // Opens a session counted in open_, the mutex released meanwhile; on a refusal no session is
+  // asked for during the pause. Null when refused.
+  std::shared_ptr<PgLive> open_counted(std::unique_lock<std::mutex>& lock);
+  void give_back(std::shared_ptr<PgLive> live, bool keep, bool helper);
 
   const std::shared_ptr<PgLive> editor_;
   const PgSettings settings_;
@@ -104,6 +119,8 @@ class PgLivePool : public std::enable_shared_from_this<PgLivePool> {
   std::uint64_t next_ticket_ = 0;
   std::vector<std::shared_ptr<PgLive>> idle_;  // the last one handed back at the end
   std::size_t open_ = 0;                       // idle, handed out or being opened
+  // Of those, handed out by try_acquire now: acquire opens up to max_others beside them.
+  std::size_t helping_ = 0;
   Clock::time_point refused_until_{};
 };
 
