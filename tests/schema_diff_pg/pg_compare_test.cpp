@@ -176,6 +176,53 @@ TEST_F(PgCompare, ACappedCaptureIsTheWholeOneCut) {
   EXPECT_EQ(first->tables[0].foreign_keys[0].ref_columns, (Strings{"id"}));
 }
 
+// Helper sessions read their share in the capturing session's snapshot and give what one
+// session alone gives.
+TEST_F(PgCompare, HelperSessionsGiveWhatOneSessionGives) {
+  load(database("main"), R"(
+    DROP SCHEMA IF EXISTS p58help CASCADE; CREATE SCHEMA p58help;
+    CREATE TABLE p58help.events (id int, at timestamptz DEFAULT '2024-01-01 00:00:00+00',
+                                 CHECK (id > 0)) PARTITION BY RANGE (at);
+    CREATE TABLE p58help.events_2024 PARTITION OF p58help.events
+      FOR VALUES FROM ('2024-01-01 00:00:00+00') TO ('2025-01-01 00:00:00+00');
+    CREATE INDEX events_at_ix ON p58help.events (at);
+  )");
+  PgServer pg;
+  auto conn = testing_env::pg_open(pg, database("main"));
+  auto one = testing_env::pg_open(pg, database("main"));
+  auto two = testing_env::pg_open(pg, database("main"));
+  // Every session's own path and zone must not change what is printed.
+  ASSERT_EQ(testing_env::pg_run_script(conn.get(), "SET search_path = p34a, public"), "");
+  ASSERT_EQ(testing_env::pg_run_script(one.get(), "SET TimeZone = 'Asia/Tokyo'"), "");
+  ASSERT_EQ(testing_env::pg_run_script(two.get(), "SET search_path = p34b, public"), "");
+  for (const char* schema : {"p34a", "p34b", "p34other", "p58help"}) {
+    SCOPED_TRACE(schema);
+    auto alone = db::schema_diff::capture_pg(conn.get(), "postgresql", schema);
+    ASSERT_TRUE(alone) << alone.error();
+    PGconn* const both[] = {one.get(), two.get()};
+    for (std::size_t helpers : {1u, 2u}) {
+      auto helped = db::schema_diff::capture_pg(conn.get(), "postgresql", schema,
+                                                db::schema_diff::kSnapshotObjectCap,
+                                                std::span(both, helpers));
+      ASSERT_TRUE(helped) << helped.error();
+      EXPECT_TRUE(*helped == *alone) << helpers;
+    }
+    // A helper in a block of its own is left out; the capturing session in the user's block
+    // reads alone. Either block stays open.
+    for (auto* blocked : {two.get(), conn.get()}) {
+      ASSERT_EQ(testing_env::pg_run_script(blocked, "BEGIN; SELECT 1"), "");
+      auto helped = db::schema_diff::capture_pg(conn.get(), "postgresql", schema,
+                                                db::schema_diff::kSnapshotObjectCap, both);
+      ASSERT_TRUE(helped) << helped.error();
+      EXPECT_TRUE(*helped == *alone);
+      EXPECT_EQ(PQtransactionStatus(blocked), PQTRANS_INTRANS);
+      ASSERT_EQ(testing_env::pg_run_script(blocked, "ROLLBACK"), "");
+    }
+    for (auto* session : {conn.get(), one.get(), two.get()})
+      EXPECT_EQ(PQtransactionStatus(session), PQTRANS_IDLE);
+  }
+}
+
 // A partition's bound and a default of a time with zone print in the session's zone: each side
 // of a comparison is read in one zone, whatever its session's own.
 TEST_F(PgCompare, BoundsAndDefaultsReadAlikeInEverySessionsTimeZone) {

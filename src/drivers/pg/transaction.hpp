@@ -33,6 +33,8 @@ class PgTransaction {
   // Undoes the work now, as dropping it does; the outcome is ignored: a failed session fails the
   // next command anyway.
   void undo();
+  // Whether it is a savepoint in a block the user opened rather than a transaction of its own.
+  bool in_savepoint() const { return savepoint_; }
 
  private:
   PgTransaction(PGconn* conn, bool savepoint) : conn_(conn), savepoint_(savepoint) {}

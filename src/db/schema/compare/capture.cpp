@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <mutex>
+#include <vector>
 
 namespace marovent::db::schema_diff {
 
@@ -14,7 +15,17 @@ Result<SchemaSnapshot> capture_snapshot(const DbHandle& handle, std::string_view
   }
   if (const auto* live = std::get_if<std::shared_ptr<PgLivePool>>(&handle)) {
     auto lease = (*live)->acquire();
-    return capture_pg(lease.session().conn(), db_type, schema);
+    // Two more sessions read a share each, when the pool has them free at once; on the editor's
+    // session (the server refused others) the capture reads alone.
+    std::vector<PgLivePool::Lease> helpers;
+    while (!lease.is_editor() && helpers.size() < kPgCaptureHelpers)
+      if (auto more = (*live)->try_acquire())
+        helpers.push_back(std::move(*more));
+      else
+        break;
+    std::vector<PGconn*> helper_conns;
+    for (const auto& helper : helpers) helper_conns.push_back(helper.session().conn());
+    return capture_pg(lease.session().conn(), db_type, schema, kSnapshotObjectCap, helper_conns);
   }
   auto& pool = *std::get<std::shared_ptr<MySqlLive>>(handle);
   auto lease = pool.acquire();

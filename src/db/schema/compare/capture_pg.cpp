@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "db/schema/inspection/pg_row_reader.hpp"
 #include "drivers/pg/pipeline.hpp"
 #include "drivers/pg/query.hpp"
+#include "drivers/pg/spread_pipeline.hpp"
 #include "drivers/pg/transaction.hpp"
 
 namespace marovent::db::schema_diff {
@@ -267,12 +270,59 @@ void sort_by_name(std::vector<T>& list) {
   std::sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
 }
 
+// The transaction just begun on `conn` made repeatable read, with its snapshot exported for
+// helper sessions to read the same picture; nothing when the server refused (the transaction has
+// then failed).
+std::optional<std::string> export_snapshot(PGconn* conn) {
+  const std::vector<PgParam> none;
+  const PgStatement exporting[] = {{"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", none},
+                                   {"SELECT pg_catalog.pg_export_snapshot()", none}};
+  auto ran = pg_exec_pipelined(conn, exporting);
+  if (!ran || (*ran)[1].rows() != 1) return std::nullopt;
+  PgRowReader r((*ran)[1], 0);
+  auto id = r.text(0);
+  if (r.error || id.empty() || id.find_first_not_of("0123456789ABCDEFabcdef-") != std::string::npos)
+    return std::nullopt;
+  return id;
+}
+
+// A transaction on the helper session that reads the snapshot `id` exported; nothing when the
+// server refused it (the helper is then left idle, unused).
+std::optional<PgTransaction> join_snapshot(PGconn* helper, const std::string& id) {
+  if (PQtransactionStatus(helper) != PQTRANS_IDLE) return std::nullopt;
+  auto scope = PgTransaction::begin(helper);
+  if (!scope) return std::nullopt;
+  // The id is the server's own, of hexadecimal digits and dashes only (checked on export).
+  if (!pg_exec_batch(helper, fmt::format("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; SET "
+                                         "TRANSACTION SNAPSHOT '{}'",
+                                         id)))
+    return std::nullopt;
+  return std::move(*scope);
+}
+
 }  // namespace
 
 Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema,
-                                  std::size_t cap) {
+                                  std::size_t cap, std::span<PGconn* const> helpers) {
   auto scope = PgTransaction::begin(conn);
   if (!scope) return fail(std::move(scope.error()));
+  std::vector<PgTransaction> helper_scopes;
+  std::vector<PGconn*> sessions{conn};
+  if (!helpers.empty() && !scope->in_savepoint()) {
+    if (auto exported = export_snapshot(conn)) {
+      for (auto* helper : helpers)
+        if (auto joined = join_snapshot(helper, *exported)) {
+          helper_scopes.push_back(std::move(*joined));
+          sessions.push_back(helper);
+        }
+    } else {
+      // The failed export ended the transaction: the capture runs on its own session.
+      scope->undo();
+      auto again = PgTransaction::begin(conn);
+      if (!again) return fail(std::move(again.error()));
+      scope.emplace(std::move(*again));
+    }
+  }
 
   SchemaSnapshot snapshot;
   snapshot.db_type = db_type;
@@ -409,11 +459,13 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   std::int64_t table_count = 0;
   auto on_table_count = [&](PgRowReader& r) { table_count = r.integer(0); };
 
-  // Every statement goes in one round trip, each result read while the server runs the next.
-  // The queries run with only pg_catalog on the search path. The planner's costs for catalog
+  // Every session's statements go in one round trip, each result read while the server runs the
+  // next; with helper sessions the columns, the keys and the indexes are read at once, each on a
+  // session of its own, all in one snapshot. The queries run with only pg_catalog on the search
+  // path. The planner's costs for catalog
   // joins over thousands of tables reach the JIT threshold, and compiling the queries takes
   // longer than running them. Parallel workers start with empty catalog caches and spend more
-  // than they save; a comparison captures its two sides on two sessions at once instead. Time
+  // than they save; the helper sessions and a comparison's two sides read at once instead. Time
   // zone and date styles are fixed, so that a partition's bound or a default prints alike
   // whatever each session's own settings.
   struct Step {
@@ -421,6 +473,9 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     std::string_view what;  // names the query in its error; empty: the error as it is
     std::function<void(PgRowReader&)> on_row;
     bool of_kept = false;  // reads the kept relations only
+    // The session it runs on, given helpers: 0 its own, 1 and 2 the helpers' (the last one for
+    // any beyond them). Settings run on every session.
+    std::size_t lane = 0;
   };
   const std::vector<PgParam> none;
   const std::vector<PgParam> named{std::string(schema)};
@@ -437,23 +492,30 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL IntervalStyle = 'postgres'", {}, {}},
       {kPgTableCount, "columns", on_table_count},
       {columns, "columns", on_column, true},
-      {kPgPartitions, "partitions", on_partition},
-      {constraints, "constraints", on_constraint, true},
-      {indexes, "indexes", on_index, true},
-      {kPgViews, "views", on_view},
-      {kSequences, "sequences", on_sequence},
-      {kViewUses, "views", on_view_use},
-      {kEnums, "enums", on_enum_label},
-      {kPgDomains, "domains", on_domain},
-      {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier},
+      {kPgPartitions, "partitions", on_partition, false, 1},
+      {constraints, "constraints", on_constraint, true, 1},
+      {indexes, "indexes", on_index, true, 2},
+      {kPgViews, "views", on_view, false, 2},
+      {kSequences, "sequences", on_sequence, false, 2},
+      {kViewUses, "views", on_view_use, false, 2},
+      {kEnums, "enums", on_enum_label, false, 2},
+      {kPgDomains, "domains", on_domain, false, 2},
+      {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier, false, 2},
   };
   std::vector<PgStatement> statements;
-  for (const auto& step : steps)
+  std::vector<std::vector<std::size_t>> lanes(sessions.size());
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
     statements.push_back({step.sql, step.of_kept ? named_kept : step.on_row ? named : none});
+    if (!step.on_row)
+      for (auto& lane : lanes) lane.push_back(i);
+    else
+      lanes[std::min(step.lane, lanes.size() - 1)].push_back(i);
+  }
 
   std::optional<std::string> row_error;  // a cell that could not be read, with its query named
-  auto ran = pg_exec_pipelined_each(
-      conn, statements, [&](std::size_t index, PgResult result) -> Result<void> {
+  auto ran = pg_exec_spread_each(
+      sessions, statements, lanes, [&](std::size_t index, PgResult result) -> Result<void> {
         const auto& step = steps[index];
         if (!step.on_row) return {};
         for (int row = 0; row < result.rows(); ++row) {
