@@ -10,9 +10,9 @@ import {
   FAR_LINES_A_SLICE,
   FAR_TITLE_ZOOM,
   fileLines,
-  meets,
   nextShown,
   paneCanvasPlacement,
+  strokeFrames,
   viewOf,
   type LineCell,
   type Rect,
@@ -67,10 +67,11 @@ function pathOf(segments: readonly number[]): Path2D {
 
 const drawable = typeof Path2D !== "undefined";
 
-/** The lines that start in one square of the diagram, as one path, and where they lie. */
+/** The lines that start in one square of the diagram, as one path, where they lie and how many. */
 interface LinePaths {
   bounds: Rect;
   path: Path2D;
+  lines: number;
 }
 
 /**
@@ -101,7 +102,7 @@ function useLaterLines(nodes: DiagramNode[], edges: DiagramEdge[]): LinePaths[] 
           if (!wanted) return;
           made = 0;
         }
-        paths.push({ bounds, path: pathOf(segments) });
+        paths.push({ bounds, path: pathOf(segments), lines: segments.length / 4 });
         made += segments.length;
       }
       setLines({ edges, paths });
@@ -195,13 +196,26 @@ function FarLines({ lines, chosen, view }: { lines: LinePaths[] | null; chosen: 
     context.globalAlpha = chosen ? 0.15 : 1;
     context.strokeStyle = EDGE_COLOR;
     context.lineWidth = placement.lineWidth;
-    for (const { bounds, path } of lines) if (meets(bounds, view)) context.stroke(path);
-    if (chosen) {
-      context.globalAlpha = 1;
-      context.strokeStyle = SELECTED_COLOR;
-      context.lineWidth = 2.5 * placement.lineWidth;
-      context.stroke(chosen);
-    }
+    // Stroked over a few frames when many are in view; nothing else draws on this canvas
+    // meanwhile, so its settings hold from one frame to the next.
+    const frames = strokeFrames(lines, view);
+    let next = 0;
+    let frame = 0;
+    const strokeNext = () => {
+      for (const { path } of frames[next++] ?? []) context.stroke(path);
+      if (next < frames.length) {
+        frame = requestAnimationFrame(strokeNext);
+        return;
+      }
+      if (chosen) {
+        context.globalAlpha = 1;
+        context.strokeStyle = SELECTED_COLOR;
+        context.lineWidth = 2.5 * placement.lineWidth;
+        context.stroke(chosen);
+      }
+    };
+    strokeNext();
+    return () => cancelAnimationFrame(frame);
   });
   return (
     <canvas

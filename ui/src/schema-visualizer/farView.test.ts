@@ -8,6 +8,7 @@ import {
   meets,
   nextShown,
   paneCanvasPlacement,
+  strokeFrames,
   viewOf,
   type LineCell,
 } from "./farView";
@@ -92,5 +93,20 @@ describe("the far drawing's lines by square", () => {
     ["around it", { x: -10, y: -10, width: 200, height: 200 }, true],
   ])("a square %s meets the view or not", (_case, bounds, met) => {
     expect(meets(bounds, { x: 0, y: 0, width: 100, height: 100 })).toBe(met);
+  });
+});
+
+describe("the far lines' strokes", () => {
+  const view = { x: 0, y: 0, width: 1000, height: 1000 };
+  const cell = (name: string, lines: number, x = 0) => ({ name, lines, bounds: { x, y: 0, width: 10, height: 10 } });
+
+  it.each([
+    ["nothing in view: no frame", [cell("far", 5, 2000)], []],
+    ["all within the budget: one frame", [cell("a", 4), cell("b", 6)], [["a", "b"]]],
+    ["over it: a new frame before the square that would pass it", [cell("a", 6), cell("b", 5), cell("c", 4)], [["a"], ["b", "c"]]],
+    ["a square larger than the budget: a frame of its own", [cell("a", 2), cell("big", 25), cell("c", 3)], [["a"], ["big"], ["c"]]],
+    ["squares out of view left out", [cell("a", 6), cell("far", 9, 2000), cell("c", 4)], [["a", "c"]]],
+  ])("%s", (_case, cells, frames) => {
+    expect(strokeFrames(cells, view, 10).map((frame) => frame.map((c) => c.name))).toEqual(frames);
   });
 });

@@ -99,3 +99,30 @@ export function fileLines(cells: Map<string, LineCell>, segments: readonly numbe
 /** Whether two rectangles meet, edges included. */
 export const meets = (a: Rect, b: Rect) =>
   a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+
+/** How many lines the far drawing strokes a frame: 100,000 in view stroked at once held a frame for 150 ms. */
+export const FAR_LINES_STROKED_A_FRAME = 10_000;
+
+/**
+ * The squares of lines that reach into the view, in the frames they are stroked in: each
+ * frame's squares hold at most `budget` lines together, except a square larger than that,
+ * which is a frame's alone. Frames are in the squares' order; none when nothing is in view.
+ */
+export function strokeFrames<T extends { bounds: Rect; lines: number }>(
+  cells: readonly T[],
+  view: Rect,
+  budget: number = FAR_LINES_STROKED_A_FRAME,
+): T[][] {
+  const frames: T[][] = [];
+  let inFrame = budget;
+  for (const cell of cells) {
+    if (!meets(cell.bounds, view)) continue;
+    if (inFrame + cell.lines > budget) {
+      frames.push([]);
+      inFrame = 0;
+    }
+    frames.at(-1)!.push(cell);
+    inFrame += cell.lines;
+  }
+  return frames;
+}
