@@ -473,8 +473,9 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     std::string_view what;  // names the query in its error; empty: the error as it is
     std::function<void(PgRowReader&)> on_row;
     bool of_kept = false;  // reads the kept relations only
-    // The session it runs on, given helpers: 0 its own, 1 and 2 the helpers' (the last one for
-    // any beyond them). Settings run on every session.
+    // The session it runs on: 0 its own, 1 and 2 the helpers' (with fewer helpers, the last
+    // session there is). Settings run on every session. The columns, the longest query, have
+    // their session to themselves; the count goes beside the keys.
     std::size_t lane = 0;
   };
   const std::vector<PgParam> none;
@@ -490,7 +491,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL TimeZone = 'UTC'", {}, {}},
       {"SET LOCAL DateStyle = 'ISO, YMD'", {}, {}},
       {"SET LOCAL IntervalStyle = 'postgres'", {}, {}},
-      {kPgTableCount, "columns", on_table_count},
+      {kPgTableCount, "columns", on_table_count, false, 1},
       {columns, "columns", on_column, true},
       {kPgPartitions, "partitions", on_partition, false, 1},
       {constraints, "constraints", on_constraint, true, 1},
