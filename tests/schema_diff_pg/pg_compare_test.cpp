@@ -120,7 +120,7 @@ TEST_F(PgCompare, CaptureKeepsKeyOrderBytesAndQualifiers) {
       << failed.error();
 }
 
-// A capture reads only the tables the cap keeps: whatever the cap, it gives what the whole
+// A capture takes in only the tables the cap keeps: whatever the cap, it gives what the whole
 // capture cut to it gives, a key into a table left out naming its columns all the same.
 TEST_F(PgCompare, ACappedCaptureIsTheWholeOneCut) {
   load(database("main"), R"(

@@ -21,10 +21,10 @@ namespace marovent::db::schema_diff {
 // PostgreSQL, on a session the caller holds. The queries run with only pg_catalog on the
 // search path, inside a unit of work that is undone afterwards, so every object of another
 // schema is printed with its schema whatever the session's own path is. Only the tables `cap`
-// keeps are read (another cap than the snapshots' own is for tests). Idle `helpers` (other
-// sessions to the same database) read a share of the catalog at the same time, in the same
-// snapshot; one whose transaction cannot start is left out, and inside a transaction block of
-// the user's none is used.
+// keeps have their keys and indexes taken in (another cap than the snapshots' own is for tests).
+// Idle `helpers` (other sessions to the same database) read a share of the catalog at the same
+// time, in the same snapshot; one whose transaction cannot start is left out, and inside a
+// transaction block of the user's none is used.
 Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::string_view schema,
                                   std::size_t cap = kSnapshotObjectCap,
                                   std::span<PGconn* const> helpers = {});

@@ -25,23 +25,25 @@ namespace {
 // attribute order and the objects on them in name order here, which spares the server sorts.
 // Tables, keys and indexes are matched by the oid of their table.
 
-// The relations whose columns, keys and indexes are read: the schema's tables that have a column
-// (only those come into a snapshot), at most $2 of them, the first by name as the cap keeps them,
-// and its views. Over a schema of more tables than the cap keeps, the definitions of the rest,
-// which the cap would throw away, are never printed.
-constexpr const char* kPgKept =
-    "WITH kept AS MATERIALIZED ((SELECT c.oid FROM pg_catalog.pg_class c JOIN "
-    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN "
-    "('r', 'p') AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND "
-    "a.attnum > 0 AND NOT a.attisdropped) ORDER BY c.relname COLLATE \"C\" LIMIT $2::bigint) "
-    "UNION ALL SELECT c.oid FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('v', 'm')) ";
-
-// How many tables with a column the schema has, kept or not.
+// How many tables the schema has, with a column or not: a schema with no more than the cap
+// holds is read whole, as it is.
 constexpr const char* kPgTableCount =
     "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
-    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND EXISTS (SELECT 1 FROM "
-    "pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped)";
+    "c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')";
+
+// Over more, the tables the cap cuts: those that have a column (only those come into a
+// snapshot) after the first $2 by name. Their columns, keys and indexes are never printed; the
+// queries filter them out by a hash.
+constexpr const char* kPgLeftOut =
+    "WITH left_out AS MATERIALIZED (SELECT c.oid FROM pg_catalog.pg_class c JOIN "
+    "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN "
+    "('r', 'p') AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND "
+    "a.attnum > 0 AND NOT a.attisdropped) ORDER BY c.relname COLLATE \"C\" OFFSET $2::bigint) ";
+
+// None left out, for a schema the cap does not cut: the queries keep their plans.
+// (Whether it cuts is asked first: a hash of nothing costs next to nothing, ranking the tables
+// does.)
+constexpr const char* kPgNoneLeftOut = "WITH left_out AS (SELECT 0::oid AS oid WHERE false) ";
 
 // A default is printed without its table (no column can stand in one), which spares opening
 // each table; a generated column's expression names columns and is printed with its table.
@@ -62,7 +64,7 @@ constexpr const char* kPgColumns =
     "pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_attribute a ON "
     "a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_catalog.pg_attrdef d "
     "ON d.adrelid = c.oid AND d.adnum = a.attnum WHERE n.nspname = $1 AND c.relkind IN ('r', "
-    "'p', 'v', 'm') AND c.oid IN (SELECT oid FROM kept)";
+    "'p', 'v', 'm') AND c.oid NOT IN (SELECT oid FROM left_out)";
 
 // How each partitioned table is partitioned, and which table each partition belongs to with
 // its bound; only such tables have a row.
@@ -85,14 +87,15 @@ constexpr const char* kPgConstraints =
     "SELECT con.conrelid, con.conname, con.contype::text, con.conkey::text, con.confkey::text, "
     "n2.nspname, cl2.relname, con.confdeltype::text, con.confupdtype::text, CASE WHEN "
     "con.contype = 'c' THEN pg_get_constraintdef(con.oid, true) END, con.condeferrable, "
-    "con.condeferred, CASE WHEN con.contype = 'f' AND (n2.nspname <> $1 OR con.confrelid NOT IN "
-    "(SELECT oid FROM kept)) THEN (SELECT "
+    "con.condeferred, CASE WHEN con.contype = 'f' AND (n2.nspname <> $1 OR con.confrelid IN "
+    "(SELECT oid FROM left_out)) THEN (SELECT "
     "string_agg(a.attname, ', ' ORDER BY k.ord) FROM unnest(con.confkey) WITH ORDINALITY AS "
     "k(attnum, ord) JOIN pg_attribute a ON a.attrelid = con.confrelid AND a.attnum = k.attnum) "
     "END, con.confrelid, NOT con.conislocal FROM pg_constraint con JOIN pg_namespace n ON n.oid = "
     "con.connamespace "
     "LEFT JOIN pg_class cl2 ON cl2.oid = con.confrelid LEFT JOIN pg_namespace n2 ON n2.oid = "
-    "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid IN (SELECT oid FROM kept) AND "
+    "cl2.relnamespace WHERE n.nspname = $1 AND con.conrelid <> 0 AND con.conrelid NOT IN (SELECT "
+    "oid FROM left_out) AND "
     "con.contype IN ('p', 'u', "
     "'c', 'f') AND NOT (con.contype = 'f' AND con.conparentid <> 0 AND EXISTS (SELECT 1 FROM "
     "pg_constraint pc WHERE pc.oid = con.conparentid AND pc.conrelid = con.conrelid))";
@@ -106,8 +109,8 @@ constexpr const char* kPgIndexes =
     "CASE WHEN i.relispartition THEN (SELECT pi.relname FROM pg_inherits inh JOIN pg_class pi ON "
     "pi.oid = inh.inhparent WHERE inh.inhrelid = i.oid) END FROM pg_index ix JOIN pg_class i ON "
     "i.oid = ix.indexrelid JOIN "
-    "pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 AND ix.indrelid IN (SELECT oid "
-    "FROM kept) AND NOT ix.indisprimary AND "
+    "pg_namespace n ON n.oid = i.relnamespace WHERE n.nspname = $1 AND ix.indrelid NOT IN (SELECT "
+    "oid FROM left_out) AND NOT ix.indisprimary AND "
     "NOT EXISTS (SELECT 1 FROM pg_constraint con WHERE con.conindid = i.oid AND con.contype IN "
     "('p', 'u', 'x'))";
 
@@ -268,6 +271,18 @@ class TablesByOid {
 template <class T>
 void sort_by_name(std::vector<T>& list) {
   std::sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
+}
+
+// Whether the schema has more tables than `cap`: only then are some left out.
+Result<bool> cap_cuts_tables(PGconn* conn, const std::vector<PgParam>& named, std::size_t cap) {
+  const PgStatement counting[] = {{kPgTableCount, named}};
+  auto ran = pg_exec_pipelined(conn, counting);
+  if (!ran) return fail(std::move(ran.error()));
+  if ((*ran)[0].rows() != 1) return fail("no count of tables");
+  PgRowReader r((*ran)[0], 0);
+  const auto tables = r.integer(0);
+  if (r.error) return fail(std::move(*r.error));
+  return tables > static_cast<std::int64_t>(cap);
 }
 
 // The transaction just begun on `conn` made repeatable read, with its snapshot exported for
@@ -456,23 +471,23 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   };
   // How the server writes this schema in front of a name, to find it in another's texts.
   auto on_qualifier = [&](PgRowReader& r) { snapshot.qualifier = r.text(0); };
-  std::int64_t table_count = 0;
-  auto on_table_count = [&](PgRowReader& r) { table_count = r.integer(0); };
+  std::int64_t tables_left_out = 0;
+  auto on_left_out = [&](PgRowReader& r) { tables_left_out = r.integer(0); };
 
   // Every session's statements go in one round trip, each result read while the server runs the
   // next; with helper sessions the columns, the keys and the indexes are read at once, each on a
   // session of its own, all in one snapshot. The queries run with only pg_catalog on the search
-  // path. The planner's costs for catalog
-  // joins over thousands of tables reach the JIT threshold, and compiling the queries takes
-  // longer than running them. Parallel workers start with empty catalog caches and spend more
-  // than they save; the helper sessions and a comparison's two sides read at once instead. Time
-  // zone and date styles are fixed, so that a partition's bound or a default prints alike
-  // whatever each session's own settings.
+  // path. The planner's costs for catalog joins over thousands of tables reach the JIT
+  // threshold, and compiling the queries takes longer than running them. Parallel workers start
+  // with empty catalog caches and spend more than they save; the helper sessions and a
+  // comparison's two sides read at once instead. Time zone and date styles are fixed, so that a
+  // partition's bound or a default prints alike whatever each session's own settings. The
+  // columns' join and the hash of the tables left out are kept in memory.
   struct Step {
     std::string_view sql;
     std::string_view what;  // names the query in its error; empty: the error as it is
     std::function<void(PgRowReader&)> on_row;
-    bool of_kept = false;  // reads the kept relations only
+    bool of_kept = false;  // leaves out the tables the cap cuts
     // The session it runs on: 0 its own, 1 and 2 the helpers' (with fewer helpers, the last
     // session there is). Settings run on every session. The columns, the longest query, have
     // their session to themselves; the count goes beside the keys.
@@ -480,18 +495,23 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   };
   const std::vector<PgParam> none;
   const std::vector<PgParam> named{std::string(schema)};
-  const std::vector<PgParam> named_kept{std::string(schema), std::to_string(cap)};
-  const std::string columns = std::string(kPgKept) + kPgColumns;
-  const std::string constraints = std::string(kPgKept) + kPgConstraints;
-  const std::string indexes = std::string(kPgKept) + kPgIndexes;
-  const Step steps[] = {
+  auto cut = cap_cuts_tables(conn, named, cap);
+  if (!cut) return fail(fmt::format("columns query failed: {}", cut.error()));
+  const std::vector<PgParam> named_kept =
+      *cut ? std::vector<PgParam>{std::string(schema), std::to_string(cap)} : named;
+  const std::string_view prefix = *cut ? kPgLeftOut : kPgNoneLeftOut;
+  const std::string left_out = std::string(prefix) + "SELECT count(*) FROM left_out";
+  const std::string columns = std::string(prefix) + kPgColumns;
+  const std::string constraints = std::string(prefix) + kPgConstraints;
+  const std::string indexes = std::string(prefix) + kPgIndexes;
+  std::vector<Step> steps = {
       {"SET LOCAL search_path = pg_catalog", {}, {}},
       {"SET LOCAL jit = off", {}, {}},
       {"SET LOCAL max_parallel_workers_per_gather = 0", {}, {}},
       {"SET LOCAL TimeZone = 'UTC'", {}, {}},
       {"SET LOCAL DateStyle = 'ISO, YMD'", {}, {}},
       {"SET LOCAL IntervalStyle = 'postgres'", {}, {}},
-      {kPgTableCount, "columns", on_table_count, false, 1},
+      {"SET LOCAL work_mem = '64MB'", {}, {}},
       {columns, "columns", on_column, true},
       {kPgPartitions, "partitions", on_partition, false, 1},
       {constraints, "constraints", on_constraint, true, 1},
@@ -503,9 +523,10 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {kPgDomains, "domains", on_domain, false, 2},
       {"SELECT pg_catalog.quote_ident($1)", {}, on_qualifier, false, 2},
   };
+  if (*cut) steps.push_back({left_out, "columns", on_left_out, true, 1});
   std::vector<PgStatement> statements;
   std::vector<std::vector<std::size_t>> lanes(sessions.size());
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
     const auto& step = steps[i];
     statements.push_back({step.sql, step.of_kept ? named_kept : step.on_row ? named : none});
     if (!step.on_row)
@@ -563,10 +584,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
   }
   for (auto& [name, e] : enums) snapshot.enums.push_back(std::move(e));
   for (auto& [name, d] : domains) snapshot.domains.push_back(std::move(d));
-  const auto tables_read = static_cast<std::int64_t>(snapshot.tables.size());
-  apply_snapshot_cap(
-      snapshot, cap,
-      static_cast<std::size_t>(std::max<std::int64_t>(table_count - tables_read, 0)));
+  apply_snapshot_cap(snapshot, cap, static_cast<std::size_t>(tables_left_out));
   return snapshot;
 }
 
