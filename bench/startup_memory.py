@@ -68,6 +68,7 @@ TUNINGS = [
     ("ephemeral-data", "ephemeral website data (nothing of the page on disk)"),
     ("no-webgl-media", "WebGL, Web Audio and media off"),
     ("late-jit", "JavaScript compiled only once it runs hot"),
+    ("whole-heap-collections", "JavaScript collected over the whole heap, every 64 MB"),
 ]
 # Start-up milestones in the order they are expected, with what each means.
 TIMELINE = [

@@ -47,6 +47,14 @@ void tune_web_process_environment() {
     g_setenv("JSC_thresholdForJITAfterWarmUp", "20000", FALSE);
     g_setenv("JSC_thresholdForJITSoon", "20000", FALSE);
   }
+  // A young-only collection keeps whatever outlived one collection, with the page's own memory
+  // it holds (a closed tab's elements and rows), until the old objects are collected, which
+  // never came in 100 tabs opened and closed. Every collection goes over the whole heap
+  // instead, and only after 64 MB (twice the default) so that they come half as often.
+  if (tuned("whole-heap-collections")) {
+    g_setenv("JSC_useGenerationalGC", "false", FALSE);
+    g_setenv("JSC_largeHeapSize", "67108864", FALSE);
+  }
 }
 
 WebKitWebContext* make_web_context() {
