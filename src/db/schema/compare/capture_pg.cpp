@@ -273,13 +273,16 @@ void sort_by_name(std::vector<T>& list) {
   std::sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.name < b.name; });
 }
 
-// Whether the schema has more tables than `cap`: only then are some left out.
+// Whether the schema has more tables than `cap`: only then are some left out. Read, as every
+// query, with only pg_catalog on the search path.
 Result<bool> cap_cuts_tables(PGconn* conn, const std::vector<PgParam>& named, std::size_t cap) {
-  const PgStatement counting[] = {{kPgTableCount, named}};
+  const std::vector<PgParam> none;
+  const PgStatement counting[] = {{"SET LOCAL search_path = pg_catalog", none},
+                                  {kPgTableCount, named}};
   auto ran = pg_exec_pipelined(conn, counting);
   if (!ran) return fail(std::move(ran.error()));
-  if ((*ran)[0].rows() != 1) return fail("no count of tables");
-  PgRowReader r((*ran)[0], 0);
+  if ((*ran)[1].rows() != 1) return fail("no count of tables");
+  PgRowReader r((*ran)[1], 0);
   const auto tables = r.integer(0);
   if (r.error) return fail(std::move(*r.error));
   return tables > static_cast<std::int64_t>(cap);
