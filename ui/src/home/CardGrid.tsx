@@ -1,13 +1,14 @@
-import { useMemo, useRef, type MouseEvent, type RefObject } from "react";
+import { useMemo, useRef, type MouseEvent } from "react";
 import type { Connection, Folder, Tag } from "../api/types";
 import { viewStore } from "../stores/viewStore";
 import { ConnectionCard } from "./ConnectionCard";
 import { FolderCard } from "./FolderCard";
+import type { ScrollerRef } from "./scrollerRef";
 import type { FolderCounts } from "./homeGrid";
 import { useVirtualGrid } from "./useVirtualGrid";
 
 export interface CardGridProps {
-  scroller: RefObject<HTMLElement | null>;
+  scroller: ScrollerRef;
   folderCards: readonly Folder[];
   connectionCards: readonly Connection[];
   counts: ReadonlyMap<string, FolderCounts>;

@@ -245,4 +245,17 @@ describe("home view", () => {
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeLessThan(100);
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeGreaterThan(0);
   });
+
+  it("draws the rows a scroll brings into view", async () => {
+    const connections = Array.from({ length: 2000 }, (_, i) =>
+      connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
+    );
+    await showHome({ connections });
+    const grid = document.querySelector<HTMLElement>(".home-card-grid")!;
+    // 100 rows of 154 px (140 and the gap at 16 px a rem) above the view: cards 400 on.
+    grid.getBoundingClientRect = () => DOMRect.fromRect({ x: 0, y: -15_400, width: 1200, height: 0 });
+    fireEvent.scroll(document.querySelector(".home__scroll")!);
+    await waitFor(() => expect(cardNames()).toContain("conn-0400"));
+    expect(cardNames()).not.toContain("conn-0000");
+  });
 });

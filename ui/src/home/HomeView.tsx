@@ -12,6 +12,7 @@ import { FolderDialog, type FolderDialogMode } from "./FolderDialog";
 import { currentFolder, folderCounts, homeGrid, selectAllIds } from "./homeGrid";
 import { MoveDialog } from "./MoveDialog";
 import { RecentStrip } from "./RecentStrip";
+import { useScrollerRef } from "./scrollerRef";
 import { SearchBox } from "./SearchBox";
 import { Toolbar } from "./Toolbar";
 import { useConnectionDrag } from "./useConnectionDrag";
@@ -50,7 +51,7 @@ export function HomeView() {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [pending, setPending] = useState<PendingDelete | null>(null);
   const root = useRef<HTMLDivElement>(null);
-  const scroller = useRef<HTMLDivElement>(null);
+  const scroller = useScrollerRef();
 
   useEffect(() => {
     void catalogStore.getState().loadRecent();
@@ -105,7 +106,7 @@ export function HomeView() {
 
   return (
     <div className="home" ref={root}>
-      <div className="home__scroll" ref={scroller}>
+      <div className="home__scroll" ref={scroller.ref}>
         <div className="home__inner">
           <SearchBox />
           <h1 className="home__heading">Saved Connections</h1>
