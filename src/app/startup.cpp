@@ -47,11 +47,21 @@ void set_up_demo_db(AppHandle& app, Poisonable<Store>& store) {
 
 // The page's first request is for the saved connections, a few hundred milliseconds from now,
 // once its web process has started and its script has run: they are read meanwhile, off the main
-// thread. A thread refused only leaves the request to read them itself.
-void read_connections_while_the_page_loads(const std::shared_ptr<AppState>& state) {
+// thread. A thread refused only leaves the request to read them itself. The read does not keep
+// the state alive (the state's last owner would then tear it down on that thread, after the
+// program's own teardown): the state waits for the read instead.
+void read_connections_while_the_page_loads(AppState& state) {
+  state.connections_ahead.begin_read();
   try {
-    runtime::Executor::shared().spawn([state] { commands::read_connections_ahead(*state); });
+    runtime::Executor::shared().spawn([&state] {
+      struct EndRead {
+        ReplyAhead& ahead;
+        ~EndRead() { ahead.end_read(); }
+      } end{state.connections_ahead};
+      commands::read_connections_ahead(state);
+    });
   } catch (const std::system_error&) {
+    state.connections_ahead.end_read();
   }
 }
 
@@ -82,7 +92,7 @@ Result<void> app_setup(AppHandle& app) {
   app.register_state(state);
 
   set_up_demo_db(app, state->store);
-  read_connections_while_the_page_loads(state);
+  read_connections_while_the_page_loads(*state);
 
   {
     auto pools = state->pools.lock();

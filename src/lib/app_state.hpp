@@ -23,6 +23,8 @@ class AppState {
  public:
   AppState(Store store, std::shared_ptr<TunnelBackend> tunnel_backend)
       : store(std::move(store)), pools(kMaxLiveConnections), ssh(std::move(tunnel_backend)) {}
+  // A read ahead of the saved connections may still be running on a worker thread.
+  ~AppState() { connections_ahead.wait_for_read(); }
 
   Poisonable<Store> store;
   // The saved connections as get_connections answers them, read at start-up while the page

@@ -20,4 +20,22 @@ std::optional<std::string> ReplyAhead::take(const catalog::CatalogStamp& now) {
   return std::move(held->reply);
 }
 
+void ReplyAhead::begin_read() {
+  std::lock_guard lock(mutex_);
+  reading_ = true;
+}
+
+void ReplyAhead::end_read() {
+  {
+    std::lock_guard lock(mutex_);
+    reading_ = false;
+  }
+  read_ended_.notify_all();
+}
+
+void ReplyAhead::wait_for_read() {
+  std::unique_lock lock(mutex_);
+  read_ended_.wait(lock, [this] { return !reading_; });
+}
+
 }  // namespace marovent

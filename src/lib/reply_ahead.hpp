@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ class ReplyAhead {
   // The reply held, when `now` is the stamp it was read at.
   std::optional<std::string> take(const catalog::CatalogStamp& now);
 
+  // A read ahead runs on a thread that does not own the state it reads: the state marks it
+  // begun before it starts, the read marks it ended however it ends, and the state waits for
+  // that before it goes.
+  void begin_read();
+  void end_read();
+  void wait_for_read();
+
  private:
   struct Held {
     std::string reply;
@@ -26,6 +34,8 @@ class ReplyAhead {
   std::mutex mutex_;
   std::optional<Held> held_;
   bool asked_ = false;
+  bool reading_ = false;
+  std::condition_variable read_ended_;
 };
 
 }  // namespace marovent

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "../store/catalog_files.hpp"
 #include "../support/headless_app.hpp"
@@ -56,6 +57,23 @@ TEST(AppSetup, ASecondStartAddsNothing) {
   EXPECT_EQ(test_support::schema_of(data_dir / "marovent.db"), schema);
   EXPECT_EQ(rows(data_dir / "marovent.db", "SELECT version FROM schema_version ORDER BY 1"),
             kAllVersions);
+}
+
+// The saved connections are read ahead on a worker thread, which must not own the state: else
+// the state could go last there, after the program's own teardown, with its tunnels stopped on
+// that thread. The program's teardown is where the state goes, whenever the read ends.
+TEST(AppSetup, TheStateGoesWithTheProgramWhileTheConnectionsAreStillReadAhead) {
+  ScratchDir home;
+  std::vector<std::thread::id> stopped_on;
+  {
+    HeadlessApp app(home.path() / "dev.marovent.app");
+    ASSERT_TRUE(app_setup(app));
+    auto ssh = app.state()->ssh.lock();
+    ASSERT_TRUE(ssh);
+    (*ssh)->insert_tunnel(
+        "A", Tunnel([&stopped_on] { stopped_on.push_back(std::this_thread::get_id()); }, 40001));
+  }
+  EXPECT_EQ(stopped_on, std::vector{std::this_thread::get_id()});
 }
 
 TEST(AppSetup, DirectoryFailuresAreReturnedWithTheirReason) {
