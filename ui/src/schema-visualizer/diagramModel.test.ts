@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { marksOf } from "./cardinality";
-import { buildDiagram, buildDiagramInSlices, nodeHeight, SLICE_MS, visibleColumns } from "./diagramModel";
+import { buildDiagram, buildDiagramInSlices, nodeHeight, placeNodes, placeNodesInSlices, SLICE_MS, visibleColumns } from "./diagramModel";
 import { markPath } from "./endMarks";
 import { column, fk, graphOf, pk, tableNode } from "../test/schemaGraphs";
 
@@ -113,6 +113,23 @@ describe("buildDiagramInSlices", () => {
     const now = () => (clock += stepMs);
     const built = await buildDiagramInSlices(graphOf(chain), async () => void paused++, now);
     expect(built).toEqual(buildDiagram(graphOf(chain)));
+    expect(paused).toBe(pauses);
+  });
+
+  it.each([
+    ["a clock that never moves: no pause", 0, 0],
+    ["each box taking half a slice: a pause every second box", SLICE_MS / 2, 6],
+    ["each box taking a whole slice: a pause after each", SLICE_MS, 12],
+  ])("places the boxes placeNodes places, with %s", async (_case, boxMs, pauses) => {
+    const { nodes } = buildDiagram(graphOf(chain));
+    // One box the layout left out keeps where it was.
+    const positions = Object.fromEntries(nodes.slice(1).map((node, i) => [node.id, { x: 10 * i, y: 5 * i }]));
+    let clock = 0;
+    let paused = 0;
+    const placed = await placeNodesInSlices(nodes, positions, async () => void paused++, () => (clock += boxMs));
+    expect(placed).toEqual(placeNodes(nodes, positions));
+    expect(placed[3]!.position).toEqual({ x: 20, y: 10 });
+    expect(placed[0]!.position).toEqual({ x: 0, y: 0 });
     expect(paused).toBe(pauses);
   });
 });

@@ -148,28 +148,57 @@ export function buildDiagram(graph: SchemaGraph): Diagram {
 /** How long a slice of a diagram's build may run before it pauses, in milliseconds. */
 export const SLICE_MS = 8;
 
-/**
- * The same diagram as buildDiagram's, built in slices of about SLICE_MS (by `now`) with
- * `pause` between them.
- */
-export async function buildDiagramInSlices(
-  graph: SchemaGraph,
-  pause: () => Promise<void>,
-  now: () => number = () => performance.now(),
-): Promise<Diagram> {
-  const diagram = emptyDiagram();
+type Pause = () => Promise<void>;
+type Clock = () => number;
+const performanceNow: Clock = () => performance.now();
+
+// Takes the steps in slices of about SLICE_MS (by `now`) with `pause` between them.
+async function inSlices(steps: Iterable<void>, pause: Pause, now: Clock): Promise<void> {
   let sliceStart = now();
-  for (const step of diagramSteps(graph, diagram)) {
+  for (const step of steps) {
     void step;
     if (now() - sliceStart < SLICE_MS) continue;
     await pause();
     sliceStart = now();
   }
+}
+
+/**
+ * The same diagram as buildDiagram's, built in slices of about SLICE_MS (by `now`) with
+ * `pause` between them.
+ */
+export async function buildDiagramInSlices(graph: SchemaGraph, pause: Pause, now: Clock = performanceNow): Promise<Diagram> {
+  const diagram = emptyDiagram();
+  await inSlices(diagramSteps(graph, diagram), pause, now);
   return diagram;
 }
 
+const placed = (node: DiagramNode, positions: Positions): DiagramNode => ({ ...node, position: positions[node.id] ?? node.position });
+
 export function placeNodes(nodes: DiagramNode[], positions: Positions): DiagramNode[] {
-  return nodes.map((node) => ({ ...node, position: positions[node.id] ?? node.position }));
+  return nodes.map((node) => placed(node, positions));
+}
+
+function* placingSteps(nodes: DiagramNode[], positions: Positions, into: DiagramNode[]): Generator<void, void, void> {
+  for (const node of nodes) {
+    into.push(placed(node, positions));
+    yield;
+  }
+}
+
+/**
+ * The boxes placeNodes places, placed in slices as the diagram is built: 50,000 placed at once
+ * took the frame that then drew them past 200 ms.
+ */
+export async function placeNodesInSlices(
+  nodes: DiagramNode[],
+  positions: Positions,
+  pause: Pause,
+  now: Clock = performanceNow,
+): Promise<DiagramNode[]> {
+  const into: DiagramNode[] = [];
+  await inSlices(placingSteps(nodes, positions, into), pause, now);
+  return into;
 }
 
 /** The middle of the row of the `index`-th column a box lists, from the box's top. */

@@ -2,7 +2,7 @@ import { applyNodeChanges, type NodeChange } from "@xyflow/react";
 import { create } from "zustand";
 import * as api from "../api";
 import { errorText } from "../shell/errorText";
-import { boxShape, buildDiagramInSlices, placeNodes, type DiagramEdge, type DiagramNode } from "./diagramModel";
+import { boxShape, buildDiagramInSlices, placeNodesInSlices, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { withoutPicked } from "./flowHandover";
 import { afterNextPaint } from "./frames";
 import { graphInPages } from "./graphPages";
@@ -117,12 +117,17 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     } finally {
       if (layoutUnderWay === layout) layoutUnderWay = null;
     }
-    // The layout's reply took its frame to be read; the boxes are placed and drawn in the next.
+    // The layout's reply took its frame to be read; the boxes are placed after it, and drawn
+    // in a frame of their own.
+    await afterNextPaint();
+    if (!current()) return;
+    const nodes = await placeNodesInSlices(diagram.nodes, positions, afterNextPaint);
+    if (!current()) return;
     await afterNextPaint();
     if (!current()) return;
     set({
       loading: false,
-      nodes: placeNodes(diagram.nodes, positions),
+      nodes,
       edges: diagram.edges,
       tableCount: graph.tables.length,
       loadedSchema: key.schema,

@@ -7,7 +7,12 @@ export const afterNextPaint = () =>
   new Promise<void>((resolve) =>
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve();
+      channel.port1.onmessage = () => {
+        // An entangled port with a listener lives on, with all it holds: a large diagram's
+        // build pauses thousands of times.
+        channel.port1.close();
+        resolve();
+      };
       channel.port2.postMessage(null);
     }),
   );
