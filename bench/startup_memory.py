@@ -88,6 +88,7 @@ TIMELINE = [
     ("font-requested", "first font requested"),
     ("script-run", "script parsed and run"),
     ("load-finished", "page loaded"),
+    ("get-connections-asked", "first get_connections asked"),
     ("get-connections-answered", "first get_connections answered"),
     ("first-contentful-paint", "first contentful paint"),
     ("content-painted", "first frame with the connections listed"),
@@ -479,13 +480,13 @@ def print_bounds(floor, usual, bounds):
         print(f"  {label:60}{bound:>6.2f}×  budget {budget:.2f}×  {verdict}")
 
 
-def print_timeline(floor, usual, first):
+def print_timeline(floor, usual, first, empty, many):
     print()
     print("Start-up timeline (ms from exec, medians):")
-    print(f"  {'':44}{'floor':>8}{'usual':>8}{'first':>8}")
+    print(f"  {'':44}{'floor':>8}{'usual':>8}{'first':>8}{'empty':>8}{MANY_CONNECTIONS:>8}")
     for key, label in TIMELINE:
         cells = []
-        for config in (floor, usual, first):
+        for config in (floor, usual, first, empty, many):
             value = config.median(key)
             cells.append(f"{value:>8.0f}" if value == value else f"{'-':>8}")
         print(f"  {label:44}{''.join(cells)}")
@@ -535,6 +536,9 @@ CHANGES = [
      "view created 93 → 33 ms after GTK in both; PSS −6 MB in both (UI process); paint 457 → 440 ms"),
     ("set-up before the page's load, which launches the web process",
      "first start: page requested 790 → 250 ms, painted 917 → 357 ms (no half-second stall)"),
+    ("saved connections read on a worker while the page loads; its first request takes the read",
+     "2,000 connections: answered 24-40 → 0-1 ms after asked; painted 1.73× → 1.62× the floor, "
+     "empty 1.36× → 1.34× (25 runs taken in turn, load 4-11)"),
 ]
 
 
@@ -596,7 +600,7 @@ def main():
         print_summary(floor, usual, first, no_bus, reference, bounds)
         print_catalog_ends(floor, empty, many)
         print_bounds(floor, usual, bounds)
-        print_timeline(floor, usual, first)
+        print_timeline(floor, usual, first, empty, many)
         print_memory(floor, usual)
         print_changes()
         if os.environ.get("BENCH_TUNINGS", "1") != "0":

@@ -245,6 +245,7 @@ void Shell::handle_ipc(JSCValue* message, WebKitScriptMessageReply* webkit_reply
     return;
   }
   if (startup_trace_enabled() && name == "get_connections") {
+    trace_milestone("get-connections-asked");
     reply = [reply = std::move(reply)](Result<std::string> outcome) {
       trace_milestone("get-connections-answered");
       reply(std::move(outcome));
