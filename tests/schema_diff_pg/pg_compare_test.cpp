@@ -164,16 +164,18 @@ TEST_F(PgCompare, ACappedCaptureIsTheWholeOneCut) {
       EXPECT_EQ(capped->truncated, cap < objects) << "cap " << cap;
     }
   };
-  // "Empty" has no column and is no table of a snapshot; the partition is one.
-  each_cap_cuts("p58cap", 11);
+  // "Empty" has no column and is a table all the same; so is the partition.
+  each_cap_cuts("p58cap", 12);
   // Tables alone, fewer read than there are.
-  each_cap_cuts("p58bare", 2);
-  auto first = db::schema_diff::capture_pg(conn.get(), "postgresql", "p58cap", 1);
+  each_cap_cuts("p58bare", 3);
+  auto first = db::schema_diff::capture_pg(conn.get(), "postgresql", "p58cap", 2);
   ASSERT_TRUE(first) << first.error();
-  ASSERT_EQ(first->tables.size(), 1u);
-  EXPECT_EQ(first->tables[0].name, "Zed");
-  ASSERT_EQ(first->tables[0].foreign_keys.size(), 1u);
-  EXPECT_EQ(first->tables[0].foreign_keys[0].ref_columns, (Strings{"id"}));
+  ASSERT_EQ(first->tables.size(), 2u);
+  EXPECT_EQ(first->tables[0].name, "Empty");
+  EXPECT_TRUE(first->tables[0].columns.empty());
+  EXPECT_EQ(first->tables[1].name, "Zed");
+  ASSERT_EQ(first->tables[1].foreign_keys.size(), 1u);
+  EXPECT_EQ(first->tables[1].foreign_keys[0].ref_columns, (Strings{"id"}));
 }
 
 // Helper sessions read their share in the capturing session's snapshot and give what one

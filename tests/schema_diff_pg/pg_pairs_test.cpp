@@ -81,6 +81,8 @@ std::vector<Pair> pairs() {
        payments,
        "CREATE TABLE payments (id int NOT NULL, paid_at date NOT NULL, amount numeric(8,2));",
        {"table payments changed", "table payments_2024 added"}},
+      {"a table of no columns", "CREATE TABLE marker (); CREATE TABLE kept (id int);",
+       "CREATE TABLE kept (id int);"},
       {"the partition key",
        "CREATE TABLE payments (id int NOT NULL, paid_at date) PARTITION BY RANGE (paid_at);",
        "CREATE TABLE payments (id int NOT NULL, paid_at date) PARTITION BY RANGE (id);",

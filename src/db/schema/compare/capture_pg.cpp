@@ -40,6 +40,14 @@ constexpr const char* kPgLeftOut =
     "('r', 'p') AND EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND "
     "a.attnum > 0 AND NOT a.attisdropped) ORDER BY c.relname COLLATE \"C\" OFFSET $2::bigint) ";
 
+// The tables that have no live column (the server allows them), which the columns query
+// cannot bring. All of them come: the cap cuts the whole list by name as for any table.
+constexpr const char* kPgTablesWithoutColumns =
+    "SELECT c.oid, c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid "
+    "= c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND NOT EXISTS (SELECT 1 "
+    "FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+    "a.attisdropped)";
+
 // None left out, for a schema the cap does not cut: the queries keep their plans.
 // (Whether it cuts is asked first: a hash of nothing costs next to nothing, ranking the tables
 // does.)
@@ -370,6 +378,12 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
     column.collation = r.optional_text(9).value_or("");
   };
 
+  auto on_table_without_columns = [&](PgRowReader& r) {
+    auto& captured = tables.at(r.integer(0));
+    captured.table.schema = schema;
+    captured.table.name = r.text(1);
+  };
+
   auto on_partition = [&](PgRowReader& r) {
     auto* captured = tables.find(r.integer(0));
     if (!captured) return;
@@ -516,6 +530,7 @@ Result<SchemaSnapshot> capture_pg(PGconn* conn, std::string_view db_type, std::s
       {"SET LOCAL IntervalStyle = 'postgres'", {}, {}},
       {"SET LOCAL work_mem = '64MB'", {}, {}},
       {columns, "columns", on_column, true},
+      {kPgTablesWithoutColumns, "columns", on_table_without_columns},
       {kPgPartitions, "partitions", on_partition, false, 1},
       {constraints, "constraints", on_constraint, true, 1},
       {indexes, "indexes", on_index, true, 2},
