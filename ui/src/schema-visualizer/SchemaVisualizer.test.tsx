@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import ELK from "elkjs/lib/elk.bundled.js";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { SchemaGraph } from "../api/types";
 import { tabStore } from "../stores/tabStore";
@@ -178,7 +180,29 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     expect(screen.getByText("+1 more columns")).toBeInTheDocument();
     expect(toggle("Expand columns")).not.toBeNull();
   });
+
+  it("lets go of the diagram's boxes, lines and tables once the view is left", async () => {
+    installFakeBridge({ get_schema_graph: () => shop });
+    const view = show();
+    await drawn("2 tables");
+    const drawnParts = weaklyHeld();
+    view.unmount();
+    // A weakly held object lives on until the task that last read it ends: a task each round.
+    for (let round = 0; round < 10 && drawnParts.some((part) => part.deref() !== undefined); round++) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      collectGarbage();
+    }
+    expect(drawnParts.map((part) => part.deref() !== undefined)).toEqual([false, false, false]);
+  });
 });
+
+setFlagsFromString("--expose-gc");
+const collectGarbage = runInNewContext("gc") as () => void;
+// Made here, so that the test itself holds none of them.
+function weaklyHeld(): WeakRef<object>[] {
+  const { nodes, edges } = diagramStore.getState();
+  return [new WeakRef(nodes[0]!), new WeakRef(edges[0]!), new WeakRef(nodes[0]!.data.table)];
+}
 
 // A layout runs in a worker of its own; a stand-in records what the diagram asks of it.
 class StandInWorker {

@@ -8,6 +8,7 @@ import {
   ReactFlow,
   ReactFlowProvider,
   useReactFlow,
+  useStoreApi,
   type EdgeTypes,
   type NodeTypes,
 } from "@xyflow/react";
@@ -77,8 +78,25 @@ function LargeSchemaQuestion() {
   );
 }
 
+// Whatever still reaches the flow's store once the view is gone (a listener of its removed pane)
+// reaches the lookups its boxes and lines are filed in: its own reset on leaving makes new ones
+// and leaves the first ones full, and they held a large diagram's every box, line and table.
+// Handed nothing as the view goes, the flow empties them in place.
+function useFlowEmptiedOnLeaving() {
+  const flowStore = useStoreApi();
+  useLayoutEffect(
+    () => () => {
+      const { setNodes, setEdges } = flowStore.getState();
+      setNodes([]);
+      setEdges([]);
+    },
+    [flowStore],
+  );
+}
+
 function Canvas({ connectionId }: SchemaVisualizerProps) {
   useDiagramLoad(connectionId);
+  useFlowEmptiedOnLeaving();
   const nodes = diagramStore((state) => state.nodes);
   const edges = diagramStore((state) => state.edges);
   const selectedEdgeId = diagramStore((state) => state.selectedEdgeId);
