@@ -319,43 +319,18 @@ void CompareMemory(benchmark::State& state) {
 // Each figure beside its reference is the median of several repetitions, taking turns with the
 // others (see main), so that one slowed by a burst of load elsewhere does not decide it.
 constexpr int kRepetitions = 7;
-BENCHMARK(PgCapture)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(PgDump)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(PgDumpBoth)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
+void timed_once_a_repetition(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(PgCapture)->Apply(timed_once_a_repetition);
+BENCHMARK(PgDump)->Apply(timed_once_a_repetition);
+BENCHMARK(PgDumpBoth)->Apply(timed_once_a_repetition);
 BENCHMARK(MariaDbCapture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(MariaDbDump)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteCapture)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteDump)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(Diff)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(CompareMemory)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteCapture)->Apply(timed_once_a_repetition);
+BENCHMARK(SqliteDump)->Apply(timed_once_a_repetition);
+BENCHMARK(Diff)->Apply(timed_once_a_repetition);
+BENCHMARK(CompareMemory)->Apply(timed_once_a_repetition);
 
 }  // namespace
 
