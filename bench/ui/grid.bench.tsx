@@ -5,7 +5,7 @@ import type { CellValue, ColumnInfo } from "../../ui/src/api/types";
 import { GridBody, ROW_ESTIMATE } from "../../ui/src/data-grid/grid/GridBody";
 import { GridCell } from "../../ui/src/data-grid/grid/GridCell";
 import { DEFAULT_WIDTH } from "../../ui/src/data-grid/grid/GridHeader";
-import type { GridOverlay } from "../../ui/src/pending-changes/overlay";
+import { emptyOverlay, type GridOverlay } from "../../ui/src/pending-changes/overlay";
 import { measureWindowed } from "./windowedList";
 
 const ROWS = 500;
@@ -43,7 +43,7 @@ function cellOf(row: number, col: number): CellValue {
 const rows: CellValue[][] = Array.from({ length: ROWS }, (_, r) => Array.from({ length: COLUMNS }, (_, c) => cellOf(r, c)));
 const locators = rows.map((row) => ({ id: row[0]! }));
 const rowKeys = locators.map((l) => JSON.stringify(l));
-const overlay: GridOverlay = { newRows: [], stagedValues: new Map(), pendingCells: new Set(), deletedRows: new Set() };
+const overlay: GridOverlay = emptyOverlay();
 const noop = () => {};
 
 function Body() {
@@ -88,6 +88,7 @@ function EveryRow({ shift }: { shift: number }) {
               value={row[c]}
               newRow={false}
               width={DEFAULT_WIDTH}
+              left={c * DEFAULT_WIDTH}
               focused={false}
               pending={false}
               row={r}

@@ -33,7 +33,7 @@ function Tool() {
   const [body, setBody] = useState<HTMLDivElement | null>(null);
   return (
     <div className="diff-tool__body" ref={setBody}>
-      <DiffBody items={items} scroller={body} />
+      <DiffBody items={items} scope="" truncated={false} scroller={body} />
     </div>
   );
 }
