@@ -18,6 +18,7 @@
 #include "shell/plugins/url_opener.hpp"
 #include "shell/startup_trace.hpp"
 #include "shell/user_script.hpp"
+#include "shell/web_extension_dir.hpp"
 #include "shell/web_view_settings.hpp"
 #include "shell/window_style.hpp"
 #include "util/app_identity.hpp"
@@ -84,6 +85,10 @@ Result<std::unique_ptr<Shell>> Shell::start(ShellOptions options) {
 void Shell::create_view() {
   automated_ = automation_requested();
   context_ = make_web_context();
+  // Before the page's process starts, which loads it.
+  auto extensions = options_.web_extensions.empty() ? find_web_extension_dir(resource_dir())
+                                                    : std::optional(options_.web_extensions);
+  if (extensions) webkit_web_context_set_web_extensions_directory(context_, extensions->c_str());
   install_context_trace(context_);
   reap_helpers_of(context_);
   register_asset_scheme(context_, *options_.assets);
@@ -174,6 +179,7 @@ void Shell::create_window() {
   register_dialog_plugin(*plugins_);
   register_window_plugin(*plugins_);
   register_app_plugin(*plugins_);
+  register_webview_plugin(*plugins_);
 
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ struct ShellOptions {
   SetupHook setup = {};
   RunEventHook on_run_event = {};
   runtime::Executor* executor = &runtime::Executor::shared();
+  // The folder of our web-process extension; empty: the one that came with the executable.
+  std::filesystem::path web_extensions = {};
 };
 
 // The window "main" with its web view, the command bridge, the page's plug-in operations and

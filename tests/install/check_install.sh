@@ -2,7 +2,8 @@
 # check_install.sh files|window BUILD
 #   files:  installs under a temporary PREFIX (and under a DESTDIR), validates the desktop entry
 #           and the metadata, then uninstalls and finds nothing left
-#   window: starts the installed program on $DISPLAY and reads its window's class and icon
+#   window: starts the installed program on $DISPLAY, reads its window's class and icon, and
+#           finds the installed web-process extension loaded in its page's process
 set -uo pipefail
 mode="$1"
 build="$(cd "$2" && pwd)"
@@ -21,12 +22,13 @@ prefix="$tmp/prefix"
 entry="$prefix/share/applications/dev.marovent.app.desktop"
 icon="$prefix/share/icons/hicolor/scalable/apps/dev.marovent.app.svg"
 metainfo="$prefix/share/metainfo/dev.marovent.app.metainfo.xml"
+extension="$prefix/lib/marovent/web-extension/marovent-web-extension.so"
 key() { sed -n "s/^$1=//p" "$entry"; }
 
 scripts/install-app "$build" "$prefix" || { echo "FAIL: install" >&2; exit 1; }
 
 check_files() {
-  for f in "$prefix/bin/marovent" "$entry" "$icon" "$metainfo"; do
+  for f in "$prefix/bin/marovent" "$entry" "$icon" "$metainfo" "$extension"; do
     [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
   done
   desktop-file-validate "$entry" || fail "desktop-file-validate"
@@ -77,6 +79,15 @@ has_icon() {
   xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q "Icon ([1-9][0-9]* x [1-9][0-9]*)"
 }
 
+# A process below the program's that has the installed extension mapped: the page's process.
+extension_loaded() {
+  local pid
+  for pid in $(ps -o pid= --ppid "$app_pid"); do
+    grep -qF "$extension" "/proc/$pid/maps" 2>/dev/null && return 0
+  done
+  return 1
+}
+
 check_window() {
   [ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY" >&2; exit 1; }
   local class window
@@ -95,6 +106,7 @@ check_window() {
     fail "$(xprop -id "$window" WM_CLASS)"
   within_a_minute has_icon "$window" ||
     fail "the window has no icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
+  within_a_minute extension_loaded || fail "the page's process has not loaded $extension"
 }
 
 case "$mode" in

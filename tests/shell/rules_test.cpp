@@ -21,6 +21,7 @@
 #include "shell/plugins/plugin_host.hpp"
 #include "shell/plugins/url_opener.hpp"
 #include "shell/reply_parts.hpp"
+#include "shell/web_extension_dir.hpp"
 #include "shell/window_style.hpp"
 #include "shell_fixture.hpp"
 
@@ -407,6 +408,7 @@ TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
       {"plugin:opener|open_url", true},
       {"plugin:window|guard_close", true},
       {"plugin:window|answer_close", true},
+      {"plugin:webview|release_memory", true},
       {"plugin:window|close", false},
       {"plugin:window|hide", false},
       {"plugin:window|set_size", false},
@@ -423,6 +425,24 @@ TEST(Grants, OnlyTheGrantedOperationsOfTheMainWindowPass) {
   EXPECT_FALSE(is_granted("other", "plugin:fs|mkdir"));
   EXPECT_EQ(access_denied_text("plugin:window|close", "main"),
             "plugin:window|close not allowed: the window \"main\" has no grant for it");
+}
+
+// WebKit loads every module of the folder into the page's process: only the two that come with
+// the executable count, the build tree's before the installed one.
+TEST(WebExtensionDir, TheFolderBesideTheExecutableOrUnderItsPrefixOrNone) {
+  ScratchDir scratch;
+  const fs::path bin = scratch.path() / "bin";
+  const fs::path installed = scratch.path() / "lib" / "marovent" / "web-extension";
+  fs::create_directories(bin);
+  EXPECT_EQ(find_web_extension_dir(bin), std::nullopt);
+  // A file of that name is no folder of modules.
+  std::ofstream(bin / "web-extension") << "x";
+  EXPECT_EQ(find_web_extension_dir(bin), std::nullopt);
+  fs::create_directories(installed);
+  EXPECT_EQ(find_web_extension_dir(bin), installed);
+  fs::remove(bin / "web-extension");
+  fs::create_directory(bin / "web-extension");
+  EXPECT_EQ(find_web_extension_dir(bin), bin / "web-extension");
 }
 
 TEST(CloseGuard, AGuardedCloseAsksAndOnlyTheAnswerToAQuestionCloses) {

@@ -68,7 +68,8 @@ Json page_call(WebKitWebView* view, const std::string& body) {
 }
 
 std::unique_ptr<Shell> start_test_shell(const Registry& registry, SetupHook setup,
-                                        RunEventHook on_run_event) {
+                                        RunEventHook on_run_event,
+                                        std::filesystem::path web_extensions) {
   if (!gtk_init_check(nullptr, nullptr)) {
     ADD_FAILURE() << "no display: the shell tests need one (DISPLAY)";
     return nullptr;
@@ -76,7 +77,8 @@ std::unique_ptr<Shell> start_test_shell(const Registry& registry, SetupHook setu
   auto shell = Shell::start({.registry = &registry,
                              .assets = &fixture_assets(),
                              .setup = std::move(setup),
-                             .on_run_event = std::move(on_run_event)});
+                             .on_run_event = std::move(on_run_event),
+                             .web_extensions = std::move(web_extensions)});
   if (!shell) {
     ADD_FAILURE() << shell.error();
     return nullptr;

@@ -22,9 +22,11 @@ void run_until(const std::function<bool()>& done, const char* what);
 // awaited). `ipc(cmd, args)` is defined for the body: it resolves {ok: value} or {err: text}.
 Json page_call(WebKitWebView* view, const std::string& body);
 
-// A shell on the test page with the given commands, its page loaded.
+// A shell on the test page with the given commands, its page loaded; with the web-process
+// extension in `web_extensions` where one is named (none is beside the tests' executables).
 std::unique_ptr<Shell> start_test_shell(const Registry& registry, SetupHook setup = {},
-                                        RunEventHook on_run_event = {});
+                                        RunEventHook on_run_event = {},
+                                        std::filesystem::path web_extensions = {});
 
 }  // namespace testing_support
 }  // namespace marovent::shell

@@ -81,11 +81,13 @@ constexpr std::array kMainWindowGrants = {
     "plugin:path|basename",
     "plugin:path|is_absolute",
     "plugin:resources|close",
-    // web view: queries and the developer tools toggle
+    // web view: queries, the developer tools toggle, and giving the page's memory back, which
+    // takes nothing and gives the page nothing more
     "plugin:webview|get_all_webviews",
     "plugin:webview|webview_position",
     "plugin:webview|webview_size",
     "plugin:webview|internal_toggle_devtools",
+    "plugin:webview|release_memory",
     // window: every query of its state, and of the changes only these four, and the close
     // guard: the page cannot close the window, only answer a close the user asked for
     "plugin:window|title",

@@ -60,5 +60,6 @@ void register_fs_plugin(PluginHost& host);
 void register_dialog_plugin(PluginHost& host);
 void register_window_plugin(PluginHost& host);
 void register_app_plugin(PluginHost& host);
+void register_webview_plugin(PluginHost& host);
 
 }  // namespace marovent::shell

@@ -194,6 +194,24 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     }
     expect(drawnParts.map((part) => part.deref() !== undefined)).toEqual([false, false, false]);
   });
+
+  it("asks for the page's memory back once the view is left and its diagram let go", async () => {
+    let boxesAtRelease: number | undefined;
+    const sent = installFakeBridge({
+      get_schema_graph: () => shop,
+      "plugin:webview|release_memory": () => {
+        boxesAtRelease = diagramStore.getState().nodes.length;
+        return true;
+      },
+    });
+    const view = show();
+    await drawn("2 tables");
+    const releases = () => sent.filter(({ cmd }) => cmd === "plugin:webview|release_memory");
+    expect(releases()).toEqual([]);
+    view.unmount();
+    await waitFor(() => expect(releases()).toHaveLength(1));
+    expect(boxesAtRelease).toBe(0);
+  });
 });
 
 setFlagsFromString("--expose-gc");

@@ -14,6 +14,7 @@ import {
 } from "@xyflow/react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useColorScheme } from "../frame/useColorScheme";
+import { releasePageMemory } from "../shell";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import type { DiagramEdge } from "./diagramModel";
@@ -61,7 +62,14 @@ function useDiagramLoad(connectionId: string) {
   useEffect(() => {
     void diagramStore.getState().load({ connectionId, database, schema });
   }, [connectionId, database, schema]);
-  useEffect(() => () => diagramStore.getState().reset(), []);
+  useEffect(
+    () => () => {
+      diagramStore.getState().reset();
+      // Nothing on the page allocates once it is left, so its memory stays until asked back.
+      void releasePageMemory();
+    },
+    [],
+  );
 }
 
 function LargeSchemaQuestion() {

@@ -8,4 +8,5 @@ export * from "./dialog";
 export * from "./fs";
 export * from "./window";
 export * from "./opener";
+export { releasePageMemory } from "./memory";
 export { saveGeneratedFile } from "./saveGeneratedFile";
