@@ -5,9 +5,11 @@
 import dagre from "@dagrejs/dagre";
 import ELK from "elkjs/lib/elk.bundled.js";
 import { expect, test } from "vitest";
-import { buildDiagram, type LayoutInput } from "../../ui/src/schema-visualizer/diagramModel";
+import { buildDiagram } from "../../ui/src/schema-visualizer/diagramModel";
 import { layoutWithElk } from "../../ui/src/schema-visualizer/elkLayout";
 import { layeredLayout } from "../../ui/src/schema-visualizer/layeredLayout";
+import type { LayoutInput } from "../../ui/src/schema-visualizer/layoutInput";
+import { unpackLayout } from "../../ui/src/schema-visualizer/layoutMessage";
 import { generatedSchema } from "../../ui/src/test/schemaGraphs";
 
 const ROUNDS = 3;
@@ -35,7 +37,8 @@ test("schema diagram layout, elkjs beside dagre", async () => {
   const elk = new ELK();
   const lines = [`schema diagram layout, median of ${ROUNDS}:`];
   for (const tables of [200, 1000]) {
-    const { layout } = buildDiagram(generatedSchema(tables));
+    // As the worker has it.
+    const layout = unpackLayout(buildDiagram(generatedSchema(tables)).layout);
     const elkMs = await median(() => layoutWithElk(elk, layout).then(() => undefined));
     const dagreMs = await median(() => dagreLayout(layout));
     const boundedMs = await median(() => void layeredLayout(layout));

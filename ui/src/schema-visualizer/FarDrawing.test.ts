@@ -8,8 +8,8 @@ describe("the far drawing's lines", () => {
     const users = tableNode("users", [pk(), column("name", { data_type: "text" })]);
     const orders = tableNode("orders", [pk(), column("note", { data_type: "text" }), fk("user_id", "public", "users")]);
     const diagram = buildDiagram(graphOf([users, orders]));
-    const nodes = placeNodes(diagram.nodes, { users: { x: 0, y: 0 }, orders: { x: 500, y: 100 } });
+    const nodes = placeNodes(diagram.nodes, new Float64Array([0, 0, 500, 100]));
     // orders.user_id is its third row, users.id the first: row middles at 33 + 28 * index + 14.
-    expect(farLineSegments(nodes, diagram.edges)).toEqual([740, 203, 0, 47]);
+    expect(farLineSegments(new Map(nodes.map((node) => [node.id, node])), diagram.edges)).toEqual([740, 203, 0, 47]);
   });
 });

@@ -1,13 +1,12 @@
 import { useStore, ViewportPortal } from "@xyflow/react";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { indexBoxes, type BoxIndex } from "./boxIndex";
 import { EDGE_COLOR, SELECTED_COLOR } from "./cardinality";
 import { FAR_ZOOM, type DiagramEdge, type DiagramNode } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
 import { afterNextPaint } from "./frames";
 import {
-  boxesInView,
-  farLineSlices,
-  FAR_LINES_A_SLICE,
+  FAR_LINES_A_PATH,
   FAR_TITLE_ZOOM,
   fileLines,
   nextShown,
@@ -17,6 +16,7 @@ import {
   type LineCell,
   type Rect,
 } from "./farView";
+import { inSlices, performanceNow } from "./slices";
 
 /**
  * Far out, where no row, mark or label could be read and a whole large schema may be in view,
@@ -28,15 +28,14 @@ export function useFarDrawing(): boolean {
   return zoomedOut && !drawingAll;
 }
 
+/** The boxes by name. */
+type BoxLookup = Pick<ReadonlyMap<string, DiagramNode>, "get">;
+
 /**
  * Straight lines between the connection points, in the diagram's own coordinates: each line's
  * start and end as four numbers, x and y of the one then of the other.
  */
-export function farLineSegments(nodes: readonly DiagramNode[], edges: readonly DiagramEdge[]): number[] {
-  return segmentsOf(new Map(nodes.map((node) => [node.id, node])), edges);
-}
-
-function segmentsOf(byId: ReadonlyMap<string, DiagramNode>, edges: readonly DiagramEdge[]): number[] {
+export function farLineSegments(byId: BoxLookup, edges: readonly DiagramEdge[]): number[] {
   const segments: number[] = [];
   for (const edge of edges) {
     const from = byId.get(edge.source);
@@ -67,51 +66,84 @@ function pathOf(segments: readonly number[]): Path2D {
 
 const drawable = typeof Path2D !== "undefined";
 
-/** The lines that start in one square of the diagram, as one path, where they lie and how many. */
+/** Some of the lines that start in one square of the diagram, as one path, where they lie and how many. */
 interface LinePaths {
   bounds: Rect;
   path: Path2D;
   lines: number;
 }
 
+function* filingLines(boxes: BoxLookup, edges: readonly DiagramEdge[], cells: Map<string, LineCell>): Generator<void, void, void> {
+  for (const edge of edges) {
+    fileLines(cells, farLineSegments(boxes, [edge]));
+    yield;
+  }
+}
+
+// A square's lines go in paths of at most FAR_LINES_A_PATH, so that a frame strokes no more than its share.
+function* makingPaths(cells: Map<string, LineCell>, paths: LinePaths[]): Generator<void, void, void> {
+  for (const { bounds, segments } of cells.values()) {
+    for (let start = 0; start < segments.length; start += 4 * FAR_LINES_A_PATH) {
+      const part = segments.slice(start, start + 4 * FAR_LINES_A_PATH);
+      paths.push({ bounds, path: pathOf(part), lines: part.length / 4 });
+      yield;
+    }
+  }
+}
+
 /**
- * The lines, made a slice a frame once the boxes are first drawn: made and drawn on the frame
- * that first showed a large schema, they held it for a hundred milliseconds. They are kept by
- * the square of the diagram they start in, so that a frame strokes only those reaching into
- * the view. Boxes that merely move keep their lines until the new ones are made; a new diagram
- * has none until then.
+ * The lines, made in slices once the boxes are first drawn: made and drawn on the frame that
+ * first showed a large schema, they held it for a hundred milliseconds. They are kept by the
+ * square of the diagram they start in, so that a frame strokes only those reaching into the
+ * view. Boxes that merely move keep their lines until the new ones are made; a new diagram has
+ * none until then.
  */
-function useLaterLines(nodes: DiagramNode[], edges: DiagramEdge[]): LinePaths[] | null {
+function useLaterLines(boxes: BoxIndex<DiagramNode> | null, edges: DiagramEdge[]): LinePaths[] | null {
   const [lines, setLines] = useState<{ edges: DiagramEdge[]; paths: LinePaths[] } | null>(null);
   useEffect(() => {
-    if (!drawable) return;
+    if (!drawable || !boxes) return;
     let wanted = true;
+    const stillWanted = () => wanted;
     void (async () => {
-      const byId = new Map(nodes.map((node) => [node.id, node]));
+      await afterNextPaint();
+      if (!wanted) return;
       const cells = new Map<string, LineCell>();
-      for (const [start, end] of farLineSlices(edges.length)) {
-        await afterNextPaint();
-        if (!wanted) return;
-        fileLines(cells, segmentsOf(byId, edges.slice(start, end)));
-      }
+      if (!(await inSlices(filingLines(boxes, edges, cells), afterNextPaint, performanceNow, stillWanted))) return;
       const paths: LinePaths[] = [];
-      let made = 0;
-      for (const { bounds, segments } of cells.values()) {
-        if (made >= FAR_LINES_A_SLICE * 4) {
-          await afterNextPaint();
-          if (!wanted) return;
-          made = 0;
-        }
-        paths.push({ bounds, path: pathOf(segments), lines: segments.length / 4 });
-        made += segments.length;
-      }
+      if (!(await inSlices(makingPaths(cells, paths), afterNextPaint, performanceNow, stillWanted))) return;
       setLines({ edges, paths });
     })();
     return () => {
       wanted = false;
     };
-  }, [nodes, edges]);
+  }, [boxes, edges]);
   return lines?.edges === edges ? lines.paths : null;
+}
+
+// Each array of boxes is filed once, whenever the far drawing comes back to it.
+const filed = new WeakMap<readonly DiagramNode[], BoxIndex<DiagramNode>>();
+
+/**
+ * The boxes filed by where they are, in slices: the first time a diagram is drawn far, its boxes
+ * come a few frames later. Boxes that merely move keep the last index until theirs is filed; a
+ * new diagram has none until then.
+ */
+function useBoxIndex(nodes: DiagramNode[], edges: DiagramEdge[]): BoxIndex<DiagramNode> | null {
+  const [last, setLast] = useState<{ edges: DiagramEdge[]; index: BoxIndex<DiagramNode> } | null>(null);
+  useEffect(() => {
+    const known = filed.get(nodes);
+    if (known) return;
+    let wanted = true;
+    void indexBoxes(nodes, afterNextPaint, () => wanted).then((index) => {
+      if (!index) return;
+      filed.set(nodes, index);
+      setLast({ edges, index });
+    });
+    return () => {
+      wanted = false;
+    };
+  }, [nodes, edges]);
+  return filed.get(nodes) ?? (last?.edges === edges ? last.index : null);
 }
 
 // Where a box's title sits, as in a box drawn near.
@@ -237,15 +269,16 @@ export interface FarDrawingProps {
 
 /** The boxes over the lines; a selected line stands out and the others fade. */
 export const FarDrawing = memo(function FarDrawing({ nodes, edges, selectedEdgeId }: FarDrawingProps) {
-  const lines = useLaterLines(nodes, edges);
+  const boxes = useBoxIndex(nodes, edges);
+  const lines = useLaterLines(boxes, edges);
   const view = useView();
-  const inView = useMemo(() => boxesInView(nodes, view), [nodes, view]);
+  const inView = useMemo(() => boxes?.inView(view) ?? [], [boxes, view]);
   const chosen = useMemo(
     () =>
-      drawable && selectedEdgeId !== null
-        ? pathOf(farLineSegments(nodes, edges.filter((edge) => edge.id === selectedEdgeId)))
+      drawable && selectedEdgeId !== null && boxes
+        ? pathOf(farLineSegments(boxes, edges.filter((edge) => edge.id === selectedEdgeId)))
         : null,
-    [nodes, edges, selectedEdgeId],
+    [boxes, edges, selectedEdgeId],
   );
   return (
     <ViewportPortal>

@@ -7,9 +7,8 @@ import type { SchemaGraph } from "../api/types";
 import { tabStore } from "../stores/tabStore";
 import { installFakeBridge } from "../test/fakeBridge";
 import { diagramStore } from "./diagramStore";
-import { layOut } from "./elkLayout";
+import { layOutPacked } from "./layoutJob";
 import { setLayoutRunner, setLayoutWorkerFactory, type LayoutRunner } from "./layoutRunner";
-import { shapeForWindow } from "./rowWrap";
 import SchemaVisualizer from "./SchemaVisualizer";
 import { fk, generatedSchema, graphOf, pk, tableNode } from "../test/schemaGraphs";
 import { workspaceStore } from "../stores/workspaceStore";
@@ -19,7 +18,7 @@ import { workspaceStore } from "../stores/workspaceStore";
 const inPage =
   (elk: InstanceType<typeof ELK>): LayoutRunner =>
   (input, _abandoned, aspect) =>
-    layOut(input, async () => elk).then((positions) => shapeForWindow(input, positions, aspect));
+    layOutPacked(input, aspect, async () => elk);
 beforeAll(() => {
   setLayoutRunner(inPage(new ELK()));
   globalThis.ResizeObserver ??= class {
@@ -238,8 +237,8 @@ class StandInWorker {
   terminate() {
     this.terminated = true;
   }
-  answer(positions: Record<string, { x: number; y: number }>) {
-    this.onmessage?.({ data: { positions } } as MessageEvent);
+  answer(places: number[]) {
+    this.onmessage?.({ data: { places: new Float64Array(places) } } as MessageEvent);
   }
 }
 
@@ -258,7 +257,8 @@ describe("the layout's worker", () => {
     await waitFor(() => expect(StandInWorker.made).toHaveLength(1));
     const [worker] = StandInWorker.made;
     expect(worker!.posted).toEqual([expect.objectContaining({ aspect: window.innerWidth / window.innerHeight })]);
-    act(() => worker!.answer({ orders: { x: 40, y: 40 }, users: { x: 40, y: 300 } }));
+    // Orders first, as the graph lists it.
+    act(() => worker!.answer([40, 40, 40, 300]));
     await drawn("2 tables");
     expect(worker!.terminated).toBe(true);
     // The worker shapes the layout for the window: the page moves no box again.
@@ -279,7 +279,7 @@ describe("the layout's worker", () => {
     view.unmount();
     expect(StandInWorker.made[1]!.terminated).toBe(true);
     // An answer from an ended layout changes nothing.
-    act(() => StandInWorker.made[0]!.answer({ orders: { x: 0, y: 0 }, users: { x: 0, y: 0 } }));
+    act(() => StandInWorker.made[0]!.answer([0, 0, 0, 0]));
     expect(diagramStore.getState().nodes).toEqual([]);
   });
 });

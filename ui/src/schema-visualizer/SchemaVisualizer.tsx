@@ -2,7 +2,6 @@ import {
   Background,
   BackgroundVariant,
   Controls,
-  getNodesBounds,
   getViewportForBounds,
   MiniMap,
   ReactFlow,
@@ -17,7 +16,7 @@ import { useColorScheme } from "../frame/useColorScheme";
 import { releasePageMemory } from "../shell";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
-import type { DiagramEdge } from "./diagramModel";
+import { diagramBounds, type DiagramEdge } from "./diagramModel";
 import { diagramStore } from "./diagramStore";
 import { EdgeLabelLayer } from "./edgeLabelLayer";
 import { exportDiagram } from "./exportDiagram";
@@ -109,7 +108,8 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   const edges = diagramStore((state) => state.edges);
   const selectedEdgeId = diagramStore((state) => state.selectedEdgeId);
   const drawingAll = diagramStore((state) => state.drawingAll);
-  const selectedCardinality = edges.find((edge) => edge.id === selectedEdgeId)?.data.cardinality ?? null;
+  // A look through every line only once one is picked.
+  const selectedCardinality = selectedEdgeId === null ? null : (edges.find((edge) => edge.id === selectedEdgeId)?.data.cardinality ?? null);
   const flow = useReactFlow();
   const canvas = useRef<HTMLDivElement>(null);
   const [exporting, setExporting] = useState(false);
@@ -122,7 +122,7 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   useLayoutEffect(() => {
     const box = canvas.current?.getBoundingClientRect();
     if (nodes.length > 0 && box && box.width > 0 && box.height > 0) {
-      void flow.setViewport(getViewportForBounds(getNodesBounds(nodes), box.width, box.height, MIN_ZOOM, MAX_ZOOM, FIT_PADDING));
+      void flow.setViewport(getViewportForBounds(diagramBounds(nodes), box.width, box.height, MIN_ZOOM, MAX_ZOOM, FIT_PADDING));
     }
     setFittedFor(edges);
     // eslint-disable-next-line react-hooks/exhaustive-deps

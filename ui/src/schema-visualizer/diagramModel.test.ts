@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { marksOf } from "./cardinality";
-import { buildDiagram, buildDiagramInSlices, nodeHeight, placeNodes, placeNodesInSlices, SLICE_MS, visibleColumns } from "./diagramModel";
+import { buildDiagram, buildDiagramInSlices, diagramBounds, nodeHeight, placeNodes, placeNodesInSlices, visibleColumns } from "./diagramModel";
 import { markPath } from "./endMarks";
+import { unpackLayout } from "./layoutMessage";
+import { SLICE_MS } from "./slices";
 import { column, fk, graphOf, pk, tableNode } from "../test/schemaGraphs";
 
 const users = tableNode("users", [pk(), column("name", { data_type: "text" })]);
@@ -42,7 +44,7 @@ describe("buildDiagram", () => {
         data: { cardinality: "1:N", marks: { start: "many", end: "one" } },
       }),
     ]);
-    expect(layout.nodes).toEqual([
+    expect(unpackLayout(layout).nodes).toEqual([
       { id: "orders", width: 240, height: 32 + 28 * 2 + 4 },
       { id: "users", width: 240, height: 32 + 28 * 2 + 4 },
     ]);
@@ -77,7 +79,7 @@ describe("buildDiagram", () => {
     const airports = tableNode("airports", [pk()]);
     const { edges, layout } = buildDiagram({ tables: [flights, airports], relationships: [] });
     expect(edges.map((e) => e.label)).toEqual(["1:N", "1:N"]);
-    expect(layout.edges).toEqual([{ id: "layout-0", source: "flights", target: "airports" }]);
+    expect(unpackLayout(layout).edges).toEqual([{ id: "layout-0", source: "flights", target: "airports" }]);
   });
 });
 
@@ -122,14 +124,22 @@ describe("buildDiagramInSlices", () => {
     ["each box taking a whole slice: a pause after each", SLICE_MS, 12],
   ])("places the boxes placeNodes places, with %s", async (_case, boxMs, pauses) => {
     const { nodes } = buildDiagram(graphOf(chain));
-    // One box the layout left out keeps where it was.
-    const positions = Object.fromEntries(nodes.slice(1).map((node, i) => [node.id, { x: 10 * i, y: 5 * i }]));
+    // One box the layout left out (NaN) keeps where it was.
+    const places = new Float64Array([Number.NaN, Number.NaN, ...nodes.slice(1).flatMap((_node, i) => [10 * i, 5 * i])]);
     let clock = 0;
     let paused = 0;
-    const placed = await placeNodesInSlices(nodes, positions, async () => void paused++, () => (clock += boxMs));
-    expect(placed).toEqual(placeNodes(nodes, positions));
+    const placed = await placeNodesInSlices(nodes, places, async () => void paused++, () => (clock += boxMs));
+    expect(placed).toEqual(placeNodes(nodes, places));
     expect(placed[3]!.position).toEqual({ x: 20, y: 10 });
     expect(placed[0]!.position).toEqual({ x: 0, y: 0 });
     expect(paused).toBe(pauses);
+    // The rectangle taken while placing is the one a pass over the boxes finds: the last box
+    // (three rows) is at 100, 50, the first (one row) at the origin.
+    const bounds = { x: 0, y: 0, width: 100 + 240, height: 50 + 32 + 3 * 28 + 4 + 2 };
+    expect([diagramBounds(placed), diagramBounds(placeNodes(nodes, places))]).toEqual([bounds, bounds]);
+  });
+
+  it("bounds no boxes with a rectangle of nothing at the origin", () => {
+    expect(diagramBounds([])).toEqual({ x: 0, y: 0, width: 0, height: 0 });
   });
 });

@@ -1,6 +1,9 @@
 import { Position, type NodeHandle } from "@xyflow/react";
 import type { GraphColumn, SchemaGraph, TableNode } from "../api/types";
 import { marksOf, type Marks } from "./cardinality";
+import type { Rect } from "./farView";
+import { LayoutPacker, type PackedLayout, type PackedPlaces } from "./layoutMessage";
+import { inSlices, performanceNow, type Clock, type Pause } from "./slices";
 
 export const NODE_WIDTH = 240;
 /** Below this zoom no row can be read: boxes and lines are drawn plain. */
@@ -53,14 +56,6 @@ export interface DiagramEdge {
   data: RelationEdgeData;
 }
 
-/** What the layout engine is given: boxes and at most one edge between two tables. */
-export interface LayoutInput {
-  nodes: { id: string; width: number; height: number }[];
-  edges: { id: string; source: string; target: string }[];
-}
-
-export type Positions = Record<string, { x: number; y: number }>;
-
 // Connection points: a foreign-key row has one on the right, a primary-key row one on the left.
 export const sourceHandleId = (column: string) => `${column}:fk`;
 export const targetHandleId = (column: string) => `${column}:pk`;
@@ -71,24 +66,26 @@ export const edgeId = (sourceTable: string, sourceColumn: string, targetTable: s
 export interface Diagram {
   nodes: DiagramNode[];
   edges: DiagramEdge[];
-  layout: LayoutInput;
+  /** The boxes in the order of `nodes`. */
+  layout: PackedLayout;
 }
 
-function referencedNode(column: GraphColumn, byName: Map<string, TableNode>): TableNode | undefined {
+/** The index in the graph's tables of the table a column refers to. */
+function referencedIndex(column: GraphColumn, graph: SchemaGraph, byName: Map<string, number>): number | undefined {
   if (!column.fk_ref) return undefined;
   const [schema, table] = column.fk_ref;
-  const node = byName.get(table);
+  const index = byName.get(table);
   // A key into another schema has no box here and so draws nothing.
-  return node && node.schema === schema ? node : undefined;
+  return index !== undefined && graph.tables[index]!.schema === schema ? index : undefined;
 }
 
 // Builds the diagram a table at a time, yielding after each, and its lookups an entry at a
 // time: a large schema is built in slices between which the window paints. The lookups of
 // 50,000 tables and their keys, made at once, held the window for 150 ms.
 function* diagramSteps(graph: SchemaGraph, diagram: Diagram): Generator<void, void, void> {
-  const byName = new Map<string, TableNode>();
-  for (const table of graph.tables) {
-    byName.set(table.name, table);
+  const byName = new Map<string, number>();
+  for (const [index, table] of graph.tables.entries()) {
+    byName.set(table.name, index);
     yield;
   }
   const labels = new Map<string, string>();
@@ -96,7 +93,8 @@ function* diagramSteps(graph: SchemaGraph, diagram: Diagram): Generator<void, vo
     labels.set(edgeId(r.source_table, r.source_column, r.target_table, r.target_column), r.cardinality);
     yield;
   }
-  const layoutEdges = new Map<string, LayoutInput["edges"][number]>();
+  const layout = new LayoutPacker(graph.tables.length);
+  const linked = new Set<string>();
   for (const table of graph.tables) {
     diagram.nodes.push({
       id: table.name,
@@ -105,16 +103,16 @@ function* diagramSteps(graph: SchemaGraph, diagram: Diagram): Generator<void, vo
       data: { table, collapsed: false },
       ...boxShape(table, false),
     });
-    diagram.layout.nodes.push({ id: table.name, width: NODE_WIDTH, height: nodeHeight(table) });
+    const index = layout.box(table.name, NODE_WIDTH, nodeHeight(table));
     for (const column of table.columns) {
-      const target = referencedNode(column, byName);
-      if (!target) continue;
+      const targetIndex = referencedIndex(column, graph, byName);
+      if (targetIndex === undefined) continue;
+      const target = graph.tables[targetIndex]!;
       const [, , targetColumnName] = column.fk_ref!;
-      const pair = `${table.name}\u0000${target.name}`;
-      if (!layoutEdges.has(pair)) {
-        const layoutEdge = { id: `layout-${layoutEdges.size}`, source: table.name, target: target.name };
-        layoutEdges.set(pair, layoutEdge);
-        diagram.layout.edges.push(layoutEdge);
+      const pair = `${index}:${targetIndex}`;
+      if (!linked.has(pair)) {
+        linked.add(pair);
+        layout.link(index, targetIndex);
       }
       // Only a primary-key column has a point to attach to; a key to another unique column is left out.
       const targetColumn = target.columns.find((c) => c.name === targetColumnName);
@@ -134,33 +132,16 @@ function* diagramSteps(graph: SchemaGraph, diagram: Diagram): Generator<void, vo
     }
     yield;
   }
+  diagram.layout = layout.packed();
 }
 
-const emptyDiagram = (): Diagram => ({ nodes: [], edges: [], layout: { nodes: [], edges: [] } });
+const emptyDiagram = (): Diagram => ({ nodes: [], edges: [], layout: new LayoutPacker(0).packed() });
 
 /** The diagram's boxes and lines for a schema graph, placed at the origin until laid out. */
 export function buildDiagram(graph: SchemaGraph): Diagram {
   const diagram = emptyDiagram();
   for (const step of diagramSteps(graph, diagram)) void step;
   return diagram;
-}
-
-/** How long a slice of a diagram's build may run before it pauses, in milliseconds. */
-export const SLICE_MS = 8;
-
-type Pause = () => Promise<void>;
-type Clock = () => number;
-const performanceNow: Clock = () => performance.now();
-
-// Takes the steps in slices of about SLICE_MS (by `now`) with `pause` between them.
-async function inSlices(steps: Iterable<void>, pause: Pause, now: Clock): Promise<void> {
-  let sliceStart = now();
-  for (const step of steps) {
-    void step;
-    if (now() - sliceStart < SLICE_MS) continue;
-    await pause();
-    sliceStart = now();
-  }
 }
 
 /**
@@ -173,31 +154,65 @@ export async function buildDiagramInSlices(graph: SchemaGraph, pause: Pause, now
   return diagram;
 }
 
-const placed = (node: DiagramNode, positions: Positions): DiagramNode => ({ ...node, position: positions[node.id] ?? node.position });
-
-export function placeNodes(nodes: DiagramNode[], positions: Positions): DiagramNode[] {
-  return nodes.map((node) => placed(node, positions));
+// The `index`-th box where the layout put it; one it left out stays where it was.
+function placed(node: DiagramNode, places: PackedPlaces, index: number): DiagramNode {
+  const x = places[2 * index];
+  const y = places[2 * index + 1];
+  return x === undefined || y === undefined || Number.isNaN(x) || Number.isNaN(y) ? node : { ...node, position: { x, y } };
 }
 
-function* placingSteps(nodes: DiagramNode[], positions: Positions, into: DiagramNode[]): Generator<void, void, void> {
-  for (const node of nodes) {
-    into.push(placed(node, positions));
+/** The boxes at their places, given in the boxes' order. */
+export function placeNodes(nodes: DiagramNode[], places: PackedPlaces): DiagramNode[] {
+  return nodes.map((node, index) => placed(node, places, index));
+}
+
+// The rectangle around all boxes, by their known sizes, for each array of boxes it was asked
+// for: the view is fitted to it and the far drawing stands in for it, each a pass over every box.
+const knownBounds = new WeakMap<readonly DiagramNode[], Rect>();
+
+/** Grows `bounds` (from the first box, when null) to take in `node`. */
+function withBox(bounds: Rect | null, { position: { x, y }, initialWidth, initialHeight }: DiagramNode): Rect {
+  if (!bounds) return { x, y, width: initialWidth, height: initialHeight };
+  const left = Math.min(bounds.x, x);
+  const top = Math.min(bounds.y, y);
+  const right = Math.max(bounds.x + bounds.width, x + initialWidth);
+  const bottom = Math.max(bounds.y + bounds.height, y + initialHeight);
+  return { x: left, y: top, width: right - left, height: bottom - top };
+}
+
+/** The rectangle the boxes cover, by their known sizes; all zero for none. */
+export function diagramBounds(nodes: readonly DiagramNode[]): Rect {
+  let bounds = knownBounds.get(nodes) ?? null;
+  if (bounds) return bounds;
+  for (const node of nodes) bounds = withBox(bounds, node);
+  bounds ??= { x: 0, y: 0, width: 0, height: 0 };
+  knownBounds.set(nodes, bounds);
+  return bounds;
+}
+
+function* placingSteps(nodes: DiagramNode[], places: PackedPlaces, into: DiagramNode[]): Generator<void, void, void> {
+  let bounds: Rect | null = null;
+  for (const [index, node] of nodes.entries()) {
+    const box = placed(node, places, index);
+    into.push(box);
+    bounds = withBox(bounds, box);
     yield;
   }
+  if (bounds) knownBounds.set(into, bounds);
 }
 
 /**
- * The boxes placeNodes places, placed in slices as the diagram is built: 50,000 placed at once
- * took the frame that then drew them past 200 ms.
+ * The boxes placeNodes places, placed in slices as the diagram is built, and the rectangle they
+ * cover taken on the way: 50,000 placed at once took the frame that then drew them past 200 ms.
  */
 export async function placeNodesInSlices(
   nodes: DiagramNode[],
-  positions: Positions,
+  places: PackedPlaces,
   pause: Pause,
   now: Clock = performanceNow,
 ): Promise<DiagramNode[]> {
   const into: DiagramNode[] = [];
-  await inSlices(placingSteps(nodes, positions, into), pause, now);
+  await inSlices(placingSteps(nodes, places, into), pause, now);
   return into;
 }
 

@@ -105,12 +105,12 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     }
     const diagram = await buildDiagramInSlices(graph, afterNextPaint);
     if (!current()) return;
-    let positions;
+    let places;
     const layout = new AbortController();
     layoutUnderWay = layout;
     try {
       const aspect = window.innerHeight > 0 ? window.innerWidth / window.innerHeight : FALLBACK_ASPECT;
-      positions = await runLayout(diagram.layout, layout.signal, aspect);
+      places = await runLayout(diagram.layout, layout.signal, aspect);
     } catch (reason) {
       if (current() && !layout.signal.aborted) set({ loading: false, loadError: errorText(reason) });
       return;
@@ -121,7 +121,7 @@ export const diagramStore = create<DiagramState>()((set, get) => ({
     // in a frame of their own.
     await afterNextPaint();
     if (!current()) return;
-    const nodes = await placeNodesInSlices(diagram.nodes, positions, afterNextPaint);
+    const nodes = await placeNodesInSlices(diagram.nodes, places, afterNextPaint);
     if (!current()) return;
     await afterNextPaint();
     if (!current()) return;

@@ -1,5 +1,5 @@
 import type { ELK, ElkNode } from "elkjs/lib/elk-api";
-import type { LayoutInput, Positions } from "./diagramModel";
+import type { LayoutInput, Positions } from "./layoutInput";
 import { layeredLayout } from "./layeredLayout";
 
 // Layered, top to bottom: 60 between boxes of a layer, 100 between layers, 40 around.

@@ -2,8 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   boxesInView,
   FAR_BOXES_A_FRAME,
-  FAR_LINES_A_SLICE,
-  farLineSlices,
   fileLines,
   meets,
   nextShown,
@@ -40,18 +38,6 @@ describe("the far drawing's boxes", () => {
     [10, 10, 10],
   ])("from %i drawn of %i, the next frame draws %i", (shown, total, next) => {
     expect(nextShown(shown, total)).toBe(next);
-  });
-});
-
-describe("the far drawing's lines", () => {
-  const n = FAR_LINES_A_SLICE;
-  it.each([
-    [0, []],
-    [1, [[0, 1]]],
-    [n, [[0, n]]],
-    [2 * n + 3, [[0, n], [n, 2 * n], [2 * n, 2 * n + 3]]],
-  ])("of %i are made in the slices %j", (total, slices) => {
-    expect(farLineSlices(total)).toEqual(slices);
   });
 });
 

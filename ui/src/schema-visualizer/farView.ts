@@ -14,15 +14,6 @@ export const FAR_TITLE_ZOOM = 0.25;
 /** How many boxes the far drawing adds a frame: each frame's work stays short at any schema size. */
 export const FAR_BOXES_A_FRAME = 150;
 
-/** How many lines the far drawing makes a frame, before it draws them all. */
-export const FAR_LINES_A_SLICE = 1000;
-
-/** The lines' slices, as start and end indices, in order; none for no lines. */
-export function farLineSlices(total: number): [start: number, end: number][] {
-  const slices: [number, number][] = [];
-  for (let start = 0; start < total; start += FAR_LINES_A_SLICE) slices.push([start, Math.min(total, start + FAR_LINES_A_SLICE)]);
-  return slices;
-}
 
 /** The part of the diagram a pane of the given size shows, in the diagram's own coordinates. */
 export function viewOf([x, y, zoom]: Transform, width: number, height: number): Rect {
@@ -100,8 +91,14 @@ export function fileLines(cells: Map<string, LineCell>, segments: readonly numbe
 export const meets = (a: Rect, b: Rect) =>
   a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 
-/** How many lines the far drawing strokes a frame: 100,000 in view stroked at once held a frame for 150 ms. */
-export const FAR_LINES_STROKED_A_FRAME = 10_000;
+/**
+ * How many lines the far drawing strokes a frame: 100,000 in view stroked at once held a frame
+ * for 150 ms, and 10,000 took 60 to 85 ms a frame, past 200 on a loaded machine.
+ */
+export const FAR_LINES_STROKED_A_FRAME = 2500;
+
+/** The most lines in one path: a path is stroked in one go, within one frame's share. */
+export const FAR_LINES_A_PATH = 500;
 
 /**
  * The squares of lines that reach into the view, in the frames they are stroked in: each

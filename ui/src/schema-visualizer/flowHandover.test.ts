@@ -4,7 +4,7 @@ import { flowEdges, flowNodes, STAND_IN_ID, withoutPicked } from "./flowHandover
 import { fk, graphOf, pk, tableNode } from "../test/schemaGraphs";
 
 const diagram = buildDiagram(graphOf([tableNode("users", [pk()]), tableNode("orders", [pk(), fk("user_id", "public", "users")])]));
-const nodes = placeNodes(diagram.nodes, { users: { x: 0, y: 0 }, orders: { x: 500, y: 100 } });
+const nodes = placeNodes(diagram.nodes, new Float64Array([0, 0, 500, 100]));
 const [edge] = diagram.edges;
 
 describe("what the flow is handed", () => {

@@ -1,5 +1,5 @@
-import { getNodesBounds, type Node } from "@xyflow/react";
-import type { DiagramEdge, DiagramNode } from "./diagramModel";
+import type { Node } from "@xyflow/react";
+import { diagramBounds, type DiagramEdge, type DiagramNode } from "./diagramModel";
 
 /** Where the view stands toward the diagram shown. */
 export interface ViewState {
@@ -21,7 +21,7 @@ export const STAND_IN_ID = "\u0000diagram";
 export function flowNodes(nodes: DiagramNode[], { fitted, far }: ViewState): Node[] {
   if (!fitted || nodes.length === 0) return [];
   if (!far) return nodes;
-  const { x, y, width, height } = getNodesBounds(nodes);
+  const { x, y, width, height } = diagramBounds(nodes);
   return [{ id: STAND_IN_ID, position: { x, y }, data: {}, hidden: true, width, height, selectable: false }];
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { LayoutInput } from "./diagramModel";
+import type { LayoutInput } from "./layoutInput";
 import { layeredLayout } from "./layeredLayout";
 
 const box = (id: string, height = 100) => ({ id, width: 240, height });

@@ -1,4 +1,4 @@
-import type { LayoutInput, Positions } from "./diagramModel";
+import type { LayoutInput, Positions } from "./layoutInput";
 
 // Layered, top to bottom, as the diagram's other layout: 60 between boxes of a rank, 100 between
 // ranks, 40 around.

@@ -1,10 +1,27 @@
 import { describe, expect, it } from "vitest";
-import type { LayoutInput } from "./diagramModel";
-import { packedBuffers, packLayout, unpackLayout } from "./layoutMessage";
+import { LayoutPacker, packedBuffers, packPlaces, unpackLayout } from "./layoutMessage";
+
+function packed(boxes: [string, number, number][], links: [number, number][]) {
+  const packer = new LayoutPacker(boxes.length);
+  const indices = boxes.map(([id, width, height]) => packer.box(id, width, height));
+  for (const [source, target] of links) packer.link(source, target);
+  return { indices, layout: packer.packed() };
+}
 
 describe("the layout's message", () => {
   it("carries the boxes and their links through the packed form unchanged", () => {
-    const input: LayoutInput = {
+    const { indices, layout } = packed(
+      [
+        ["orders", 240, 120],
+        ["users", 240, 64.5],
+      ],
+      [
+        [0, 1],
+        [1, 1],
+      ],
+    );
+    expect(indices).toEqual([0, 1]);
+    expect(unpackLayout(layout)).toEqual({
       nodes: [
         { id: "orders", width: 240, height: 120 },
         { id: "users", width: 240, height: 64.5 },
@@ -13,22 +30,33 @@ describe("the layout's message", () => {
         { id: "layout-0", source: "orders", target: "users" },
         { id: "layout-1", source: "users", target: "users" },
       ],
-    };
-    expect(unpackLayout(packLayout(input))).toEqual(input);
+    });
   });
 
-  it("leaves out a link to a box it does not have", () => {
-    const packed = packLayout({
-      nodes: [{ id: "orders", width: 240, height: 120 }],
-      edges: [{ id: "layout-0", source: "orders", target: "gone" }],
-    });
-    expect(unpackLayout(packed).edges).toEqual([]);
+  it("keeps every link of a box with more links than it first made room for", () => {
+    const links = Array.from({ length: 100 }, (_, i): [number, number] => [i % 2, (i + 1) % 2]);
+    const { layout } = packed(
+      [
+        ["a", 1, 1],
+        ["b", 1, 1],
+      ],
+      links,
+    );
+    expect(Array.from(layout.links)).toEqual(links.flat());
   });
 
   it("hands over its numbers as buffers that move with the message", () => {
-    const packed = packLayout({ nodes: [{ id: "a", width: 1, height: 2 }], edges: [{ id: "layout-0", source: "a", target: "a" }] });
-    expect(packedBuffers(packed)).toEqual([packed.sizes.buffer, packed.links.buffer]);
-    expect(packed.sizes).toBeInstanceOf(Float64Array);
-    expect(packed.links).toBeInstanceOf(Uint32Array);
+    const { layout } = packed([["a", 1, 2]], [[0, 0]]);
+    expect(packedBuffers(layout)).toEqual([layout.sizes.buffer, layout.links.buffer]);
+    expect(layout.sizes).toBeInstanceOf(Float64Array);
+    expect(layout.links).toBeInstanceOf(Uint32Array);
+  });
+});
+
+describe("the layout's answer", () => {
+  it("gives each box's corner in the order of the boxes, NaN for a box the layout left out", () => {
+    const places = packPlaces(["orders", "gone", "users"], { users: { x: 40, y: 300 }, orders: { x: 40.5, y: 40 } });
+    expect(places).toBeInstanceOf(Float64Array);
+    expect(Array.from(places)).toEqual([40.5, 40, Number.NaN, Number.NaN, 40, 300]);
   });
 });

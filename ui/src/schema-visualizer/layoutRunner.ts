@@ -1,18 +1,17 @@
-import type { LayoutInput, Positions } from "./diagramModel";
-import { packedBuffers, packLayout, type PackedLayout } from "./layoutMessage";
+import { packedBuffers, type PackedLayout, type PackedPlaces } from "./layoutMessage";
 
 /**
  * Lays a diagram out and shapes it for a window of `aspect`; `abandoned` ends the work under
  * way when the diagram is no longer wanted.
  */
-export type LayoutRunner = (input: LayoutInput, abandoned: AbortSignal, aspect: number) => Promise<Positions>;
+export type LayoutRunner = (input: PackedLayout, abandoned: AbortSignal, aspect: number) => Promise<PackedPlaces>;
 
 /** What the page sends the layout worker, and what it answers. */
 export interface LayoutRequest {
   input: PackedLayout;
   aspect: number;
 }
-export type LayoutReply = { positions: Positions } | { error: string };
+export type LayoutReply = { places: PackedPlaces } | { error: string };
 
 export const ABANDONED = "Layout abandoned";
 
@@ -24,7 +23,7 @@ let workerFactory: () => WorkerLike = newLayoutWorker;
 // A worker of its own for each layout, ended as soon as it answers or the layout is abandoned:
 // nothing of a layout outlives it.
 const inWorker: LayoutRunner = (input, abandoned, aspect) =>
-  new Promise<Positions>((resolve, reject) => {
+  new Promise<PackedPlaces>((resolve, reject) => {
     if (abandoned.aborted) return reject(new DOMException(ABANDONED, "AbortError"));
     const worker = workerFactory();
     const end = () => {
@@ -38,15 +37,15 @@ const inWorker: LayoutRunner = (input, abandoned, aspect) =>
     abandoned.addEventListener("abort", onAbandoned);
     worker.onmessage = (event: MessageEvent<LayoutReply>) => {
       end();
-      if ("positions" in event.data) resolve(event.data.positions);
+      if ("places" in event.data) resolve(event.data.places);
       else reject(new Error(event.data.error));
     };
     worker.onerror = (event) => {
       end();
       reject(new Error(event.message || "the layout failed"));
     };
-    const packed = packLayout(input);
-    worker.postMessage({ input: packed, aspect } satisfies LayoutRequest, packedBuffers(packed));
+    // The input's buffers go with it: a diagram is laid out once.
+    worker.postMessage({ input, aspect } satisfies LayoutRequest, packedBuffers(input));
   });
 
 let runner: LayoutRunner = inWorker;

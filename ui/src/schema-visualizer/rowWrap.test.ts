@@ -1,6 +1,6 @@
 import ELK from "elkjs/lib/elk.bundled.js";
 import { describe, expect, it } from "vitest";
-import type { LayoutInput, Positions } from "./diagramModel";
+import type { LayoutInput, Positions } from "./layoutInput";
 import { layoutWithElk } from "./elkLayout";
 import { layeredLayout } from "./layeredLayout";
 import { foldTallLayout, wrapWideRows } from "./rowWrap";

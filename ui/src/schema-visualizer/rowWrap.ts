@@ -1,4 +1,4 @@
-import type { LayoutInput, Positions } from "./diagramModel";
+import type { LayoutInput, Positions } from "./layoutInput";
 
 // The gaps of the layered layout: between boxes of a row, and between rows.
 const NODE_GAP = 60;
