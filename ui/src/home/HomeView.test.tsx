@@ -246,6 +246,20 @@ describe("home view", () => {
     expect(Number(grid.getAttribute("data-drawn-cards"))).toBeGreaterThan(0);
   });
 
+  it("draws in its first frame only the rows the window shows, and the rows beyond once measured", async () => {
+    const connections = Array.from({ length: 2000 }, (_, i) =>
+      connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),
+    );
+    await showHome({ connections });
+    // The first frame assumes a 1200 by 800 px view at 16 px a rem: four columns of cards 140 px
+    // high with 14 px gaps, six rows in view.
+    expect(cardNames()).toHaveLength(24);
+    expect(cardNames()).toContain("conn-0023");
+    // Measured, the grid adds two rows beyond the view's bottom edge.
+    await waitFor(() => expect(cardNames()).toHaveLength(32));
+    expect(cardNames()).toContain("conn-0031");
+  });
+
   it("draws the rows a scroll brings into view", async () => {
     const connections = Array.from({ length: 2000 }, (_, i) =>
       connection({ id: `c${i}`, name: `conn-${String(i).padStart(4, "0")}` }),

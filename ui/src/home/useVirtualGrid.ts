@@ -18,7 +18,8 @@ const GAP_REM = 0.875;
 // Without layout (tests, the first frame) assume a common window.
 const FALLBACK_WIDTH = 1200;
 const FALLBACK_HEIGHT = 800;
-// Rows drawn beyond each edge of the view, so that a quick scroll does not show blank space.
+// Rows drawn beyond each edge of the view, so that a quick scroll does not show blank space;
+// none before the first measure: the start's first frame draws only what it shows.
 const OVERSCAN_ROWS = 2;
 
 function remPx(): number {
@@ -31,6 +32,7 @@ interface Layout {
   height: number;
   past: number;
   rem: number;
+  measured: boolean;
 }
 
 // Measures the grid against its scroller, and again on each scroll and resize; each render
@@ -53,9 +55,9 @@ function watchGrid(
     const past = scrollElement.getBoundingClientRect().top - gridElement.getBoundingClientRect().top;
     const rem = remPx();
     setLayout((was) =>
-      was.width === width && was.height === height && was.past === past && was.rem === rem
+      was.measured && was.width === width && was.height === height && was.past === past && was.rem === rem
         ? was
-        : { width, height, past, rem },
+        : { width, height, past, rem, measured: true },
     );
   };
   const schedule = () => {
@@ -94,6 +96,7 @@ export function useVirtualGrid(
     height: FALLBACK_HEIGHT,
     past: 0,
     rem: 16,
+    measured: false,
   });
   const remeasure = useRef<() => void>(() => {});
 
@@ -118,7 +121,7 @@ export function useVirtualGrid(
     minColumnWidth: MIN_COLUMN_REM * layout.rem,
     rowHeight,
     gap,
-    overscanRows: OVERSCAN_ROWS,
+    overscanRows: layout.measured ? OVERSCAN_ROWS : 0,
   });
   return { ...window, rowHeight, gap };
 }
