@@ -4,6 +4,7 @@ import "./styles/base.css";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { App, startLoadsBeforeRender } from "./frame/App";
+import { loadFirstFaces } from "./frame/firstFaces";
 import { preloadViews } from "./frame/views";
 
 // How long the first render waits for the saved connections and the settings: with them it
@@ -13,6 +14,9 @@ const FIRST_DATA_WAIT_MS = 300;
 const container = document.getElementById("root");
 if (!container) throw new Error('The host page has no element with id "root"');
 const waited = new Promise<void>((resolve) => setTimeout(resolve, FIRST_DATA_WAIT_MS));
+// The faces are asked for before the first render, so that they are made while the page waits
+// for the backend's first replies rather than inside the first layout.
+void loadFirstFaces(document.fonts);
 void Promise.race([startLoadsBeforeRender(), waited]).then(() => {
   // Drawn in one uninterrupted pass: nothing else competes with the first frame, and a
   // render split into slices only comes later.
