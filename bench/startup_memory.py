@@ -29,6 +29,8 @@ are printed.
 
 usage: startup_memory.py <build-dir> [runs]
   BENCH_TUNINGS=0 leaves out the table of what each web setting saves.
+  BENCH_STARTUP=ends runs only the floor and the catalog's two ends, without the memory reading
+  (and its settling): the start-up ratios alone, fast enough for many runs.
 """
 import os
 import re
@@ -257,13 +259,14 @@ class Run:
                 if self.wanted <= self.seen.keys():
                     self.done.set()
 
-    def measure(self):
+    def measure(self, memory=True):
         mapped = float(self.probe.stdout.readline()) - self.start
         self.probe.wait()
         if not self.done.wait(GIVE_UP_SECONDS):
             stop_tree(descendants(self.process.pid))
             raise RuntimeError(f"no start-up milestones from {self.process.args[0]}")
-        time.sleep(SETTLE_SECONDS)
+        if memory:
+            time.sleep(SETTLE_SECONDS)
         pids = descendants(self.process.pid)
         root_ticks = start_ticks(self.process.pid)
         names = {}
@@ -307,7 +310,7 @@ class Config:
             shutil.copytree(self.data, env["XDG_DATA_HOME"], dirs_exist_ok=True)
         return env
 
-    def run_once(self, first_map, bus_address):
+    def run_once(self, first_map, bus_address, memory=True):
         with tempfile.TemporaryDirectory(prefix="marovent-bench-") as home:
             env = self.environment(home, bus_address)
             args = list(self.argv)
@@ -315,7 +318,7 @@ class Config:
                 db = os.path.join(home, "empty.db")
                 sqlite3.connect(db).execute("PRAGMA user_version = 0").connection.close()
                 args = [db if a == "{db}" else a for a in args]
-            self.runs.append(Run(first_map, args, env, self.milestones).measure())
+            self.runs.append(Run(first_map, args, env, self.milestones).measure(memory))
 
     def median(self, key):
         values = [r[key] for r in self.runs if key in r]
@@ -480,13 +483,13 @@ def print_bounds(floor, usual, bounds):
         print(f"  {label:60}{bound:>6.2f}×  budget {budget:.2f}×  {verdict}")
 
 
-def print_timeline(floor, usual, first, empty, many):
+def print_timeline(columns):
     print()
     print("Start-up timeline (ms from exec, medians):")
-    print(f"  {'':44}{'floor':>8}{'usual':>8}{'first':>8}{'empty':>8}{MANY_CONNECTIONS:>8}")
+    print(f"  {'':44}{''.join(f'{name:>8}' for name, _ in columns)}")
     for key, label in TIMELINE:
         cells = []
-        for config in (floor, usual, first, empty, many):
+        for _, config in columns:
             value = config.median(key)
             cells.append(f"{value:>8.0f}" if value == value else f"{'-':>8}")
         print(f"  {label:44}{''.join(cells)}")
@@ -583,14 +586,23 @@ def main():
         seeded = prepare_seeded_data(first_map, program, bus_address, trace)
         data = with_connections(seeded, SAVED_CONNECTIONS)
         many_data = with_connections(seeded, MANY_CONNECTIONS)
-        bounds = Bounds(floor_argv, pages, program, data, bus_address, trace)
         floor = Config("floor", floor_argv, trace, SETTLED)
+        empty = Config("empty", [program], trace, SETTLED, seeded)
+        many = Config("many", [program], trace, SETTLED, many_data)
+        if os.environ.get("BENCH_STARTUP") == "ends":
+            print(f"Start-up at the catalog's ends, median of {runs} runs, taken in turn")
+            for _ in range(runs):
+                for config in (floor, empty, many):
+                    config.run_once(first_map, bus_address, memory=False)
+            print_catalog_ends(floor, empty, many)
+            print_timeline([("floor", floor), ("empty", empty), (str(MANY_CONNECTIONS), many)])
+            print(load_note())
+            return
+        bounds = Bounds(floor_argv, pages, program, data, bus_address, trace)
         usual = Config("usual", [program], trace, SETTLED, data)
         first = Config("first", [program], trace, SETTLED)
         no_bus = Config("no bus", [program], trace, SETTLED, data, bus=False)
         reference = Config("reference", ["sqlitebrowser", "{db}"])
-        empty = Config("empty", [program], trace, SETTLED, seeded)
-        many = Config("many", [program], trace, SETTLED, many_data)
         print(f"Start-up and memory, median of {runs} runs, configurations taken in turn")
         print()
         for _ in range(runs):
@@ -600,7 +612,8 @@ def main():
         print_summary(floor, usual, first, no_bus, reference, bounds)
         print_catalog_ends(floor, empty, many)
         print_bounds(floor, usual, bounds)
-        print_timeline(floor, usual, first, empty, many)
+        print_timeline([("floor", floor), ("usual", usual), ("first", first), ("empty", empty),
+                        (str(MANY_CONNECTIONS), many)])
         print_memory(floor, usual)
         print_changes()
         if os.environ.get("BENCH_TUNINGS", "1") != "0":
