@@ -394,6 +394,28 @@ describe("table tab loading", () => {
   });
 });
 
+describe("closing tabs", () => {
+  it("asks for the page's memory back once the closed tabs' grids are gone", async () => {
+    let cellsAtRelease: number | undefined;
+    serve({
+      "plugin:webview|release_memory": () => {
+        cellsAtRelease = document.querySelectorAll("[data-row]").length;
+        return true;
+      },
+    });
+    render(<TableWorkspace />);
+    open();
+    await waitFor(() => expect(range()).toBe("1-50 of 120"));
+    act(() => void tabStore.getState().openTab("public", "other"));
+    const releases = () => sent.filter(({ cmd }) => cmd === "plugin:webview|release_memory");
+    expect(releases()).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "Close items" }));
+    fireEvent.click(screen.getByRole("button", { name: "Close other" }));
+    await waitFor(() => expect(releases()).toHaveLength(1));
+    expect(cellsAtRelease).toBe(0);
+  });
+});
+
 describe("filter badge", () => {
   it("counts only the rules that filter: a value is given, or the operator takes none", async () => {
     serve();

@@ -5,6 +5,7 @@ import { tabIsOn, tabStore } from "../stores/tabStore";
 import { useAutoRefresh } from "./autoRefresh";
 import type { GridExports } from "./model/gridExports";
 import { dbTypeOf } from "../stores/catalogStore";
+import { startClosedTabsRelease } from "./closedTabsRelease";
 import { startPageLoader } from "./pageLoader";
 import { TabBar } from "./TabBar";
 import { TableTab } from "./TableTab";
@@ -39,6 +40,7 @@ export function TableWorkspace({ tabBarEnd, exports, onCloseTab = closeTab }: Ta
 
   // Enum labels and foreign-key options belong to the open target and go with it.
   useEffect(() => startPageLoader(), []);
+  useEffect(() => startClosedTabsRelease(), []);
 
   // Tabs of another connection or database wait, unseen and unloaded, for theirs to open again;
   // the store keeps the active one on the open connection and database.
