@@ -19,6 +19,7 @@ import {
 } from "../support/workspace.mjs";
 
 const db = `e2e_diagram_${process.pid}`;
+const LARGE_TABLES = 1200;
 let app;
 let answerDialog;
 
@@ -26,6 +27,11 @@ before(async () => {
   assert.ok(pg.host && pg.port && pg.password, "PG_* must come from scripts/test-services");
   psql("postgres", `DROP DATABASE IF EXISTS ${db}; CREATE DATABASE ${db};`);
   const wide = Array.from({ length: 201 }, (_, i) => `CREATE TABLE wide.t${i} (id integer PRIMARY KEY);`).join("\n");
+  // More tables than the flow is handed at once near: a chain, each referring to the one before.
+  const chain = Array.from(
+    { length: LARGE_TABLES },
+    (_, i) => `CREATE TABLE chain.t${i} (id integer PRIMARY KEY${i > 0 ? `, prev_id integer REFERENCES chain.t${i - 1}(id)` : ""});`,
+  ).join("\n");
   // 100 tables, 99 of them referring to the first: drawn as one layer, they make a row 30,000
   // pixels long unless the layout folds it.
   const hub = Array.from(
@@ -45,6 +51,8 @@ before(async () => {
                              PRIMARY KEY (post_id, tag_id));
      CREATE SCHEMA wide;
      ${wide}
+     CREATE SCHEMA chain;
+     ${chain}
      CREATE SCHEMA routes;
      CREATE TABLE routes.people (id integer PRIMARY KEY, full_name_of_the_person text, home_address character varying(255));
      CREATE TABLE routes.visits (id integer PRIMARY KEY, person_id integer REFERENCES routes.people(id), note text);
@@ -348,4 +356,41 @@ test("a schema of 201 tables drawn far out shows its real boxes when zoomed in, 
   await waitFor(async () => (await zoom()) <= fitted || (await zoomOut.click(), false), "the view zoomed out");
   await waitFor(async () => (await boxes()).length === 201, "the far drawing's boxes again");
   assert.equal(await driver().executeScript(`return document.querySelectorAll(".diagram-node").length;`), 0);
+});
+
+test("a schema of 1,200 tables zoomed in hands the canvas only the boxes about the view, with their lines, and others as the view moves", async () => {
+  await openDiagram("Diagram PG");
+  await choose(driver(), "Select schema", "chain");
+  const dialog = await driver().wait(until.elementLocated(By.css('[role="dialog"]')), WAIT_MS);
+  await dialog.findElement(By.xpath('.//button[normalize-space(.)="Continue"]')).click();
+  await waitFor(async () => (await boxes()).length > 0 && (await boxes()).every((b) => /^t\d+$/.test(b)), "the far drawing's boxes");
+  const zoomIn = await driver().findElement(By.css(".react-flow__controls-zoomin"));
+  await waitFor(async () => (await zoom()) >= 0.5 || (await zoomIn.click(), false), "the view zoomed in");
+  const shown = () =>
+    driver().executeScript(`return [...document.querySelectorAll(".diagram-node")].map((n) => n.dataset.table).sort();`);
+  // The overview draws every box the canvas holds.
+  const held = () => driver().executeScript(`return document.querySelectorAll(".react-flow__minimap-node").length;`);
+  await waitFor(async () => (await shown()).length > 0 && (await held()) > 0, "the real boxes about the view");
+  const first = await shown();
+  const heldFirst = await held();
+  assert.ok(heldFirst < LARGE_TABLES / 2, `the canvas holds ${heldFirst} of ${LARGE_TABLES} boxes`);
+  await waitFor(async () => (await driver().findElements(By.css(".diagram-edge"))).length > 0, "the lines of the boxes in view");
+
+  // Dragged by most of its width, from a point of the pane that no box covers.
+  const start = await driver().executeScript(`
+    const pane = document.querySelector(".diagram-canvas").getBoundingClientRect();
+    for (let y = pane.top + 20; y < pane.bottom - 20; y += 7)
+      for (let x = pane.left + pane.width * 0.8; x < pane.right - 20; x += 7)
+        if (document.elementFromPoint(x, y)?.classList.contains("react-flow__pane")) return { x: Math.round(x), y: Math.round(y), width: pane.width };
+    return null;`);
+  assert.ok(start, "an empty point of the pane");
+  const distance = Math.round(start.width * 0.7);
+  let drag = driver().actions().move({ x: start.x, y: start.y }).press();
+  for (let i = 0; i < 7; i++) drag = drag.move({ origin: Origin.POINTER, x: -Math.round(distance / 7), y: 0 }).pause(50);
+  await drag.release().perform();
+  await waitFor(async () => {
+    const now = await shown();
+    return now.length > 0 && now.some((table) => !first.includes(table));
+  }, "other real boxes after the view moved");
+  assert.ok((await held()) < LARGE_TABLES / 2, "the canvas still holds only the boxes about the view");
 });

@@ -1,8 +1,9 @@
 import { useStore, ViewportPortal } from "@xyflow/react";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { indexBoxes, type BoxIndex } from "./boxIndex";
+import type { BoxIndex } from "./boxIndex";
 import { EDGE_COLOR, SELECTED_COLOR } from "./cardinality";
 import { FAR_ZOOM, type DiagramEdge, type DiagramNode } from "./diagramModel";
+import { useBoxIndex } from "./diagramIndexes";
 import { diagramStore } from "./diagramStore";
 import { afterNextPaint } from "./frames";
 import {
@@ -118,32 +119,6 @@ function useLaterLines(boxes: BoxIndex<DiagramNode> | null, edges: DiagramEdge[]
     };
   }, [boxes, edges]);
   return lines?.edges === edges ? lines.paths : null;
-}
-
-// Each array of boxes is filed once, whenever the far drawing comes back to it.
-const filed = new WeakMap<readonly DiagramNode[], BoxIndex<DiagramNode>>();
-
-/**
- * The boxes filed by where they are, in slices: the first time a diagram is drawn far, its boxes
- * come a few frames later. Boxes that merely move keep the last index until theirs is filed; a
- * new diagram has none until then.
- */
-function useBoxIndex(nodes: DiagramNode[], edges: DiagramEdge[]): BoxIndex<DiagramNode> | null {
-  const [last, setLast] = useState<{ edges: DiagramEdge[]; index: BoxIndex<DiagramNode> } | null>(null);
-  useEffect(() => {
-    const known = filed.get(nodes);
-    if (known) return;
-    let wanted = true;
-    void indexBoxes(nodes, afterNextPaint, () => wanted).then((index) => {
-      if (!index) return;
-      filed.set(nodes, index);
-      setLast({ edges, index });
-    });
-    return () => {
-      wanted = false;
-    };
-  }, [nodes, edges]);
-  return filed.get(nodes) ?? (last?.edges === edges ? last.index : null);
 }
 
 // Where a box's title sits, as in a box drawn near.

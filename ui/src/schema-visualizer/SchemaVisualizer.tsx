@@ -21,7 +21,8 @@ import { diagramStore } from "./diagramStore";
 import { EdgeLabelLayer } from "./edgeLabelLayer";
 import { exportDiagram } from "./exportDiagram";
 import { FarDrawing, useFarDrawing } from "./FarDrawing";
-import { flowEdges, flowNodes } from "./flowHandover";
+import { useNearHandover } from "./diagramIndexes";
+import { FLOW_ALL_MOST, flowEdges, flowNodes } from "./flowHandover";
 import type { ExportBackground, ExportScope, ImageFormat } from "./exportImage";
 import { Legend } from "./Legend";
 import { Overlays } from "./Overlays";
@@ -130,8 +131,13 @@ function Canvas({ connectionId }: SchemaVisualizerProps) {
   const fitted = fittedFor === edges;
   // Far out the diagram is one drawing of its own: the flow draws none of its boxes and lines.
   const far = useFarDrawing();
-  const handedNodes = useMemo(() => flowNodes(nodes, { fitted, far }), [fitted, far, nodes]);
-  const handedEdges = useMemo(() => flowEdges(edges, selectedEdgeId, { fitted, far }), [fitted, far, edges, selectedEdgeId]);
+  // Near, a large diagram hands the flow only the boxes about the view.
+  const near = useNearHandover(nodes, edges, selectedEdgeId, fitted && !far && !drawingAll && nodes.length > FLOW_ALL_MOST);
+  const handedNodes = useMemo(() => near?.nodes ?? flowNodes(nodes, { fitted, far }), [near, fitted, far, nodes]);
+  const handedEdges = useMemo(
+    () => near?.edges ?? flowEdges(edges, selectedEdgeId, { fitted, far }),
+    [near, fitted, far, edges, selectedEdgeId],
+  );
 
   // The diagram fits itself to the view each time a new one is shown.
   useEffect(() => {

@@ -37,9 +37,15 @@ describe("the index of the boxes", () => {
     expect(tall.inView({ x: 0, y: 4.5 * BOX_SQUARE, width: 10, height: 10 }).map((b) => b.id)).toEqual(["tall"]);
   });
 
-  it("finds a box by name", () => {
+  it("finds a box by name, and where it is in the order the boxes were added", () => {
     expect(filed.get("t7")).toBe(boxes[7]);
     expect(filed.get("none")).toBeUndefined();
+    expect([filed.placeOf("t7"), filed.placeOf("none")]).toEqual([7, undefined]);
+  });
+
+  it("gives where the boxes in view are in the order they were added", () => {
+    const view = { x: 0, y: 0, width: 2 * BOX_SQUARE, height: 2 * BOX_SQUARE };
+    expect(filed.placesInView(view).map((place) => boxes[place])).toEqual(boxesInView(boxes, view));
   });
 });
 

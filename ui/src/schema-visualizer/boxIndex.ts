@@ -1,4 +1,4 @@
-import { boxesInView, type Rect } from "./farView";
+import { reachesInto, type Rect } from "./farView";
 import { inSlices, performanceNow, type Clock, type Pause } from "./slices";
 
 /** The side of a square of the diagram whose boxes are filed together. */
@@ -18,14 +18,14 @@ interface Box {
  */
 export class BoxIndex<T extends Box> {
   private readonly boxes: T[] = [];
-  private readonly byId = new Map<string, T>();
+  private readonly placeById = new Map<string, number>();
   private readonly squares = new Map<string, number[]>();
 
   constructor(private readonly side = BOX_SQUARE) {}
 
   add(box: T): void {
     const index = this.boxes.push(box) - 1;
-    this.byId.set(box.id, box);
+    this.placeById.set(box.id, index);
     const { x, y } = box.position;
     this.eachSquare({ x, y, width: box.initialWidth, height: box.initialHeight }, (key) => {
       const filed = this.squares.get(key);
@@ -35,18 +35,28 @@ export class BoxIndex<T extends Box> {
   }
 
   get(id: string): T | undefined {
-    return this.byId.get(id);
+    const place = this.placeById.get(id);
+    return place === undefined ? undefined : this.boxes[place];
+  }
+
+  /** Where the box of that name is in the order the boxes were added. */
+  placeOf(id: string): number | undefined {
+    return this.placeById.get(id);
   }
 
   /** The boxes that reach into the view, even by an edge, in the order they were added. */
   inView(view: Rect): T[] {
+    return this.placesInView(view).map((place) => this.boxes[place]!);
+  }
+
+  /** Where in the order they were added the boxes that reach into the view are, in that order. */
+  placesInView(view: Rect): number[] {
     const found = new Set<number>();
-    const take = (filed: number[] | undefined) => filed?.forEach((index) => found.add(index));
+    const take = (filed: number[] | undefined) => filed?.forEach((place) => found.add(place));
     // A view over more squares than hold boxes looks through those that do.
     if (this.squaresOver(view) > this.squares.size) for (const filed of this.squares.values()) take(filed);
     else this.eachSquare(view, (key) => take(this.squares.get(key)));
-    const candidates = [...found].sort((a, b) => a - b).map((index) => this.boxes[index]!);
-    return boxesInView(candidates, view);
+    return [...found].sort((a, b) => a - b).filter((place) => reachesInto(this.boxes[place]!, view));
   }
 
   private span(from: number, length: number): [first: number, last: number] {

@@ -24,6 +24,15 @@ describe("routeEdge", () => {
     ["round a box in a taller middle", from, box(600, 600), source, { x: 600, y: 700 }, [box(280, 200, 240, 300)], undefined],
     ["back to a box on the left, round both", box(600, 0), box(0, 0), { x: 840, y: 60 }, { x: 0, y: 100 }, [], undefined],
     ["back into its own box, round it", from, from, source, { x: 0, y: 140 }, [box(300, -40)], undefined],
+    [
+      "among 200 boxes above and below, one vertical run round the box in the middle",
+      from,
+      to,
+      source,
+      target,
+      [box(300, 75, 150, 10), ...Array.from({ length: 200 }, (_, i) => box(250 + (i % 10) * 30, i % 2 ? -600 : 500, 20, 50))],
+      4,
+    ],
   ])("%s", (_, sourceBox, targetBox, start, end, others, points) => {
     const route = routeEdge(start, end, sourceBox, targetBox, others);
     expect(route[0]).toEqual(start);

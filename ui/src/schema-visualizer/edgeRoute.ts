@@ -21,6 +21,9 @@ const LANES = 16;
 // Past this many boxes only routes with one vertical run are looked for: the full search would
 // cost too much on each frame of a drag.
 const MOST_BOXES_FOR_LANES = 150;
+// Past it too, only the vertical runs nearest the middle are tried: a long line across a large
+// diagram has no clear one, and trying a run by each of hundreds of boxes cost it milliseconds.
+const MOST_RUNS_TRIED = 24;
 const EPSILON = 0.5;
 
 const crossesBox = (a: Point, b: Point, box: Box) =>
@@ -28,6 +31,9 @@ const crossesBox = (a: Point, b: Point, box: Box) =>
   Math.min(a.x, b.x) < box.right - EPSILON &&
   Math.max(a.y, b.y) > box.top + EPSILON &&
   Math.min(a.y, b.y) < box.bottom - EPSILON;
+
+const overlaps = (box: Box, area: Box) =>
+  box.right > area.left - EPSILON && box.left < area.right + EPSILON && box.bottom > area.top - EPSILON && box.top < area.bottom + EPSILON;
 
 const clearOf = (points: readonly Point[], boxes: readonly Box[]) => {
   for (let i = 1; i < points.length; i++) {
@@ -64,10 +70,16 @@ export function routeEdge(source: Point, target: Point, sourceBox: Box, targetBo
   const oneRun = (x: number) => [source, { x, y: source.y }, { x, y: target.y }, target];
 
   if (into >= out) {
-    const xs = nearest([middle, out, into, ...padded.flatMap((b) => [b.left, b.right])].filter((x) => x >= out && x <= into), middle, Infinity);
+    const runs = others.length <= MOST_BOXES_FOR_LANES ? Infinity : MOST_RUNS_TRIED;
+    const xs = nearest([middle, out, into, ...padded.flatMap((b) => [b.left, b.right])].filter((x) => x >= out && x <= into), middle, runs);
+    // A route of one vertical run keeps between its two ends: only the boxes there can be in its
+    // way. Against all of them, the lines about the view of a large diagram took the window for
+    // half a second each time its boxes were measured.
+    const between = { left: source.x, top: Math.min(source.y, target.y), right: target.x, bottom: Math.max(source.y, target.y) };
+    const inReach = [...own, ...padded.filter((box) => overlaps(box, between))];
     for (const x of xs) {
       const route = oneRun(x);
-      if (clearOf(route, boxes)) return simplified(route);
+      if (clearOf(route, inReach)) return simplified(route);
     }
   }
   if (others.length <= MOST_BOXES_FOR_LANES) {

@@ -26,14 +26,13 @@ interface Placed {
   initialHeight: number;
 }
 
+/** Whether a box reaches into the view, even by an edge. */
+export const reachesInto = ({ position, initialWidth, initialHeight }: Placed, view: Rect) =>
+  position.x + initialWidth >= view.x && position.x <= view.x + view.width && position.y + initialHeight >= view.y && position.y <= view.y + view.height;
+
 /** The boxes that reach into the view, even by an edge. */
 export function boxesInView<T extends Placed>(nodes: readonly T[], view: Rect): T[] {
-  const right = view.x + view.width;
-  const bottom = view.y + view.height;
-  return nodes.filter(
-    ({ position, initialWidth, initialHeight }) =>
-      position.x + initialWidth >= view.x && position.x <= right && position.y + initialHeight >= view.y && position.y <= bottom,
-  );
+  return nodes.filter((node) => reachesInto(node, view));
 }
 
 /** How many boxes are drawn after the next frame, given how many are drawn now. */
