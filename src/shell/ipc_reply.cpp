@@ -52,10 +52,19 @@ ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
   return [pending, shell_lifetime, long_replies, text](Result<std::string> outcome) {
     // Cut and escaped here, on the thread that answered, rather than on the main one.
     if (outcome && text == ReplyText::Json && outcome->size() > kReplyPartBytes) {
-      std::string told = long_replies->hold(parted_reply(std::move(*outcome))).dump();
-      run_on_main([pending, shell_lifetime, told = std::move(told)] {
-        if (shell_lifetime.lock())
-          send(*pending, jsc_value_new_from_json(pending->js, told.c_str()));
+      Json told = long_replies->hold(parted_reply(std::move(*outcome)));
+      // The first part goes with the answer: the page would ask for it at once, a round trip
+      // through both processes' main threads spent waiting.
+      Result<std::string> first = long_replies->take({{"id", told["parted"]["id"]}, {"index", 0}});
+      run_on_main([pending, shell_lifetime, told = told.dump(), first = std::move(first)] {
+        if (!shell_lifetime.lock()) return;
+        JSCValue* value = jsc_value_new_from_json(pending->js, told.c_str());
+        if (first) {
+          JSCValue* part = string_value(pending->js, *first);
+          jsc_value_object_set_property(value, "first", part);
+          g_object_unref(part);
+        }
+        send(*pending, value);
       });
       return;
     }

@@ -20,8 +20,9 @@ enum class ReplyText { Json, Part };
 
 // The reply channel of one page message, usable from any thread: the reply goes back on the
 // main thread. A reply that is never sent is released on the main thread too. JSON text longer
-// than kReplyPartBytes is held in `long_replies`, and the page is told how to take its parts;
-// shorter JSON text goes as ascii_json_text makes it.
+// than kReplyPartBytes is held in `long_replies`, and the page is told how to take its parts,
+// the first of which comes with what it is told ({parted, first}); shorter JSON text goes as
+// ascii_json_text makes it.
 ReplyFn make_ipc_reply(WebKitScriptMessageReply* reply, JSCContext* js,
                        std::weak_ptr<const void> shell_lifetime,
                        std::shared_ptr<ReplyParts> long_replies, ReplyText text);

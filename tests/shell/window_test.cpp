@@ -8,6 +8,7 @@
 #include "../support/eventually.hpp"
 #include "lib/command_builder.hpp"
 #include "shell/content_security_policy.hpp"
+#include "shell/reply_parts.hpp"
 #include "shell_fixture.hpp"
 
 namespace marovent::shell {
@@ -74,6 +75,15 @@ Registry test_registry(Gates& gates) {
         return Json(nullptr);
       },
       arg<std::string>("text")));
+  r.add(make_command<Inject::None>(
+      "long_text", Mode::Async,
+      [](std::int64_t n) -> Result<Json> {
+        std::string text;
+        for (std::int64_t i = 0; std::ssize(text) < n; ++i) text += std::to_string(i) + ' ';
+        text.resize(static_cast<std::size_t>(n));
+        return Json(text);
+      },
+      arg<std::int64_t>("n")));
   r.add(make_command<Inject::None>("fails", Mode::Async,
                                    []() -> Result<Json> { return fail("it went wrong"); }));
   r.add(make_command<Inject::None>("fails_with_nul", Mode::Sync,
@@ -135,6 +145,26 @@ TEST_F(ShellWindow, ArgumentsAndRepliesCrossTheBridge) {
   for (const auto& c : cases) {
     EXPECT_EQ(page_call(view(), std::string("return await ") + c.call + ";"), c.expected) << c.call;
   }
+}
+
+TEST_F(ShellWindow, ALongReplyComesWithItsFirstPartAndThePageTakesTheRest) {
+  // 2.5 MB of numbers: three parts of a string's own text.
+  const std::string call = R"JS(
+    const post = (cmd, args) => window.webkit.messageHandlers.ipc.postMessage({ cmd, args });
+    const reply = await post('long_text', '{"n": 2500000}');
+    const parts = [reply.first];
+    // The first is not handed over again.
+    const again = await post('shell:reply_part', JSON.stringify({ id: reply.parted.id, index: 0 }));
+    for (let index = 1; index < reply.parted.parts; index++)
+      parts.push(await post('shell:reply_part', JSON.stringify({ id: reply.parted.id, index })));
+    const text = parts.join('');
+    let expected = '';
+    for (let i = 0; expected.length < 2500000; i++) expected += i + ' ';
+    return { parts: reply.parted.parts, string: reply.parted.string, whole: text === expected.slice(0, 2500000),
+             again: again.error };
+  )JS";
+  EXPECT_EQ(page_call(view(), call),
+            Json({{"parts", 3}, {"string", true}, {"whole", true}, {"again", kReplyPartTaken}}));
 }
 
 TEST_F(ShellWindow, ATooDeepMessageIsRefusedAndTheBridgeGoesOnServing) {

@@ -97,32 +97,37 @@ describe("invoke through the shell's ipc handler", () => {
     expect(posted).toEqual([{ cmd: "take_int", args: '{"n":5}' }]);
   });
 
-  // The shell's answer to a long reply, whose parts it then hands over one message each while
-  // it holds them.
+  // The shell's answer to a long reply, with its first part unless told otherwise, whose other
+  // parts it then hands over one message each while it holds them.
   const partedShell =
-    (parts: unknown[], string: boolean, held = true): PostMessage =>
+    (parts: unknown[], string: boolean, held = true, withFirst = true): PostMessage =>
     async ({ cmd, args }) => {
-      if (cmd !== REPLY_PART_COMMAND) return { parted: { id: 7, parts: parts.length, string } };
+      if (cmd !== REPLY_PART_COMMAND)
+        return { parted: { id: 7, parts: parts.length, string }, ...(withFirst ? { first: parts[0] } : {}) };
       const { id, index } = JSON.parse(args as string) as { id: number; index: number };
       return held && id === 7 ? parts[index] : { error: "the rest of this reply is no longer held" };
     };
 
   it.each([
-    ["JSON text, parsed once whole", ['{"rows":[[1,', '"a"]]}'], false, { rows: [[1, "a"]] }],
-    ["a string's own text, taken as it is", ['{"key": "v', 'v\\"}'], true, '{"key": "vv\\"}'],
-    ["one part", ["[1]"], false, [1]],
-  ])("takes a long reply given in parts as %s", async (_case, parts, string, value) => {
-    const sent = installWebkitIpc(partedShell(parts, string));
+    ["JSON text, parsed once whole", ['{"rows":[[1,', '"a"]]}'], false, true, { rows: [[1, "a"]] }],
+    ["a string's own text, taken as it is", ['{"key": "v', 'v\\"}'], true, true, '{"key": "vv\\"}'],
+    ["one part", ["[1]"], false, true, [1]],
+    ["parts without the first in the answer", ['{"rows":[[1,', '"a"]]}'], false, false, { rows: [[1, "a"]] }],
+  ])("takes a long reply given in parts as %s", async (_case, parts, string, withFirst, value) => {
+    const sent = installWebkitIpc(partedShell(parts, string, true, withFirst));
     await expect(invoke("get_cell_value", { column: "doc" })).resolves.toEqual(value);
+    // The parts not in the answer are asked for, each once.
+    const asked = parts.map((_part, index) => index).slice(withFirst ? 1 : 0);
     expect(sent).toEqual([
       { cmd: "get_cell_value", args: { column: "doc" } },
-      ...parts.map((_part, index) => ({ cmd: REPLY_PART_COMMAND, args: { id: 7, index } })),
+      ...asked.map((index) => ({ cmd: REPLY_PART_COMMAND, args: { id: 7, index } })),
     ]);
   });
 
   it.each([
-    ["a part the shell no longer holds", partedShell(["[1"], false, false), "the rest of this reply is no longer held"],
-    ["a part that is not text", partedShell([5], false), "Malformed part 0 of a long reply: got number"],
+    ["a part the shell no longer holds", partedShell(["[1", "]"], false, false), "the rest of this reply is no longer held"],
+    ["a first part that is not text", partedShell([5], false), "Malformed part 0 of a long reply: got number"],
+    ["a later part that is not text", partedShell(["[1", 5], false), "Malformed part 1 of a long reply: got number"],
   ])("rejects a long reply with %s", async (_case, shell, text) => {
     installWebkitIpc(shell);
     await expect(invoke("cmd")).rejects.toBe(text);

@@ -18,10 +18,12 @@ export const REPLY_PART_COMMAND = "shell:reply_part";
 /**
  * What the shell answers in place of a long reply, whose parts it holds: WebKit hands a reply
  * to the page in one task, and one of 20 MB stopped the page's frames for half a second.
- * `string`: the parts are a string's own text rather than JSON text.
+ * `string`: the parts are a string's own text rather than JSON text. `first`: the first part,
+ * which comes with the answer; the page asks for the others.
  */
 interface PartedReply {
   parted: { id: number; parts: number; string: boolean };
+  first?: unknown;
 }
 
 const isPartedReply = (reply: unknown): reply is PartedReply =>
@@ -32,15 +34,16 @@ const isPartedReply = (reply: unknown): reply is PartedReply =>
  * between them. Resolves as a short reply would: JSON text, or a `StringReply`.
  */
 export async function takeParts(
-  { parted }: PartedReply,
+  { parted, first }: PartedReply,
   takePart: (request: { id: number; index: number }) => Promise<unknown>,
 ): Promise<string | StringReply> {
   const parts: string[] = [];
-  for (let index = 0; index < parted.parts; index++) {
-    const part = await takePart({ id: parted.id, index });
+  const add = (part: unknown, index: number) => {
     if (typeof part !== "string") throw `Malformed part ${index} of a long reply: got ${typeof part}`;
     parts.push(part);
-  }
+  };
+  if (first !== undefined) add(first, 0);
+  for (let index = parts.length; index < parted.parts; index++) add(await takePart({ id: parted.id, index }), index);
   const text = parts.join("");
   return parted.string ? { string: text } : text;
 }
