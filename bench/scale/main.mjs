@@ -30,6 +30,8 @@ const DIAGRAM = { tables: 1000, keys: 8, columns: 10 };
 // The schema of tens of thousands of tables: drawn only where the view is.
 const HUGE_DIAGRAM = { tables: 50_000, keys: 2, columns: 10 };
 const HUGE_WATCH_MS = 10_000;
+// Then zoomed in from the fitted view, far enough for the real boxes, and watched again.
+const HUGE_ZOOM_IN_WATCH_MS = 8000;
 const HUGE_FIRST_FRAME_MS = 15_000;
 // The memory left after leaving the diagram, beside what the program held before it.
 const LEFT_PSS_RATIO = 1.2;
@@ -374,6 +376,13 @@ async function hugeDiagramCase() {
   await settle();
   const after = programPss.total(app);
   if (process.env.BENCH_SCALE_TRACE) console.log("left:", JSON.stringify(programPss.byProcess(app)));
+  // Drawn again, then zoomed in from the fitted view far enough for the real boxes: after the
+  // memory left by leaving is read, which a view zoomed in would raise.
+  await railTo("Schema Visualizer");
+  const again = await measure(probe.chooseSchemaInDiagramAction, probe.diagramDrawnDone, { schema: "diagram_huge", tables, confirm: true, inView: true });
+  await driver().executeScript(probe.takeContinued);
+  const zoomed = again.failed ? again : await measure(probe.zoomInAction, probe.timePassedDone, { ms: HUGE_ZOOM_IN_WATCH_MS, clicks: 10 });
+  const held = zoomed.failed ? null : await driver().executeScript(probe.boxesHeld);
   const firstMs = first.failed ? undefined : first.end - continued;
   const gap = first.failed || watched.failed ? undefined : Math.max(first.gap, watched.gap);
   const verdict = (ok) => (ok ? "met" : "MISSED");
@@ -383,6 +392,9 @@ async function hugeDiagramCase() {
       ? ""
       : `longest frame gap ${shown(gap)} (target <= ${TARGET_GAP_MS} ms: ${verdict(gap <= TARGET_GAP_MS)}; until the first frame ${shown(first.gap)}, ` +
         `then over ${HUGE_WATCH_MS / 1000} s ${shown(watched.gap)})`,
+    zoomed.failed
+      ? `zoomed in ${zoomed.failed}`
+      : `zoomed in, longest frame gap over ${HUGE_ZOOM_IN_WATCH_MS / 1000} s ${shown(zoomed.gap)} with ${held} boxes held by the canvas, PSS ${mib(zoomed.peak)}`,
     `peak PSS ${mib(peak)} (target <= ${gib(DIAGRAM_PSS)}: ${verdict(peak <= DIAGRAM_PSS)})`,
     `PSS before ${mib(before)}, after leaving ${mib(after)}, ratio ${(after / before).toFixed(2)} (target <= ${LEFT_PSS_RATIO}: ${verdict(after / before <= LEFT_PSS_RATIO)})`,
   ];

@@ -224,6 +224,18 @@ export function diagramDrawnDone({ tables, confirm, inView = false }) {
 
 export function noAction() {}
 
+/** Presses the canvas's zoom-in button `clicks` times. */
+export function zoomInAction({ clicks }) {
+  const button = document.querySelector(".react-flow__controls-zoomin");
+  if (!button) throw new Error("no zoom-in button");
+  for (let i = 0; i < clicks; i++) button.click();
+}
+
+/** How many boxes the canvas holds: its overview draws each of them. */
+export function boxesHeld() {
+  return document.querySelectorAll(".react-flow__minimap-node").length;
+}
+
 /** Holds once `ms` have passed since the first check. */
 export function timePassedDone({ ms }) {
   window.__watchFrom ??= performance.now();
