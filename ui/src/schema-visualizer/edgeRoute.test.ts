@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { routeEdge, routePath, type Box, type Point } from "./edgeRoute";
+import { MOST_BOXES_ROUTED, routeEdge, routePath, type Box, type Point } from "./edgeRoute";
 
 const box = (left: number, top: number, width = 240, height = 200): Box => ({ left, top, right: left + width, bottom: top + height });
 
@@ -46,6 +46,15 @@ describe("routeEdge", () => {
     expect(throughBox(route, shrunk(sourceBox))).toBe(false);
     expect(throughBox(route, shrunk(targetBox))).toBe(false);
     if (points !== undefined) expect(route).toHaveLength(points);
+  });
+
+  it("among more boxes than it routes round, takes the plain run in the middle, through a box in its way", () => {
+    const inTheWay = box(400, 75, 40, 10);
+    const far = Array.from({ length: MOST_BOXES_ROUTED }, (_, i) => box(10_000 + 300 * i, 5000));
+    const route = routeEdge(source, target, from, to, [inTheWay, ...far]);
+    expect(route).toEqual([source, { x: 420, y: 60 }, { x: 420, y: 100 }, target]);
+    // With one box fewer it goes round.
+    expect(throughBox(routeEdge(source, target, from, to, [inTheWay, ...far.slice(1)]), inTheWay)).toBe(false);
   });
 
   it("draws rounded corners and puts the label on the middle run", () => {

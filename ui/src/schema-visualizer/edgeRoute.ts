@@ -24,6 +24,9 @@ const MOST_BOXES_FOR_LANES = 150;
 // Past it too, only the vertical runs nearest the middle are tried: a long line across a large
 // diagram has no clear one, and trying a run by each of hundreds of boxes cost it milliseconds.
 const MOST_RUNS_TRIED = 24;
+// Past this many, no way round is looked for at all: the lines about the view of a large diagram,
+// routed again each time its boxes were measured, held the window for hundreds of milliseconds.
+export const MOST_BOXES_ROUTED = 400;
 const EPSILON = 0.5;
 
 const crossesBox = (a: Point, b: Point, box: Box) =>
@@ -57,6 +60,12 @@ const nearest = (values: number[], to: number, count: number) =>
  * wins. Where none is clear the plain route is kept.
  */
 export function routeEdge(source: Point, target: Point, sourceBox: Box, targetBox: Box, others: readonly Box[]): Point[] {
+  const out = source.x + STUB;
+  const into = target.x - STUB;
+  const middle = (source.x + target.x) / 2;
+  const oneRun = (x: number) => [source, { x, y: source.y }, { x, y: target.y }, target];
+  const plain = () => simplified(oneRun(into >= out ? middle : out));
+  if (others.length > MOST_BOXES_ROUTED) return plain();
   const padded = others.map((b) => ({ left: b.left - CLEAR, top: b.top - CLEAR, right: b.right + CLEAR, bottom: b.bottom + CLEAR }));
   // The line touches its own boxes where it leaves and arrives, wherever the handle sits on the edge.
   const own = [
@@ -64,10 +73,6 @@ export function routeEdge(source: Point, target: Point, sourceBox: Box, targetBo
     { ...targetBox, left: Math.max(targetBox.left, target.x) },
   ];
   const boxes = [...own, ...padded];
-  const out = source.x + STUB;
-  const into = target.x - STUB;
-  const middle = (source.x + target.x) / 2;
-  const oneRun = (x: number) => [source, { x, y: source.y }, { x, y: target.y }, target];
 
   if (into >= out) {
     const runs = others.length <= MOST_BOXES_FOR_LANES ? Infinity : MOST_RUNS_TRIED;
@@ -101,7 +106,7 @@ export function routeEdge(source: Point, target: Point, sourceBox: Box, targetBo
     }
     if (best) return simplified(best);
   }
-  return simplified(oneRun(into >= out ? middle : out));
+  return plain();
 }
 
 /** The route without points that turn nowhere. */
