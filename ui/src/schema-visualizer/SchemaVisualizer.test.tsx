@@ -208,7 +208,8 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
     const releases = () => sent.filter(({ cmd }) => cmd === "plugin:webview|release_memory");
     expect(releases()).toEqual([]);
     view.unmount();
-    await waitFor(() => expect(releases()).toHaveLength(1));
+    // It waits for the bridge to be quiet a moment.
+    await waitFor(() => expect(releases()).toHaveLength(1), { timeout: 10_000 });
     expect(boxesAtRelease).toBe(0);
   });
 });

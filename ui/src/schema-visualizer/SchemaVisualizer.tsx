@@ -13,7 +13,7 @@ import {
 } from "@xyflow/react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useColorScheme } from "../frame/useColorScheme";
-import { releasePageMemory } from "../shell";
+import { releasePageMemory, whenBridgeQuiet } from "../shell";
 import { tabStore } from "../stores/tabStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { diagramBounds, type DiagramEdge } from "./diagramModel";
@@ -65,8 +65,9 @@ function useDiagramLoad(connectionId: string) {
   useEffect(
     () => () => {
       diagramStore.getState().reset();
-      // Nothing on the page allocates once it is left, so its memory stays until asked back.
-      void releasePageMemory();
+      // Nothing on the page allocates once it is left, so its memory stays until asked back;
+      // asked once the view that follows has loaded, its replies' garbage goes with it.
+      void whenBridgeQuiet().then(releasePageMemory);
     },
     [],
   );

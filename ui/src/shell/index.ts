@@ -9,4 +9,5 @@ export * from "./fs";
 export * from "./window";
 export * from "./opener";
 export { releasePageMemory } from "./memory";
+export { whenBridgeQuiet } from "./bridgeQuiet";
 export { saveGeneratedFile } from "./saveGeneratedFile";

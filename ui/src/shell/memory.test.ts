@@ -1,19 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { installHeldBridge } from "../test/fakeBridge";
 import { setTransport } from "./transport";
 import { releasePageMemory } from "./memory";
 
 const RELEASE = "plugin:webview|release_memory";
-
-// A shell whose releases are answered by the test, one at a time, in order.
-function heldShell() {
-  const sent: string[] = [];
-  const answers: ((reply: string) => void)[] = [];
-  setTransport((cmd) => {
-    sent.push(cmd);
-    return new Promise<string>((resolve) => answers.push(resolve));
-  });
-  return { sent, answer: (released: boolean) => answers.shift()?.(JSON.stringify(released)) };
-}
 
 describe("releasePageMemory", () => {
   it.each([
@@ -31,7 +21,7 @@ describe("releasePageMemory", () => {
   });
 
   it("serves the calls made while one runs by a single one after it", async () => {
-    const shell = heldShell();
+    const shell = installHeldBridge();
     const first = releasePageMemory();
     const later = [releasePageMemory(), releasePageMemory(), releasePageMemory()];
     expect(shell.sent).toEqual([RELEASE]);

@@ -22,3 +22,17 @@ export function installFakeBridge(handlers: Record<string, FakeHandler> = {}): S
   });
   return sent;
 }
+
+/**
+ * Stands in for a backend that answers when the test says: every command waits, and
+ * `answer(value)` replies to the oldest one still waiting.
+ */
+export function installHeldBridge() {
+  const sent: string[] = [];
+  const answers: ((reply: string) => void)[] = [];
+  setTransport((cmd) => {
+    sent.push(cmd);
+    return new Promise<string>((resolve) => answers.push(resolve));
+  });
+  return { sent, answer: (value: unknown) => answers.shift()?.(JSON.stringify(value)) };
+}
