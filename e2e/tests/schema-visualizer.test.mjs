@@ -376,6 +376,32 @@ test("a schema of 1,200 tables zoomed in hands the canvas only the boxes about t
   assert.ok(heldFirst < LARGE_TABLES / 2, `the canvas holds ${heldFirst} of ${LARGE_TABLES} boxes`);
   await waitFor(async () => (await driver().findElements(By.css(".diagram-edge"))).length > 0, "the lines of the boxes in view");
 
+  // A box dragged by its title follows the pointer all the way: the canvas keeps it while its
+  // moves change the diagram's boxes.
+  const dragged = await driver().executeScript(`
+    const pane = document.querySelector(".diagram-canvas").getBoundingClientRect();
+    const inside = [...document.querySelectorAll(".diagram-node")].find((node) => {
+      const title = node.querySelector(".diagram-node__title").getBoundingClientRect();
+      return title.left > pane.left && title.top > pane.top && title.right + 150 < pane.right && title.bottom < pane.bottom;
+    });
+    return inside?.dataset.table ?? null;`);
+  assert.ok(dragged, "a box whose title is in the pane, with room on its right");
+  const placeOf = () =>
+    driver().executeScript(
+      `const node = document.querySelector('.react-flow__node[data-id="' + arguments[0] + '"]');
+       return node && node.getBoundingClientRect().left;`,
+      dragged,
+    );
+  const before = await placeOf();
+  const title = await driver().findElement(By.css(`.diagram-node[data-table="${dragged}"] .diagram-node__title`));
+  let move = driver().actions().move({ origin: title }).press();
+  for (let i = 0; i < 6; i++) move = move.move({ origin: Origin.POINTER, x: 20, y: 0 }).pause(50);
+  await move.release().perform();
+  await waitFor(async () => {
+    const after = await placeOf();
+    return after !== null && after - before >= 100;
+  }, `${dragged} dragged 120 px to the right`);
+
   // Dragged by most of its width, from a point of the pane that no box covers.
   const start = await driver().executeScript(`
     const pane = document.querySelector(".diagram-canvas").getBoundingClientRect();

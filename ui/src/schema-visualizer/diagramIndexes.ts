@@ -7,8 +7,10 @@ import { fileLinesByBox, handedArea, holds, nearHandover } from "./flowHandover"
 import { afterNextPaint } from "./frames";
 import { inSlices, performanceNow } from "./slices";
 
-// Each array of boxes is filed once, whichever drawing asks for it and however often.
+// Each array of boxes is filed once, whichever drawing asks for it and however often; and the
+// last index filed of each diagram (its lines stand for it), for its boxes once they move.
 const filed = new WeakMap<readonly DiagramNode[], BoxIndex<DiagramNode>>();
+const lastOfDiagram = new WeakMap<readonly DiagramEdge[], BoxIndex<DiagramNode>>();
 
 /**
  * The boxes filed by where they are, in slices, once `wanted`: the first time a diagram is drawn,
@@ -16,20 +18,22 @@ const filed = new WeakMap<readonly DiagramNode[], BoxIndex<DiagramNode>>();
  * filed; a new diagram has none until then.
  */
 export function useBoxIndex(nodes: DiagramNode[], edges: DiagramEdge[], wanted = true): BoxIndex<DiagramNode> | null {
-  const [last, setLast] = useState<{ edges: DiagramEdge[]; index: BoxIndex<DiagramNode> } | null>(null);
+  // Set to draw again once an index is filed.
+  const [, setFiled] = useState<BoxIndex<DiagramNode> | null>(null);
   useEffect(() => {
     if (!wanted || filed.has(nodes)) return;
     let current = true;
     void indexBoxes(nodes, afterNextPaint, () => current).then((index) => {
       if (!index) return;
       filed.set(nodes, index);
-      setLast({ edges, index });
+      lastOfDiagram.set(edges, index);
+      setFiled(index);
     });
     return () => {
       current = false;
     };
   }, [nodes, edges, wanted]);
-  return filed.get(nodes) ?? (last?.edges === edges ? last.index : null);
+  return filed.get(nodes) ?? lastOfDiagram.get(edges) ?? null;
 }
 
 const linesByBox = new WeakMap<readonly DiagramEdge[], ReadonlyMap<string, DiagramEdge[]>>();
