@@ -27,6 +27,19 @@ describe("catalogStore", () => {
     expect(names().slice(0, 3).sort()).toEqual(["get_connections", "get_folders", "get_tags"]);
   });
 
+  it.each([
+    ["none", []],
+    ["some", ["c", "a"]],
+  ])("keeps the recent list it has when the backend answers the same (%s)", async (_, recent) => {
+    installFakeCatalog({ connections: ["a", "b", "c"].map((id) => connection({ id })), recent });
+    await store().loadAll();
+    await store().loadRecent();
+    const kept = store().recent;
+    expect(ids(kept)).toEqual(recent);
+    await store().loadRecent();
+    expect(store().recent).toBe(kept);
+  });
+
   it("keeps the arrays and reports the text when a full load fails", async () => {
     installFakeCatalog({ connections: [connection({ id: "a" })] });
     await store().loadAll();

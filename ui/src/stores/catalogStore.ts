@@ -92,7 +92,12 @@ export const catalogStore = create<CatalogState>()((set, get) => ({
       const connection = byId.get(entry.connection_id);
       return connection ? [connection] : [];
     });
-    set({ recent: recent.slice(0, RECENT_LIMIT) });
+    const next = recent.slice(0, RECENT_LIMIT);
+    // The start asks twice (the catalog's load and the home view's); an answer that changes
+    // nothing redraws nothing, where the first frame is still being drawn.
+    const kept = get().recent;
+    if (next.length === kept.length && next.every((connection, index) => connection === kept[index])) return;
+    set({ recent: next });
   },
 
   recordRecent: async (connectionId) => {
