@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,12 @@
 
 namespace marovent {
 namespace {
+
+// The most one write call hands the system. A write of 2 MiB or more is cached in whole 2 MiB
+// pages, and on a virtual machine that gives its free memory back to the host those are the
+// pages the host took away, slow to touch again: with 8 MiB writes a 1.2 GB dump spent 5-13 s
+// in the kernel's copy, with 1 MiB writes under 1 s.
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 std::unexpected<ReplaceError> refuse(ReplaceError::Kind kind, int code) {
   return std::unexpected(ReplaceError{kind, code});
@@ -208,7 +215,7 @@ ReplacedFile::~ReplacedFile() {
 
 std::expected<void, int> ReplacedFile::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    ssize_t written = ::write(fd_, bytes.data(), std::min(bytes.size(), kWritePiece));
     if (written < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(errno);

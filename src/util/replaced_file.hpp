@@ -61,7 +61,8 @@ class ReplacedFile {
   // Where the new file or folder is until the commit: what a tool is told to write to.
   const std::string& path() const { return temp_path_; }
 
-  // Writes all of `bytes` to the new file, resuming after short writes and interrupted calls.
+  // Writes all of `bytes` to the new file, at most 1 MiB a call, resuming after short writes
+  // and interrupted calls.
   // Fails with the system's error number (ENOSPC on a full disk).
   std::expected<void, int> write_all(std::string_view bytes);
 

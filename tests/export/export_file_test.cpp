@@ -45,7 +45,9 @@ TEST(ExportFile, CommitReplacesTheTargetWithEverythingWritten) {
   // More than the buffer holds, in pieces and in one piece larger than the buffer.
   std::string expected = "a,b\n";
   ASSERT_TRUE(file->write("a,b\n"));
-  std::string big(ExportFile::kBufferSize + 17, 'x');
+  // Each position its own byte, so that a piece written twice or left out shows.
+  std::string big(ExportFile::kBufferSize + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
   ASSERT_TRUE(file->write(big));
   expected += big;
   std::string row(1000, 'r');
