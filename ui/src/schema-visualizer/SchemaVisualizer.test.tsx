@@ -5,6 +5,7 @@ import { runInNewContext } from "node:vm";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { SchemaGraph } from "../api/types";
 import { tabStore } from "../stores/tabStore";
+import { whenBridgeQuiet } from "../shell";
 import { installFakeBridge } from "../test/fakeBridge";
 import { diagramStore } from "./diagramStore";
 import { layOutPacked } from "./layoutJob";
@@ -195,6 +196,8 @@ describe("schema visualiser", { timeout: 30_000 }, () => {
   });
 
   it("asks for the page's memory back once the view is left and its diagram let go", async () => {
+    // An earlier test's view may still wait to ask, on the bridge it had.
+    await whenBridgeQuiet();
     let boxesAtRelease: number | undefined;
     const sent = installFakeBridge({
       get_schema_graph: () => shop,
