@@ -542,6 +542,10 @@ CHANGES = [
     ("saved connections read on a worker while the page loads; its first request takes the read",
      "2,000 connections: answered 24-40 → 0-1 ms after asked; painted 1.73× → 1.62× the floor, "
      "empty 1.36× → 1.34× (25 runs taken in turn, load 4-11)"),
+    ("home grid's first frame without the rows beyond the view; faces asked for before the "
+     "first render; a long reply's first part with its answer",
+     "painted after the page's request: empty 226 → 193 ms, 2,000 connections 371 → 336 ms; "
+     "1.47× → 1.36× and 1.68× → 1.62× the floor (25 runs taken in turn, load about 10)"),
 ]
 
 
