@@ -363,6 +363,7 @@ async function hugeDiagramCase() {
   const settle = () => new Promise((resolve) => setTimeout(resolve, 5000));
   await settle();
   const before = programPss.total(app);
+  if (process.env.BENCH_SCALE_TRACE) console.log("before:", JSON.stringify(programPss.byProcess(app)));
   await railTo("Schema Visualizer");
   await pickerReady(".diagram", "diagram_huge");
   const { tables } = HUGE_DIAGRAM;
