@@ -420,7 +420,7 @@ async function tabsCase() {
   await settle();
   const before = programPss.total(app);
   const privateBefore = programPss.privateTotal(app);
-  // BENCH_SCALE_TRACE=1 prints the PSS by process on the way.
+  // BENCH_SCALE_TRACE=1 prints PSS/unshared MB by process on the way.
   if (process.env.BENCH_SCALE_TRACE) console.log("before:", JSON.stringify(programPss.byProcess(app)));
   for (let i = 0; i < TAB_ROUNDS; i++) {
     await round(i);
@@ -429,6 +429,7 @@ async function tabsCase() {
   await settle();
   const after = programPss.total(app);
   const privateAfter = programPss.privateTotal(app);
+  if (process.env.BENCH_SCALE_TRACE) console.log("after settling:", JSON.stringify(programPss.byProcess(app)));
   const ratio = after / before;
   lines.push(
     `  ${TAB_ROUNDS} table tabs and ${TAB_ROUNDS} query tabs opened and closed in turn: PSS ${mib(before)} → ${mib(after)}, ` +

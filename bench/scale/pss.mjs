@@ -36,6 +36,7 @@ function rollupOf(pid, names) {
 }
 
 const pssOf = (pid) => rollupOf(pid, ["Pss"]);
+const unsharedOf = (pid) => rollupOf(pid, ["Private_Clean", "Private_Dirty"]);
 const total = (app) => processes(app).reduce((sum, pid) => sum + pssOf(pid), 0);
 
 export const programPss = {
@@ -45,18 +46,21 @@ export const programPss = {
    * maps with every other process on the machine, so it moves as other programs come and go;
    * this does not.
    */
-  privateTotal: (app) => processes(app).reduce((sum, pid) => sum + rollupOf(pid, ["Private_Clean", "Private_Dirty"]), 0),
-  /** MB by process name, for tracing. */
+  privateTotal: (app) => processes(app).reduce((sum, pid) => sum + unsharedOf(pid), 0),
+  /** "PSS/unshared" in MB by process name, for tracing. */
   byProcess(app) {
-    const out = {};
+    const sums = {};
     for (const pid of processes(app)) {
       let name = "?";
       try {
         name = fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
       } catch {}
-      out[name] = (out[name] ?? 0) + Math.round(pssOf(pid) / 1048576);
+      const sum = (sums[name] ??= { pss: 0, unshared: 0 });
+      sum.pss += pssOf(pid);
+      sum.unshared += unsharedOf(pid);
     }
-    return out;
+    const mb = (bytes) => Math.round(bytes / 1048576);
+    return Object.fromEntries(Object.entries(sums).map(([name, sum]) => [name, `${mb(sum.pss)}/${mb(sum.unshared)}`]));
   },
   /** Samples the total every quarter second; past `ceiling` the program is ended. */
   sampler(app, ceiling) {
