@@ -69,6 +69,18 @@ Result<void> ExportFile::write_out(std::string_view bytes) {
   // once in commit's fsync. Only a hint: what it does not start, fsync still writes.
   (void)::sync_file_range(file_.fd(), static_cast<off_t>(written_),
                           static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  // What was started before them is waited for and dropped from the cache: a file of gigabytes
+  // would otherwise fill the memory with pages nobody reads, pushing out what the export reads
+  // (a SQLite database's own pages) and making the system find fresh memory for every write.
+  // A 1.2 GB dump took 4.7-5.2 s so, 4.9-11.8 s without.
+  if (written_ > settled_) {
+    auto start = static_cast<off_t>(settled_), length = static_cast<off_t>(written_ - settled_);
+    (void)::sync_file_range(
+        file_.fd(), start, length,
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    (void)::posix_fadvise(file_.fd(), start, length, POSIX_FADV_DONTNEED);
+    settled_ = written_;
+  }
   written_ += bytes.size();
   return {};
 }

@@ -16,7 +16,9 @@ inline constexpr std::string_view kCannotCreate = "cannot create file: ";
 
 // The file an export writes, behind an 8 MiB buffer, replaced as ReplacedFile replaces files:
 // the target keeps what it had until `commit`, a link is followed, the replaced file's mode is
-// kept, and a file dropped without a successful commit is removed.
+// kept, and a file dropped without a successful commit is removed. What is written out is on
+// disk and out of the page cache one buffer later, so that a large export keeps no more of
+// itself in memory than two buffers' worth.
 class ExportFile {
  public:
   static constexpr std::size_t kBufferSize = 8 * 1024 * 1024;
@@ -48,6 +50,7 @@ class ExportFile {
   ReplacedFile file_;
   std::string buffer_;
   std::uint64_t written_ = 0;  // bytes in the file so far
+  std::uint64_t settled_ = 0;  // bytes on disk and out of the cache
 };
 
 }  // namespace marovent::exports
