@@ -377,6 +377,12 @@ async function hugeDiagramCase() {
   await settle();
   const after = programPss.total(app);
   if (process.env.BENCH_SCALE_TRACE) console.log("left:", JSON.stringify(programPss.byProcess(app)));
+  // Leaving puts the explorer on the diagram's schema, 50,000 tables it lists and holds; taken
+  // again back on the schema it showed before, the program is in the state it was measured in.
+  await chooseSchema("few", firstOf("few"));
+  await settle();
+  const back = programPss.total(app);
+  if (process.env.BENCH_SCALE_TRACE) console.log("back:", JSON.stringify(programPss.byProcess(app)));
   // Drawn again, then zoomed in from the fitted view far enough for the real boxes: after the
   // memory left by leaving is read, which a view zoomed in would raise.
   await railTo("Schema Visualizer");
@@ -397,7 +403,8 @@ async function hugeDiagramCase() {
       ? `zoomed in ${zoomed.failed}`
       : `zoomed in, longest frame gap over ${HUGE_ZOOM_IN_WATCH_MS / 1000} s ${shown(zoomed.gap)} with ${held} boxes held by the canvas, PSS ${mib(zoomed.peak)}`,
     `peak PSS ${mib(peak)} (target <= ${gib(DIAGRAM_PSS)}: ${verdict(peak <= DIAGRAM_PSS)})`,
-    `PSS before ${mib(before)}, after leaving ${mib(after)}, ratio ${(after / before).toFixed(2)} (target <= ${LEFT_PSS_RATIO}: ${verdict(after / before <= LEFT_PSS_RATIO)})`,
+    `PSS before ${mib(before)}, after leaving ${mib(after)}, ratio ${(after / before).toFixed(2)} (target <= ${LEFT_PSS_RATIO}: ${verdict(after / before <= LEFT_PSS_RATIO)})` +
+      `, the explorer back on the schema it showed before ${mib(back)}, ratio ${(back / before).toFixed(2)}`,
   ];
   lines.push(`  schema diagram, ${tables.toLocaleString("en-US")} tables with ${HUGE_DIAGRAM.keys} foreign keys each: ${parts.filter(Boolean).join("; ")}`);
 }
