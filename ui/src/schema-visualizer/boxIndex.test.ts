@@ -1,9 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { BOX_SQUARE, BoxIndex, indexBoxes } from "./boxIndex";
-import { boxesInView } from "./farView";
+import { reachesInto, type Rect } from "./farView";
 import { SLICE_MS } from "./slices";
 
 const box = (id: string, x: number, y: number, height = 100) => ({ id, position: { x, y }, initialWidth: 240, initialHeight: height });
+
+// What a pass over every box finds: the index must find the same, in the same order.
+const boxesInView = (boxes: readonly ReturnType<typeof box>[], view: Rect) => boxes.filter((b) => reachesInto(b, view));
 
 function seeded() {
   let seed = 11;

@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
 import {
-  boxesInView,
   FAR_BOXES_A_FRAME,
   fileLines,
   meets,
   nextShown,
   paneCanvasPlacement,
+  reachesInto,
   strokeFrames,
   viewOf,
   type LineCell,
@@ -25,7 +25,7 @@ describe("the far drawing's view", () => {
     ["below it", box("d", 100, 601), false],
     ["over its bottom right corner", box("e", 790, 590), true],
   ])("holds a box %s", (_case, node, held) => {
-    expect(boxesInView([node], { x: 0, y: 0, width: 800, height: 600 })).toEqual(held ? [node] : []);
+    expect(reachesInto(node, { x: 0, y: 0, width: 800, height: 600 })).toBe(held);
   });
 });
 

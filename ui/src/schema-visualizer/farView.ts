@@ -30,11 +30,6 @@ interface Placed {
 export const reachesInto = ({ position, initialWidth, initialHeight }: Placed, view: Rect) =>
   position.x + initialWidth >= view.x && position.x <= view.x + view.width && position.y + initialHeight >= view.y && position.y <= view.y + view.height;
 
-/** The boxes that reach into the view, even by an edge. */
-export function boxesInView<T extends Placed>(nodes: readonly T[], view: Rect): T[] {
-  return nodes.filter((node) => reachesInto(node, view));
-}
-
 /** How many boxes are drawn after the next frame, given how many are drawn now. */
 export const nextShown = (shown: number, total: number) => Math.min(total, shown + FAR_BOXES_A_FRAME);
 
